@@ -1,0 +1,49 @@
+# Shared compile settings and helpers for the subsystem libraries, their tests and benchmarks.
+
+set(PAPYRANT_WARNINGS -Wall -Wextra -Wpedantic)
+if(PAPYRANT_WERROR)
+  list(APPEND PAPYRANT_WARNINGS -Werror)
+endif()
+
+if(PAPYRANT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# papyrant_library(<folder> DEPS <targets...>)
+# One static library per subsystem folder under src/, built from every source in that folder tree.
+function(papyrant_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(target papyrant_${folder})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${PAPYRANT_WARNINGS})
+  target_compile_definitions(${target} PUBLIC QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# papyrant_tests(<folder> LIBS <targets...>)
+# One test program per *Test.cpp file under tests/<folder>, so that suites build and fail apart.
+function(papyrant_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp")
+  foreach(source IN LISTS test_sources)
+    get_filename_component(name ${source} NAME_WE)
+    set(target test_${folder}_${name})
+    add_executable(${target} ${source})
+    target_compile_options(${target} PRIVATE ${PAPYRANT_WARNINGS})
+    target_link_libraries(${target} PRIVATE papyrant_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+  endforeach()
+endfunction()
+
+# papyrant_bench(<name> LIBS <targets...> SOURCES <files...>)
+function(papyrant_bench name)
+  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_compile_options(bench_${name} PRIVATE ${PAPYRANT_WARNINGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
