@@ -1,0 +1,99 @@
+#include "foundation/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(const QString& what, int code)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool writeAll(int fd, QByteArrayView data)
+{
+    const char* p = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool zqWriteFileAtomically(const QString& path, QByteArrayView data, QString* error)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+
+    // A hidden ".tmp" name: file counts and folder scans that skip system files pass over it.
+    QByteArray tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const QString name = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+        tempName = QFile::encodeName(name);
+        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(error, systemError(QStringLiteral("Cannot create a temporary file in ") + folder, errno));
+    }
+    if (fd < 0)
+        return fail(error, QStringLiteral("Cannot create a temporary file in ") + folder);
+
+    auto abandon = [&](const QString& what) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return fail(error, systemError(what + QLatin1Char(' ') + path, code));
+    };
+
+    struct stat existing {};
+    if (::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+
+    if (!writeAll(fd, data))
+        return abandon(QStringLiteral("Cannot write"));
+    if (::fsync(fd) != 0)
+        return abandon(QStringLiteral("Cannot flush"));
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(tempName.constData());
+        return fail(error, systemError(QStringLiteral("Cannot close ") + path, code));
+    }
+    if (::rename(tempName.constData(), targetName.constData()) != 0) {
+        const int code = errno;
+        ::unlink(tempName.constData());
+        return fail(error, systemError(QStringLiteral("Cannot replace ") + path, code));
+    }
+    // The rename itself must reach the disk too, or a crash can bring back the old file.
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}

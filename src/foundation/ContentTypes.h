@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// Type identifiers, pasteboard types and the conversions between MIME types, type identifiers and
+// file-name extensions. Linux has no system registry of type identifiers, so the program keeps its
+// own table of the types it handles.
+
+namespace ContentTypes {
+
+// Generic types.
+inline const QString kData = QStringLiteral("public.data");
+inline const QString kFolder = QStringLiteral("public.folder");
+
+// The library package (a folder on this system) and the mail types the import accepts.
+inline const QString kLibraryPackage = QStringLiteral("de.quenby.tabrino.library");
+inline const QString kLibraryPackageMimeType = QStringLiteral("application/x-papyrant-library");
+inline const QString kMailEmlx = QStringLiteral("com.apple.mail.emlx");
+inline const QString kMailMessage = QStringLiteral("com.apple.mail.email");
+inline const QString kMessageRfc822 = QStringLiteral("message/rfc822");
+inline const QString kGenericMessage = QStringLiteral("public.email-message");
+
+} // namespace ContentTypes
+
+// The content types of the library package and of dropped mail messages. Our own table knows the
+// mail types, so the fallbacks to the generic message type are never needed.
+const QString& zqLibraryPackageType();
+const QString& zqMailEmlxType();
+const QString& zqMailMessageType();
+
+// Pasteboard types: own document records (three generations; only the third is read) and the
+// records of two other applications.
+inline const QString QYPasteboardType = QStringLiteral("com.borvane.tabrino.pasteboard");
+inline const QString QYPasteboardType2 = QStringLiteral("com.borvane.tabrino.pasteboard.2");
+inline const QString QYPasteboardType3 = QStringLiteral("com.borvane.tabrino.pasteboard.3");
+inline const QString GrandTotalPasteboardType = QStringLiteral("com.mediaatelier.GrandTotal.interchangeRecords");
+inline const QString MoneyMoneyPasteboardType = QStringLiteral("com.moneymoney-app.pasteboard");
+
+// The MIME format under which a pasteboard type travels in QMimeData: "application/x-" + the type.
+QString zqPasteboardMimeType(const QString& pasteboardType);
+
+// A MIME type to a type identifier (case-insensitive, parameters ignored); empty when unknown.
+QString utiForMIME(const QString& mimeType);
+// A type identifier to its MIME type; empty when unknown.
+QString mimeForUTI(const QString& uti);
+// A type identifier to its preferred file-name extension (without the dot); empty when there is none.
+QString filenameExtensionForUTI(const QString& uti);
+// A file-name extension (without the dot, any case) to a type identifier; empty when unknown.
+QString utiForFilenameExtension(const QString& extension);

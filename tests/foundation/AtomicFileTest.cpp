@@ -1,0 +1,178 @@
+#include "foundation/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST(AtomicFile, WritesAndReplaces)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/info.json");
+    QString error;
+    ASSERT_TRUE(zqWriteFileAtomically(path, "first", &error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), "first");
+    ASSERT_TRUE(zqWriteFileAtomically(path, "", &error));
+    EXPECT_EQ(readAll(path), "");
+    ASSERT_TRUE(zqWriteFileAtomically(path, "second", &error));
+    EXPECT_EQ(readAll(path), "second");
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("info.json")}); // no temporary file left
+}
+
+TEST(AtomicFile, KeepsThePermissionsOfTheTarget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/secret");
+    ASSERT_TRUE(zqWriteFileAtomically(path, "a"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ASSERT_TRUE(zqWriteFileAtomically(path, "b"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFile, TargetIntactWhenWritingFails)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/transaction.dat");
+    ASSERT_TRUE(zqWriteFileAtomically(path, "old content"));
+
+    // A file-size limit makes the write itself fail half-way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = zqWriteFileAtomically(path, QByteArray(100000, 'n'), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write"))) << error.toStdString();
+    EXPECT_EQ(readAll(path), "old content");
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("transaction.dat")});
+}
+
+TEST(AtomicFile, ErrorsAreReported)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(zqWriteFileAtomically(dir.path() + QStringLiteral("/missing/x"), "a", &error));
+    EXPECT_FALSE(error.isEmpty());
+    // A folder in the target's place cannot be replaced by a file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    error.clear();
+    EXPECT_FALSE(zqWriteFileAtomically(dir.path() + QStringLiteral("/folder"), "a", &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot replace"))) << error.toStdString();
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("folder")});
+}
+
+TEST(AtomicFile, ConcurrentWritersNeverShowAPartialFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/shared.dat");
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 40;
+    std::vector<QByteArray> contents;
+    for (int w = 0; w < kWriters; ++w)
+        contents.push_back(QByteArray(20000 + w * 777, static_cast<char>('a' + w)));
+    ASSERT_TRUE(zqWriteFileAtomically(path, contents[0]));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kRounds; ++i)
+                if (!zqWriteFileAtomically(path, contents[static_cast<size_t>(w)]))
+                    ++failures;
+        });
+    int reads = 0;
+    int torn = 0;
+    auto reader = std::async(std::launch::async, [&] {
+        while (!done) {
+            const QByteArray seen = readAll(path);
+            ++reads;
+            if (std::find(contents.begin(), contents.end(), seen) == contents.end())
+                ++torn;
+        }
+    });
+    for (auto& t : writers)
+        t.join();
+    done = true;
+    reader.get();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("shared.dat")});
+}
+
+TEST(FileLock, ExcludesASecondHolderUntilReleased)
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.path() + QStringLiteral("/.lock");
+    auto first = std::make_unique<FileLock>(lockPath);
+    FileLock second(lockPath);
+    ASSERT_TRUE(first->tryLock());
+    EXPECT_TRUE(first->tryLock()); // taking a held lock again is no error
+    EXPECT_FALSE(second.tryLock());
+    EXPECT_FALSE(second.isLocked());
+    first.reset(); // destruction releases
+    EXPECT_TRUE(second.tryLock());
+    second.unlock();
+    EXPECT_FALSE(second.isLocked());
+}
+
+TEST(FileLock, LockWaitsForTheHolder)
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.path() + QStringLiteral("/.lock");
+    FileLock holder(lockPath);
+    ASSERT_TRUE(holder.lock());
+    std::promise<void> started;
+    auto waiter = std::async(std::launch::async, [&] {
+        FileLock other(lockPath);
+        started.set_value();
+        return other.lock();
+    });
+    started.get_future().wait();
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    holder.unlock();
+    EXPECT_TRUE(waiter.get());
+}
+
+TEST(FileLock, UnopenableLockFileIsAnError)
+{
+    FileLock lock(QStringLiteral("/no/such/folder/.lock"));
+    EXPECT_FALSE(lock.tryLock());
+    EXPECT_FALSE(lock.errorString().isEmpty());
+}
