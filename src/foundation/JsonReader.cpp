@@ -1,0 +1,159 @@
+#include "foundation/JsonReader.h"
+
+#include "foundation/Decimal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Builds the tree on an explicit stack, so that the depth of the input never becomes the depth of
+// our own recursion.
+class TreeBuilder final : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    explicit TreeBuilder(int maxDepth)
+        : m_maxDepth(maxDepth)
+    {
+    }
+
+    bool null() override { return add(QVariant::fromValue(nullptr)); }
+    bool boolean(bool value) override { return add(QVariant(value)); }
+    bool number_integer(number_integer_t value) override { return add(QVariant(qint64(value))); }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        if (value <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
+            return add(QVariant(qint64(value)));
+        return add(QVariant::fromValue(Decimal(Decimal::Coefficient(value), 0, false)));
+    }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        const Decimal exact = Decimal::fromString(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        if (!exact.isNaN())
+            return add(QVariant::fromValue(exact));
+        if (std::isfinite(value))
+            return add(QVariant(double(value)));
+        m_error = QStringLiteral("number out of range: %1").arg(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        return false;
+    }
+    bool string(string_t& value) override
+    {
+        return add(QVariant(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+    }
+    bool binary(binary_t&) override
+    {
+        m_error = QStringLiteral("binary values are not JSON");
+        return false;
+    }
+    bool start_object(std::size_t) override
+    {
+        if (!enter())
+            return false;
+        m_stack.push_back(Frame{true, {}, {}, {}});
+        return true;
+    }
+    bool key(string_t& value) override
+    {
+        m_stack.back().key = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        return true;
+    }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override
+    {
+        if (!enter())
+            return false;
+        m_stack.push_back(Frame{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override
+    {
+        m_position = position;
+        // what() reads "[json.exception.parse_error.101] parse error at line 1, column 4: ..."; the
+        // bracketed id means nothing to a reader of our messages.
+        std::string text = ex.what();
+        if (const auto close = text.find("] "); !text.empty() && text.front() == '[' && close != std::string::npos)
+            text.erase(0, close + 2);
+        m_error = QString::fromStdString(text);
+        return false;
+    }
+
+    QVariant result() const { return m_result; }
+    QString error() const { return m_error; }
+    std::size_t position() const { return m_position; }
+
+private:
+    struct Frame {
+        bool isObject;
+        QVariantMap map;
+        QVariantList list;
+        QString key;
+    };
+
+    bool enter()
+    {
+        if (int(m_stack.size()) >= m_maxDepth) {
+            m_error = QStringLiteral("nesting deeper than %1 levels").arg(m_maxDepth);
+            return false;
+        }
+        return true;
+    }
+
+    bool leave()
+    {
+        Frame frame = std::move(m_stack.back());
+        m_stack.pop_back();
+        return add(frame.isObject ? QVariant(std::move(frame.map)) : QVariant(std::move(frame.list)));
+    }
+
+    bool add(QVariant&& value)
+    {
+        if (m_stack.empty()) {
+            m_result = std::move(value);
+            return true;
+        }
+        Frame& top = m_stack.back();
+        if (top.isObject)
+            top.map.insert(top.key, std::move(value));
+        else
+            top.list.append(std::move(value));
+        return true;
+    }
+
+    int m_maxDepth;
+    std::vector<Frame> m_stack;
+    QVariant m_result;
+    QString m_error;
+    std::size_t m_position = 0;
+};
+
+} // namespace
+
+std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error, int maxDepth)
+{
+    TreeBuilder builder(std::max(maxDepth, 0));
+    bool ok = false;
+    try {
+        const char* begin = data.data();
+        ok = nlohmann::json::sax_parse(begin, begin + data.size(), &builder);
+    } catch (const std::exception& ex) {
+        // The parser reports through the builder; anything thrown is out of memory or alike.
+        if (error)
+            *error = QStringLiteral("JSON could not be read: %1").arg(QString::fromUtf8(ex.what()));
+        return std::nullopt;
+    }
+    if (ok)
+        return builder.result();
+    if (error) {
+        if (builder.error().isEmpty())
+            *error = QStringLiteral("JSON could not be read");
+        else if (builder.position() > 0)
+            *error = QStringLiteral("JSON error at byte %1: %2").arg(builder.position()).arg(builder.error());
+        else
+            *error = QStringLiteral("JSON error: %1").arg(builder.error());
+    }
+    return std::nullopt;
+}

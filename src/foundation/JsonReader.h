@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Parses JSON text into a QVariant tree: objects become QVariantMap, arrays QVariantList, strings
+// QString, integers qint64 (larger integers Decimal), numbers with a fraction or exponent Decimal
+// taken from their exact text (a double only where Decimal's range ends), true/false bool and null
+// QVariant::fromValue(nullptr).
+// Malformed text, invalid UTF-8 and nesting deeper than `maxDepth` give nothing; `error` then
+// receives a message with the byte position.
+std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);

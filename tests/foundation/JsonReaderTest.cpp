@@ -1,0 +1,141 @@
+#include "foundation/Decimal.h"
+#include "foundation/JsonReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QVariant parse(const QByteArray& text)
+{
+    QString error;
+    const auto value = zqJSONParse(text, &error);
+    EXPECT_TRUE(value.has_value()) << text.constData() << ": " << error.toStdString();
+    return value.value_or(QVariant());
+}
+
+Decimal dec(const char* text)
+{
+    return Decimal::fromString(QString::fromLatin1(text));
+}
+
+} // namespace
+
+TEST(JsonReader, ValueTypes)
+{
+    const QVariantMap map = parse(R"({"i":1,"n":-2,"f":1.50,"e":1e3,"s":"x/y","t":true,"z":null,"a":[1,"2"],"o":{}})")
+                                .toMap();
+    ASSERT_EQ(map.size(), 9);
+    EXPECT_EQ(map[QStringLiteral("i")].metaType(), QMetaType::fromType<qint64>());
+    EXPECT_EQ(map[QStringLiteral("n")].toLongLong(), -2);
+    EXPECT_EQ(map[QStringLiteral("f")].metaType(), QMetaType::fromType<Decimal>());
+    EXPECT_EQ(map[QStringLiteral("f")].value<Decimal>(), dec("1.5"));
+    EXPECT_EQ(map[QStringLiteral("e")].value<Decimal>(), Decimal(1000));
+    EXPECT_EQ(map[QStringLiteral("s")].toString(), QStringLiteral("x/y"));
+    EXPECT_EQ(map[QStringLiteral("t")].metaType(), QMetaType::fromType<bool>());
+    EXPECT_EQ(map[QStringLiteral("z")].metaType(), QMetaType::fromType<std::nullptr_t>());
+    EXPECT_EQ(map[QStringLiteral("a")].toList(), (QVariantList{qint64(1), QStringLiteral("2")}));
+    EXPECT_EQ(map[QStringLiteral("o")].metaType(), QMetaType::fromType<QVariantMap>());
+    EXPECT_TRUE(map[QStringLiteral("o")].toMap().isEmpty());
+}
+
+TEST(JsonReader, NumbersKeepTheirExactValue)
+{
+    struct Case {
+        const char* json;
+        QMetaType type;
+        const char* text; // Decimal text, or the integer
+    };
+    const Case cases[] = {
+        {"9223372036854775807", QMetaType::fromType<qint64>(), "9223372036854775807"},
+        {"-9223372036854775808", QMetaType::fromType<qint64>(), "-9223372036854775808"},
+        {"9223372036854775808", QMetaType::fromType<Decimal>(), "9223372036854775808"},
+        {"18446744073709551616", QMetaType::fromType<Decimal>(), "18446744073709551616"},
+        {"-9223372036854775809", QMetaType::fromType<Decimal>(), "-9223372036854775809"},
+        {"123456789012345678901234567890", QMetaType::fromType<Decimal>(), "123456789012345678901234567890"},
+        {"0.1", QMetaType::fromType<Decimal>(), "0.1"},
+        {"19.99", QMetaType::fromType<Decimal>(), "19.99"},
+        {"-0.000001", QMetaType::fromType<Decimal>(), "-0.000001"},
+        {"2.5E-3", QMetaType::fromType<Decimal>(), "0.0025"},
+        {"0.30000000000000000000000000000000001", QMetaType::fromType<Decimal>(), "0.30000000000000000000000000000000001"},
+    };
+    for (const auto& c : cases) {
+        const QVariant v = parse(QByteArray("[") + c.json + "]").toList().value(0);
+        EXPECT_EQ(v.metaType(), c.type) << c.json;
+        if (c.type == QMetaType::fromType<qint64>())
+            EXPECT_EQ(QString::number(v.toLongLong()).toStdString(), c.text);
+        else
+            EXPECT_EQ(v.value<Decimal>().toString().toStdString(), c.text) << c.json;
+    }
+    // Beyond the decimal's range a double still holds the value; beyond the double's it is an error.
+    EXPECT_EQ(parse("[1e200]").toList().value(0).metaType(), QMetaType::fromType<double>());
+    QString error;
+    EXPECT_FALSE(zqJSONParse("[1e400]", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("1e400"))) << error.toStdString();
+}
+
+TEST(JsonReader, TextAndEscapes)
+{
+    EXPECT_EQ(parse(R"(["\u00e9\ud83d\ude00 \"q\" \\ \/ \n\t"])").toList().value(0).toString(),
+              QString::fromUtf8("é😀 \"q\" \\ / \n\t"));
+    EXPECT_EQ(parse("[\"\xc3\xa4\xe2\x82\xac\"]").toList().value(0).toString(), QString::fromUtf8("ä€"));
+    // Later duplicates win, as in a dictionary built entry by entry.
+    EXPECT_EQ(parse(R"({"a":1,"a":2})").toMap().value(QStringLiteral("a")).toLongLong(), 2);
+    EXPECT_EQ(parse("\"top\"").toString(), QStringLiteral("top"));
+    EXPECT_EQ(parse("  [ ]  ").toList().size(), 0);
+}
+
+TEST(JsonReader, BadInputGivesAClearError)
+{
+    struct Case {
+        QByteArray json;
+        const char* inError;
+    };
+    const Case cases[] = {
+        {"", "byte"},
+        {"{", "byte 2"},
+        {"[1,]", "byte 4"},
+        {R"({"a"})", "byte 5"},
+        {"tru", "byte"},
+        {"[1] x", "byte 5"},
+        {"{'a':1}", "byte 2"},
+        {"01", "byte"},
+        {"[NaN]", "byte"},
+        {"\"abc", "byte"},
+        {"[\"a\x01\"]", "control character"},
+        {R"(["\ud800"])", "surrogate"},
+        {R"(["\ude00x"])", "surrogate"},
+        // Invalid UTF-8: a stray continuation byte, a truncated sequence, an overlong form,
+        // an encoded surrogate, a byte that never occurs.
+        {"[\"\x80\"]", "UTF-8"},
+        {"[\"\xc3\"]", "UTF-8"},
+        {"[\"\xc0\xaf\"]", "UTF-8"},
+        {"[\"\xed\xa0\x80\"]", "UTF-8"},
+        {"[\"\xff\"]", "UTF-8"},
+        {QByteArray("[\"a\0b\"]", 7), "byte"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(zqJSONParse(c.json, &error).has_value()) << c.json.constData();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.inError))) << c.json.constData() << " -> " << error.toStdString();
+    }
+    EXPECT_FALSE(zqJSONParse("[1,]").has_value()); // no error slot: still no crash
+}
+
+TEST(JsonReader, NestingIsBounded)
+{
+    QString error;
+    EXPECT_FALSE(zqJSONParse(QByteArray(100000, '['), &error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("nesting deeper than 256 levels"))) << error.toStdString();
+
+    const QByteArray deep = QByteArray(256, '[') + QByteArray(256, ']');
+    EXPECT_TRUE(zqJSONParse(deep).has_value());
+    EXPECT_FALSE(zqJSONParse(QByteArray(1, '[') + deep + "]").has_value());
+
+    QByteArray objects;
+    for (int i = 0; i < 20; ++i)
+        objects += "{\"a\":";
+    objects += "1" + QByteArray(20, '}');
+    EXPECT_TRUE(zqJSONParse(objects, nullptr, 20).has_value());
+    EXPECT_FALSE(zqJSONParse(objects, &error, 19).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("19 levels")));
+}
