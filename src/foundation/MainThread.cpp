@@ -1,0 +1,156 @@
+#include "foundation/MainThread.h"
+
+#include "foundation/MuraLogger.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+bool zqIsMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool zqIsMainQueue()
+{
+    // Only the main thread runs the main queue; work on a worker thread, queued or not, never does.
+    return zqIsMainThread();
+}
+
+void zqRunOnMainSync(const std::function<void()>& fn)
+{
+    if (zqIsMainThread()) {
+        fn();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        // Without an application there is no main loop to wait for.
+        MuraLogger::error(QStringLiteral("zqRunOnMainSync: no application object, running on the calling thread"));
+        fn();
+        return;
+    }
+    // The exception is carried back instead of escaping into the main loop.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void zqRunOnMainAsync(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        MuraLogger::error(QStringLiteral("zqRunOnMainAsync: no application object, the work is dropped"));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)] {
+            try {
+                fn();
+            } catch (const std::exception& e) {
+                MuraLogger::error(QStringLiteral("Exception in main-thread work: ") + QString::fromUtf8(e.what()));
+            } catch (...) {
+                MuraLogger::error(QStringLiteral("Exception in main-thread work"));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void zqdetail::reportNotOnMainThread(const char* function)
+{
+    XLogAssert(false, QString::fromLatin1(function) + QStringLiteral(" called off the main thread"));
+}
+
+namespace {
+
+// Shared between the waiting caller and the work, which may outlive the wait.
+struct BlockingState
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+
+    void markDone()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+    }
+};
+
+bool waitBlocking(const char* function, double timeoutSeconds,
+                  const std::function<void(std::shared_ptr<BlockingState>)>& start)
+{
+    if (zqIsMainThread()) {
+        MuraLogger::warning(QString::fromLatin1(function) + QStringLiteral(" refused on the main thread"));
+        return false;
+    }
+    auto state = std::make_shared<BlockingState>();
+    start(state);
+    const auto limit = std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+    std::unique_lock lock(state->mutex);
+    return state->finished.wait_for(lock, limit, [&] { return state->done; });
+}
+
+void logFailure(const char* function)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception"));
+    }
+}
+
+} // namespace
+
+bool zqRunBlocking(double timeoutSeconds, std::function<void()> fn)
+{
+    return waitBlocking("zqRunBlocking", timeoutSeconds, [&](std::shared_ptr<BlockingState> state) {
+        // A thread of its own: work that overruns must not hold a pool thread others wait for.
+        std::thread([fn = std::move(fn), state = std::move(state)] {
+            try {
+                fn();
+            } catch (...) {
+                logFailure("zqRunBlocking");
+            }
+            state->markDone();
+        }).detach();
+    });
+}
+
+bool zqRunBlocking(double timeoutSeconds, ZQAsyncBlock fn)
+{
+    return waitBlocking("zqRunBlocking", timeoutSeconds, [&](std::shared_ptr<BlockingState> state) {
+        std::thread([fn = std::move(fn), state] {
+            try {
+                fn([state] { state->markDone(); });
+            } catch (...) {
+                logFailure("zqRunBlocking");
+                state->markDone();
+            }
+        }).detach();
+    });
+}

@@ -1,0 +1,257 @@
+#include "foundation/OperationQueue.h"
+
+#include "foundation/BlockOperation.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The queues whose work the current thread is doing, innermost last (see the class comment).
+thread_local std::vector<const OperationQueue*> t_heldQueues;
+
+int effectiveWidth(int count)
+{
+    return count > 0 ? count : std::max(1, QThread::idealThreadCount());
+}
+
+} // namespace
+
+struct OperationQueue::Private
+{
+    struct Entry
+    {
+        std::shared_ptr<Operation> operation;
+        std::vector<const OperationQueue*> lentQueues;
+    };
+
+    OperationQueue* q = nullptr;
+    QString name;
+    bool isMain = false;
+
+    mutable std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<Entry> pending;
+    std::vector<std::shared_ptr<Operation>> running;
+    int width = 1;
+    bool suspended = false;
+    std::unique_ptr<QThreadPool> pool; // none for the main queue
+
+    void enqueue(Entry entry)
+    {
+        std::lock_guard lock(mutex);
+        pending.push_back(std::move(entry));
+        startNext();
+    }
+
+    // With the mutex held: starts queued operations while there is room.
+    void startNext()
+    {
+        while (!suspended && static_cast<int>(running.size()) < width && !pending.empty()) {
+            Entry entry = std::move(pending.front());
+            pending.pop_front();
+            if (entry.operation->isCancelled()) {
+                entry.operation->start(); // only marks it finished
+                continue;
+            }
+            running.push_back(entry.operation);
+            auto job = [this, entry = std::move(entry)] { run(entry); };
+            if (isMain)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+            else
+                pool->start(std::move(job));
+        }
+        if (pending.empty() && running.empty())
+            idle.notify_all();
+    }
+
+    void run(const Entry& entry)
+    {
+        const std::vector<const OperationQueue*> saved = t_heldQueues;
+        t_heldQueues = entry.lentQueues;
+        t_heldQueues.push_back(q);
+        try {
+            entry.operation->start();
+        } catch (const std::exception& e) {
+            MuraLogger::error(QStringLiteral("Exception in operation of queue \"%1\": %2")
+                                  .arg(name, QString::fromUtf8(e.what())));
+        } catch (...) {
+            MuraLogger::error(QStringLiteral("Exception in operation of queue \"%1\"").arg(name));
+        }
+        t_heldQueues = saved;
+
+        // The last touch of the queue: once the mutex is released a waiting destructor may go on.
+        std::lock_guard lock(mutex);
+        running.erase(std::find(running.begin(), running.end(), entry.operation));
+        startNext();
+    }
+
+    void dropPending()
+    {
+        for (Entry& entry : pending) {
+            entry.operation->cancel();
+            entry.operation->start();
+        }
+        pending.clear();
+    }
+};
+
+OperationQueue::OperationQueue(const QString& name, int maxConcurrentOperationCount)
+    : d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->name = name;
+    d->width = effectiveWidth(maxConcurrentOperationCount);
+    d->pool = std::make_unique<QThreadPool>();
+    d->pool->setObjectName(name);
+    d->pool->setMaxThreadCount(d->width);
+}
+
+OperationQueue::OperationQueue(MainTag) : d(std::make_unique<Private>())
+{
+    d->q = this;
+    d->name = QStringLiteral("main");
+    d->isMain = true;
+}
+
+OperationQueue::~OperationQueue()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->suspended)
+            d->dropPending();
+    }
+    waitUntilAllOperationsAreFinished();
+    if (d->pool)
+        d->pool->waitForDone();
+}
+
+OperationQueue* OperationQueue::mainQueue()
+{
+    // Never destroyed: main-loop work may still be queued when the process ends.
+    static OperationQueue* const queue = new OperationQueue(MainTag{});
+    return queue;
+}
+
+OperationQueue* OperationQueue::currentQueue()
+{
+    if (!t_heldQueues.empty())
+        return const_cast<OperationQueue*>(t_heldQueues.back());
+    if (zqIsMainThread())
+        return mainQueue();
+    return nullptr;
+}
+
+QString OperationQueue::name() const
+{
+    return d->name;
+}
+
+bool OperationQueue::isMainQueue() const
+{
+    return d->isMain;
+}
+
+void OperationQueue::addOperation(std::function<void()> block)
+{
+    addOperation(std::make_shared<BlockOperation>(std::move(block)));
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
+{
+    if (!operation)
+        return;
+    d->enqueue({std::move(operation), {}});
+}
+
+void OperationQueue::addOperationAndWait(const std::function<void()>& block)
+{
+    if (isCurrentQueue()) {
+        block();
+        return;
+    }
+    std::exception_ptr failure;
+    auto operation = std::make_shared<BlockOperation>([&] {
+        try {
+            block();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    d->enqueue({operation, t_heldQueues});
+    operation->waitUntilFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void OperationQueue::setSuspended(bool suspended)
+{
+    std::lock_guard lock(d->mutex);
+    d->suspended = suspended;
+    d->startNext();
+}
+
+bool OperationQueue::isSuspended() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->suspended;
+}
+
+void OperationQueue::cancelAllOperations()
+{
+    std::lock_guard lock(d->mutex);
+    for (const auto& operation : d->running)
+        operation->cancel();
+    d->dropPending();
+    d->startNext();
+}
+
+void OperationQueue::waitUntilAllOperationsAreFinished()
+{
+    if (isCurrentQueue()) {
+        XLogAssert(false, QStringLiteral("waitUntilAllOperationsAreFinished called from its own queue \"%1\"").arg(d->name));
+        return;
+    }
+    std::unique_lock lock(d->mutex);
+    d->idle.wait(lock, [this] { return d->pending.empty() && d->running.empty(); });
+}
+
+int OperationQueue::operationCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return static_cast<int>(d->pending.size() + d->running.size());
+}
+
+int OperationQueue::maxConcurrentOperationCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->width;
+}
+
+void OperationQueue::setMaxConcurrentOperationCount(int count)
+{
+    if (d->isMain)
+        return; // the main loop runs one thing at a time
+    std::lock_guard lock(d->mutex);
+    d->width = effectiveWidth(count);
+    d->pool->setMaxThreadCount(d->width);
+    d->startNext();
+}
+
+bool OperationQueue::isCurrentQueue() const
+{
+    if (d->isMain && zqIsMainThread())
+        return true;
+    return std::find(t_heldQueues.begin(), t_heldQueues.end(), this) != t_heldQueues.end();
+}

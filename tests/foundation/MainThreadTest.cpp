@@ -1,0 +1,174 @@
+#include "foundation/MainThread.h"
+#include "foundation/OperationQueue.h"
+#include "support/LogCapture.h"
+#include "support/MainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Runs `fn` on a fresh thread while the main loop keeps turning, so that hops to the main thread
+// can complete; returns once `fn` has returned.
+template <typename Fn>
+void onWorker(Fn fn)
+{
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        fn();
+        finished = true;
+    });
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load(); }));
+    worker.join();
+}
+
+} // namespace
+
+TEST(MainThread, onlyTheMainThreadIsTheMainQueue)
+{
+    EXPECT_TRUE(zqIsMainThread());
+    EXPECT_TRUE(zqIsMainQueue());
+
+    bool plainThread = true;
+    std::thread([&] { plainThread = zqIsMainQueue() || zqIsMainThread(); }).join();
+    EXPECT_FALSE(plainThread);
+
+    OperationQueue queue(QStringLiteral("worker"));
+    bool onQueue = true;
+    queue.addOperationAndWait([&] { onQueue = zqIsMainQueue(); });
+    EXPECT_FALSE(onQueue);
+
+    bool onMainQueue = false;
+    OperationQueue::mainQueue()->addOperation([&] { onMainQueue = zqIsMainQueue(); });
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return onMainQueue; }));
+}
+
+TEST(MainThread, runOnMainSyncRunsAtOnceOnTheMainThread)
+{
+    // No event loop turns here: a queued hop would deadlock or run late.
+    bool ran = false;
+    zqRunOnMainSync([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    zqRunSyncOnMain([&] { ran = false; });
+    EXPECT_FALSE(ran);
+}
+
+TEST(MainThread, runOnMainSyncFromAWorkerWaitsForTheMainThread)
+{
+    QThread* ranOn = nullptr;
+    bool returnedAfterRun = false;
+    onWorker([&] {
+        zqRunOnMainSync([&] { ranOn = QThread::currentThread(); });
+        returnedAfterRun = ranOn != nullptr;
+    });
+    EXPECT_EQ(ranOn, QThread::currentThread());
+    EXPECT_TRUE(returnedAfterRun);
+}
+
+TEST(MainThread, runOnMainAsyncRunsLaterOnTheMainThread)
+{
+    bool ran = false;
+    zqRunOnMainAsync([&] { ran = zqIsMainThread(); });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return ran; }));
+
+    bool fromWorker = false;
+    std::thread([&] { zqRunOnMainAsync([&] { fromWorker = zqIsMainThread(); }); }).join();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return fromWorker; }));
+}
+
+TEST(MainThread, mainActorHelpersReturnResultsAndPassExceptionsOn)
+{
+    EXPECT_EQ(zqAssumeMainActor([] { return 7; }), 7);
+    EXPECT_EQ(zqRunOnMainActorSync([] { return QStringLiteral("main"); }), QStringLiteral("main"));
+    EXPECT_THROW(zqAssumeMainActor([]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+
+    std::unique_ptr<int> moved;
+    bool caught = false;
+    bool ranOnMain = false;
+    onWorker([&] {
+        moved = zqRunOnMainActorSync([&] {
+            ranOnMain = zqIsMainThread();
+            return std::make_unique<int>(42);
+        });
+        try {
+            zqRunOnMainActorSync([] { throw std::runtime_error("from main"); });
+        } catch (const std::runtime_error& e) {
+            caught = std::string(e.what()) == "from main";
+        }
+    });
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, 42);
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(caught);
+}
+
+TEST(MainThread, assumeMainActorOffTheMainThreadIsLoggedAndHopsThere)
+{
+    testsupport::LogCapture log;
+    bool ranOnMain = false;
+    onWorker([&] { ranOnMain = zqAssumeMainActor([] { return zqIsMainThread(); }); });
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(log.contains(QStringLiteral("zqAssumeMainActor called off the main thread"), MuraLog::Error));
+}
+
+TEST(MainThread, runBlockingIsRefusedOnTheMainThread)
+{
+    testsupport::LogCapture log;
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(zqRunBlocking(1.0, [started] { *started = true; }));
+    EXPECT_TRUE(log.contains(QStringLiteral("zqRunBlocking refused on the main thread"), MuraLog::Warning));
+    testsupport::pumpFor(20);
+    EXPECT_FALSE(*started);
+}
+
+TEST(MainThread, runBlockingReportsWhetherTheWorkFinishedInTime)
+{
+    bool quick = false;
+    bool overrun = true;
+    qint64 waitedMs = 0;
+    auto release = std::make_shared<std::promise<void>>();
+    auto gate = release->get_future().share();
+    auto finishedLate = std::make_shared<std::atomic<bool>>(false);
+
+    std::thread([&] {
+        quick = zqRunBlocking(5.0, [] {});
+        QElapsedTimer clock;
+        clock.start();
+        overrun = zqRunBlocking(0.1, [gate, finishedLate] {
+            gate.wait();
+            *finishedLate = true;
+        });
+        waitedMs = clock.elapsed();
+    }).join();
+
+    EXPECT_TRUE(quick);
+    EXPECT_FALSE(overrun);
+    EXPECT_GE(waitedMs, 90);
+    // The overrunning work was not stopped: it finishes once allowed to.
+    EXPECT_FALSE(*finishedLate);
+    release->set_value();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return finishedLate->load(); }));
+}
+
+TEST(MainThread, runBlockingWaitsForAsynchronousWorkOnTheMainThread)
+{
+    bool finished = false;
+    bool neverDone = true;
+    onWorker([&] {
+        finished = zqRunBlocking(5.0, [](std::function<void()> done) {
+            zqRunOnMainAsync([done] { done(); });
+        });
+        neverDone = zqRunBlocking(0.05, [](std::function<void()>) {});
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(neverDone);
+}
