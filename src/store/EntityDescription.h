@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/AttributeDescription.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// An entity of the model: its attributes (the parent's first, then its own), whether it is
+// abstract, its parent and sub-entities, and the indexes its table gets.
+class EntityDescription
+{
+public:
+    const QString& name() const { return m_name; }
+    bool isAbstract() const { return m_abstract; }
+    const EntityDescription* superentity() const { return m_parent; }
+    // Direct sub-entities.
+    const QList<const EntityDescription*>& subentities() const { return m_subentities; }
+    // This entity (unless abstract) and every concrete entity below it.
+    QList<const EntityDescription*> concreteEntities() const;
+    // True when this entity is `other` or descends from it.
+    bool isKindOfEntity(const EntityDescription& other) const;
+
+    const QList<AttributeDescription>& attributes() const { return m_attributes; }
+    QStringList attributeNames() const;
+    int attributeCount() const { return int(m_attributes.size()); }
+    // -1 when the entity has no such attribute.
+    int indexOfAttribute(const QString& name) const { return m_index.value(name, -1); }
+    const AttributeDescription* attribute(const QString& name) const;
+    const AttributeDescription& attributeAt(int index) const { return m_attributes.at(index); }
+
+    // Each index is a list of attribute names (a compound index when more than one).
+    const QList<QStringList>& indexes() const { return m_indexes; }
+
+private:
+    friend class ManagedObjectModel;
+    QString m_name;
+    bool m_abstract = false;
+    const EntityDescription* m_parent = nullptr;
+    QList<const EntityDescription*> m_subentities;
+    QList<AttributeDescription> m_attributes;
+    QHash<QString, int> m_index;
+    QList<QStringList> m_indexes;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "store/Predicate.h"
+#include "store/SortDescriptor.h"
+
+#include <QList>
+#include <QString>
+
+// What to fetch or count. A null predicate means every record of the entity.
+struct FetchRequest
+{
+    FetchRequest() = default;
+    explicit FetchRequest(QString entityName, PredicatePtr predicate = {})
+        : entityName(std::move(entityName)), predicate(std::move(predicate))
+    {
+    }
+
+    QString entityName;
+    PredicatePtr predicate;
+    QList<SortDescriptor> sortDescriptors;
+    qint64 fetchLimit = 0;   // 0: no limit
+    qint64 fetchOffset = 0;
+    // Unsaved changes of the context and of its parents take part (inserted records are found,
+    // changed values are matched, deleted records are left out).
+    bool includesPendingChanges = true;
+    // Records of sub-entities take part (a fetch of an abstract entity finds all of its children).
+    bool includesSubentities = true;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "store/ChangeSet.h"
+#include "store/EntityDescription.h"
+#include "store/ObjectID.h"
+
+#include <QBitArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ManagedObjectContext;
+
+// A record: the values of its entity's attributes, held by name, owned by one context and touched
+// only on that context's queue. Records refer to each other by uid, never by pointer.
+//
+// Record classes derive from this, override awakeFromInsert() for their defaults and register a
+// factory so that fetches and insertions make objects of their class:
+//     ManagedObject::registerClass<DocumentSchema>(u"DocumentSchema"_s);
+class ManagedObject
+{
+public:
+    explicit ManagedObject(const EntityDescription& entity);
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    const EntityDescription& entity() const { return *m_entity; }
+    const QString& entityName() const { return m_entity->name(); }
+    // nullptr for an object made outside a context.
+    ManagedObjectContext* managedObjectContext() const { return m_context; }
+
+    ObjectID objectID() const;
+    // The permanent id; nullopt while the record is inserted and not yet in the store.
+    std::optional<ObjectID> zqObjectID() const;
+
+    // Pending relative to the context's parent (or the store).
+    bool isInserted() const { return m_inserted; }
+    bool isUpdated() const;
+    bool isDeleted() const { return m_deleted; }
+    bool hasChanges() const { return m_inserted || m_deleted || isUpdated(); }
+
+    bool hasKey(const QString& key) const { return m_entity->indexOfAttribute(key) >= 0; }
+
+    // The value of an attribute; a never-set scalar reads 0 / false, any other absent value and an
+    // unknown key (logged) read as an invalid QVariant.
+    QVariant value(const QString& key) const;
+    QVariant valueAt(int index) const;
+
+    // Sets an attribute with change notification and undo registration. An unknown key or a value
+    // of the wrong type is logged and changes nothing (false). An equal value changes nothing (true).
+    bool setValue(const QString& key, const QVariant& value);
+
+    // The stored value itself (absent scalars stay absent).
+    QVariant primitiveValue(const QString& key) const;
+    // Stores a value without change notification, without undo registration and without an entry
+    // in the change event; the change is still saved and still appears in the save's change set.
+    // Same checks as setValue().
+    bool setPrimitiveValue(const QString& key, const QVariant& value);
+
+    // Keys changed since the last save (sorted) and their current values.
+    QStringList changedKeys() const;
+    QVariantMap changedValues() const;
+    // Values as of the last save or fetch; for the given keys, or all when `keys` is empty.
+    QVariantMap committedValues(const QStringList& keys = {}) const;
+    // Key -> previous value of every key changed in the current change event.
+    QVariantMap changedValuesForCurrentEvent() const;
+    // Every attribute that holds a value.
+    QVariantMap values() const;
+
+    // Per-key change notification for bindings, called on the context's queue after a change
+    // (also one merged in from another context). An empty key observes every key.
+    using Observer = std::function<void(ManagedObject& object, const QString& key)>;
+    int addObserver(const QString& key, Observer observer);
+    void removeObserver(int token);
+
+    // Called once when the record is inserted into a context, before the caller sees it.
+    virtual void awakeFromInsert() {}
+    // Called when a context makes the object for a fetched record.
+    virtual void awakeFromFetch() {}
+
+    using Factory = std::function<std::unique_ptr<ManagedObject>(const EntityDescription& entity)>;
+    // Process-wide table entity name -> record class, filled at start-up by the record classes.
+    static void registerClass(const QString& entityName, Factory factory);
+    template <class T>
+    static void registerClass(const QString& entityName)
+    {
+        registerClass(entityName, [](const EntityDescription& e) { return std::unique_ptr<ManagedObject>(new T(e)); });
+    }
+    // An object of the registered class of the entity (or of its nearest registered parent), a
+    // plain ManagedObject otherwise.
+    static std::unique_ptr<ManagedObject> make(const EntityDescription& entity);
+
+private:
+    friend class ManagedObjectContext;
+    friend class ContextEngine;
+
+    const EntityDescription* m_entity;
+    ManagedObjectContext* m_context = nullptr;
+    qint64 m_key = 0;
+    bool m_permanent = false;
+    bool m_inserted = false;
+    bool m_deleted = false;
+    bool m_inEvent = false;       // changed in the current event
+    bool m_insertedInEvent = false;
+    QVector<QVariant> m_values;
+    QVector<QVariant> m_committed;
+    QBitArray m_dirty;            // changed since the last save
+    QVector<quint8> m_origins;    // ChangeOrigin per dirty key
+    QHash<int, QVariant> m_eventOld;
+
+    struct ObserverEntry
+    {
+        int token;
+        int index; // -1: every key
+        Observer observer;
+    };
+    std::shared_ptr<QList<ObserverEntry>> m_observers;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "store/ChangeSet.h"
+#include "store/FetchRequest.h"
+#include "store/ManagedObject.h"
+#include "store/ManagedObjectModel.h"
+#include "store/PersistentStore.h"
+#include "store/StoreError.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class UndoManager;
+class ManagedObjectContext;
+using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
+
+// A scratch pad of records over a store, bound to one queue: the main context to the main thread,
+// a private context to a serial queue of its own. A child context's save moves its changes into
+// its parent; the root's save writes them to the store in one transaction.
+//
+// Records belong to their context and are touched only on its queue (inside perform() /
+// performAndWait(), or on the main thread for a main context). The synchronous helpers (zqFetch,
+// zqCount, zqSave...) may be called from any thread: they hop onto the queue and wait.
+//
+// Each context keeps one object per record (identity map); the objects live as long as the context.
+class ManagedObjectContext : public std::enable_shared_from_this<ManagedObjectContext>
+{
+public:
+    enum class ConcurrencyType { MainQueue, PrivateQueue };
+
+    // A root context over a store.
+    static ManagedObjectContextPtr create(ConcurrencyType type, PersistentStorePtr store);
+    // A child context; its saves go to `parent`.
+    static ManagedObjectContextPtr create(ConcurrencyType type, const ManagedObjectContextPtr& parent);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    // A new private child of this context (no undo manager).
+    ManagedObjectContextPtr zqPrivateMOC();
+
+    ConcurrencyType concurrencyType() const;
+    ManagedObjectContextPtr parent() const;
+    const PersistentStorePtr& persistentStore() const;
+    const ManagedObjectModel& model() const;
+    QString name() const;
+    void setName(const QString& name);
+
+    // Runs `block` on the context's queue: later, or now and waiting for it.
+    void perform(std::function<void()> block);
+    void performAndWait(const std::function<void()>& block);
+    bool isOnQueue() const;
+
+    // --- Records (on the context's queue) ---
+
+    // A new record of the entity (its registered class), defaults filled by awakeFromInsert().
+    // nullptr and a logged error for an unknown or abstract entity.
+    ManagedObject* insertNewObject(const QString& entityName);
+    template <class T>
+    T* insertNewObject(const QString& entityName)
+    {
+        return dynamic_cast<T*>(insertNewObject(entityName));
+    }
+    // Removes the record from the store at the next save (soft deletion is the `deleted_` attribute,
+    // not this).
+    void deleteObject(ManagedObject* object);
+    ManagedObject* objectRegisteredForID(const ObjectID& id) const;
+    // The registered object, or one made from the parents' or the store's record; nullptr when
+    // there is none.
+    ManagedObject* existingObjectWithID(const ObjectID& id, StoreError* error = nullptr);
+    QList<ManagedObject*> registeredObjects() const;
+    QList<ManagedObject*> insertedObjects() const;
+    QList<ManagedObject*> updatedObjects() const;
+    QList<ManagedObject*> deletedObjects() const;
+    bool hasChanges() const;
+
+    // Ends the current change event: posts objects-did-change for the edits since the last event.
+    // A main context does this by itself once control returns to the event loop; saves do it first.
+    void processPendingChanges();
+    // Drops the unsaved changes of the record (mergeChanges false) or keeps them over the parent's
+    // current values (true).
+    void refreshObject(ManagedObject* object, bool mergeChanges);
+    // Drops all unsaved changes.
+    void rollback();
+
+    std::optional<QList<ManagedObject*>> executeFetchRequest(const FetchRequest& request, StoreError* error = nullptr);
+    std::optional<qint64> countForFetchRequest(const FetchRequest& request, StoreError* error = nullptr);
+    // Pushes the changes to the parent (a child) or writes them to the store (the root).
+    bool save(StoreError* error = nullptr);
+
+    // --- Synchronous helpers (any thread; errors logged through handleError) ---
+
+    QList<ManagedObject*> zqFetch(const QString& entityName, const PredicatePtr& predicate = {});
+    // `setupBlock` receives the new request on the caller's thread before the fetch.
+    QList<ManagedObject*> zqFetch(const QString& entityName, const std::function<void(FetchRequest&)>& setupBlock);
+    QList<ManagedObject*> zqFetchRequest(const FetchRequest& request);
+    // Sub-entities not included; 0 on error.
+    qint64 zqCount(const QString& entityName, const PredicatePtr& predicate = {});
+    // Saves when there are changes; true unless a save was tried and failed.
+    bool zqSaveAndHandleError();
+    bool zqPerformAndSave(const std::function<void()>& block);
+    // Saves this context and then its parent, in one block on this context's queue. The parent is
+    // not saved when this context's save failed; the result says whether both succeeded.
+    bool zqSaveToParent();
+
+    // Logs "CoreData Error: " + description at warning level, then the detailed errors or the user info.
+    static void handleError(const StoreError& error);
+
+    // --- User info, undo, origin ---
+
+    QVariant userInfoValue(const QString& key) const;
+    void setUserInfoValue(const QString& key, const QVariant& value);
+    QVariantMap userInfo() const;
+
+    // Not owned; nullptr for none. Only used on the context's queue.
+    UndoManager* undoManager() const;
+    void setUndoManager(UndoManager* undoManager);
+
+    // The origin given to changes made in this context from now on (LocalEdit by default).
+    ChangeOrigin changeOrigin() const;
+    void setChangeOrigin(ChangeOrigin origin);
+
+    // --- Observers, called on the context's queue ---
+    using ChangeObserver = std::function<void(ManagedObjectContext& context, const ChangeSet& changes)>;
+    int addObserver(ContextEvent event, ChangeObserver observer);
+    void removeObserver(int token);
+
+    // Names under which the events are also posted to NotificationCenter::defaultCenter(), with the
+    // context as object and the ChangeSet under "changes" in the user info.
+    static const QString kWillSaveNotification;
+    static const QString kDidSaveNotification;
+    static const QString kObjectsDidChangeNotification;
+
+    struct Private;
+
+private:
+    ManagedObjectContext();
+    friend class ManagedObject;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "store/ManagedObjectModel.h"
+#include "store/Predicate.h"
+#include "store/SortDescriptor.h"
+#include "store/StoreError.h"
+
+#include <QBitArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class PersistentStore;
+using PersistentStorePtr = std::shared_ptr<PersistentStore>;
+
+// The SQLite file behind a chain of contexts: one table per concrete entity, one connection (WAL
+// journal), statements prepared once and kept. Decimals are stored as exact text, dates as
+// milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock.
+//
+// Contexts are its only ordinary callers; they hand it rows and read rows back.
+class PersistentStore
+{
+public:
+    // Opens the file, creating it and its tables when needed. nullptr and `error` when the file
+    // cannot be opened or its tables do not match the model.
+    static PersistentStorePtr open(const QString& path, ManagedObjectModelPtr model, QString* error = nullptr);
+    ~PersistentStore();
+    PersistentStore(const PersistentStore&) = delete;
+    PersistentStore& operator=(const PersistentStore&) = delete;
+
+    const QString& path() const;
+    const ManagedObjectModel& model() const;
+    const ManagedObjectModelPtr& modelPtr() const;
+
+    // A key for a new record, unique in this store across all entities.
+    qint64 newKey();
+
+    struct Row
+    {
+        const EntityDescription* entity = nullptr;
+        qint64 key = 0;
+        QVector<QVariant> values; // indexed like entity->attributes()
+    };
+
+    struct Query
+    {
+        const EntityDescription* entity = nullptr;
+        PredicatePtr predicate;              // null: all rows
+        QList<SortDescriptor> sortDescriptors;
+        qint64 limit = 0;                    // 0: none
+        qint64 offset = 0;
+        bool includesSubentities = true;
+    };
+
+    std::optional<QList<Row>> fetch(const Query& query, StoreError* error = nullptr);
+    // The keys of the matching rows (no sorting, no limit).
+    std::optional<QList<qint64>> fetchKeys(const Query& query, StoreError* error = nullptr);
+    std::optional<qint64> count(const Query& query, StoreError* error = nullptr);
+    // nullopt with no error when there is no such row.
+    std::optional<Row> fetchRow(const EntityDescription& entity, qint64 key, StoreError* error = nullptr);
+
+    struct Change
+    {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Insert;
+        const EntityDescription* entity = nullptr;
+        qint64 key = 0;
+        QVector<QVariant> values;   // Insert: all values; Update: the changed ones (others ignored)
+        QBitArray changed;          // Update: which values changed
+    };
+    // Writes the changes in one transaction; on failure nothing is written.
+    bool apply(const QList<Change>& changes, StoreError* error = nullptr);
+
+private:
+    PersistentStore();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
