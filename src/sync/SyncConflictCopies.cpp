@@ -1,0 +1,116 @@
+#include "sync/SyncConflictCopies.h"
+
+#include "sync/SyncFileCoordinator.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kMaxCopyBytes = qint64(1) << 30;
+
+// Each pattern captures the original's base name (1) and its extension (2, may be missing).
+const QList<QRegularExpression>& conflictPatterns()
+{
+    static const QList<QRegularExpression> patterns = [] {
+        const auto options = QRegularExpression::CaseInsensitiveOption;
+        const QString ext = QStringLiteral(R"((\.[^.\s()]+)?$)");
+        return QList<QRegularExpression>{
+            // Nextcloud, ownCloud, Dropbox: "name (conflicted copy 2024-01-01 120000).ext",
+            // "name (Bob's conflicted copy 2024-01-01 (1)).ext", "name (Selective Sync Conflict).ext"
+            QRegularExpression(
+                QStringLiteral(R"(^(.+?) \((?:[^()]|\(\d+\))*(?:conflicted copy|selective sync conflict)(?:[^()]|\(\d+\))*\))") +
+                    ext,
+                options),
+            // older ownCloud: "name_conflict-20240101-120000.ext"
+            QRegularExpression(QStringLiteral(R"(^(.+?)_conflict-\d{8}-\d{6})") + ext, options),
+            // Syncthing: "name.sync-conflict-20240101-120000-ABCDEFG.ext"
+            QRegularExpression(QStringLiteral(R"(^(.+?)\.sync-conflict-\d{8}-\d{6}(?:-[A-Z0-9]{7})?)") + ext, options),
+            // Seafile: "name (SFConflict someone@example.com 2024-01-01-12-00-00).ext"
+            QRegularExpression(QStringLiteral(R"(^(.+?) \(SFConflict [^()]*\))") + ext, options),
+            // OneDrive client: "name-hostname-safeBackup-0001.ext"
+            QRegularExpression(QStringLiteral(R"(^(.+?)-[^-]+-safeBackup-\d{4})") + ext, options),
+            // rclone bisync: "name.conflict1.ext"
+            QRegularExpression(QStringLiteral(R"(^(.+?)\.conflict\d+)") + ext, options),
+        };
+    }();
+    return patterns;
+}
+
+} // namespace
+
+std::optional<QString> conflictCopyOriginalName(const QString& fileName)
+{
+    // A conflict of a conflict copy carries two marks; the original is the name without any.
+    std::optional<QString> original;
+    QString name = fileName;
+    for (int depth = 0; depth < 8; ++depth) {
+        bool matched = false;
+        for (const QRegularExpression& pattern : conflictPatterns()) {
+            const QRegularExpressionMatch match = pattern.match(name);
+            if (match.hasMatch()) {
+                name = match.captured(1) + match.captured(2);
+                original = name;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            break;
+    }
+    return original;
+}
+
+bool resolveConflictsAt(const QString& packagePath)
+{
+    QList<QPair<QString, QString>> copies; // (conflict copy, original)
+    QDirIterator it(packagePath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink())
+            continue;
+        if (const auto original = conflictCopyOriginalName(info.fileName()))
+            copies.append({path, info.absolutePath() + QLatin1Char('/') + *original});
+    }
+    if (copies.isEmpty())
+        return false;
+    // A fixed order, so that of two copies of one missing file the same one wins on every computer.
+    std::sort(copies.begin(), copies.end());
+
+    QStringList names;
+    for (const auto& copy : copies)
+        names.append(QDir(packagePath).relativeFilePath(copy.first));
+    MuraLogger::warning(QStringLiteral("🪢 Conflicting file version detected: ") + names.join(QStringLiteral(", ")));
+
+    for (const auto& [source, target] : copies) {
+        bool resolved = false;
+        if (QFileInfo(target).exists()) {
+            // The file in place wins; the copy holds nothing the package lacks.
+            resolved = true;
+        } else if (const auto data = syncReadWholeFile(source, kMaxCopyBytes)) {
+            if (data->isEmpty()) {
+                resolved = true;
+            } else {
+                MuraLogger::warning(QStringLiteral("  🪢 Writing ") + target + QStringLiteral(" from ") + source);
+                QString error;
+                resolved = zqWriteFileAtomically(target, *data, &error);
+                if (!resolved)
+                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') + error);
+            }
+        }
+        if (resolved && !QFile::remove(source))
+            MuraLogger::warning(QStringLiteral("🪢 Could not remove the conflict copy ") + source);
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// When two computers change a package at once, the sync clients of Linux desktops keep the other
+// state of a file as a conflict copy beside it ("7 (conflicted copy 2024-01-01 120000).dat",
+// "7.sync-conflict-20240101-120000-ABCDEFG.dat", ...). Transaction and asset files are written once
+// and never changed, so a copy whose original is missing carries a file that must not be lost.
+
+// The name of the file that `fileName` is a conflict copy of, or nothing when it is not one.
+std::optional<QString> conflictCopyOriginalName(const QString& fileName);
+
+// Puts the content of every conflict copy below the package in place of its original when the
+// original is missing (never replacing a file that exists), then removes the copy. A copy that
+// cannot be read or put in place is kept for a later pass. True when conflict copies were found.
+bool resolveConflictsAt(const QString& packagePath);

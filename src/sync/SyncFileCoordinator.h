@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QThreadPool;
+
+// Reads and writes of package files that other programs (the cloud client, a second instance of
+// this program) may touch at the same time. A write creates the missing folders and replaces the
+// file atomically, so a reader sees the old or the complete new file, never a part; while it runs,
+// the advisory lock file (when one is given) keeps the writes of the processes of this computer
+// apart. Cloud clients ignore such locks; atomic replacement is what protects against them.
+class SyncFileCoordinator
+{
+public:
+    // `lockFilePath` empty: writes are not locked across processes.
+    explicit SyncFileCoordinator(QString lockFilePath = {});
+    ~SyncFileCoordinator(); // waits for writes still queued by zqWriteData
+    SyncFileCoordinator(const SyncFileCoordinator&) = delete;
+    SyncFileCoordinator& operator=(const SyncFileCoordinator&) = delete;
+
+    // Queues the write and returns at once; the outcome is only logged.
+    void zqWriteData(const QByteArray& data, const QString& path);
+    // Writes and returns true once the complete file is in place.
+    bool zqWriteDataAndWait(QByteArrayView data, const QString& path);
+    // The whole file, or nothing (silently) when it is missing or unreadable; a file larger than
+    // `maxBytes` is refused with a warning, so that a damaged package cannot exhaust memory.
+    std::optional<QByteArray> zqReadData(const QString& path, qint64 maxBytes = kDefaultMaxReadBytes) const;
+
+    // Blocks until every write queued so far has finished.
+    void waitForQueuedWrites();
+
+    static constexpr qint64 kDefaultMaxReadBytes = qint64(1) << 30;
+
+private:
+    bool writeLocked(QByteArrayView data, const QString& path);
+
+    QString m_lockFilePath;
+    std::unique_ptr<QThreadPool> m_pool;
+};
+
+// Reads a whole file of at most `maxBytes`; nothing (and the reason) when it cannot.
+std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);

@@ -1,0 +1,177 @@
+#include "sync/SyncInfoFile.h"
+
+#include "sync/SyncFileCoordinator.h"
+#include "sync/SyncIdentifier.h"
+#include "sync/SyncJsonValue.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kMaxInfoFileBytes = 1 << 20;
+
+bool requiredString(const QVariantMap& object, const QString& key, QString& out, QString* error)
+{
+    const auto value = syncjson::string(object.value(key));
+    if (!value) {
+        if (error)
+            *error = QStringLiteral("required key \"%1\" missing or not a string").arg(key);
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+bool requiredInteger(const QVariantMap& object, const QString& key, qint64& out, QString* error)
+{
+    const auto value = syncjson::integer(object.value(key));
+    if (!value) {
+        if (error)
+            *error = QStringLiteral("required key \"%1\" missing or not an integer").arg(key);
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+// Optional keys may be missing; present with another type, they make the file unreadable.
+template <typename T, typename Read>
+bool optionalValue(const QVariantMap& object, const QString& key, std::optional<T>& out, Read read,
+                   QString* error)
+{
+    if (!object.contains(key))
+        return true;
+    const auto value = read(object.value(key));
+    if (!value) {
+        if (error)
+            *error = QStringLiteral("key \"%1\" has a value of the wrong type").arg(key);
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+} // namespace
+
+QVariantMap SyncInfoFile::toJsonObject() const
+{
+    QVariantMap object{
+        {QStringLiteral("apiVersion"), apiVersion},
+        {QStringLiteral("workspaceId"), workspaceId},
+        {QStringLiteral("workspaceType"), workspaceType},
+        {QStringLiteral("createClientId"), createClientId},
+        {QStringLiteral("createDate"), createDate},
+    };
+    if (createDeviceId)
+        object.insert(QStringLiteral("createDeviceId"), *createDeviceId);
+    if (contentEncryption)
+        object.insert(QStringLiteral("contentEncryption"), *contentEncryption);
+    if (contentCompression)
+        object.insert(QStringLiteral("contentCompression"), *contentCompression);
+    return object;
+}
+
+std::optional<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value, QString* error)
+{
+    if (!syncjson::isObject(value)) {
+        if (error)
+            *error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    const QVariantMap object = value.toMap();
+    SyncInfoFile info;
+    const bool ok = requiredInteger(object, QStringLiteral("apiVersion"), info.apiVersion, error) &&
+                    requiredString(object, QStringLiteral("workspaceId"), info.workspaceId, error) &&
+                    requiredString(object, QStringLiteral("workspaceType"), info.workspaceType, error) &&
+                    requiredString(object, QStringLiteral("createClientId"), info.createClientId, error) &&
+                    requiredInteger(object, QStringLiteral("createDate"), info.createDate, error) &&
+                    optionalValue(object, QStringLiteral("createDeviceId"), info.createDeviceId,
+                                  syncjson::string, error) &&
+                    optionalValue(object, QStringLiteral("contentEncryption"), info.contentEncryption,
+                                  syncjson::integer, error) &&
+                    optionalValue(object, QStringLiteral("contentCompression"), info.contentCompression,
+                                  syncjson::integer, error);
+    if (!ok)
+        return std::nullopt;
+    return info;
+}
+
+QString infoFileURL(const QString& libraryPath)
+{
+    if (libraryPath.isEmpty())
+        return {};
+    return libraryPath + QLatin1Char('/') + kSyncInfoFileName;
+}
+
+std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString filePath = QFileInfo(path).fileName() == kSyncInfoFileName ? path : infoFileURL(path);
+    QString reason;
+    std::optional<SyncInfoFile> info;
+    if (const auto data = syncReadWholeFile(filePath, kMaxInfoFileBytes, &reason)) {
+        if (const auto json = zqJSONParse(*data, &reason))
+            info = SyncInfoFile::fromJsonObject(*json, &reason);
+    }
+    if (!info) {
+        MuraLogger::info(QStringLiteral("Error reading file: ") + path + QLatin1Char(' ') + reason);
+        if (error)
+            *error = reason;
+    }
+    return info;
+}
+
+bool writeInfoFile(const QString& filePath, const SyncInfoFile& info)
+{
+    QString error;
+    const QByteArray data = zqJSONPrettyData(info.toJsonObject());
+    if (data.isEmpty())
+        error = QStringLiteral("the identity cannot be written as JSON");
+    else if (zqWriteFileAtomically(filePath, data, &error))
+        return true;
+    MuraLogger::warning(QStringLiteral("Error writing file ") + filePath + QLatin1Char(' ') + error);
+    return false;
+}
+
+SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId, const QString& deviceId)
+{
+    SyncInfoFile info;
+    info.apiVersion = kSyncInfoApiVersion;
+    info.workspaceId = workspaceId;
+    info.workspaceType = kSyncWorkspaceType;
+    info.createClientId = clientId;
+    info.createDate = QDateTime::currentSecsSinceEpoch();
+    info.createDeviceId = deviceId;
+    return info;
+}
+
+bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
+                      const QString& deviceId)
+{
+    return writeInfoFile(filePath, makeNewInfoFile(workspaceId, clientId, deviceId));
+}
+
+SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info)
+{
+    // The workspace id names a folder on this computer that is deleted on a rebuild; an id that is
+    // not an identifier is refused like a missing one.
+    if (!info || !isSyncIdentifier(info->workspaceId) || info->workspaceType != kSyncWorkspaceType)
+        return SyncInfoCheck::invalidFormat;
+    if (info->apiVersion >= kSyncInfoNewerApiVersion)
+        return SyncInfoCheck::needsNewerVersion;
+    return SyncInfoCheck::valid;
+}
+
+QString transactionFileExtension(const std::optional<SyncInfoFile>& info)
+{
+    if (info && info->apiVersion < kSyncInfoApiVersion)
+        return {};
+    return QStringLiteral(".dat");
+}

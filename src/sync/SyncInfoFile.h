@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The identity file "info.json" at the root of a library package: which library this is, which
+// generation of the package format it follows, and who created it when. Written once, read by
+// every computer that opens the package.
+struct SyncInfoFile
+{
+    qint64 apiVersion = 3;
+    QString workspaceId;
+    QString workspaceType;
+    QString createClientId;
+    qint64 createDate = 0; // whole seconds since 1970-01-01 UTC
+    std::optional<QString> createDeviceId;
+    std::optional<qint64> contentEncryption;  // never written here; accepted when present
+    std::optional<qint64> contentCompression; // never written here; accepted when present
+
+    // The JSON object; absent optional fields are left out, never written as null.
+    QVariantMap toJsonObject() const;
+    // All required keys with values of their types, or nothing (with the reason in `error`).
+    static std::optional<SyncInfoFile> fromJsonObject(const QVariant& value, QString* error = nullptr);
+
+    bool operator==(const SyncInfoFile&) const = default;
+};
+
+inline constexpr qint64 kSyncInfoApiVersion = 3;       // the generation this program writes
+inline constexpr qint64 kSyncInfoNewerApiVersion = 4;  // from here on a newer program made the package
+inline const QString kSyncWorkspaceType = QStringLiteral("tabrino2");
+inline const QString kSyncInfoFileName = QStringLiteral("info.json");
+
+// The file inside a package; an empty package path gives an empty path.
+QString infoFileURL(const QString& libraryPath);
+
+// Reads the package's identity file. `path` is the package folder or the file itself (a path whose
+// last component is "info.json"). A missing, unreadable, non-JSON or incomplete file gives nothing
+// and the reason in `error`; it never throws.
+std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr);
+
+// Writes pretty-printed JSON with sorted keys, atomically (readers see the old or the new file).
+bool writeInfoFile(const QString& filePath, const SyncInfoFile& info);
+
+// A new identity of this program's generation, created now by the given client on this device.
+SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId, const QString& deviceId);
+// makeNewInfoFile then writeInfoFile; a failed write is logged and reported.
+bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
+                      const QString& deviceId);
+
+// What a package's identity allows when the library is opened.
+enum class SyncInfoCheck {
+    valid,
+    invalidFormat,     // no readable file, a workspace id that is not an identifier, another type
+    needsNewerVersion, // made by a newer generation of the program
+};
+SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info);
+
+// File-name suffix of transaction and asset files: ".dat" from generation 3 on and for a package
+// without a readable identity (which then gets a new one of this generation), none before.
+QString transactionFileExtension(const std::optional<SyncInfoFile>& info);

@@ -1,0 +1,71 @@
+#include "sync/SyncLocalStorage.h"
+
+#include "sync/SyncIdentifier.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/MuraLogger.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+QString localLibraryUrl(const QString& libraryPath)
+{
+    return QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(libraryPath).absoluteFilePath())).toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> localWorkspaceHash(const QString& workspaceId, const QString& libraryPath)
+{
+    if (!isSyncIdentifier(workspaceId)) {
+        MuraLogger::error(QStringLiteral("Could not create location hash"));
+        return std::nullopt;
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(localLibraryUrl(libraryPath).toUtf8(), QCryptographicHash::Sha256);
+    return workspaceId + QLatin1Char('.') + zqBase32Encode(digest);
+}
+
+QString localDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/papyrant/data");
+}
+
+std::optional<QString> localStorageFolder(const QString& workspaceId, const QString& libraryPath)
+{
+    const auto name = localWorkspaceHash(workspaceId, libraryPath);
+    if (!name)
+        return std::nullopt;
+    return localDataFolder() + QLatin1Char('/') + *name;
+}
+
+std::optional<QString> localDatabaseURL(const QString& workspaceId, const QString& libraryPath)
+{
+    const auto folder = localStorageFolder(workspaceId, libraryPath);
+    if (!folder)
+        return std::nullopt;
+    return *folder + QLatin1Char('/') + kSyncDatabaseFileName;
+}
+
+std::optional<QString> localStatusFileURL(const QString& workspaceId, const QString& libraryPath)
+{
+    const auto folder = localStorageFolder(workspaceId, libraryPath);
+    if (!folder)
+        return std::nullopt;
+    return *folder + QLatin1Char('/') + kSyncStatusFileName;
+}
+
+bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath)
+{
+    const auto folder = localStorageFolder(workspaceId, libraryPath);
+    if (!folder)
+        return false;
+    const QFileInfo info(*folder);
+    if (info.isSymLink())
+        return QFile::remove(*folder);
+    if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(localDataFolder()))
+        return false;
+    QDir dir(*folder);
+    return !dir.exists() || dir.removeRecursively();
+}

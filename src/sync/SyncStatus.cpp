@@ -1,0 +1,213 @@
+#include "sync/SyncStatus.h"
+
+#include "sync/SyncFileCoordinator.h"
+#include "sync/SyncJsonValue.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Identifiers.h"
+#include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantList>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kMaxStatusFileBytes = qint64(256) << 20;
+
+// Reads one required member; on failure names the key in `error`.
+template <typename Read>
+auto required(const QVariantMap& object, const QString& key, Read read, QString* error)
+    -> decltype(read(QVariant()))
+{
+    auto value = read(object.value(key));
+    if (!value && error)
+        *error = QStringLiteral("key \"%1\" missing or of the wrong type").arg(key);
+    return value;
+}
+
+std::optional<QVariantMap> objectValue(const QVariant& value)
+{
+    if (!syncjson::isObject(value))
+        return std::nullopt;
+    return value.toMap();
+}
+
+std::optional<QMap<QString, qint64>> indexMap(const QVariant& value)
+{
+    if (!syncjson::isObject(value))
+        return std::nullopt;
+    QMap<QString, qint64> result;
+    const QVariantMap object = value.toMap();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const auto index = syncjson::integer(it.value());
+        if (!index)
+            return std::nullopt;
+        result.insert(it.key(), *index);
+    }
+    return result;
+}
+
+std::optional<QMap<QString, QList<PendingChangeData>>> pendingMap(const QVariant& value, QString* error)
+{
+    if (!syncjson::isObject(value))
+        return std::nullopt;
+    QMap<QString, QList<PendingChangeData>> result;
+    const QVariantMap object = value.toMap();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!syncjson::isArray(it.value()))
+            return std::nullopt;
+        QList<PendingChangeData> changes;
+        for (const QVariant& entry : it.value().toList()) {
+            auto change = PendingChangeData::fromJsonObject(entry, error);
+            if (!change)
+                return std::nullopt;
+            changes.append(std::move(*change));
+        }
+        result.insert(it.key(), changes);
+    }
+    return result;
+}
+
+} // namespace
+
+QVariantMap PendingChangeData::toJsonObject() const
+{
+    return {
+        {QStringLiteral("uid"), uid},
+        {QStringLiteral("change"), change},
+        {QStringLiteral("vtRemote"), vtRemote},
+        {QStringLiteral("transactionTimestamp"), transactionTimestamp},
+        {QStringLiteral("remoteClientId"), remoteClientId},
+    };
+}
+
+std::optional<PendingChangeData> PendingChangeData::fromJsonObject(const QVariant& value, QString* error)
+{
+    const auto object = objectValue(value);
+    if (!object) {
+        if (error)
+            *error = QStringLiteral("pending change is not an object");
+        return std::nullopt;
+    }
+    const auto uid = required(*object, QStringLiteral("uid"), syncjson::string, error);
+    const auto change = required(*object, QStringLiteral("change"), objectValue, error);
+    const auto vtRemote = required(*object, QStringLiteral("vtRemote"), syncjson::integer, error);
+    const auto timestamp = required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer, error);
+    const auto clientId = required(*object, QStringLiteral("remoteClientId"), syncjson::string, error);
+    if (!uid || !change || !vtRemote || !timestamp || !clientId)
+        return std::nullopt;
+    return PendingChangeData{*uid, *change, *vtRemote, *timestamp, *clientId};
+}
+
+void SyncStatus::noteTransactionWritten(qint64 index)
+{
+    localIndex = std::max(localIndex, index + 1);
+}
+
+QVariantMap SyncStatus::toJsonObject() const
+{
+    QVariantMap remote;
+    for (auto it = remoteClientIndex.constBegin(); it != remoteClientIndex.constEnd(); ++it)
+        remote.insert(it.key(), it.value());
+    QVariantMap pending;
+    for (auto it = pendingChanges.constBegin(); it != pendingChanges.constEnd(); ++it) {
+        QVariantList changes;
+        for (const PendingChangeData& change : it.value())
+            changes.append(change.toJsonObject());
+        pending.insert(it.key(), changes);
+    }
+    return {
+        {QStringLiteral("localClientId"), localClientId},
+        {QStringLiteral("localIndex"), localIndex},
+        {QStringLiteral("localAssetIndex"), localAssetIndex},
+        {QStringLiteral("remoteClientIndex"), remote},
+        {QStringLiteral("databaseVersion"), databaseVersion},
+        {QStringLiteral("lastSync"), lastSync},
+        {QStringLiteral("libraryUrl"), libraryUrl},
+        {QStringLiteral("pendingChanges"), pending},
+    };
+}
+
+std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QString* error)
+{
+    const auto object = objectValue(value);
+    if (!object) {
+        if (error)
+            *error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    const auto clientId = required(*object, QStringLiteral("localClientId"), syncjson::string, error);
+    const auto localIndex = required(*object, QStringLiteral("localIndex"), syncjson::integer, error);
+    const auto assetIndex = required(*object, QStringLiteral("localAssetIndex"), syncjson::integer, error);
+    const auto remote = required(*object, QStringLiteral("remoteClientIndex"), indexMap, error);
+    const auto version = required(*object, QStringLiteral("databaseVersion"), syncjson::integer, error);
+    const auto lastSync = required(*object, QStringLiteral("lastSync"), syncjson::integer, error);
+    const auto libraryUrl = required(*object, QStringLiteral("libraryUrl"), syncjson::string, error);
+    const auto pending = required(
+        *object, QStringLiteral("pendingChanges"), [error](const QVariant& v) { return pendingMap(v, error); },
+        error);
+    if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending)
+        return std::nullopt;
+    return SyncStatus{*clientId, *localIndex, *assetIndex, *remote, *version, *lastSync, *libraryUrl, *pending};
+}
+
+std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath)
+{
+    QString error;
+    std::optional<SyncStatus> status;
+    if (const auto data = syncReadWholeFile(statusFilePath, kMaxStatusFileBytes, &error)) {
+        if (const auto json = zqJSONParse(*data, &error))
+            status = SyncStatus::fromJsonObject(*json, &error);
+    }
+    if (!status)
+        MuraLogger::info(QStringLiteral("status.json not created yet at ") + statusFilePath +
+                         QStringLiteral(" Error: ") + error);
+    return status;
+}
+
+SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl)
+{
+    SyncStatus status;
+    status.localClientId = zqUUID();
+    status.databaseVersion = kSyncDatabaseVersion;
+    status.lastSync = QDateTime::currentSecsSinceEpoch();
+    status.libraryUrl = libraryUrl;
+    (void)writeSyncStatus(statusFilePath, status);
+    return status;
+}
+
+std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status)
+{
+    SyncStatus copy = status;
+    copy.lastSync = QDateTime::currentSecsSinceEpoch();
+    QByteArray data = zqJSONPrettyData(copy.toJsonObject());
+    if (data.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Error encoding SyncStatus: a pending change holds a value JSON cannot hold"));
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData)
+{
+    QDir().mkpath(QFileInfo(statusFilePath).absolutePath());
+    QString error;
+    if (zqWriteFileAtomically(statusFilePath, statusData, &error))
+        return true;
+    MuraLogger::warning(QStringLiteral("Error writing file ") + statusFilePath + QStringLiteral("\nError: ") + error);
+    return false;
+}
+
+bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status)
+{
+    const auto data = encodeSyncStatus(status);
+    if (!data)
+        return false;
+    return writeSyncStatusData(statusFilePath, *data);
+}

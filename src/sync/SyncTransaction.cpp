@@ -1,0 +1,135 @@
+#include "sync/SyncTransaction.h"
+
+#include "sync/SyncChecksum.h"
+#include "sync/SyncJsonValue.h"
+
+#include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
+
+namespace {
+
+constexpr char kLineFeed = '\n';
+
+std::optional<SyncTransactionHeader> parseHeader(QByteArrayView bytes)
+{
+    const auto json = zqJSONParse(bytes);
+    if (!json || !syncjson::isObject(*json))
+        return std::nullopt;
+    const QVariantMap object = json->toMap();
+    const auto c = syncjson::string(object.value(QStringLiteral("c")));
+    const auto s = syncjson::integer(object.value(QStringLiteral("s")));
+    const auto t = syncjson::integer(object.value(QStringLiteral("t")));
+    const auto v = syncjson::integer(object.value(QStringLiteral("v")));
+    if (!c || !s || !t || !v)
+        return std::nullopt;
+    return SyncTransactionHeader{*v, *c, *t, *s};
+}
+
+} // namespace
+
+QString syncTransactionErrorName(SyncTransactionError error)
+{
+    switch (error) {
+    case SyncTransactionError::invalidChecksum:
+        return QStringLiteral("invalidChecksum");
+    case SyncTransactionError::invalidHeader:
+        return QStringLiteral("invalidHeader");
+    case SyncTransactionError::dataCorruption:
+        return QStringLiteral("dataCorruption");
+    case SyncTransactionError::missingData:
+        return QStringLiteral("missingData");
+    }
+    return {};
+}
+
+QString SyncDecodedTransaction::errorText() const
+{
+    if (error)
+        return syncTransactionErrorName(*error);
+    return jsonError;
+}
+
+QByteArray encodeTransactionHeader(const SyncTransactionHeader& header)
+{
+    // Written by hand: the four keys in sorted order, no white space; the checksum text needs no
+    // escaping (URL-safe base64).
+    QByteArray line;
+    line += "{\"c\":\"";
+    line += header.c.toUtf8();
+    line += "\",\"s\":";
+    line += QByteArray::number(header.s);
+    line += ",\"t\":";
+    line += QByteArray::number(header.t);
+    line += ",\"v\":";
+    line += QByteArray::number(header.v);
+    line += '}';
+    return line;
+}
+
+QByteArray encodeTransaction(const QVariantList& changes, qint64 timestamp)
+{
+    QByteArray body;
+    for (const QVariant& change : changes) {
+        if (!body.isEmpty())
+            body += kLineFeed;
+        body += zqJSONData(change);
+    }
+    const SyncTransactionHeader header{kSyncTransactionVersion, syncChecksumText(body), timestamp, body.size()};
+    QByteArray file = encodeTransactionHeader(header);
+    file += kLineFeed;
+    file += body;
+    return file;
+}
+
+SyncDecodedTransaction decodeTransaction(QByteArrayView data)
+{
+    SyncDecodedTransaction result;
+    if (data.isEmpty()) {
+        result.error = SyncTransactionError::missingData;
+        return result;
+    }
+    qsizetype headerStart = 0;
+    while (headerStart < data.size() && data[headerStart] == kLineFeed)
+        ++headerStart;
+    const qsizetype headerEnd = headerStart < data.size() ? data.indexOf(kLineFeed, headerStart) : -1;
+    if (headerEnd < 0) {
+        result.error = SyncTransactionError::invalidHeader;
+        return result;
+    }
+    const auto header = parseHeader(data.sliced(headerStart, headerEnd - headerStart));
+    if (!header) {
+        result.error = SyncTransactionError::invalidHeader;
+        return result;
+    }
+    result.header = *header;
+    const QByteArrayView body = data.sliced(headerEnd + 1);
+    if (body.size() != header->s) {
+        result.error = SyncTransactionError::dataCorruption;
+        return result;
+    }
+    if (syncChecksumText(body) != header->c) {
+        result.error = SyncTransactionError::invalidChecksum;
+        return result;
+    }
+    qsizetype lineStart = 0;
+    while (lineStart < body.size()) {
+        qsizetype lineEnd = body.indexOf(kLineFeed, lineStart);
+        if (lineEnd < 0)
+            lineEnd = body.size();
+        const QByteArrayView line = body.sliced(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        if (line.isEmpty())
+            continue;
+        QString error;
+        const auto value = zqJSONParse(line, &error);
+        // A line must hold an object or an array; a bare number or text is not a record line.
+        if (!value || !(syncjson::isObject(*value) || syncjson::isArray(*value))) {
+            result.jsonError = value ? QStringLiteral("JSON text did not start with array or object")
+                                     : (error.isEmpty() ? QStringLiteral("invalid JSON") : error);
+            result.records.clear();
+            return result;
+        }
+        result.records.append(*value);
+    }
+    return result;
+}

@@ -1,0 +1,169 @@
+#include "sync/SyncTransactionStore.h"
+
+#include "sync/SyncFileCoordinator.h"
+#include "sync/SyncIdentifier.h"
+
+#include "foundation/DistributedFile.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kEntriesPerFolder = 1000;
+
+// A decimal group of the distributed path: digits only, no leading zero unless it is "0".
+std::optional<qint64> parseGroup(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 18 || (text.size() > 1 && text.front() == u'0'))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+SyncTransactionStore::SyncTransactionStore(const QString& packagePath, QString extension, SyncFileCoordinator& files)
+    : m_transactionsFolder(QDir::cleanPath(packagePath) + QStringLiteral("/transactions")),
+      m_extension(std::move(extension)),
+      m_files(files)
+{
+}
+
+std::optional<QString> SyncTransactionStore::clientFolder(const QString& clientId) const
+{
+    if (!isSyncIdentifier(clientId))
+        return std::nullopt;
+    return m_transactionsFolder + QLatin1Char('/') + clientId;
+}
+
+std::optional<QString> SyncTransactionStore::transactionFilePath(const QString& clientId, qint64 index) const
+{
+    const auto folder = clientFolder(clientId);
+    if (!folder || index < 0)
+        return std::nullopt;
+    return zqDistributedFileURL(*folder, index, true, m_extension);
+}
+
+bool SyncTransactionStore::writeTransaction(const QString& clientId, qint64 index, QByteArrayView data)
+{
+    const auto path = transactionFilePath(clientId, index);
+    if (!path) {
+        MuraLogger::warning(QStringLiteral("#sync Refused to write a transaction of client ") + clientId);
+        return false;
+    }
+    return m_files.zqWriteDataAndWait(data, *path);
+}
+
+std::optional<qint64> SyncTransactionStore::writeNextTransaction(const QString& clientId, qint64 firstIndex,
+                                                                 QByteArrayView data)
+{
+    qint64 index = std::max<qint64>(firstIndex, 0);
+    for (;;) {
+        const auto path = transactionFilePath(clientId, index);
+        if (!path) {
+            MuraLogger::warning(QStringLiteral("#sync Refused to write a transaction of client ") + clientId);
+            return std::nullopt;
+        }
+        if (!QFileInfo::exists(*path))
+            break;
+        MuraLogger::warning(QStringLiteral("#sync Transaction %1 exists already, not replaced: ").arg(index) + *path);
+        ++index;
+    }
+    if (!writeTransaction(clientId, index, data))
+        return std::nullopt;
+    return index;
+}
+
+SyncTransactionStore::ReadResult SyncTransactionStore::readTransaction(const QString& clientId, qint64 index) const
+{
+    ReadResult result;
+    const auto path = transactionFilePath(clientId, index);
+    if (!path) {
+        result.outcome = ReadOutcome::refused;
+        result.errorText = QStringLiteral("not a client id or transaction number of this package");
+        return result;
+    }
+    result.path = *path;
+    const QFileInfo info(*path);
+    if (!info.exists()) {
+        result.outcome = ReadOutcome::missing;
+        return result;
+    }
+    const auto data = m_files.zqReadData(*path, kMaxTransactionFileBytes);
+    if (!data) {
+        result.outcome = ReadOutcome::broken;
+        result.errorText = QStringLiteral("unreadable");
+        return result;
+    }
+    result.transaction = decodeTransaction(*data);
+    if (!result.transaction.ok()) {
+        result.outcome = ReadOutcome::broken;
+        result.errorText = result.transaction.errorText();
+        return result;
+    }
+    result.outcome = ReadOutcome::read;
+    return result;
+}
+
+QStringList SyncTransactionStore::clientIds() const
+{
+    QStringList ids;
+    const QDir folder(m_transactionsFolder);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (isSyncIdentifier(name) && !QFileInfo(folder.filePath(name)).isSymLink())
+            ids.append(name);
+    }
+    ids.sort();
+    return ids;
+}
+
+QList<qint64> SyncTransactionStore::transactionIndexes(const QString& clientId) const
+{
+    QList<qint64> indexes;
+    const auto folder = clientFolder(clientId);
+    if (!folder)
+        return indexes;
+    const QDir base(*folder);
+    QDirIterator it(*folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (const auto index = transactionIndexFromRelativePath(base.relativeFilePath(path), m_extension))
+            indexes.append(*index);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+std::optional<qint64> SyncTransactionStore::transactionIndexFromRelativePath(const QString& relativePath,
+                                                                             const QString& extension)
+{
+    QStringList parts = relativePath.split(QLatin1Char('/'));
+    if (parts.size() < 2 || !parts.last().endsWith(extension))
+        return std::nullopt;
+    parts.last().chop(extension.size());
+    const auto count = parseGroup(parts.first());
+    if (!count || *count != parts.size() - 1)
+        return std::nullopt;
+    qint64 index = 0;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const auto group = parseGroup(parts[i]);
+        if (!group || *group >= kEntriesPerFolder)
+            return std::nullopt;
+        if (__builtin_mul_overflow(index, kEntriesPerFolder, &index) || __builtin_add_overflow(index, *group, &index))
+            return std::nullopt;
+    }
+    // Only the one canonical place of a number counts ("2/0/5" is not file 5).
+    if (zqDistributedFilePath(index, kEntriesPerFolder) != parts)
+        return std::nullopt;
+    return index;
+}

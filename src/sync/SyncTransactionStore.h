@@ -1,0 +1,75 @@
+#pragma once
+
+#include "sync/SyncTransaction.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class SyncFileCoordinator;
+
+// The transaction logs of a package: folder "transactions", one folder per client id, file n of a
+// client at the distributed path of n with the package's file suffix. Client ids come from other
+// computers' files, so every path is built only from an id of the identifier alphabet and a number;
+// nothing outside the package is ever read or written.
+class SyncTransactionStore
+{
+public:
+    enum class ReadOutcome {
+        read,    // decoded; `transaction` holds header and records
+        missing, // no such file (the end of the client's log, or a gap)
+        broken,  // present but unreadable or damaged; `transaction` or `errorText` says why
+        refused, // the client id or the index cannot name a file of the package
+    };
+    struct ReadResult
+    {
+        ReadOutcome outcome = ReadOutcome::missing;
+        SyncDecodedTransaction transaction;
+        QString path;
+        QString errorText;
+    };
+
+    // `extension` is ".dat" or "" (see transactionFileExtension); `files` must outlive the store.
+    SyncTransactionStore(const QString& packagePath, QString extension, SyncFileCoordinator& files);
+
+    QString transactionsFolder() const { return m_transactionsFolder; }
+    QString extension() const { return m_extension; }
+
+    // The client's folder, or nothing when the id is not an identifier.
+    std::optional<QString> clientFolder(const QString& clientId) const;
+    // The file of transaction `index`, or nothing for a refused client id or a negative index.
+    std::optional<QString> transactionFilePath(const QString& clientId, qint64 index) const;
+
+    // Writes the complete file for transaction `index` (replacing one that is there) and returns true
+    // once it is in place; only then may the caller count the transaction as written.
+    [[nodiscard]] bool writeTransaction(const QString& clientId, qint64 index, QByteArrayView data);
+    // Writes at the first index from `firstIndex` on that has no file yet (a file already there is
+    // never replaced: its number was used before the status knew it) and gives the index written,
+    // or nothing when the write failed. The caller's next index is the result + 1.
+    [[nodiscard]] std::optional<qint64> writeNextTransaction(const QString& clientId, qint64 firstIndex,
+                                                             QByteArrayView data);
+
+    ReadResult readTransaction(const QString& clientId, qint64 index) const;
+
+    // The client folders below "transactions" whose names are identifiers, sorted; other entries
+    // (junk files, conflict copies, hidden folders) are left out.
+    QStringList clientIds() const;
+    // The transaction numbers present in a client's folder, ascending; only files whose place is
+    // the distributed path of their number count.
+    QList<qint64> transactionIndexes(const QString& clientId) const;
+
+    // The number of the file at `relativePath` below a client folder, or nothing when the path is
+    // not the distributed path of a number with `extension`.
+    static std::optional<qint64> transactionIndexFromRelativePath(const QString& relativePath,
+                                                                  const QString& extension);
+
+    static constexpr qint64 kMaxTransactionFileBytes = qint64(1) << 30;
+
+private:
+    QString m_transactionsFolder;
+    QString m_extension;
+    SyncFileCoordinator& m_files;
+};
