@@ -1,5 +1,6 @@
 #include "foundation/QYRegex.h"
 
+#include "foundation/IcuConversions.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/QYAssert.h"
 
@@ -29,13 +30,6 @@ uint32_t icuFlags(quint64 options)
     if (options & QYRegex::UseUnicodeWordBoundaries)
         flags |= UREGEX_UWORD;
     return flags;
-}
-
-// An ICU string that reads the QString's buffer without copying; `text` must outlive it.
-icu::UnicodeString aliasOf(const QString& text)
-{
-    return icu::UnicodeString(false, reinterpret_cast<const char16_t*>(text.utf16()),
-                              static_cast<int32_t>(text.size()));
 }
 
 bool isLabelChar(QChar c)
@@ -173,7 +167,7 @@ void QYRegex::configure()
 
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    m_regex.reset(icu::RegexPattern::compile(aliasOf(rewritten), icuFlags(m_options), parseError, status));
+    m_regex.reset(icu::RegexPattern::compile(icuAlias(rewritten), icuFlags(m_options), parseError, status));
     if (U_FAILURE(status)) {
         m_regex.reset();
         MuraLogger::debug(QStringLiteral("••• error = %1 (line %2, offset %3) in %4")
@@ -188,7 +182,7 @@ void QYRegex::forEachMatch(const QString& text, quint64 matchingOptions,
 {
     if (!m_regex)
         return;
-    const icu::UnicodeString input = aliasOf(text);
+    const icu::UnicodeString input = icuAlias(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(m_regex->matcher(input, status));
     if (U_FAILURE(status) || !matcher)
