@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Text helpers and loose value conversions of the run-time layer, used all over the program.
+namespace mura {
+
+// White space (Unicode, line breaks included) cut at both ends.
+QString strip(const QString& text);
+// Every run of white space made one blank; the ends are not trimmed.
+QString collapse(const QString& text);
+// All white space removed.
+QString stripAllBlanks(const QString& text);
+// The characters from `from` up to (not including) `to`. Negative indexes count from the end;
+// `to` == 0 means to the end. Out-of-range indexes are clamped; an empty range gives "".
+QString sliceFrom(const QString& text, qsizetype from, qsizetype to);
+// The parts between the separators, empty parts included ("a,,b" gives a, "", b).
+QStringList splitBy(const QString& text, const QString& separator);
+
+// The text with every character a file name cannot hold (on this or other systems: / \ : * ? " < > |
+// and control characters) replaced by `replacement`.
+QString stringBySanitizingFileNameWithReplacement(const QString& text, const QString& replacement);
+// The same, keeping "/" as a folder separator, so that a template can place a file in folders. The
+// result is always a relative path that stays below its base: empty, "." and ".." components are
+// dropped.
+QString stringBySanitizingFileNameAcceptFolderSlashes(const QString& text);
+
+// Not empty: a non-empty text, list, map or byte array; a true boolean; a non-zero number.
+bool isTrue(const QVariant& value);
+// Loose conversions of any value. Texts are read like the start of a number ("12abc" is 12, no
+// digits give 0) with "." as decimal point; booleans count as 1 and 0; decimals convert exactly.
+QString toString(const QVariant& value);
+qint64 toInt(const QVariant& value);
+float toFloat(const QVariant& value);
+double toDouble(const QVariant& value);
+// A text is true when, after white space, an optional sign and leading zeros, it starts with
+// Y, y, T, t or a digit 1-9 ("YES", "true", "1"); a number when it is not zero.
+bool toBool(const QVariant& value);
+inline bool booleanValue(const QVariant& value)
+{
+    return toBool(value);
+}
+
+} // namespace mura

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+
+class QSettings;
+
+// The user's settings of this program, kept in an INI file under the XDG config folder. Registered
+// defaults answer for keys the file does not hold; they live in memory only and are never written.
+// All operations may be called from any thread.
+class UserDefaults
+{
+public:
+    // The program's settings: "<AppConfigLocation>/UserDefaults.ini".
+    static UserDefaults& standard();
+
+    // Settings kept in the INI file at `iniPath` (tests, tools).
+    explicit UserDefaults(const QString& iniPath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The stored value, else the registered default, else an invalid QVariant. Values read back
+    // from the file may come as texts ("true", "12"); the typed readers below convert them.
+    QVariant value(const QString& key) const;
+    // Stores the value; an invalid QVariant removes the key.
+    void setValue(const QString& key, const QVariant& value);
+    void removeObject(const QString& key);
+    // Adds to (and overrides within) the registered defaults.
+    void registerDefaults(const QVariantMap& defaults);
+
+    bool boolForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const; // "" when absent
+    qint64 integerForKey(const QString& key) const;
+    double doubleForKey(const QString& key) const;
+
+    // Writes pending changes to disk and reads changes other processes made; false on a write error.
+    bool synchronize();
+
+    QString fileName() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_defaults;
+};
