@@ -1,0 +1,120 @@
+#include "foundation/QYShortDateTransformer.h"
+
+#include "foundation/DateUtils.h"
+#include "foundation/IcuConversions.h"
+#include "foundation/QYRegex.h"
+#include "foundation/TextUtils.h"
+#include "foundation/TransformerEnvironment.h"
+#include "foundation/TransformerTextAnalysis.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+
+namespace {
+
+// A digit run as a number; runs too long for an int count as out of range.
+int numberOf(const std::optional<QString>& digits)
+{
+    if (!digits || digits->isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = digits->toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+QYShortDateTransformer::QYShortDateTransformer() = default;
+QYShortDateTransformer::~QYShortDateTransformer() = default;
+
+std::unique_ptr<icu::DateFormat> QYShortDateTransformer::setupFormatter(const icu::Locale& locale) const
+{
+    return std::unique_ptr<icu::DateFormat>(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+}
+
+QVariant QYShortDateTransformer::transformedValue(const QVariant& value) const
+{
+    const auto moment = icuDateOf(value);
+    if (!moment)
+        return QString();
+    std::call_once(m_formatterOnce, [this] { m_formatter = setupFormatter(icu::Locale::getDefault()); });
+    if (!m_formatter)
+        return QString();
+    icu::UnicodeString out;
+    m_formatter->format(*moment, out);
+    return fromIcu(out);
+}
+
+QVariant QYShortDateTransformer::reverseTransformedValue(const QVariant& value) const
+{
+    if (isNone(value))
+        return {};
+    const QString text = mura::toString(value);
+    const auto environment = TransformerEnvironment::current();
+    const bool monthFirst = environment && environment->dateFormatMDY();
+    const QDateTime now = environment ? environment->now() : QDateTime::currentDateTime();
+
+    if (const auto day = readDate(text, now, monthFirst))
+        return *day;
+    if (const auto analysis = TransformerTextAnalysis::current()) {
+        const QList<QDateTime> found = analysis->findDatesInText(text, monthFirst);
+        if (!found.isEmpty() && found.first().isValid())
+            return mura::dayStart(found.first());
+    }
+    return {};
+}
+
+std::optional<QDateTime> QYShortDateTransformer::readDate(const QString& text, const QDateTime& now, bool monthFirst)
+{
+    if (const auto date = mura::qyDateFromHumanString(text))
+        return mura::dayStart(*date);
+
+    std::optional<QYRegexMatch> first;
+    QYRegex::regexWithPattern(
+        QStringLiteral(R"(^\s*(\d+)\s*[\,\-\\\'\`\\./]?\s*(\d+)?\s*[\,\-\\\'\`\\./]?\s*(\d+)?)"),
+        QYRegex::kDefaultOptions, true)
+        ->enumerateMatchesInString(text, [&](const QYRegexMatch& match, bool& stop) {
+            first = match;
+            stop = true;
+        });
+    if (!first)
+        return std::nullopt;
+
+    const QString& searched = first->text();
+    const int a = numberOf(first->match().inString(searched, 1));
+    const int b = numberOf(first->match().inString(searched, 2));
+    int c = numberOf(first->match().inString(searched, 3));
+    if (a < 1 || b < 0 || c < 0)
+        return std::nullopt;
+
+    const QDate today = now.toLocalTime().date();
+    const int year = today.year();
+    if (c >= 1 && c <= 100) {
+        int century = (year / 100) * 100;
+        if (c > (year % 100) + 20)
+            century -= 100;
+        c += century;
+    }
+
+    int day = a;
+    int month = today.month();
+    int resultYear = year;
+    if (b != 0) {
+        day = monthFirst ? b : a;
+        month = monthFirst ? a : b;
+        if (c < 1) {
+            // A date without a year lies in the past or close ahead: a week or more ahead is last year's.
+            const QDate thisYear = QDate(year, qBound(1, month, 12), 1).addDays(day - 1);
+            if (mura::daysSince(now, QDateTime(thisYear, QTime(12, 0))) <= -8)
+                resultYear = year - 1;
+        } else {
+            resultYear = c;
+        }
+    }
+    // Out-of-range days and months are not rolled over into another date ("31.2" is not 3 March).
+    const QDate result(resultYear, month, day);
+    if (!result.isValid())
+        return std::nullopt;
+    return mura::dayStart(QDateTime(result, QTime(12, 0)));
+}

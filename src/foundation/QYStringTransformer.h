@@ -1,0 +1,12 @@
+#pragma once
+
+#include "foundation/TextUtils.h"
+#include "foundation/ValueTransformer.h"
+
+// A value's text, for display only.
+class QYStringTransformer : public ValueTransformer
+{
+public:
+    bool allowsReverseTransformation() const override { return false; }
+    QVariant transformedValue(const QVariant& value) const override { return mura::toString(value); }
+};
