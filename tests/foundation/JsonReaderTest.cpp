@@ -139,3 +139,37 @@ TEST(JsonReader, NestingIsBounded)
     EXPECT_FALSE(zqJSONParse(objects, &error, 19).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("19 levels")));
 }
+
+TEST(JsonReader, DamagedTextNeverCrashes)
+{
+    // Deterministic damage to a valid record: flipped, dropped and inserted bytes, and every
+    // truncation. Each result is either a tree or an error text.
+    const QByteArray valid = R"({"uid":"x1","gross":12.50,"tags":{"a":true},"list":[1,-2e-3,null,"\u00e9"],"n":"B\u00fcro"})";
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = valid;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = qsizetype(next() % quint32(damaged.size()));
+            switch (next() % 3) {
+            case 0: damaged[at] = char(next() & 0xff); break;
+            case 1: damaged.remove(at, 1); break;
+            default: damaged.insert(at, char(next() & 0xff)); break;
+            }
+            if (damaged.isEmpty())
+                break;
+        }
+        QString error;
+        const auto value = zqJSONParse(damaged, &error);
+        EXPECT_TRUE(value.has_value() || !error.isEmpty()) << damaged.toStdString();
+    }
+    for (qsizetype n = 0; n < valid.size(); ++n) {
+        QString error;
+        EXPECT_FALSE(zqJSONParse(valid.left(n), &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}

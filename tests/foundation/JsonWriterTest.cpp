@@ -1,4 +1,5 @@
 #include "foundation/Decimal.h"
+#include "foundation/JsonCoder.h"
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/ZqJSONEncodable.h"
@@ -239,4 +240,43 @@ TEST(JsonWriter, PrettyFormForPeople)
               "  \"workspaceId\" : \"w/1\"\n"
               "}");
     EXPECT_TRUE(zqJSONPrettyData(QVariantList{QByteArray("x")}).isEmpty());
+}
+
+namespace {
+
+struct Header {
+    QString checksum;
+    qint64 size = 0;
+    qint64 time = 0;
+
+    QVariant toJSONValue() const
+    {
+        return QVariantMap{{s("c"), checksum}, {s("s"), size}, {s("t"), time}, {s("v"), 1}};
+    }
+    static std::optional<Header> fromJSONValue(const QVariant& json)
+    {
+        const QVariantMap map = json.toMap();
+        if (map.value(s("v")).toLongLong() != 1 || map.value(s("c")).typeId() != QMetaType::QString)
+            return std::nullopt;
+        return Header{map.value(s("c")).toString(), map.value(s("s")).toLongLong(), map.value(s("t")).toLongLong()};
+    }
+};
+
+} // namespace
+
+TEST(JsonWriter, TypedCoding)
+{
+    const auto data = zqJSONEncode(Header{s("ab/c"), 120, 1709640000});
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->toStdString(), R"({"c":"ab/c","s":120,"t":1709640000,"v":1})");
+    const auto back = zqJSONDecode<Header>(*data);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->checksum, s("ab/c"));
+    EXPECT_EQ(back->size, 120);
+    EXPECT_EQ(back->time, 1709640000);
+
+    QString error;
+    EXPECT_FALSE(zqJSONDecode<Header>("{\"c\":1", &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(zqJSONDecode<Header>(R"({"c":"x","v":2})").has_value());
 }
