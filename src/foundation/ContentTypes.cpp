@@ -1,5 +1,6 @@
 #include "foundation/ContentTypes.h"
 
+#include <QFileInfo>
 #include <QMimeDatabase>
 
 #include <array>
@@ -100,6 +101,16 @@ QString utiForMIME(const QString& mimeType)
                 return latin1(row.uti);
     }
     return {};
+}
+
+QString mimeForURL(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    const QFileInfo info(url.toLocalFile());
+    if (!info.exists())
+        return {};
+    return QMimeDatabase().mimeTypeForFile(info).name();
 }
 
 QString mimeForUTI(const QString& uti)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // Type identifiers, pasteboard types and the conversions between MIME types, type identifiers and
 // file-name extensions. Linux has no system registry of type identifiers, so the program keeps its
@@ -41,6 +42,8 @@ QString zqPasteboardMimeType(const QString& pasteboardType);
 
 // A MIME type to a type identifier (case-insensitive, parameters ignored); empty when unknown.
 QString utiForMIME(const QString& mimeType);
+// The MIME type of a local file from its content and name; empty for other URLs and missing files.
+QString mimeForURL(const QUrl& url);
 // A type identifier to its MIME type; empty when unknown.
 QString mimeForUTI(const QString& uti);
 // A type identifier to its preferred file-name extension (without the dot); empty when there is none.

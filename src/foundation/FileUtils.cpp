@@ -58,10 +58,25 @@ std::optional<QString> zqGetNormalizedPath(const QString& path)
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QFileInfo info(QDir::current(), trimmed);
-    QString result = info.canonicalFilePath(); // resolves links; empty when the path does not exist
-    if (result.isEmpty())
-        result = QDir::cleanPath(info.absoluteFilePath());
+    // Links are resolved in the part of the path that exists; the rest is only standardised.
+    const QString absolute = QDir::cleanPath(QFileInfo(QDir::current(), trimmed).absoluteFilePath());
+    QString existing = absolute;
+    QString rest;
+    QString result;
+    while (true) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            result = QDir::cleanPath(canonical + rest);
+            break;
+        }
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            result = absolute;
+            break;
+        }
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
     if (result.trimmed().isEmpty()) {
         MuraLogger::warning(QStringLiteral("zqNormalizePath resulted in empty path for input '") + path
                             + QLatin1Char('\''));

@@ -8,9 +8,14 @@ namespace {
 constexpr char kAlphabet[] = "0123456789abcdefghjkmnpqrtuvwxyz";
 }
 
+QByteArray zqData(const QUuid& uuid)
+{
+    return uuid.toRfc4122();
+}
+
 QString zqUUID()
 {
-    return zqBase32Encode(QUuid::createUuid().toRfc4122());
+    return zqBase32Encode(zqData(QUuid::createUuid()));
 }
 
 QString zqBase32Encode(QByteArrayView data)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QUuid>
 
 // The one identifier form of the system: 16 random bytes written in a base-32 alphabet of digits and
 // lower-case letters (without i, l, o, s), 26 characters. Identifiers are stored in library files and
@@ -9,6 +11,9 @@
 
 // A new identifier from a fresh random (version 4) UUID, its bytes in the order of its text form.
 QString zqUUID();
+
+// The 16 bytes of a UUID in the order of its text form.
+QByteArray zqData(const QUuid& uuid);
 
 // Base-32 text of any bytes: 5 bits a character, most significant first, a trailing 1-4 bits
 // left-aligned in one more character, no fill characters. ceil(8n/5) characters for n bytes.

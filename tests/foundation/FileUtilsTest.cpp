@@ -1,3 +1,4 @@
+#include "foundation/ContentTypes.h"
 #include "foundation/FileUtils.h"
 #include "support/LogCapture.h"
 
@@ -38,6 +39,8 @@ TEST(NormalizedPath, StandardisesAndResolvesLinks)
     touch(real + QStringLiteral("/file.pdf"));
     ASSERT_TRUE(QFile::link(real, dir.path() + QStringLiteral("/link")));
     EXPECT_EQ(zqGetNormalizedPath(dir.path() + QStringLiteral("/link/file.pdf")), real + QStringLiteral("/file.pdf"));
+    // A file that does not exist yet below a link still gets the link's target.
+    EXPECT_EQ(zqGetNormalizedPath(dir.path() + QStringLiteral("/link/new/../x.pdf")), real + QStringLiteral("/x.pdf"));
 }
 
 TEST(NormalizedPath, RelativeIsTakenAgainstTheCurrentFolder)
@@ -80,6 +83,8 @@ TEST(ContentType, FromContentAndName)
     EXPECT_EQ(zqContentType(QUrl::fromLocalFile(dir.path())), QStringLiteral("public.folder"));
     EXPECT_EQ(zqContentType(QUrl::fromLocalFile(dir.path() + QStringLiteral("/missing"))), QStringLiteral("public.data"));
     EXPECT_EQ(zqContentType(QUrl(QStringLiteral("https://example.com/a.pdf"))), QStringLiteral("public.data"));
+    EXPECT_EQ(mimeForURL(QUrl::fromLocalFile(pdf)), QStringLiteral("application/pdf"));
+    EXPECT_EQ(mimeForURL(QUrl(QStringLiteral("https://example.com/a.pdf"))), QString());
 }
 
 TEST(CountFiles, SkipsHiddenAndOptionallySystemFiles)

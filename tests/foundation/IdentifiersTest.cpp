@@ -46,6 +46,13 @@ TEST(Identifiers, FormAndUniqueness)
     EXPECT_EQ(seen.size(), 500);
 }
 
+TEST(Identifiers, UuidBytesInTextOrder)
+{
+    const QUuid uuid(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+    EXPECT_EQ(zqData(uuid).toHex(), QByteArray("00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(zqBase32Encode(zqData(uuid)), QStringLiteral("008j4cu4ank7f24tnaxwtqfezw"));
+}
+
 TEST(Identifiers, InstanceUidIsStableWithinOneRun)
 {
     const QString first = zqInstanceUID();
