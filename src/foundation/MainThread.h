@@ -39,25 +39,6 @@ namespace zqdetail {
 void reportNotOnMainThread(const char* function);
 } // namespace zqdetail
 
-// Runs `fn` on the calling thread, which must be the main thread, and returns its result (an
-// exception is passed on). Called elsewhere, the misuse is logged and the work hops to the main
-// thread instead of racing with it.
-template <typename Fn>
-auto zqAssumeMainActor(Fn&& fn) -> std::invoke_result_t<Fn&>
-{
-    using Result = std::invoke_result_t<Fn&>;
-    if (zqIsMainThread())
-        return fn();
-    zqdetail::reportNotOnMainThread("zqAssumeMainActor");
-    if constexpr (std::is_void_v<Result>) {
-        zqRunOnMainSync([&] { fn(); });
-    } else {
-        std::optional<Result> result;
-        zqRunOnMainSync([&] { result.emplace(fn()); });
-        return std::move(*result);
-    }
-}
-
 // Runs `fn` on the main thread (directly when already there, otherwise by a synchronous hop) and
 // returns its result; an exception thrown by `fn` is passed on to the caller.
 template <typename Fn>
@@ -73,6 +54,17 @@ auto zqRunOnMainActorSync(Fn&& fn) -> std::invoke_result_t<Fn&>
         zqRunOnMainSync([&] { result.emplace(fn()); });
         return std::move(*result);
     }
+}
+
+// Runs `fn` on the calling thread, which must be the main thread, and returns its result (an
+// exception is passed on). Called elsewhere, the misuse is logged and the work hops to the main
+// thread instead of racing with it.
+template <typename Fn>
+auto zqAssumeMainActor(Fn&& fn) -> std::invoke_result_t<Fn&>
+{
+    if (!zqIsMainThread())
+        zqdetail::reportNotOnMainThread("zqAssumeMainActor");
+    return zqRunOnMainActorSync(fn);
 }
 
 // An asynchronous piece of work: it is handed a `done` callback and calls it once when it has

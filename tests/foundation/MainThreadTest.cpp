@@ -16,18 +16,9 @@
 
 namespace {
 
-// Runs `fn` on a fresh thread while the main loop keeps turning, so that hops to the main thread
-// can complete; returns once `fn` has returned.
-template <typename Fn>
-void onWorker(Fn fn)
+void onWorker(const std::function<void()>& fn)
 {
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        fn();
-        finished = true;
-    });
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load(); }));
-    worker.join();
+    EXPECT_TRUE(testsupport::runOnWorker(fn));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace testsupport {
 
@@ -28,6 +30,21 @@ inline void pumpFor(int ms)
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                         static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+}
+
+// Runs `fn` on a new thread while the main loop keeps turning, so that the worker's synchronous hops
+// to the main thread complete; returns once `fn` has returned, or false after `timeoutMs` (then
+// the thread is still joined, so a hung worker hangs the test rather than corrupting it).
+inline bool runOnWorker(const std::function<void()>& fn, int timeoutMs = 5000)
+{
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        fn();
+        finished = true;
+    });
+    const bool inTime = pumpUntil([&] { return finished.load(); }, timeoutMs);
+    worker.join();
+    return inTime;
 }
 
 } // namespace testsupport
