@@ -1,6 +1,7 @@
 #include "foundation/DecimalConversion.h"
 
 #include "foundation/MuraLogger.h"
+#include "foundation/VariantNumber.h"
 
 std::optional<Decimal> zqDecimalNumberFromAny(const QVariant& value)
 {
@@ -11,27 +12,17 @@ std::optional<Decimal> zqDecimalNumberFromAny(const QVariant& value)
         return Decimal::fromString(*static_cast<const QString*>(value.constData()));
     case QMetaType::Bool:
         return Decimal(value.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::Char:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return Decimal(value.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        return Decimal(Decimal::Coefficient(value.toULongLong()), 0, false);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Decimal::fromDouble(value.toDouble());
     default:
         break;
     }
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>();
+    switch (zqNumberKind(value)) {
+    case ZqNumberKind::Signed: return Decimal(value.toLongLong());
+    case ZqNumberKind::Unsigned: return Decimal(Decimal::Coefficient(value.toULongLong()), 0, false);
+    case ZqNumberKind::Float:
+    case ZqNumberKind::Double: return Decimal::fromDouble(value.toDouble());
+    case ZqNumberKind::Decimal: return value.value<Decimal>();
+    case ZqNumberKind::None: break;
+    }
     const QString printed = value.canConvert<QString>() ? value.toString() : QString();
     MuraLogger::warning(QStringLiteral("zqDecimalNumberFromAny: Unsupported type ")
                         + QString::fromLatin1(value.typeName()) + QStringLiteral(" for value=") + printed);

@@ -1,6 +1,7 @@
 #include "foundation/JsonWriter.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/VariantNumber.h"
 #include "foundation/ZqJSONEncodable.h"
 
 #include <QDateTime>
@@ -95,26 +96,16 @@ void appendFloating(QByteArray& out, F value)
     appendNumber(out, value);
 }
 
-// Writes integers of every width and floating-point values; false for any other type.
+// Writes integers of every width, floating-point values and decimals; false for other types.
 bool appendNumeric(QByteArray& out, const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int: appendNumber(out, value.toInt()); return true;
-    case QMetaType::UInt: appendNumber(out, value.toUInt()); return true;
-    case QMetaType::LongLong: appendNumber(out, value.toLongLong()); return true;
-    case QMetaType::ULongLong: appendNumber(out, value.toULongLong()); return true;
-    case QMetaType::Long: appendNumber(out, value.value<long>()); return true;
-    case QMetaType::ULong: appendNumber(out, value.value<unsigned long>()); return true;
-    case QMetaType::Short: appendNumber(out, value.value<short>()); return true;
-    case QMetaType::UShort: appendNumber(out, value.value<unsigned short>()); return true;
-    case QMetaType::SChar: appendNumber(out, int(value.value<signed char>())); return true;
-    case QMetaType::Char: appendNumber(out, int(value.value<char>())); return true;
-    case QMetaType::UChar: appendNumber(out, int(value.value<unsigned char>())); return true;
-    case QMetaType::Double: appendFloating(out, value.toDouble()); return true;
-    case QMetaType::Float: appendFloating(out, value.toFloat()); return true;
-    default: break;
-    }
-    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+    switch (zqNumberKind(value)) {
+    case ZqNumberKind::None: return false;
+    case ZqNumberKind::Signed: appendNumber(out, value.toLongLong()); return true;
+    case ZqNumberKind::Unsigned: appendNumber(out, value.toULongLong()); return true;
+    case ZqNumberKind::Float: appendFloating(out, value.toFloat()); return true;
+    case ZqNumberKind::Double: appendFloating(out, value.toDouble()); return true;
+    case ZqNumberKind::Decimal: {
         const Decimal* d = static_cast<const Decimal*>(value.constData());
         if (d->isNaN())
             out.append("null", 4);
@@ -122,29 +113,8 @@ bool appendNumeric(QByteArray& out, const QVariant& value)
             d->appendUtf8(out);
         return true;
     }
-    return false;
-}
-
-bool isNumeric(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return value.metaType() == QMetaType::fromType<Decimal>();
     }
+    return false;
 }
 
 QByteArray urlSafeBase64(const QByteArray& bytes)
@@ -278,16 +248,13 @@ private:
         m_out.append(m_scratch);
     }
 
-    template <typename List>
-    void writeList(const List& list)
+    void writeList(const QVariantList& list)
     {
         m_out.append('[');
-        bool first = true;
-        for (const auto& element : list) {
-            if (!first)
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
                 m_out.append(',');
-            first = false;
-            write(QVariant(element));
+            write(list[i]);
         }
         m_out.append(']');
     }
@@ -491,7 +458,7 @@ QVariant zqJSONCompatible(const QVariant& value)
     case QMetaType::QUrl: return QString::fromUtf8(value.toUrl().toEncoded());
     default: break;
     }
-    if (isNumeric(value))
+    if (zqNumberKind(value) != ZqNumberKind::None)
         return value;
     if (const auto dictionary = ZqJSONEncodable::dictionary(value))
         return *dictionary;
