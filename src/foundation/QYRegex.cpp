@@ -56,6 +56,76 @@ std::optional<Label> labelAt(const QString& pattern, qsizetype open)
     return Label{pattern.mid(open + 3, i - open - 3), i + 1};
 }
 
+// A pattern with its named groups rewritten to plain ones, and each name with the number of
+// capturing groups that open before it, in the order of the names.
+struct ScannedPattern
+{
+    QString rewritten;
+    QList<std::pair<QString, int>> labels;
+};
+
+// Counts only the capturing groups that really open: escaped parentheses, parentheses in character
+// classes, quoted text and comments are not groups, and "(?" forms other than a name do not capture.
+ScannedPattern scanNamedGroups(const QString& pattern, bool comments)
+{
+    ScannedPattern out;
+    out.rewritten.reserve(pattern.size());
+    const QStringView view(pattern);
+    const qsizetype n = pattern.size();
+    int captures = 0;
+    int classDepth = 0;
+    qsizetype i = 0;
+    // Copies the pattern from i up to `end` unchanged.
+    auto copyTo = [&](qsizetype end) {
+        end = qMin(end, n);
+        out.rewritten += view.mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = pattern[i];
+        if (c == u'\\') {
+            if (i + 1 < n && pattern[i + 1] == u'Q') {
+                const qsizetype close = pattern.indexOf(QLatin1String("\\E"), i + 2);
+                copyTo(close < 0 ? n : close + 2);
+            } else {
+                copyTo(i + 2);
+            }
+        } else if (c == u'[') {
+            // A "]" right after the opening "[" or "[^" is a literal, not the end of the set.
+            ++classDepth;
+            qsizetype end = i + 1;
+            if (end < n && pattern[end] == u'^')
+                ++end;
+            if (end < n && pattern[end] == u']')
+                ++end;
+            copyTo(end);
+        } else if (classDepth > 0) {
+            if (c == u']')
+                --classDepth;
+            copyTo(i + 1);
+        } else if (c == u'#' && comments) {
+            const qsizetype eol = pattern.indexOf(u'\n', i);
+            copyTo(eol < 0 ? n : eol);
+        } else if (c != u'(') {
+            copyTo(i + 1);
+        } else if (i + 1 >= n || pattern[i + 1] != u'?') {
+            ++captures;
+            copyTo(i + 1);
+        } else if (i + 2 < n && pattern[i + 2] == u'#') {
+            const qsizetype close = pattern.indexOf(u')', i);
+            copyTo(close < 0 ? n : close + 1);
+        } else if (const auto label = labelAt(pattern, i)) {
+            out.labels.append({label->name, captures});
+            ++captures;
+            out.rewritten += u'(';
+            i = label->end;
+        } else {
+            copyTo(i + 1); // non-capturing, look-around, atomic and flag groups
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::shared_ptr<QYRegex> QYRegex::regexWithPattern(const QString& pattern, quint64 options, bool cache)
@@ -97,72 +167,18 @@ void QYRegex::setLabel(const QString& label, int offset)
     m_groupNameMappings.insert(label, offset + 1);
 }
 
-// Numbers the named groups by the capturing groups that really open before them: escaped
-// parentheses, parentheses in character classes, quoted text and comments are not groups, and
-// "(?" forms other than a name do not capture. Each named opening becomes a plain "(".
+// Builds the name table and compiles; a pattern that does not compile is logged and leaves `regex()`
+// null. Each named opening becomes a plain "(", numbered by the capturing groups before it.
 void QYRegex::configure()
 {
-    const bool comments = (m_options & AllowCommentsAndWhitespace) && !(m_options & IgnoreMetacharacters);
-    QString rewritten;
-    if (m_options & IgnoreMetacharacters) {
-        rewritten = m_pattern;
-    } else {
-        rewritten.reserve(m_pattern.size());
-        int captures = 0;
-        int classDepth = 0;
-        const qsizetype n = m_pattern.size();
-        qsizetype i = 0;
-        while (i < n) {
-            const QChar c = m_pattern[i];
-            if (c == u'\\') {
-                qsizetype end = i + 2;
-                if (i + 1 < n && m_pattern[i + 1] == u'Q') {
-                    const qsizetype close = m_pattern.indexOf(QLatin1String("\\E"), i + 2);
-                    end = close < 0 ? n : close + 2;
-                }
-                end = qMin(end, n);
-                rewritten += QStringView(m_pattern).mid(i, end - i);
-                i = end;
-                continue;
-            }
-            if (classDepth > 0) {
-                if (c == u'[')
-                    ++classDepth;
-                else if (c == u']')
-                    --classDepth;
-                rewritten += c;
-                ++i;
-                continue;
-            }
-            if (c == u'[') {
-                classDepth = 1;
-            } else if (c == u'#' && comments) {
-                const qsizetype eol = m_pattern.indexOf(u'\n', i);
-                const qsizetype end = eol < 0 ? n : eol;
-                rewritten += QStringView(m_pattern).mid(i, end - i);
-                i = end;
-                continue;
-            } else if (c == u'(') {
-                if (i + 1 >= n || m_pattern[i + 1] != u'?') {
-                    ++captures;
-                } else if (i + 2 < n && m_pattern[i + 2] == u'#') {
-                    const qsizetype close = m_pattern.indexOf(u')', i);
-                    const qsizetype end = close < 0 ? n : close + 1;
-                    rewritten += QStringView(m_pattern).mid(i, end - i);
-                    i = end;
-                    continue;
-                } else if (const auto label = labelAt(m_pattern, i)) {
-                    QYAssertWarn(!m_groupNameMappings.contains(label->name), QStringLiteral("Only define once!"));
-                    setLabel(label->name, captures);
-                    ++captures;
-                    rewritten += u'(';
-                    i = label->end;
-                    continue;
-                }
-            }
-            rewritten += c;
-            ++i;
+    QString rewritten = m_pattern;
+    if (!(m_options & IgnoreMetacharacters)) {
+        ScannedPattern scanned = scanNamedGroups(m_pattern, m_options & AllowCommentsAndWhitespace);
+        for (const auto& [label, offset] : scanned.labels) {
+            QYAssertWarn(!m_groupNameMappings.contains(label), QStringLiteral("Only define once!"));
+            setLabel(label, offset);
         }
+        rewritten = std::move(scanned.rewritten);
     }
 
     UErrorCode status = U_ZERO_ERROR;

@@ -37,6 +37,8 @@ TEST(QYRegex, GroupNumbersOfNamedGroups)
         {u"\\((?<x>\\d+)\\)", u"x", 1},
         {u"[(](?<x>\\d+)", u"x", 1},
         {u"[[(]a](?<x>\\d+)", u"x", 1},
+        {u"[](](?<x>\\d+)", u"x", 1},  // "]" first in a set is a literal
+        {u"[^](](?<x>\\d+)", u"x", 1},
         {u"\\Q((\\E(?<x>\\d+)", u"x", 1},
         {u"a # comment (\n(?<x>b)", u"x", 1},
     };
@@ -178,4 +180,24 @@ TEST(QYRegex, EmptyMatchesAdvance)
 {
     EXPECT_EQ(QYRegex::create(s(u"x*"), 0)->allStringMatchesinString(s(u"ab")),
               (QStringList{QString(), QString(), QString()}));
+}
+
+TEST(QYRegex, NumberedAlternativesInCommentsMode)
+{
+    // The shape the date finder builds: one group per alternative named by its index, sub-groups
+    // named "<index>-<part>", comments and free spacing throughout.
+    const QString pattern = s(u"(?<![[0-9]])  # Not prefixed by\n"
+                              u"(?:(?<0>\n    (?<0-DAY>\n      \\d{1,2}\n    ) \\.\n"
+                              u"    (?<0-MONTH>\n      \\d{1,2}\n    )\n  ) | (?<1>\n    (?<1-YEAR>\n      \\d{4}\n    )\n  ))\n"
+                              u"(?![[0-9]])   # Not suffixed by");
+    const auto regex = QYRegex::regexWithPattern(pattern, QYRegex::kDefaultOptions, true);
+    ASSERT_NE(regex->regex(), nullptr);
+    const auto matches = regex->allRegexMatchesInString(s(u"am 3.4 und 2025, nicht 123456"));
+    ASSERT_TRUE(matches);
+    ASSERT_EQ(matches->size(), 2);
+    EXPECT_EQ((*matches)[0][s(u"0-DAY")], s(u"3"));
+    EXPECT_EQ((*matches)[0][s(u"0-MONTH")], s(u"4"));
+    EXPECT_EQ((*matches)[0][s(u"1")], std::nullopt);
+    EXPECT_EQ((*matches)[1][s(u"1-YEAR")], s(u"2025"));
+    EXPECT_EQ((*matches)[1][s(u"0")], std::nullopt);
 }
