@@ -33,25 +33,17 @@ void BM_DecimalReaderCached(benchmark::State& state)
 }
 BENCHMARK(BM_DecimalReaderCached);
 
-void BM_AmountPatternCompiledEachTime(benchmark::State& state)
+// Argument 0: a new expression for every value; 1: the cached one.
+void BM_AmountPattern(benchmark::State& state)
 {
+    const bool cache = state.range(0) != 0;
     for (auto _ : state)
         for (const QString& text : typedAmounts())
-            benchmark::DoNotOptimize(QYRegex::regexWithPattern(kAmountPattern, QYRegex::kDefaultOptions, false)
+            benchmark::DoNotOptimize(QYRegex::regexWithPattern(kAmountPattern, QYRegex::kDefaultOptions, cache)
                                          ->allStringMatchesinString(text));
     state.SetItemsProcessed(state.iterations() * typedAmounts().size());
 }
-BENCHMARK(BM_AmountPatternCompiledEachTime);
-
-void BM_AmountPatternFromCache(benchmark::State& state)
-{
-    for (auto _ : state)
-        for (const QString& text : typedAmounts())
-            benchmark::DoNotOptimize(QYRegex::regexWithPattern(kAmountPattern, QYRegex::kDefaultOptions, true)
-                                         ->allStringMatchesinString(text));
-    state.SetItemsProcessed(state.iterations() * typedAmounts().size());
-}
-BENCHMARK(BM_AmountPatternFromCache);
+BENCHMARK(BM_AmountPattern)->Arg(0)->Arg(1);
 
 void BM_ShortDateReader(benchmark::State& state)
 {
