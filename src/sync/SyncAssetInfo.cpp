@@ -16,7 +16,7 @@ AssetInfo assetInfo(QByteArrayView data, const QString& name, const QString& typ
     return AssetInfo{data.size(), type.isEmpty() ? kSyncUnknownMimeType : type, name, syncChecksumText(data)};
 }
 
-std::optional<AssetInfo> assetInfo(const QString& filePath, QString* error)
+std::optional<AssetInfo> assetInfoFromFile(const QString& filePath, QString* error)
 {
     AssetInfo info;
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchExtension);

@@ -22,7 +22,7 @@ inline const QString kSyncUnknownMimeType = QStringLiteral("application/octet-st
 AssetInfo assetInfo(QByteArrayView data, const QString& name = {}, const QString& type = {});
 // The description of a file: MIME type from its name, name, checksum, size. Nothing when the file
 // cannot be read (with the reason in `error`).
-std::optional<AssetInfo> assetInfo(const QString& filePath, QString* error = nullptr);
+std::optional<AssetInfo> assetInfoFromFile(const QString& filePath, QString* error = nullptr);
 // The checksum text of a file, read in pieces of at most 1 MiB so that large files never sit in
 // memory whole.
 std::optional<QString> assetChecksum(const QString& filePath, QString* error = nullptr);

@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QMap>
 #include <QStringList>
-#include <QUrl>
 
 #include <limits>
 
