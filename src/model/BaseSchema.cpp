@@ -1,0 +1,212 @@
+#include "model/BaseSchema.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/MuraLogger.h"
+#include "model/CategorySchema.h"
+#include "model/ContactSchema.h"
+#include "model/DocumentSchema.h"
+#include "model/DocumentTypeSchema.h"
+#include "model/LocalSchema.h"
+#include "model/ModelUtilities.h"
+#include "model/SettingsSchema.h"
+#include "model/SourceSchema.h"
+#include "model/TagSchema.h"
+#include "store/AttributeDescription.h"
+#include "store/Predicate.h"
+
+#include <mutex>
+
+BaseSchema::BaseSchema(const EntityDescription& entity) : ManagedObject(entity) {}
+
+void BaseSchema::awakeFromInsert()
+{
+    setDefault(QStringLiteral("dateCreated"), QDateTime::currentDateTimeUtc());
+    setDefault(QStringLiteral("dateUpdated"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    setDefault(QStringLiteral("deleted_"), false);
+    setDefault(QStringLiteral("uid"), zqUUID());
+    setDefault(QStringLiteral("archived"), false);
+    setDefault(QStringLiteral("title"), QStringLiteral(""));
+}
+
+void BaseSchema::setDefault(const QString& key, const QVariant& value)
+{
+    if (AttributeDescription::isAbsent(primitiveValue(key)))
+        setPrimitiveValue(key, value);
+}
+
+QString BaseSchema::stringValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (AttributeDescription::isAbsent(v))
+        return {};
+    QString text = v.toString();
+    if (text.isNull())
+        text = QStringLiteral(""); // a stored empty text stays distinguishable from absent
+    return text;
+}
+
+std::optional<Decimal> BaseSchema::decimalValue(const QString& key) const
+{
+    return model::decimalValue(value(key));
+}
+
+QDateTime BaseSchema::dateValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QDateTime)
+        return {};
+    return v.toDateTime();
+}
+
+QByteArray BaseSchema::dataValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() != QMetaType::QByteArray)
+        return {};
+    return v.toByteArray();
+}
+
+std::optional<bool> BaseSchema::flagValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (AttributeDescription::isAbsent(v))
+        return std::nullopt;
+    return model::flagValue(v);
+}
+
+qint64 BaseSchema::integerValue(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (AttributeDescription::isAbsent(v))
+        return 0;
+    return v.toLongLong();
+}
+
+bool BaseSchema::zqIsDeleted() const
+{
+    return flagValue(QStringLiteral("deleted_")).value_or(false);
+}
+
+void BaseSchema::setZqIsDeleted(bool deleted)
+{
+    setValue(QStringLiteral("archived"), deleted);
+    setValue(QStringLiteral("deleted_"), deleted);
+}
+
+bool BaseSchema::zqIsArchived() const
+{
+    return flagValue(QStringLiteral("archived")).value_or(false);
+}
+
+void BaseSchema::setZqIsArchived(bool archived)
+{
+    setValue(QStringLiteral("archived"), archived);
+}
+
+namespace {
+
+QString unsupportedKeyMessage(const QString& key, const EntityDescription& entity)
+{
+    const QString entityName = entity.name().isEmpty() ? QStringLiteral("Unknown") : entity.name();
+    return QStringLiteral("Warning: Key '") + key + QStringLiteral("' is not supported by entity '") + entityName +
+           QStringLiteral("'");
+}
+
+} // namespace
+
+bool BaseSchema::zqSetKVOPrimitiveValue(const QVariant& value, const QString& key)
+{
+    // The store has no relationships, so the attributes are every supported key.
+    if (!hasKey(key)) {
+        MuraLogger::warning(unsupportedKeyMessage(key, entity()));
+        return false;
+    }
+    return setKVOPrimitiveValue(value, key);
+}
+
+bool BaseSchema::zqSetSilentPrimitiveValue(const QVariant& value, const QString& key)
+{
+    if (!hasKey(key)) {
+        MuraLogger::info(unsupportedKeyMessage(key, entity()));
+        return false;
+    }
+    return setSilentPrimitiveValue(value, key);
+}
+
+bool BaseSchema::setKVOPrimitiveValue(const QVariant& value, const QString& key)
+{
+    // setValue() leaves an equal value alone, so no notification is sent for it.
+    return setValue(key, value);
+}
+
+bool BaseSchema::setSilentPrimitiveValue(const QVariant& value, const QString& key)
+{
+    return setPrimitiveValue(key, value);
+}
+
+QStringList BaseSchema::keyPathsForValuesAffecting(const QString& key)
+{
+    if (key == u"zqIsDeleted")
+        return {QStringLiteral("deleted_")};
+    if (key == u"zqIsArchived")
+        return {QStringLiteral("archived")};
+    return {};
+}
+
+std::optional<QList<ManagedObject*>> BaseSchema::fetchDirect(ManagedObjectContext* moc, const QString& entityName,
+                                                             const PredicatePtr& predicate, qint64 limit)
+{
+    if (!moc)
+        return std::nullopt;
+    FetchRequest request(entityName, predicate);
+    request.fetchLimit = limit;
+    StoreError error;
+    auto result = moc->executeFetchRequest(request, &error);
+    if (!result || error.isError())
+        return std::nullopt;
+    return result;
+}
+
+ManagedObject* BaseSchema::createRecord(ManagedObjectContext* moc, const QString& entityName, const QString& uid,
+                                        const QString& title)
+{
+    if (!moc)
+        return nullptr;
+    registerRecordClasses();
+    ManagedObject* record = moc->insertNewObject(entityName);
+    if (!record)
+        return nullptr;
+    record->setValue(QStringLiteral("uid"), uid.isEmpty() ? zqUUID() : uid);
+    if (!title.isNull())
+        record->setValue(QStringLiteral("title"), title);
+    return record;
+}
+
+ManagedObject* BaseSchema::getRecord(ManagedObjectContext* moc, const QString& entityName, const QString& format,
+                                     const QString& key)
+{
+    if (!moc || key.isNull())
+        return nullptr;
+    registerRecordClasses();
+    const auto found = fetchDirect(moc, entityName, Predicate::parse(format, {key}), 1);
+    if (!found || found->isEmpty())
+        return nullptr;
+    return found->first();
+}
+
+void BaseSchema::registerRecordClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TaxRate::registerJSONEncoding();
+        ManagedObject::registerClass<BaseSchema>(QString::fromUtf16(BaseSchema::kEntityName));
+        ManagedObject::registerClass<CategorySchema>(QString::fromUtf16(CategorySchema::kEntityName));
+        ManagedObject::registerClass<ContactSchema>(QString::fromUtf16(ContactSchema::kEntityName));
+        ManagedObject::registerClass<DocumentSchema>(QString::fromUtf16(DocumentSchema::kEntityName));
+        ManagedObject::registerClass<DocumentTypeSchema>(QString::fromUtf16(DocumentTypeSchema::kEntityName));
+        ManagedObject::registerClass<LocalSchema>(QString::fromUtf16(LocalSchema::kEntityName));
+        ManagedObject::registerClass<SettingsSchema>(QString::fromUtf16(SettingsSchema::kEntityName));
+        ManagedObject::registerClass<SourceSchema>(QString::fromUtf16(SourceSchema::kEntityName));
+        ManagedObject::registerClass<TagSchema>(QString::fromUtf16(TagSchema::kEntityName));
+    });
+}

@@ -1,0 +1,40 @@
+#include "model/ModelStore.h"
+
+#include "foundation/MuraLogger.h"
+#include "model/BaseSchema.h"
+#include "store/StoreSetup.h"
+
+namespace {
+const QString kWorkspaceKey = QStringLiteral("workspace");
+}
+
+ManagedObjectContextPtr zqSetupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
+                                     const QString& bundlePath)
+{
+    BaseSchema::registerRecordClasses();
+    return zqSetupCoreDataStack(sqlitePath, bundlePath, QVariant::fromValue(workspace));
+}
+
+AppWorkspacePtr zqWorkspace(const ManagedObjectContext* context)
+{
+    if (!context)
+        return {};
+    if (const ManagedObjectContextPtr parent = context->parent())
+        return zqWorkspace(parent.get());
+    const QVariant stored = context->userInfoValue(kWorkspaceKey);
+    if (stored.metaType() == QMetaType::fromType<AppWorkspacePtr>()) {
+        if (AppWorkspacePtr workspace = stored.value<AppWorkspacePtr>())
+            return workspace;
+    }
+    MuraLogger::warning(QStringLiteral("Error: Workspace not set in userInfo of NSManagedObjectContext"));
+    return {};
+}
+
+void zqSetWorkspace(ManagedObjectContext* context, const AppWorkspacePtr& workspace)
+{
+    if (!context)
+        return;
+    if (const ManagedObjectContextPtr parent = context->parent())
+        zqSetWorkspace(parent.get(), workspace);
+    context->setUserInfoValue(kWorkspaceKey, QVariant::fromValue(workspace));
+}

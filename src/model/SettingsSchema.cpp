@@ -1,0 +1,114 @@
+#include "model/SettingsSchema.h"
+
+#include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
+#include "foundation/MuraLogger.h"
+
+#include <algorithm>
+#include <limits>
+
+SettingsSchema* SettingsSchema::zqSingleton(ManagedObjectContext* moc)
+{
+    if (!moc)
+        return nullptr;
+    SettingsSchema* record = nullptr;
+    moc->performAndWait([&] {
+        const QString uid = QString::fromUtf16(kSingletonUid);
+        record = zqGetRecordForce<SettingsSchema>(moc, uid);
+        if (record)
+            return;
+        record = zqCreateRecord<SettingsSchema>(moc, uid, QStringLiteral("Shared settings"));
+        moc->zqSaveAndHandleError();
+    });
+    return record;
+}
+
+int SettingsSchema::flooredInteger(const QString& key, int floor) const
+{
+    const qint64 stored = integerValue(key);
+    return stored >= 1 ? static_cast<int>(std::min<qint64>(stored, std::numeric_limits<int>::max())) : floor;
+}
+
+void SettingsSchema::saveInteger(const QString& key, int value)
+{
+    ManagedObjectContext* moc = managedObjectContext();
+    if (!moc)
+        return;
+    // The attributes are 16-bit; clamping keeps an out-of-range value from wrapping around.
+    const qint64 clamped = std::clamp<qint64>(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    moc->zqPerformAndSave([&] { setValue(key, clamped); });
+}
+
+int SettingsSchema::zqJournal() const { return flooredInteger(QStringLiteral("sJournalViewPerYear"), 1); }
+void SettingsSchema::setZqJournal(int value) { saveInteger(QStringLiteral("sJournalViewPerYear"), value); }
+int SettingsSchema::zqFinancialYearDay() const { return flooredInteger(QStringLiteral("sFinancialYearDay"), 1); }
+void SettingsSchema::setZqFinancialYearDay(int value) { saveInteger(QStringLiteral("sFinancialYearDay"), value); }
+int SettingsSchema::zqFinancialYearMonth() const { return flooredInteger(QStringLiteral("sFinancialYearMonth"), 1); }
+void SettingsSchema::setZqFinancialYearMonth(int value) { saveInteger(QStringLiteral("sFinancialYearMonth"), value); }
+int SettingsSchema::zqFeaturePages() const { return flooredInteger(QStringLiteral("sFeaturePages"), 3); }
+void SettingsSchema::setZqFeaturePages(int value) { saveInteger(QStringLiteral("sFeaturePages"), value); }
+
+QMap<QString, TaxRate> SettingsSchema::zqTaxRates() const
+{
+    const QVariant stored = value(QStringLiteral("sTaxRatesJson"));
+    if (stored.typeId() != QMetaType::QByteArray)
+        return {};
+    QString error;
+    const std::optional<QVariant> parsed = zqJSONParse(stored.toByteArray(), &error);
+    if (parsed && parsed->typeId() != QMetaType::QVariantMap)
+        error = QStringLiteral("the tax rates are not a JSON object");
+    QMap<QString, TaxRate> rates;
+    if (parsed && error.isEmpty()) {
+        const QVariantMap map = parsed->toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            const std::optional<TaxRate> rate = TaxRate::fromJSONObject(it.value());
+            if (!rate) {
+                error = QStringLiteral("the value of \"") + it.key() + QStringLiteral("\" is not a tax rate");
+                break;
+            }
+            rates.insert(it.key(), *rate);
+        }
+    }
+    if (!error.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Error decoding tax rates: ") + error);
+        return {};
+    }
+    return rates;
+}
+
+void SettingsSchema::setZqTaxRates(const QMap<QString, TaxRate>& rates)
+{
+    TaxRate::registerJSONEncoding();
+    QVariantMap map;
+    for (auto it = rates.cbegin(); it != rates.cend(); ++it)
+        map.insert(it.key(), QVariant::fromValue(it.value()));
+    setValue(QStringLiteral("sTaxRatesJson"), zqJSONData(map));
+}
+
+QList<Decimal> SettingsSchema::zqTaxRatesList() const
+{
+    QList<double> rates;
+    for (const TaxRate& rate : zqTaxRates())
+        rates.append(rate.rate);
+    std::sort(rates.begin(), rates.end());
+    QList<Decimal> out;
+    out.reserve(rates.size());
+    for (double rate : rates)
+        out.append(Decimal::fromDouble(rate));
+    return out;
+}
+
+QStringList SettingsSchema::keyPathsForValuesAffecting(const QString& key)
+{
+    if (key == u"zqJournal")
+        return {QStringLiteral("sJournalViewPerYear")};
+    if (key == u"zqFinancialYearDay")
+        return {QStringLiteral("sFinancialYearDay")};
+    if (key == u"zqFinancialYearMonth")
+        return {QStringLiteral("sFinancialYearMonth")};
+    if (key == u"zqFeaturePages")
+        return {QStringLiteral("sFeaturePages")};
+    if (key == u"zqTaxRatesList" || key == u"zqTaxRates")
+        return {QStringLiteral("sTaxRatesJson")};
+    return BaseSchema::keyPathsForValuesAffecting(key);
+}

@@ -1,0 +1,9 @@
+#include "model/SourceSchema.h"
+
+#include "model/SyncServices.h"
+
+void SourceSchema::awakeFromInsert()
+{
+    BaseSchema::awakeFromInsert();
+    setDefault(QStringLiteral("did"), zqDeviceId());
+}

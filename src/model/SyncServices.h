@@ -1,0 +1,35 @@
+#pragma once
+
+#include "foundation/ServiceSlot.h"
+
+#include <QString>
+
+#include <optional>
+
+// The parts of an asset reference "asset:///<client>/<index>/<name>?t=<type>&s=<size>&d=<checksum>".
+struct AssetReferenceParts
+{
+    QString clientId;
+    qint64 index = 0;
+    qint64 size = 0;
+    QString type;
+    QString checksum;
+    QString name;
+};
+
+// What the records need of the sync engine. The sync engine registers one object.
+class SyncServices
+{
+public:
+    virtual ~SyncServices() = default;
+    // The device id of this computer; never empty.
+    virtual QString deviceId() = 0;
+    // The parts of an asset reference, or nothing (logged) when it cannot be read.
+    virtual std::optional<AssetReferenceParts> assetInfoFromAssetUrl(const QString& assetUrl) = 0;
+};
+
+// The registration point: ServiceSlot<SyncServices>::shared().set(...); records answer as without it when empty.
+inline std::shared_ptr<SyncServices> zqSyncServices() { return ServiceSlot<SyncServices>::shared().get(); }
+
+// The device id of this computer through the sync engine; never empty.
+QString zqDeviceId();
