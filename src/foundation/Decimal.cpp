@@ -324,10 +324,15 @@ void Decimal::appendUtf8(QByteArray& out) const
     char* const digitsEnd = digits + sizeof digits;
     char* p = digitsEnd;
     U128 value = m_coefficient;
-    do {
+    while (value > std::numeric_limits<quint64>::max()) { // 128-bit division only where needed
         *--p = static_cast<char>('0' + static_cast<int>(value % 10));
         value /= 10;
-    } while (value != 0);
+    }
+    quint64 low = static_cast<quint64>(value);
+    do {
+        *--p = static_cast<char>('0' + static_cast<int>(low % 10));
+        low /= 10;
+    } while (low != 0);
     const qsizetype count = digitsEnd - p;
     if (isNegative())
         out.append('-');
