@@ -95,7 +95,7 @@ bool resolveConflictsAt(const QString& packagePath)
 
     for (const auto& [source, target] : copies) {
         bool resolved = false;
-        if (QFileInfo(target).exists()) {
+        if (QFileInfo(target).isFile()) {
             // The file in place wins; the copy holds nothing the package lacks.
             resolved = true;
         } else if (const auto data = syncReadWholeFile(source, kMaxCopyBytes)) {

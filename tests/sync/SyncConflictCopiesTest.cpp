@@ -1,0 +1,116 @@
+#include "sync/SyncConflictCopies.h"
+
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(SyncConflictCopies, RecognisesTheNamesSyncClientsGive)
+{
+    const struct
+    {
+        QString name;
+        QString original; // empty: not a conflict copy
+    } cases[] = {
+        {u"7 (conflicted copy 2024-01-01 120000).dat"_s, u"7.dat"_s},                 // Nextcloud, ownCloud
+        {u"7 (conflicted copy alice 2024-01-01 120000).dat"_s, u"7.dat"_s},
+        {u"7 (Bob's conflicted copy 2024-01-01).dat"_s, u"7.dat"_s},                  // Dropbox
+        {u"7 (Bob's conflicted copy 2024-01-01 (1)).dat"_s, u"7.dat"_s},
+        {u"7 (Selective Sync Conflict).dat"_s, u"7.dat"_s},
+        {u"7.sync-conflict-20240101-120000-ABCDEFG.dat"_s, u"7.dat"_s},                // Syncthing
+        {u"status-5.sync-conflict-20240101-120000-ABCDEFG.json"_s, u"status-5.json"_s},
+        {u"7_conflict-20240101-120000.dat"_s, u"7.dat"_s},                            // older ownCloud
+        {u"7 (SFConflict bob@example.com 2024-01-01-12-00-00).dat"_s, u"7.dat"_s},     // Seafile
+        {u"7-laptop-safeBackup-0001.dat"_s, u"7.dat"_s},                              // OneDrive client
+        {u"7.conflict1.dat"_s, u"7.dat"_s},                                           // rclone bisync
+        {u"7 (conflicted copy 2024-01-01 120000)"_s, u"7"_s},                          // files without suffix
+        {u"7 (conflicted copy 2024-01-01 120000) (conflicted copy 2024-02-02 130000).dat"_s, u"7.dat"_s},
+        {u"info (conflicted copy 2024-01-01 120000).json"_s, u"info.json"_s},
+        {u"7.dat"_s, QString()},
+        {u"999"_s, QString()},
+        {u"Report (final).pdf"_s, QString()},
+        {u"conflict.dat"_s, QString()},
+        {u"my.sync-conflict.dat"_s, QString()},
+    };
+    for (const auto& c : cases) {
+        const auto original = conflictCopyOriginalName(c.name);
+        if (c.original.isEmpty())
+            EXPECT_FALSE(original) << c.name.toStdString();
+        else
+            EXPECT_EQ(original.value_or(u"-"_s), c.original) << c.name.toStdString();
+    }
+}
+
+TEST(SyncConflictCopies, PackageWithoutConflictCopiesIsLeftAlone)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + u"/transactions/c/1/0.dat"_s, "x");
+    testsupport::LogCapture log;
+    EXPECT_FALSE(resolveConflictsAt(dir.path()));
+    EXPECT_EQ(log.count(), 0);
+}
+
+// The copies' content goes where the package lacks the file; a file in place always wins; a copy is
+// removed only once nothing of it can be lost.
+TEST(SyncConflictCopies, PutsMissingFilesInPlaceAndRemovesTheCopies)
+{
+    QTemporaryDir dir;
+    const QString client = dir.path() + u"/transactions/abc/1/"_s;
+    writeFile(client + u"7 (conflicted copy 2024-01-01 120000).dat"_s, "seven");
+    writeFile(client + u"8.dat"_s, "eight");
+    writeFile(client + u"8 (conflicted copy 2024-01-01 120000).dat"_s, "other eight");
+    writeFile(client + u"9 (conflicted copy 2024-01-01 120000).dat"_s, "");
+    writeFile(client + u"10 (conflicted copy 2024-01-01 120000).dat"_s, "first");
+    writeFile(client + u"10.sync-conflict-20240101-120000-ABCDEFG.dat"_s, "second");
+
+    testsupport::LogCapture log;
+    EXPECT_TRUE(resolveConflictsAt(dir.path()));
+    EXPECT_TRUE(log.contains(u"🪢 Conflicting file version detected: "_s));
+    EXPECT_TRUE(log.contains(u"  🪢 Writing "_s + client + u"7.dat from "_s));
+
+    EXPECT_EQ(readFile(client + u"7.dat"_s), "seven");
+    EXPECT_EQ(readFile(client + u"8.dat"_s), "eight");
+    EXPECT_FALSE(QFileInfo::exists(client + u"9.dat"_s));
+    EXPECT_EQ(readFile(client + u"10.dat"_s), "first"); // the first in name order supplies it
+    EXPECT_EQ(QDir(client).entryList(QDir::Files), (QStringList{u"10.dat"_s, u"7.dat"_s, u"8.dat"_s}));
+
+    log.clear();
+    EXPECT_FALSE(resolveConflictsAt(dir.path()));
+}
+
+TEST(SyncConflictCopies, KeepsACopyThatCouldNotBePutInPlace)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/transactions/abc/1/"_s;
+    const QString copy = folder + u"7 (conflicted copy 2024-01-01 120000).dat"_s;
+    writeFile(copy, "seven");
+    writeFile(folder + u"7.dat/stray"_s, "a folder where the file belongs");
+    testsupport::LogCapture log;
+    EXPECT_TRUE(resolveConflictsAt(dir.path()));
+    EXPECT_TRUE(log.contains(u"  🪢 Error writing to "_s));
+    EXPECT_EQ(readFile(copy), "seven");
+}
