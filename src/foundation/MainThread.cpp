@@ -99,7 +99,7 @@ struct BlockingState
     }
 };
 
-bool waitBlocking(const char* function, double timeoutSeconds,
+bool waitBlocking(const char* function, int timeoutMs,
                   const std::function<void(std::shared_ptr<BlockingState>)>& start)
 {
     if (zqIsMainThread()) {
@@ -108,7 +108,7 @@ bool waitBlocking(const char* function, double timeoutSeconds,
     }
     auto state = std::make_shared<BlockingState>();
     start(state);
-    const auto limit = std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+    const auto limit = std::chrono::milliseconds(std::max(0, timeoutMs));
     std::unique_lock lock(state->mutex);
     return state->finished.wait_for(lock, limit, [&] { return state->done; });
 }
@@ -126,9 +126,9 @@ void logFailure(const char* function)
 
 } // namespace
 
-bool zqRunBlocking(double timeoutSeconds, std::function<void()> fn)
+bool zqRunBlocking(int timeoutMs, std::function<void()> fn)
 {
-    return waitBlocking("zqRunBlocking", timeoutSeconds, [&](std::shared_ptr<BlockingState> state) {
+    return waitBlocking("zqRunBlocking", timeoutMs, [&](std::shared_ptr<BlockingState> state) {
         // A thread of its own: work that overruns must not hold a pool thread others wait for.
         std::thread([fn = std::move(fn), state = std::move(state)] {
             try {
@@ -141,9 +141,9 @@ bool zqRunBlocking(double timeoutSeconds, std::function<void()> fn)
     });
 }
 
-bool zqRunBlocking(double timeoutSeconds, ZQAsyncBlock fn)
+bool zqRunBlocking(int timeoutMs, ZQAsyncBlock fn)
 {
-    return waitBlocking("zqRunBlocking", timeoutSeconds, [&](std::shared_ptr<BlockingState> state) {
+    return waitBlocking("zqRunBlocking", timeoutMs, [&](std::shared_ptr<BlockingState> state) {
         std::thread([fn = std::move(fn), state] {
             try {
                 fn([state] { state->markDone(); });

@@ -71,12 +71,16 @@ auto zqAssumeMainActor(Fn&& fn) -> std::invoke_result_t<Fn&>
 // finished, from any thread and possibly after it has returned.
 using ZQAsyncBlock = std::function<void(std::function<void()> done)>;
 
-// Starts `fn` on a thread of its own and waits at most `timeoutSeconds` for it to finish.
+// Starts `fn` on a thread of its own and waits at most `timeoutMs` milliseconds for it to finish.
 // Returns true when it finished within the limit. Work that overruns is not stopped: it keeps
 // running and must not refer to anything the caller owns on its stack.
 // Refused on the main thread (logged, `fn` not started, false), because the work typically needs
 // the main loop that the wait would block.
-[[nodiscard]] bool zqRunBlocking(double timeoutSeconds, std::function<void()> fn);
+[[nodiscard]] bool zqRunBlocking(int timeoutMs, std::function<void()> fn);
 
 // The same for asynchronous work: true when `fn` called its `done` within the limit.
-[[nodiscard]] bool zqRunBlocking(double timeoutSeconds, ZQAsyncBlock fn);
+[[nodiscard]] bool zqRunBlocking(int timeoutMs, ZQAsyncBlock fn);
+
+// The limit is in milliseconds; a fraction is taken for seconds by mistake, so it does not compile.
+bool zqRunBlocking(double, std::function<void()>) = delete;
+bool zqRunBlocking(double, ZQAsyncBlock) = delete;

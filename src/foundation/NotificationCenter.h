@@ -23,7 +23,8 @@ public:
     // Observes `name` (every name when empty) from `object` (any sender when nullptr).
     // Returns the token for removeObserver(); tokens are never 0 and never reused.
     int addObserver(const QString& name, const void* object, Block block);
-    // Unknown tokens (and 0) are ignored.
+    // Unknown tokens (and 0) are ignored. A call already under way on another thread is not
+    // waited for (that wait could deadlock against a block hopping to the caller's thread).
     void removeObserver(int token);
 
     void post(const QString& name, const void* object = nullptr, const QVariantMap& userInfo = {});

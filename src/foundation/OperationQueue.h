@@ -18,6 +18,7 @@ class OperationQueue
 public:
     explicit OperationQueue(const QString& name = QString(), int maxConcurrentOperationCount = 1);
     // Waits for the operations still queued and running; those of a suspended queue are dropped.
+    // Destroyed on the main thread, its operations must not wait for the main thread.
     ~OperationQueue();
     OperationQueue(const OperationQueue&) = delete;
     OperationQueue& operator=(const OperationQueue&) = delete;

@@ -115,7 +115,7 @@ TEST(MainThread, runBlockingIsRefusedOnTheMainThread)
 {
     testsupport::LogCapture log;
     auto started = std::make_shared<std::atomic<bool>>(false);
-    EXPECT_FALSE(zqRunBlocking(1.0, [started] { *started = true; }));
+    EXPECT_FALSE(zqRunBlocking(1000, [started] { *started = true; }));
     EXPECT_TRUE(log.contains(QStringLiteral("zqRunBlocking refused on the main thread"), MuraLog::Warning));
     testsupport::pumpFor(20);
     EXPECT_FALSE(*started);
@@ -131,10 +131,10 @@ TEST(MainThread, runBlockingReportsWhetherTheWorkFinishedInTime)
     auto finishedLate = std::make_shared<std::atomic<bool>>(false);
 
     std::thread([&] {
-        quick = zqRunBlocking(5.0, [] {});
+        quick = zqRunBlocking(5000, [] {});
         QElapsedTimer clock;
         clock.start();
-        overrun = zqRunBlocking(0.1, [gate, finishedLate] {
+        overrun = zqRunBlocking(100, [gate, finishedLate] {
             gate.wait();
             *finishedLate = true;
         });
@@ -155,10 +155,10 @@ TEST(MainThread, runBlockingWaitsForAsynchronousWorkOnTheMainThread)
     bool finished = false;
     bool neverDone = true;
     onWorker([&] {
-        finished = zqRunBlocking(5.0, [](std::function<void()> done) {
+        finished = zqRunBlocking(5000, [](std::function<void()> done) {
             zqRunOnMainAsync([done] { done(); });
         });
-        neverDone = zqRunBlocking(0.05, [](std::function<void()>) {});
+        neverDone = zqRunBlocking(50, [](std::function<void()>) {});
     });
     EXPECT_TRUE(finished);
     EXPECT_FALSE(neverDone);
