@@ -4,7 +4,9 @@
 #include "foundation/VariantNumber.h"
 #include "foundation/ZqJSONEncodable.h"
 
+#include <QAssociativeIterable>
 #include <QDateTime>
+#include <QSequentialIterable>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -127,6 +129,18 @@ bool isNull(const QVariant& value)
     return value.metaType() == QMetaType::fromType<std::nullptr_t>();
 }
 
+// Containers of other element types (QList<int>, QMap<QString, QString>...), once the types with
+// rules of their own (texts and byte arrays are sequences too) have been taken.
+bool isOtherMap(const QVariant& value)
+{
+    return value.canConvert<QAssociativeIterable>();
+}
+
+bool isOtherList(const QVariant& value)
+{
+    return value.canConvert<QSequentialIterable>();
+}
+
 // The printed form of a value no other rule takes.
 QString description(const QVariant& value)
 {
@@ -174,6 +188,14 @@ public:
         }
         if (isNull(value)) {
             m_out.append("null", 4);
+            return;
+        }
+        if (isOtherMap(value)) {
+            writeMap(value.toMap());
+            return;
+        }
+        if (isOtherList(value)) {
+            writeList(value.toList());
             return;
         }
         appendString(m_out, description(value));
@@ -336,6 +358,7 @@ private:
         }
         case QMetaType::Bool: m_out.append(value.toBool() ? "true" : "false"); return true;
         case QMetaType::QString: appendString(m_out, *static_cast<const QString*>(value.constData())); return true;
+        case QMetaType::QByteArray: return false; // bytes only after zqJSONCompatible made them text
         case QMetaType::Double:
         case QMetaType::Float:
             if (!std::isfinite(value.toDouble()))
@@ -347,6 +370,10 @@ private:
             m_out.append("null", 4);
             return true;
         }
+        if (isOtherMap(value))
+            return writeMap(value.toMap(), level);
+        if (isOtherList(value))
+            return writeList(value.toList(), level);
         if (value.metaType() == QMetaType::fromType<Decimal>() && value.value<Decimal>().isNaN())
             return false;
         return appendNumeric(m_out, value);
@@ -464,6 +491,10 @@ QVariant zqJSONCompatible(const QVariant& value)
         return *dictionary;
     if (isNull(value))
         return {};
+    if (isOtherMap(value))
+        return zqJSONCompatible(value.toMap());
+    if (isOtherList(value))
+        return zqJSONCompatible(value.toList());
     return value;
 }
 

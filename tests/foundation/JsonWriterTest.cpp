@@ -131,6 +131,8 @@ TEST(JsonWriter, ScalarForms)
         {QString(QChar(0xd800)) + s("x"), "\"\xef\xbf\xbdx\""},
         {QStringList{s("a"), s("b/c")}, R"(["a","b/c"])"},
         {QVariantList{QVariant(), QVariant::fromValue(nullptr), 1, QVariantList{}}, "[null,null,1,[]]"},
+        {QVariant::fromValue(QList<qint64>{1, 0}), "[1,0]"},
+        {QVariant::fromValue(QMap<QString, QString>{{s("b"), s("1")}, {s("a"), s("2")}}), R"({"a":"2","b":"1"})"},
         // Anything else: its printed text.
         {noon, R"("2024-03-05 12:00:00 +0000")"},
         {noon.toOffsetFromUtc(3600), R"("2024-03-05 12:00:00 +0000")"},
@@ -181,6 +183,7 @@ TEST(JsonWriter, CompatibleDropsNullsAndConvertsBytesAndUrls)
         {s("date"), date},
         {s("amount"), QVariant::fromValue(dec("1.5"))},
         {s("names"), QStringList{s("a")}},
+        {s("ints"), QVariant::fromValue(QList<int>{4})},
     });
     const QVariantMap expected{
         {s("bytes"), s("-_8")},
@@ -189,6 +192,7 @@ TEST(JsonWriter, CompatibleDropsNullsAndConvertsBytesAndUrls)
         {s("date"), date},
         {s("amount"), QVariant::fromValue(dec("1.5"))},
         {s("names"), QVariantList{s("a")}},
+        {s("ints"), QVariantList{4}},
     };
     EXPECT_EQ(converted, QVariant(expected));
 }
@@ -200,6 +204,7 @@ TEST(JsonWriter, SerializedStringIsStrict)
     // Sorted by key, not by entry text.
     EXPECT_EQ(zqJSONSerializedString(QVariantMap{{s("a"), 2}, {s("a b"), 1}}), s(R"({"a":2,"a b":1})"));
     EXPECT_EQ(zqJSONSerializedString(QVariantList{0, 1, 2.5, QVariant::fromValue(dec("0.10"))}), s("[0,1,2.5,0.1]"));
+    EXPECT_EQ(zqJSONSerializedString(QVariantList{QVariant::fromValue(QList<int>{1, 2})}), s("[[1,2]]"));
 
     const QDateTime date(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
     const QVariant refused[] = {
