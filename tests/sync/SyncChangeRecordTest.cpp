@@ -1,0 +1,149 @@
+#include "sync/SyncChangeRecord.h"
+#include "sync/SyncEntryHistory.h"
+#include "sync/SyncNameMaps.h"
+#include "sync/SyncTransaction.h"
+
+#include "foundation/JsonWriter.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(SyncNameMaps, KindsMapBothWaysAndUnknownNamesPassUnchanged)
+{
+    const SyncNameMaps& maps = SyncNameMaps::shared();
+    const std::pair<const char*, const char*> kinds[] = {
+        {"CategorySchema", "category"}, {"DocumentSchema", "doc"}, {"DocumentTypeSchema", "doctype"},
+        {"ContactSchema", "contact"},   {"SourceSchema", "source"}, {"LocalSchema", "local"},
+        {"TagSchema", "tag"},           {"SettingsSchema", "settings"},
+    };
+    for (const auto& [entity, type] : kinds) {
+        EXPECT_EQ(maps.typeForEntity(QLatin1String(entity)), QLatin1String(type));
+        EXPECT_EQ(maps.entityForType(QLatin1String(type)), QLatin1String(entity));
+    }
+    EXPECT_EQ(maps.entityForType(u"invoice"_s), u"invoice"_s);
+    EXPECT_EQ(maps.typeForEntity(u"NewSchema"_s), u"NewSchema"_s);
+}
+
+TEST(SyncNameMaps, AttributeKeys)
+{
+    const SyncNameMaps& maps = SyncNameMaps::shared();
+    const std::pair<const char*, const char*> renamed[] = {
+        {"archived", "hide"},     {"urlString", "url"},    {"currencyCode", "currency"},
+        {"dateCreated", "created"}, {"dateUpdated", "updated"}, {"deleted_", "_deleted"},
+        {"tagsJson", "tags"},     {"taxDetailsJson", "taxDetails"}, {"sTaxRatesJson", "sTaxRates"},
+    };
+    for (const auto& [attribute, key] : renamed) {
+        EXPECT_EQ(maps.externalKeyForAttribute(QLatin1String(attribute)), QLatin1String(key));
+        EXPECT_EQ(maps.attributeForExternalKey(QLatin1String(key)), QLatin1String(attribute));
+    }
+    // "ibanString" is only read; iban is written under its own name.
+    EXPECT_EQ(maps.attributeForExternalKey(u"ibanString"_s), u"iban"_s);
+    EXPECT_EQ(maps.externalKeyForAttribute(u"iban"_s), u"iban"_s);
+    EXPECT_EQ(maps.attributeForExternalKey(u"iban"_s), u"iban"_s);
+    EXPECT_EQ(maps.externalKeyForAttribute(u"title"_s), u"title"_s);
+    EXPECT_EQ(SyncNameMaps::fieldReadPairs().size(), 10);
+    EXPECT_EQ(SyncNameMaps::fieldReadPairs()[1].first, u"iban"_s);
+}
+
+TEST(SyncNameMaps, ConvertedKeysMatchExactly)
+{
+    EXPECT_TRUE(isDecimalKey(u"gross"));
+    EXPECT_TRUE(isDecimalKey(u"exchangeRate"));
+    EXPECT_FALSE(isDecimalKey(u"Gross"));
+    EXPECT_FALSE(isDecimalKey(u"grossAmount"));
+    EXPECT_TRUE(isDayDateKey(u"dateCreated"));
+    EXPECT_TRUE(isDayDateKey(u"paymentDate"));
+    EXPECT_FALSE(isDayDateKey(u"created"));
+    EXPECT_FALSE(isDayDateKey(u"dates"));
+}
+
+TEST(SyncChangeRecord, LocalChangeIsWrittenUnderExternalKeysInSortedOrder)
+{
+    const auto record = SyncChangeRecord::forLocalChange(
+        u"u1"_s, 4, u"DocumentSchema"_s,
+        {{u"archived"_s, true}, {u"title"_s, u"A/B"_s}, {u"deleted_"_s, false}, {u"Zeta"_s, 1},
+         {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}}}, {u"notes"_s, QVariant::fromValue(nullptr)}},
+        SyncNameMaps::shared());
+    EXPECT_EQ(zqJSONData(record.toJsonObject()),
+              R"({"Zeta":1,"_deleted":false,"_id":"u1","_type":"doc","_v":4,"hide":true,"notes":null,"tags":{"t1":true},"title":"A/B"})");
+}
+
+TEST(SyncChangeRecord, ReadsAnyObjectLine)
+{
+    const SyncNameMaps& maps = SyncNameMaps::shared();
+    const QByteArray file = encodeTransaction(
+        {QVariantMap{{u"_id"_s, u"u1"_s}, {u"_v"_s, 7}, {u"_type"_s, u"contact"_s}, {u"_deleted"_s, true},
+                     {u"hide"_s, false}, {u"ibanString"_s, u"DE02"_s}, {u"_future"_s, 1}},
+         QVariantMap{{u"_v"_s, u"7"_s}, {u"title"_s, u"x"_s}}},
+        1);
+    const auto decoded = decodeTransaction(file);
+    ASSERT_TRUE(decoded.ok());
+    const auto first = SyncChangeRecord::fromJsonObject(decoded.records[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->uid, u"u1"_s);
+    EXPECT_EQ(first->version, 7);
+    EXPECT_EQ(first->entityName(maps), u"ContactSchema"_s);
+    EXPECT_EQ(first->deleted, true);
+    EXPECT_EQ(first->attributeValues(maps),
+              (QVariantMap{{u"archived"_s, false}, {u"iban"_s, u"DE02"_s}, {u"deleted_"_s, true}}));
+
+    const auto second = SyncChangeRecord::fromJsonObject(decoded.records[1]);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->version, 0); // not an integer
+    EXPECT_EQ(second->uid, QString());
+    EXPECT_EQ(second->type, QString());
+    EXPECT_FALSE(second->deleted);
+    EXPECT_FALSE(SyncChangeRecord::fromJsonObject(QVariantList{1}));
+}
+
+// Writer and merge name a change's history keys the same way, so that the version this computer
+// wrote is found when another computer's change of the same key arrives.
+TEST(SyncEntryHistory, WriterAndMergeShareOneNaming)
+{
+    const SyncNameMaps& maps = SyncNameMaps::shared();
+    const QVariantMap local = {{u"archived"_s, true}, {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}, {u"t2"_s, false}}},
+                               {u"title"_s, u"x"_s}, {u"deleted_"_s, true}};
+    SyncEntryHistory written;
+    for (auto it = local.constBegin(); it != local.constEnd(); ++it)
+        written.record(syncHistoryKeys(it.key(), it.value()), 3);
+    EXPECT_EQ(written.history.keys(), (QStringList{u"archived"_s, u"deleted_"_s, u"tagsJson.t1"_s, u"tagsJson.t2"_s,
+                                                   u"title"_s}));
+
+    const auto remote = SyncChangeRecord::fromJsonObject(
+        QVariantMap{{u"_id"_s, u"u"_s}, {u"_v"_s, 3}, {u"_deleted"_s, false}, {u"hide"_s, false},
+                    {u"tags"_s, QVariantMap{{u"t2"_s, true}, {u"t3"_s, true}}}});
+    const QVariantMap received = remote->attributeValues(maps);
+    QStringList known, unknown;
+    for (auto it = received.constBegin(); it != received.constEnd(); ++it)
+        for (const QString& key : syncHistoryKeys(it.key(), it.value()))
+            (written.versionOf(key) ? known : unknown).append(key);
+    EXPECT_EQ(known, (QStringList{u"archived"_s, u"deleted_"_s, u"tagsJson.t2"_s}));
+    EXPECT_EQ(unknown, QStringList{u"tagsJson.t3"_s});
+
+    EXPECT_EQ(syncHistoryKeys(u"tagsJson"_s, QVariant::fromValue(nullptr)), QStringList{u"tagsJson"_s});
+    EXPECT_EQ(syncHistoryKeys(u"notes"_s, QVariantMap{{u"a"_s, 1}}), QStringList{u"notes"_s});
+}
+
+TEST(SyncEntryHistory, StoredFormAndDamagedData)
+{
+    const QVariantMap history = {{u"title"_s, 3}, {u"tagsJson.a"_s, 1}};
+    const QByteArray stored = encodeSyncHistory(history);
+    EXPECT_FALSE(stored.contains(' '));
+    EXPECT_EQ(decodeSyncHistory(stored), history);
+
+    testsupport::LogCapture log;
+    EXPECT_TRUE(decodeSyncHistory(QByteArray()).isEmpty());
+    EXPECT_EQ(log.count(), 0);
+    EXPECT_TRUE(decodeSyncHistory("[1,2]").isEmpty());
+    EXPECT_TRUE(log.contains(u"syncHistory.get: expected [String: Any], got "_s));
+    EXPECT_TRUE(decodeSyncHistory("{\"a\":").isEmpty());
+    EXPECT_TRUE(log.contains(u"Error syncHistory.get: "_s));
+
+    SyncEntryHistory entry{0, 0, {{u"a"_s, u"2"_s}, {u"b"_s, 2}}};
+    EXPECT_FALSE(entry.versionOf(u"a"_s)); // a text is no version
+    EXPECT_EQ(entry.versionOf(u"b"_s), 2);
+    EXPECT_FALSE(entry.versionOf(u"c"_s));
+}

@@ -1,0 +1,92 @@
+#include "sync/SyncFileCoordinator.h"
+
+#include "foundation/FileLock.h"
+
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(SyncFileCoordinator, WritesCreateFoldersAndReplaceWholeFiles)
+{
+    QTemporaryDir dir;
+    SyncFileCoordinator files;
+    const QString path = dir.path() + u"/a/b/c/1.dat"_s;
+    ASSERT_TRUE(files.zqWriteDataAndWait("a long first content", path));
+    ASSERT_TRUE(files.zqWriteDataAndWait("short", path));
+    EXPECT_EQ(readFile(path), "short");
+    EXPECT_EQ(files.zqReadData(path), "short");
+    EXPECT_EQ(QDir(dir.path() + u"/a/b/c"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"1.dat"_s});
+}
+
+TEST(SyncFileCoordinator, QueuedWritesHappenLater)
+{
+    QTemporaryDir dir;
+    SyncFileCoordinator files;
+    for (int i = 0; i < 5; ++i)
+        files.zqWriteData(QByteArray::number(i), dir.path() + u"/q/%1.dat"_s.arg(i));
+    files.waitForQueuedWrites();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readFile(dir.path() + u"/q/%1.dat"_s.arg(i)), QByteArray::number(i));
+}
+
+TEST(SyncFileCoordinator, FailuresAreReportedNotThrown)
+{
+    QTemporaryDir dir;
+    SyncFileCoordinator files;
+    QFile blocker(dir.path() + u"/blocker"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    testsupport::LogCapture log;
+    const QString path = dir.path() + u"/blocker/x/1.dat"_s;
+    EXPECT_FALSE(files.zqWriteDataAndWait("x", path));
+    EXPECT_TRUE(log.contains(u"🪵 #co Error writing file "_s + path + u"\nError: "_s));
+
+    log.clear();
+    EXPECT_FALSE(files.zqReadData(dir.path() + u"/missing.dat"_s));
+    EXPECT_FALSE(files.zqReadData(dir.path())); // a folder
+    EXPECT_EQ(log.count(), 0);
+
+    ASSERT_TRUE(files.zqWriteDataAndWait("0123456789", dir.path() + u"/big.dat"_s));
+    EXPECT_FALSE(files.zqReadData(dir.path() + u"/big.dat"_s, 9));
+    EXPECT_TRUE(log.contains(u"too large"_s));
+}
+
+TEST(SyncFileCoordinator, WritesWaitForTheLockOfAnotherWriter)
+{
+    QTemporaryDir dir;
+    const QString lockPath = dir.path() + u"/locks/package.lock"_s;
+    SyncFileCoordinator files(lockPath);
+    ASSERT_TRUE(files.zqWriteDataAndWait("first", dir.path() + u"/f.dat"_s)); // creates the lock file's folder
+
+    FileLock other(lockPath);
+    ASSERT_TRUE(other.lock());
+    std::promise<void> started;
+    auto write = std::async(std::launch::async, [&] {
+        started.set_value();
+        return files.zqWriteDataAndWait("second", dir.path() + u"/f.dat"_s);
+    });
+    started.get_future().wait();
+    EXPECT_EQ(write.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_EQ(readFile(dir.path() + u"/f.dat"_s), "first");
+    other.unlock();
+    EXPECT_TRUE(write.get());
+    EXPECT_EQ(readFile(dir.path() + u"/f.dat"_s), "second");
+}
