@@ -12,7 +12,12 @@ void ZqNotificationObserver::add(const QString& name, OperationQueue* queue, Not
     NotificationCenter::Block delivery = std::move(block);
     if (queue != nullptr) {
         delivery = [queue, block = std::move(delivery)](const Notification& notification) {
-            queue->addOperation([block, notification] { block(notification); });
+            // At once when posted on that queue; otherwise queued without waiting, so a poster
+            // never blocks on a queue that may itself be waiting for the poster.
+            if (queue->isCurrentQueue())
+                block(notification);
+            else
+                queue->addOperation([block, notification] { block(notification); });
         };
     }
     m_tokens.append(NotificationCenter::defaultCenter().addObserver(name, nullptr, std::move(delivery)));

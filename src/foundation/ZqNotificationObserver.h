@@ -17,7 +17,8 @@ public:
     ZqNotificationObserver& operator=(const ZqNotificationObserver&) = delete;
 
     // Observes `name` from any sender. The block runs on `queue` (which must outlive the
-    // registration), or on the posting thread when `queue` is nullptr.
+    // registration): at once when the post is made on that queue, later otherwise; with no queue
+    // it runs on the posting thread.
     void add(const QString& name, OperationQueue* queue, NotificationCenter::Block block);
     void remove();
 

@@ -72,3 +72,12 @@ TEST(ZqNotificationObserver, deliversOnTheGivenQueue)
     EXPECT_EQ(value.toString(), QStringLiteral("uid"));
     EXPECT_TRUE(testsupport::pumpUntil([&] { return onMain.load(); }));
 }
+
+TEST(ZqNotificationObserver, aPostOnTheObservingQueueIsDeliveredAtOnce)
+{
+    ZqNotificationObserver observer;
+    int calls = 0;
+    observer.add(kFirst, OperationQueue::mainQueue(), [&](const Notification&) { ++calls; });
+    NotificationCenter::defaultCenter().post(kFirst); // on the main thread
+    EXPECT_EQ(calls, 1);
+}
