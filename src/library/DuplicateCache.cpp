@@ -2,21 +2,8 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
-
-#include <QCryptographicHash>
-#include <QFile>
-#include <QUrlQuery>
-
-namespace {
-
-constexpr qint64 kChunkSize = 1024 * 1024;
-
-QString checksumText(const QByteArray& digest)
-{
-    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-} // namespace
+#include "sync/SyncAssetInfo.h"
+#include "sync/SyncAssetUrl.h"
 
 size_t qHash(const DuplicateCache::AssetKey& key, size_t seed) noexcept
 {
@@ -25,55 +12,24 @@ size_t qHash(const DuplicateCache::AssetKey& key, size_t seed) noexcept
 
 std::optional<DuplicateCache::AssetKey> DuplicateCache::keyFromAssetUrl(const QString& assetUrl)
 {
-    const QUrl url(assetUrl, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("asset"))
+    const auto info = assetInfoFromAssetUrl(assetUrl);
+    if (!info)
         return std::nullopt;
-    // The path is "/<client id>/<index>[/<name>]".
-    const QStringList parts = url.path(QUrl::FullyEncoded).split(QLatin1Char('/')).mid(1);
-    if (parts.size() < 2 || parts[0].isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    parts[1].toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    const QUrlQuery query(url);
-    if (!query.hasQueryItem(QStringLiteral("s")) || !query.hasQueryItem(QStringLiteral("d")))
-        return std::nullopt;
-    const qint64 size = query.queryItemValue(QStringLiteral("s")).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return AssetKey{size, query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded)};
+    return AssetKey{info->size, info->checksum};
 }
 
 DuplicateCache::AssetKey DuplicateCache::keyForData(QByteArrayView data)
 {
-    return {data.size(), checksumText(QCryptographicHash::hash(data, QCryptographicHash::Sha256))};
+    const AssetInfo info = assetInfo(data);
+    return {info.size, info.checksum};
 }
 
 std::optional<DuplicateCache::AssetKey> DuplicateCache::keyForFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    const auto info = assetInfoFromFile(path, error);
+    if (!info)
         return std::nullopt;
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 size = 0;
-    QByteArray chunk(kChunkSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), kChunkSize);
-        if (n < 0) {
-            if (error)
-                *error = file.errorString();
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        hash.addData(QByteArrayView(chunk.constData(), n));
-        size += n;
-    }
-    return AssetKey{size, checksumText(hash.result())};
+    return AssetKey{info->size, info->checksum};
 }
 
 void DuplicateCache::store(const QString& assetUrl, const QString& uid)

@@ -61,6 +61,7 @@ public:
     static std::optional<AssetKey> keyFromAssetUrl(const QString& assetUrl);
     static AssetKey keyForData(QByteArrayView data);
     // Reads the file in chunks of 1 MiB; nothing, with `error` set, when it cannot be read.
+    // The three build on the asset descriptions of the sync layer, so keys match stored assets.
     static std::optional<AssetKey> keyForFile(const QString& path, QString* error = nullptr);
 
 private:

@@ -58,7 +58,7 @@ TEST(DuplicateCacheKeyTest, KeysFromAssetUrls)
         {QStringLiteral("asset:///c1/7/Bill%20A.pdf?t=application%2Fpdf&s=3&d=") + d, Key{3, d}},
         {QStringLiteral("asset:///c1/7?s=3&d=") + d, Key{3, d}},
         {QStringLiteral("asset:///c1/7/x?t=a&d=") + d, std::nullopt},  // no size
-        {QStringLiteral("asset:///c1/7/x?t=a&s=3"), std::nullopt},      // no checksum
+        {QStringLiteral("asset:///c1/7/x?t=a&s=3"), Key{3, QString()}}, // no checksum: an invalid key
         {QStringLiteral("asset:///c1/7/x?s=three&d=") + d, std::nullopt},
         {QStringLiteral("asset:///c1/seven/x?s=3&d=") + d, std::nullopt}, // index not a number
         {QStringLiteral("asset:///c1?s=3&d=") + d, std::nullopt},         // too few path parts
