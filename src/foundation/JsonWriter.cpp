@@ -74,9 +74,10 @@ void appendString(QByteArray& out, QStringView text)
     out.resize(start + (p - base));
 }
 
-void appendString(QByteArray& out, const QByteArray& latin1OrUtf8Ascii)
+// For ASCII-only texts (base 64, encoded URLs).
+void appendString(QByteArray& out, const QByteArray& ascii)
 {
-    appendString(out, QString::fromLatin1(latin1OrUtf8Ascii));
+    appendString(out, QString::fromLatin1(ascii));
 }
 
 template <typename T>
@@ -219,10 +220,11 @@ private:
         const qsizetype start = m_out.size();
         if (m_spans.size() <= m_depth)
             m_spans.emplace_back();
-        std::vector<Span>& spans = m_spans[m_depth];
-        spans.clear();
+        m_spans[m_depth].clear(); // the recursion may grow m_spans: index it, keep no reference
         ++m_depth;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it != map.cbegin())
+                m_out.append(',');
             const qsizetype begin = m_out.size();
             appendString(m_out, it.key());
             m_out.append(':');
@@ -234,30 +236,16 @@ private:
         m_out.append('}');
     }
 
-    // Entries were written one after another without separators; puts them in the order of their
-    // text and inserts the commas. Byte order of UTF-8 is code point order.
+    // The entries were written in the map's order, joined by commas; most maps (keys without
+    // blanks or punctuation) are then already in the order of their text. Otherwise they are
+    // sorted and written again. Byte order of UTF-8 is code point order.
     void sortEntries(qsizetype start, std::vector<Span>& spans)
     {
-        if (spans.empty())
-            return;
         bool sorted = true;
         for (size_t i = 1; i < spans.size() && sorted; ++i)
             sorted = view(spans[i - 1]) < view(spans[i]);
-        if (sorted) {
-            // Only the commas are missing: insert them from the back with one move per entry.
-            const qsizetype oldEnd = m_out.size();
-            const qsizetype commas = qsizetype(spans.size()) - 1;
-            m_out.resize(oldEnd + commas);
-            char* data = m_out.data();
-            qsizetype shift = commas;
-            for (size_t i = spans.size(); i-- > 1 && shift > 0;) {
-                const Span& s = spans[i];
-                std::memmove(data + s.begin + shift, data + s.begin, size_t(s.end - s.begin));
-                data[s.begin + shift - 1] = ',';
-                --shift;
-            }
+        if (sorted)
             return;
-        }
         std::sort(spans.begin(), spans.end(), [this](const Span& a, const Span& b) { return view(a) < view(b); });
         m_scratch.clear();
         m_scratch.reserve(m_out.size() - start + qsizetype(spans.size()));
