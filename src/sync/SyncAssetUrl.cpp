@@ -1,6 +1,7 @@
 #include "sync/SyncAssetUrl.h"
 
 #include "sync/SyncIdentifier.h"
+#include "sync/SyncPackagePath.h"
 
 #include "foundation/DistributedFile.h"
 #include "foundation/MuraLogger.h"
@@ -166,10 +167,10 @@ std::optional<QString> assetFilePath(const QString& packagePath, const QString& 
 {
     if (!isSyncIdentifier(clientId) || index < 0)
         return std::nullopt;
-    const QString assets = QDir::cleanPath(packagePath) + QStringLiteral("/assets");
+    const QString package = QDir::cleanPath(packagePath);
+    const QString assets = package + QStringLiteral("/assets");
     const QString path = zqDistributedFileURL(assets + QLatin1Char('/') + clientId, index, true, extension);
-    // Both parts are checked above; this keeps the promise if the path rules ever change.
-    if (!QDir::cleanPath(path).startsWith(assets + QLatin1Char('/')))
+    if (!syncPathStaysInside(package, path))
         return std::nullopt;
     return path;
 }

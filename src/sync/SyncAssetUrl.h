@@ -29,7 +29,8 @@ QString assetUrl(const QString& clientId, qint64 index, const AssetInfo& info);
 std::optional<AssetUrlInfo> assetInfoFromAssetUrl(const std::optional<QString>& text);
 
 // The file of asset `index` of `clientId`: <package>/assets/<client id>/<distributed path><extension>.
-// Nothing for a client id that is not an identifier or a negative number.
+// Nothing for a client id that is not an identifier, a negative number, or a place that a symbolic
+// link inside the package would lead elsewhere.
 std::optional<QString> assetFilePath(const QString& packagePath, const QString& clientId, qint64 index,
                                      const QString& extension);
 // The file an asset URL names inside the package, or nothing.

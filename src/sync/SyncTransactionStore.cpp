@@ -2,6 +2,8 @@
 
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncIdentifier.h"
+#include "sync/SyncPackagePath.h"
+#include "sync/SyncStatus.h"
 
 #include "foundation/DistributedFile.h"
 #include "foundation/MuraLogger.h"
@@ -33,7 +35,8 @@ std::optional<qint64> parseGroup(QStringView text)
 } // namespace
 
 SyncTransactionStore::SyncTransactionStore(const QString& packagePath, QString extension, SyncFileCoordinator& files)
-    : m_transactionsFolder(QDir::cleanPath(packagePath) + QStringLiteral("/transactions")),
+    : m_packagePath(QDir::cleanPath(packagePath)),
+      m_transactionsFolder(m_packagePath + QStringLiteral("/transactions")),
       m_extension(std::move(extension)),
       m_files(files)
 {
@@ -51,7 +54,10 @@ std::optional<QString> SyncTransactionStore::transactionFilePath(const QString& 
     const auto folder = clientFolder(clientId);
     if (!folder || index < 0)
         return std::nullopt;
-    return zqDistributedFileURL(*folder, index, true, m_extension);
+    QString path = zqDistributedFileURL(*folder, index, true, m_extension);
+    if (!syncPathStaysInside(m_packagePath, path))
+        return std::nullopt;
+    return path;
 }
 
 bool SyncTransactionStore::writeTransaction(const QString& clientId, qint64 index, QByteArrayView data)
@@ -81,6 +87,14 @@ std::optional<qint64> SyncTransactionStore::writeNextTransaction(const QString& 
     }
     if (!writeTransaction(clientId, index, data))
         return std::nullopt;
+    return index;
+}
+
+std::optional<qint64> SyncTransactionStore::appendTransaction(SyncStatus& status, QByteArrayView data)
+{
+    const auto index = writeNextTransaction(status.localClientId, status.localIndex, data);
+    if (index)
+        status.noteTransactionWritten(*index);
     return index;
 }
 

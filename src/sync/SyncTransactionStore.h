@@ -10,6 +10,7 @@
 #include <optional>
 
 class SyncFileCoordinator;
+struct SyncStatus;
 
 // The transaction logs of a package: folder "transactions", one folder per client id, file n of a
 // client at the distributed path of n with the package's file suffix. Client ids come from other
@@ -40,7 +41,8 @@ public:
 
     // The client's folder, or nothing when the id is not an identifier.
     std::optional<QString> clientFolder(const QString& clientId) const;
-    // The file of transaction `index`, or nothing for a refused client id or a negative index.
+    // The file of transaction `index`, or nothing for a refused client id, a negative index, or a
+    // place that a symbolic link inside the package would lead elsewhere.
     std::optional<QString> transactionFilePath(const QString& clientId, qint64 index) const;
 
     // Writes the complete file for transaction `index` (replacing one that is there) and returns true
@@ -51,6 +53,10 @@ public:
     // or nothing when the write failed. The caller's next index is the result + 1.
     [[nodiscard]] std::optional<qint64> writeNextTransaction(const QString& clientId, qint64 firstIndex,
                                                              QByteArrayView data);
+
+    // writeNextTransaction for this computer's client from the status's next number; only once the
+    // file is in place does the status count it (its localIndex moves past the number written).
+    [[nodiscard]] std::optional<qint64> appendTransaction(SyncStatus& status, QByteArrayView data);
 
     ReadResult readTransaction(const QString& clientId, qint64 index) const;
 
@@ -69,6 +75,7 @@ public:
     static constexpr qint64 kMaxTransactionFileBytes = qint64(1) << 30;
 
 private:
+    QString m_packagePath;
     QString m_transactionsFolder;
     QString m_extension;
     SyncFileCoordinator& m_files;

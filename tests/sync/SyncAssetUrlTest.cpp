@@ -4,6 +4,7 @@
 
 #include "support/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -145,4 +146,14 @@ TEST(SyncAssetInfo, UnknownFileTypesAreOctetStreams)
     file.write("abc");
     file.close();
     EXPECT_EQ(assetInfoFromFile(path)->type, u"application/octet-stream"_s);
+}
+
+TEST(SyncAssetUrl, LinksInsideThePackageLeadNowhere)
+{
+    QTemporaryDir package;
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().mkpath(package.path() + u"/assets"_s));
+    ASSERT_TRUE(QFile::link(outside.path(), package.path() + u"/assets/"_s + kClient));
+    EXPECT_FALSE(assetFilePath(package.path(), kClient, 1, u".dat"_s));
+    EXPECT_TRUE(assetFilePath(package.path(), u"bbbbbbbbbbbbbbbbbbbbbbbbbb"_s, 1, u".dat"_s));
 }

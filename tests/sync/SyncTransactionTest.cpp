@@ -1,5 +1,6 @@
 #include "sync/SyncChecksum.h"
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncStatus.h"
 #include "sync/SyncTransaction.h"
 #include "sync/SyncTransactionStore.h"
 
@@ -256,4 +257,32 @@ TEST_F(SyncTransactionStoreTest, FailedWriteGivesNoIndex)
     testsupport::LogCapture log;
     EXPECT_FALSE(store.writeNextTransaction(kClient, 0, "x").has_value());
     EXPECT_TRUE(log.contains(u"🪵 #co Error writing file "_s));
+}
+
+TEST_F(SyncTransactionStoreTest, LinksInsideThePackageLeadNowhere)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + u"/Lib.papyrant/transactions"_s));
+    ASSERT_TRUE(QFile::link(outside.path(), clientFolder()));
+    EXPECT_FALSE(store.transactionFilePath(kClient, 0).has_value());
+    EXPECT_FALSE(store.writeTransaction(kClient, 0, "x"));
+    EXPECT_EQ(store.readTransaction(kClient, 0).outcome, SyncTransactionStore::ReadOutcome::refused);
+    EXPECT_TRUE(store.clientIds().isEmpty());
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+TEST_F(SyncTransactionStoreTest, AppendCountsOnlyWrittenFiles)
+{
+    SyncStatus status;
+    status.localClientId = kClient;
+    EXPECT_EQ(store.appendTransaction(status, encodeTransaction({}, 1)), 0);
+    EXPECT_EQ(status.localIndex, 1);
+    writeFile(clientFolder() + u"/1/1.dat"_s, "left by an earlier run whose status was lost");
+    EXPECT_EQ(store.appendTransaction(status, encodeTransaction({}, 2)), 2);
+    EXPECT_EQ(status.localIndex, 3);
+
+    QDir(clientFolder() + u"/1"_s).removeRecursively();
+    writeFile(clientFolder() + u"/1"_s, "a file where the folder belongs");
+    EXPECT_FALSE(store.appendTransaction(status, encodeTransaction({}, 3)).has_value());
+    EXPECT_EQ(status.localIndex, 3); // the number stays free for the next attempt
 }

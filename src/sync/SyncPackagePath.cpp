@@ -1,0 +1,26 @@
+#include "sync/SyncPackagePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+bool syncPathStaysInside(const QString& root, const QString& path)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (!cleanPath.startsWith(cleanRoot + QLatin1Char('/')))
+        return false;
+    QString current = cleanRoot;
+    const QStringList parts = cleanPath.sliced(cleanRoot.size() + 1).split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QStringLiteral("..") || part == QStringLiteral("."))
+            return false;
+        current += QLatin1Char('/') + part;
+        const QFileInfo info(current);
+        if (info.isSymLink())
+            return false;
+        if (!info.exists())
+            return true; // nothing below a missing entry exists yet
+    }
+    return true;
+}
