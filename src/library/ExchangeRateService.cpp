@@ -72,6 +72,7 @@ struct ExchangeRateService::Private
     QMutex cacheMutex;
     QCache<QString, QString> cache{kMemoryCacheEntries};
 
+    UserDefaults& settings() const { return options.defaults ? *options.defaults : UserDefaults::standard(); }
     std::optional<QString> cachedRatesText(const QString& day);
     void storeRatesText(const QString& text, const QString& day);
     QUrl requestURL(const QString& day) const;
@@ -95,6 +96,7 @@ ExchangeRateService::ExchangeRateService(Options options)
     : d(std::make_unique<Private>())
 {
     d->options = std::move(options);
+    registerDefaults(d->settings());
     d->thread.setObjectName(QStringLiteral("exchange-rates"));
     d->context = new QObject;
     d->context->moveToThread(&d->thread);
@@ -125,9 +127,9 @@ QString ExchangeRateService::baseCurrencyKey()
     return QStringLiteral("ExchangeRateBaseCurrency");
 }
 
-void ExchangeRateService::registerDefaults()
+void ExchangeRateService::registerDefaults(UserDefaults& defaults)
 {
-    UserDefaults::standard().registerDefaults({
+    defaults.registerDefaults({
         {hostKey(), QString()},
         {tokenKey(), QString()},
         {baseCurrencyKey(), QStringLiteral("EUR")},
@@ -187,7 +189,7 @@ void ExchangeRateService::Private::storeRatesText(const QString& text, const QSt
 
 QUrl ExchangeRateService::Private::requestURL(const QString& day) const
 {
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = settings();
     const QString host = defaults.stringForKey(hostKey()).trimmed();
     if (host.isEmpty())
         return {};
@@ -216,7 +218,7 @@ void ExchangeRateService::Private::fetch(const QString& from, const QString& to,
         return;
     }
     const QString day = date.toTimeZone(options.timeZone).date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString base = UserDefaults::standard().stringForKey(baseCurrencyKey());
+    const QString base = settings().stringForKey(baseCurrencyKey());
     if (const auto text = cachedRatesText(day)) {
         ExchangeRateResult cached = parseRates(*text, date, from, to, base);
         if (cached.ok()) {
@@ -280,7 +282,7 @@ void ExchangeRateService::Private::finish(QNetworkReply* reply, bool timedOut, c
     }
     // Stored before parsing: an empty answer is kept too, and counts as absent when read back.
     storeRatesText(text, day);
-    completion(parseRates(text, date, from, to, UserDefaults::standard().stringForKey(baseCurrencyKey())));
+    completion(parseRates(text, date, from, to, settings().stringForKey(baseCurrencyKey())));
 }
 
 std::optional<Decimal> ExchangeRateService::cachedExchangeRate(const QString& from, const QString& to,
@@ -292,7 +294,7 @@ std::optional<Decimal> ExchangeRateService::cachedExchangeRate(const QString& fr
     if (!text)
         return std::nullopt;
     const ExchangeRateResult result
-        = parseRates(*text, date, from, to, UserDefaults::standard().stringForKey(baseCurrencyKey()));
+        = parseRates(*text, date, from, to, d->settings().stringForKey(baseCurrencyKey()));
     if (!result.ok())
         return std::nullopt;
     return result.value().rate;

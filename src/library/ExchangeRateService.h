@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class UserDefaults;
+
 // Where exchange rates come from: one answer per calendar day from the exchange-rate endpoint,
 // listing every currency's value against a common base, kept in a memory cache and a disk cache.
 // Requests run on the service's own network thread, never on the caller's.
@@ -27,6 +29,7 @@ public:
         int resourceTimeoutMs = 60'000; // longest time for the whole request
         QString cacheDirectory;         // empty: "xchange" in the user's data folder
         QTimeZone timeZone = QTimeZone::systemTimeZone();
+        UserDefaults* defaults = nullptr; // where host and token are read; null: the standard ones
     };
 
     using Completion = std::function<void(const ExchangeRateResult&)>;
@@ -55,11 +58,12 @@ public:
                                          const QString& to, const QString& baseCurrency);
 
     // User-default keys and their registered values: the host (with an optional port) and the
-    // access token have no built-in value; the base currency of the answers is "EUR".
+    // access token have no built-in value; the base currency of the answers is "EUR". A service
+    // registers them on the defaults it reads when it is made.
     static QString hostKey();
     static QString tokenKey();
     static QString baseCurrencyKey();
-    static void registerDefaults();
+    static void registerDefaults(UserDefaults& defaults);
 
 private:
     struct Private;

@@ -98,7 +98,6 @@ protected:
     {
         ASSERT_TRUE(cacheDir.isValid());
         ASSERT_GT(endpoint.port(), 0);
-        ExchangeRateService::registerDefaults();
         defaults().setValue(ExchangeRateService::hostKey(), QStringLiteral("127.0.0.1:%1").arg(endpoint.port()));
         defaults().setValue(ExchangeRateService::tokenKey(), kToken);
         makeService();
@@ -107,10 +106,8 @@ protected:
     {
         endpoint.release();
         service.reset();
-        defaults().removeObject(ExchangeRateService::hostKey());
-        defaults().removeObject(ExchangeRateService::tokenKey());
     }
-    static UserDefaults& defaults() { return UserDefaults::standard(); }
+    UserDefaults& defaults() { return settings; }
 
     void makeService(int requestTimeoutMs = 5000, int resourceTimeoutMs = 10000)
     {
@@ -121,6 +118,7 @@ protected:
         options.requestTimeoutMs = requestTimeoutMs;
         options.resourceTimeoutMs = resourceTimeoutMs;
         options.timeZone = QTimeZone("Europe/Berlin");
+        options.defaults = &settings;
         service = std::make_unique<ExchangeRateService>(options);
     }
 
@@ -141,6 +139,8 @@ protected:
     }
 
     QTemporaryDir cacheDir;
+    QTemporaryDir settingsDir;
+    UserDefaults settings{settingsDir.filePath(QStringLiteral("defaults.ini"))};
     FakeEndpoint endpoint;
     std::unique_ptr<ExchangeRateService> service;
     const QDateTime today = QDateTime::currentDateTime();

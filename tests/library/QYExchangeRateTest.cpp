@@ -69,10 +69,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(cacheDir.isValid());
-        ExchangeRateService::registerDefaults();
-        UserDefaults::standard().removeObject(ExchangeRateService::hostKey());
         ExchangeRateService::Options options;
         options.cacheDirectory = cacheDir.path();
+        options.defaults = &settings; // no host: fetches of recent days fail
         service = std::make_unique<ExchangeRateService>(options);
         updater = std::make_unique<QYExchangeRate>(*service);
         context->document = &doc;
@@ -87,6 +86,7 @@ protected:
     }
 
     QTemporaryDir cacheDir;
+    UserDefaults settings{cacheDir.filePath(QStringLiteral("defaults.ini"))};
     std::unique_ptr<ExchangeRateService> service;
     std::unique_ptr<QYExchangeRate> updater;
     FakeDocument doc;
