@@ -16,47 +16,6 @@ namespace {
 
 constexpr qint64 kMaxInfoFileBytes = 1 << 20;
 
-bool requiredString(const QVariantMap& object, const QString& key, QString& out, QString* error)
-{
-    const auto value = syncjson::string(object.value(key));
-    if (!value) {
-        if (error)
-            *error = QStringLiteral("required key \"%1\" missing or not a string").arg(key);
-        return false;
-    }
-    out = *value;
-    return true;
-}
-
-bool requiredInteger(const QVariantMap& object, const QString& key, qint64& out, QString* error)
-{
-    const auto value = syncjson::integer(object.value(key));
-    if (!value) {
-        if (error)
-            *error = QStringLiteral("required key \"%1\" missing or not an integer").arg(key);
-        return false;
-    }
-    out = *value;
-    return true;
-}
-
-// Optional keys may be missing; present with another type, they make the file unreadable.
-template <typename T, typename Read>
-bool optionalValue(const QVariantMap& object, const QString& key, std::optional<T>& out, Read read,
-                   QString* error)
-{
-    if (!object.contains(key))
-        return true;
-    const auto value = read(object.value(key));
-    if (!value) {
-        if (error)
-            *error = QStringLiteral("key \"%1\" has a value of the wrong type").arg(key);
-        return false;
-    }
-    out = *value;
-    return true;
-}
-
 } // namespace
 
 QVariantMap SyncInfoFile::toJsonObject() const
@@ -85,18 +44,18 @@ std::optional<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value, 
         return std::nullopt;
     }
     const QVariantMap object = value.toMap();
-    SyncInfoFile info;
-    const bool ok = requiredInteger(object, QStringLiteral("apiVersion"), info.apiVersion, error) &&
-                    requiredString(object, QStringLiteral("workspaceId"), info.workspaceId, error) &&
-                    requiredString(object, QStringLiteral("workspaceType"), info.workspaceType, error) &&
-                    requiredString(object, QStringLiteral("createClientId"), info.createClientId, error) &&
-                    requiredInteger(object, QStringLiteral("createDate"), info.createDate, error) &&
-                    optionalValue(object, QStringLiteral("createDeviceId"), info.createDeviceId,
-                                  syncjson::string, error) &&
-                    optionalValue(object, QStringLiteral("contentEncryption"), info.contentEncryption,
-                                  syncjson::integer, error) &&
-                    optionalValue(object, QStringLiteral("contentCompression"), info.contentCompression,
-                                  syncjson::integer, error);
+    using namespace syncjson;
+    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integer, error);
+    const auto workspaceId = required(object, QStringLiteral("workspaceId"), string, error);
+    const auto workspaceType = required(object, QStringLiteral("workspaceType"), string, error);
+    const auto createClientId = required(object, QStringLiteral("createClientId"), string, error);
+    const auto createDate = required(object, QStringLiteral("createDate"), integer, error);
+    if (!apiVersion || !workspaceId || !workspaceType || !createClientId || !createDate)
+        return std::nullopt;
+    SyncInfoFile info{*apiVersion, *workspaceId, *workspaceType, *createClientId, *createDate, {}, {}, {}};
+    const bool ok = optional(object, QStringLiteral("createDeviceId"), info.createDeviceId, string, error) &&
+                    optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integer, error) &&
+                    optional(object, QStringLiteral("contentCompression"), info.contentCompression, integer, error);
     if (!ok)
         return std::nullopt;
     return info;

@@ -33,4 +33,31 @@ inline std::optional<QString> string(const QVariant& value)
 inline bool isObject(const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; }
 inline bool isArray(const QVariant& value) { return value.typeId() == QMetaType::QVariantList; }
 
+inline std::optional<QVariantMap> object(const QVariant& value)
+{
+    if (!isObject(value))
+        return std::nullopt;
+    return value.toMap();
+}
+
+// A required member read with `read` (one of the functions above); on failure names the key in `error`.
+template <typename Read>
+auto required(const QVariantMap& object, const QString& key, Read read, QString* error) -> decltype(read(QVariant()))
+{
+    auto value = read(object.value(key));
+    if (!value && error)
+        *error = QStringLiteral("key \"%1\" missing or of the wrong type").arg(key);
+    return value;
+}
+
+// An optional member: missing is fine, present with another type is not.
+template <typename T, typename Read>
+bool optional(const QVariantMap& object, const QString& key, std::optional<T>& out, Read read, QString* error)
+{
+    if (!object.contains(key))
+        return true;
+    out = required(object, key, read, error);
+    return out.has_value();
+}
+
 } // namespace syncjson

@@ -20,24 +20,6 @@ namespace {
 
 constexpr qint64 kMaxStatusFileBytes = qint64(256) << 20;
 
-// Reads one required member; on failure names the key in `error`.
-template <typename Read>
-auto required(const QVariantMap& object, const QString& key, Read read, QString* error)
-    -> decltype(read(QVariant()))
-{
-    auto value = read(object.value(key));
-    if (!value && error)
-        *error = QStringLiteral("key \"%1\" missing or of the wrong type").arg(key);
-    return value;
-}
-
-std::optional<QVariantMap> objectValue(const QVariant& value)
-{
-    if (!syncjson::isObject(value))
-        return std::nullopt;
-    return value.toMap();
-}
-
 std::optional<QMap<QString, qint64>> indexMap(const QVariant& value)
 {
     if (!syncjson::isObject(value))
@@ -89,17 +71,17 @@ QVariantMap PendingChangeData::toJsonObject() const
 
 std::optional<PendingChangeData> PendingChangeData::fromJsonObject(const QVariant& value, QString* error)
 {
-    const auto object = objectValue(value);
+    const auto object = syncjson::object(value);
     if (!object) {
         if (error)
             *error = QStringLiteral("pending change is not an object");
         return std::nullopt;
     }
-    const auto uid = required(*object, QStringLiteral("uid"), syncjson::string, error);
-    const auto change = required(*object, QStringLiteral("change"), objectValue, error);
-    const auto vtRemote = required(*object, QStringLiteral("vtRemote"), syncjson::integer, error);
-    const auto timestamp = required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer, error);
-    const auto clientId = required(*object, QStringLiteral("remoteClientId"), syncjson::string, error);
+    const auto uid = syncjson::required(*object, QStringLiteral("uid"), syncjson::string, error);
+    const auto change = syncjson::required(*object, QStringLiteral("change"), syncjson::object, error);
+    const auto vtRemote = syncjson::required(*object, QStringLiteral("vtRemote"), syncjson::integer, error);
+    const auto timestamp = syncjson::required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer, error);
+    const auto clientId = syncjson::required(*object, QStringLiteral("remoteClientId"), syncjson::string, error);
     if (!uid || !change || !vtRemote || !timestamp || !clientId)
         return std::nullopt;
     return PendingChangeData{*uid, *change, *vtRemote, *timestamp, *clientId};
@@ -136,20 +118,20 @@ QVariantMap SyncStatus::toJsonObject() const
 
 std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QString* error)
 {
-    const auto object = objectValue(value);
+    const auto object = syncjson::object(value);
     if (!object) {
         if (error)
             *error = QStringLiteral("not a JSON object");
         return std::nullopt;
     }
-    const auto clientId = required(*object, QStringLiteral("localClientId"), syncjson::string, error);
-    const auto localIndex = required(*object, QStringLiteral("localIndex"), syncjson::integer, error);
-    const auto assetIndex = required(*object, QStringLiteral("localAssetIndex"), syncjson::integer, error);
-    const auto remote = required(*object, QStringLiteral("remoteClientIndex"), indexMap, error);
-    const auto version = required(*object, QStringLiteral("databaseVersion"), syncjson::integer, error);
-    const auto lastSync = required(*object, QStringLiteral("lastSync"), syncjson::integer, error);
-    const auto libraryUrl = required(*object, QStringLiteral("libraryUrl"), syncjson::string, error);
-    const auto pending = required(
+    const auto clientId = syncjson::required(*object, QStringLiteral("localClientId"), syncjson::string, error);
+    const auto localIndex = syncjson::required(*object, QStringLiteral("localIndex"), syncjson::integer, error);
+    const auto assetIndex = syncjson::required(*object, QStringLiteral("localAssetIndex"), syncjson::integer, error);
+    const auto remote = syncjson::required(*object, QStringLiteral("remoteClientIndex"), indexMap, error);
+    const auto version = syncjson::required(*object, QStringLiteral("databaseVersion"), syncjson::integer, error);
+    const auto lastSync = syncjson::required(*object, QStringLiteral("lastSync"), syncjson::integer, error);
+    const auto libraryUrl = syncjson::required(*object, QStringLiteral("libraryUrl"), syncjson::string, error);
+    const auto pending = syncjson::required(
         *object, QStringLiteral("pendingChanges"), [error](const QVariant& v) { return pendingMap(v, error); },
         error);
     if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending)

@@ -7,27 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "sync/SyncTestFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(SyncConflictCopies, RecognisesTheNamesSyncClientsGive)
 {
@@ -68,7 +52,7 @@ TEST(SyncConflictCopies, RecognisesTheNamesSyncClientsGive)
 TEST(SyncConflictCopies, PackageWithoutConflictCopiesIsLeftAlone)
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + u"/transactions/c/1/0.dat"_s, "x");
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/transactions/c/1/0.dat"_s, "x"));
     testsupport::LogCapture log;
     EXPECT_FALSE(resolveConflictsAt(dir.path()));
     EXPECT_EQ(log.count(), 0);
@@ -80,22 +64,22 @@ TEST(SyncConflictCopies, PutsMissingFilesInPlaceAndRemovesTheCopies)
 {
     QTemporaryDir dir;
     const QString client = dir.path() + u"/transactions/abc/1/"_s;
-    writeFile(client + u"7 (conflicted copy 2024-01-01 120000).dat"_s, "seven");
-    writeFile(client + u"8.dat"_s, "eight");
-    writeFile(client + u"8 (conflicted copy 2024-01-01 120000).dat"_s, "other eight");
-    writeFile(client + u"9 (conflicted copy 2024-01-01 120000).dat"_s, "");
-    writeFile(client + u"10 (conflicted copy 2024-01-01 120000).dat"_s, "first");
-    writeFile(client + u"10.sync-conflict-20240101-120000-ABCDEFG.dat"_s, "second");
+    ASSERT_TRUE(synctest::writeFile(client + u"7 (conflicted copy 2024-01-01 120000).dat"_s, "seven"));
+    ASSERT_TRUE(synctest::writeFile(client + u"8.dat"_s, "eight"));
+    ASSERT_TRUE(synctest::writeFile(client + u"8 (conflicted copy 2024-01-01 120000).dat"_s, "other eight"));
+    ASSERT_TRUE(synctest::writeFile(client + u"9 (conflicted copy 2024-01-01 120000).dat"_s, ""));
+    ASSERT_TRUE(synctest::writeFile(client + u"10 (conflicted copy 2024-01-01 120000).dat"_s, "first"));
+    ASSERT_TRUE(synctest::writeFile(client + u"10.sync-conflict-20240101-120000-ABCDEFG.dat"_s, "second"));
 
     testsupport::LogCapture log;
     EXPECT_TRUE(resolveConflictsAt(dir.path()));
     EXPECT_TRUE(log.contains(u"🪢 Conflicting file version detected: "_s));
     EXPECT_TRUE(log.contains(u"  🪢 Writing "_s + client + u"7.dat from "_s));
 
-    EXPECT_EQ(readFile(client + u"7.dat"_s), "seven");
-    EXPECT_EQ(readFile(client + u"8.dat"_s), "eight");
+    EXPECT_EQ(synctest::readFile(client + u"7.dat"_s), "seven");
+    EXPECT_EQ(synctest::readFile(client + u"8.dat"_s), "eight");
     EXPECT_FALSE(QFileInfo::exists(client + u"9.dat"_s));
-    EXPECT_EQ(readFile(client + u"10.dat"_s), "first"); // the first in name order supplies it
+    EXPECT_EQ(synctest::readFile(client + u"10.dat"_s), "first"); // the first in name order supplies it
     EXPECT_EQ(QDir(client).entryList(QDir::Files), (QStringList{u"10.dat"_s, u"7.dat"_s, u"8.dat"_s}));
 
     log.clear();
@@ -107,10 +91,10 @@ TEST(SyncConflictCopies, KeepsACopyThatCouldNotBePutInPlace)
     QTemporaryDir dir;
     const QString folder = dir.path() + u"/transactions/abc/1/"_s;
     const QString copy = folder + u"7 (conflicted copy 2024-01-01 120000).dat"_s;
-    writeFile(copy, "seven");
-    writeFile(folder + u"7.dat/stray"_s, "a folder where the file belongs");
+    ASSERT_TRUE(synctest::writeFile(copy, "seven"));
+    ASSERT_TRUE(synctest::writeFile(folder + u"7.dat/stray"_s, "a folder where the file belongs"));
     testsupport::LogCapture log;
     EXPECT_TRUE(resolveConflictsAt(dir.path()));
     EXPECT_TRUE(log.contains(u"  🪢 Error writing to "_s));
-    EXPECT_EQ(readFile(copy), "seven");
+    EXPECT_EQ(synctest::readFile(copy), "seven");
 }

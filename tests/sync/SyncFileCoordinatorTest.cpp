@@ -9,19 +9,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "sync/SyncTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
 
 TEST(SyncFileCoordinator, WritesCreateFoldersAndReplaceWholeFiles)
 {
@@ -30,7 +24,7 @@ TEST(SyncFileCoordinator, WritesCreateFoldersAndReplaceWholeFiles)
     const QString path = dir.path() + u"/a/b/c/1.dat"_s;
     ASSERT_TRUE(files.zqWriteDataAndWait("a long first content", path));
     ASSERT_TRUE(files.zqWriteDataAndWait("short", path));
-    EXPECT_EQ(readFile(path), "short");
+    EXPECT_EQ(synctest::readFile(path), "short");
     EXPECT_EQ(files.zqReadData(path), "short");
     EXPECT_EQ(QDir(dir.path() + u"/a/b/c"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"1.dat"_s});
 }
@@ -43,7 +37,7 @@ TEST(SyncFileCoordinator, QueuedWritesHappenLater)
         files.zqWriteData(QByteArray::number(i), dir.path() + u"/q/%1.dat"_s.arg(i));
     files.waitForQueuedWrites();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(readFile(dir.path() + u"/q/%1.dat"_s.arg(i)), QByteArray::number(i));
+        EXPECT_EQ(synctest::readFile(dir.path() + u"/q/%1.dat"_s.arg(i)), QByteArray::number(i));
 }
 
 TEST(SyncFileCoordinator, FailuresAreReportedNotThrown)
@@ -85,8 +79,8 @@ TEST(SyncFileCoordinator, WritesWaitForTheLockOfAnotherWriter)
     });
     started.get_future().wait();
     EXPECT_EQ(write.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    EXPECT_EQ(readFile(dir.path() + u"/f.dat"_s), "first");
+    EXPECT_EQ(synctest::readFile(dir.path() + u"/f.dat"_s), "first");
     other.unlock();
     EXPECT_TRUE(write.get());
-    EXPECT_EQ(readFile(dir.path() + u"/f.dat"_s), "second");
+    EXPECT_EQ(synctest::readFile(dir.path() + u"/f.dat"_s), "second");
 }

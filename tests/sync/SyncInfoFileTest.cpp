@@ -7,24 +7,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "sync/SyncTestFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QByteArray kMinimal = R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1700000000})";
 
@@ -42,7 +31,7 @@ TEST(SyncInfoFile, WritesSortedPrettyJsonWithoutAbsentKeys)
     info.createDeviceId = u"dev"_s;
     const QString path = dir.path() + u"/info.json"_s;
     ASSERT_TRUE(writeInfoFile(path, info));
-    EXPECT_EQ(readFile(path), QByteArray("{\n"
+    EXPECT_EQ(synctest::readFile(path), QByteArray("{\n"
                                          "  \"apiVersion\" : 3,\n"
                                          "  \"createClientId\" : \"c/1\",\n"
                                          "  \"createDate\" : 1700000000,\n"
@@ -55,7 +44,7 @@ TEST(SyncInfoFile, WritesSortedPrettyJsonWithoutAbsentKeys)
     info.contentEncryption = 0;
     info.contentCompression = 2;
     ASSERT_TRUE(writeInfoFile(path, info));
-    const QByteArray withContent = readFile(path);
+    const QByteArray withContent = synctest::readFile(path);
     EXPECT_LT(withContent.indexOf("contentCompression"), withContent.indexOf("contentEncryption"));
     EXPECT_LT(withContent.indexOf("contentEncryption"), withContent.indexOf("createClientId"));
     EXPECT_EQ(readInfoFile(path), info);
@@ -80,7 +69,7 @@ TEST(SyncInfoFile, NewFileIsOfThisGenerationAndCreatedNow)
 TEST(SyncInfoFile, ReadsThePackageOrTheFileButNoOtherPath)
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + u"/info.json"_s, kMinimal);
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s, kMinimal));
     QDir().mkpath(dir.path() + u"/transactions"_s);
     EXPECT_TRUE(readInfoFile(dir.path()));
     EXPECT_TRUE(readInfoFile(dir.path() + u"/info.json"_s));
@@ -110,7 +99,7 @@ TEST(SyncInfoFile, RefusesBrokenFiles)
         {"device id a number", R"({"apiVersion":3,"workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1,"createDeviceId":7})"},
     };
     for (const auto& c : cases) {
-        writeFile(path, c.data);
+        ASSERT_TRUE(synctest::writeFile(path, c.data));
         testsupport::LogCapture log;
         QString error;
         EXPECT_FALSE(readInfoFile(path, &error)) << c.why;
@@ -124,9 +113,9 @@ TEST(SyncInfoFile, RefusesBrokenFiles)
 TEST(SyncInfoFile, AcceptsUnknownKeysAndMissingOptionalOnes)
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + u"/info.json"_s,
-              R"({"apiVersion":2,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1",
-                  "createDate":1,"futureKey":{"a":[1]},"contentCompression":1})");
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s,
+                                    R"({"apiVersion":2,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1",
+                                        "createDate":1,"futureKey":{"a":[1]},"contentCompression":1})"));
     const auto info = readInfoFile(dir.path());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->contentCompression, 1);

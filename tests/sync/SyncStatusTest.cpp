@@ -14,24 +14,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "sync/SyncTestFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 SyncStatus sampleStatus()
 {
@@ -56,7 +45,7 @@ TEST(SyncStatus, WritesEveryKeyAndReadsItBack)
     ASSERT_TRUE(writeSyncStatus(path, status));
     EXPECT_EQ(status.lastSync, 1); // the argument is not stamped
 
-    const QByteArray text = readFile(path);
+    const QByteArray text = synctest::readFile(path);
     const QStringList keys = zqJSONParse(text)->toMap().keys();
     EXPECT_EQ(keys, (QStringList{u"databaseVersion"_s, u"lastSync"_s, u"libraryUrl"_s, u"localAssetIndex"_s,
                                  u"localClientId"_s, u"localIndex"_s, u"pendingChanges"_s, u"remoteClientIndex"_s}));
@@ -110,20 +99,20 @@ TEST(SyncStatus, AStatusLackingAKeyIsNotRead)
     QTemporaryDir dir;
     const QString path = dir.path() + u"/status-5.json"_s;
     ASSERT_TRUE(writeSyncStatus(path, sampleStatus()));
-    const QVariantMap full = zqJSONParse(readFile(path))->toMap();
+    const QVariantMap full = zqJSONParse(synctest::readFile(path))->toMap();
     for (const QString& key : full.keys()) {
         QVariantMap broken = full;
         broken.remove(key);
-        writeFile(path, zqJSONData(broken));
+        ASSERT_TRUE(synctest::writeFile(path, zqJSONData(broken)));
         testsupport::LogCapture log;
         EXPECT_FALSE(readSyncStatus(path)) << key.toStdString();
         EXPECT_TRUE(log.contains(u"status.json not created yet at "_s + path + u" Error: "_s)) << key.toStdString();
     }
     QVariantMap wrongType = full;
     wrongType.insert(u"remoteClientIndex"_s, QVariantMap{{u"x"_s, u"1"_s}});
-    writeFile(path, zqJSONData(wrongType));
+    ASSERT_TRUE(synctest::writeFile(path, zqJSONData(wrongType)));
     EXPECT_FALSE(readSyncStatus(path));
-    writeFile(path, "{\"localClientId\":");
+    ASSERT_TRUE(synctest::writeFile(path, "{\"localClientId\":"));
     EXPECT_FALSE(readSyncStatus(path));
     EXPECT_FALSE(readSyncStatus(dir.path() + u"/missing.json"_s));
 }
@@ -149,7 +138,7 @@ TEST(SyncStatus, NewStatusStartsEmptyWithANewClientAndIsWrittenAtOnce)
 TEST(SyncStatus, FailedWriteKeepsThePreviousFile)
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + u"/blocker"_s, "file, not folder");
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/blocker"_s, "file, not folder"));
     testsupport::LogCapture log;
     EXPECT_FALSE(writeSyncStatus(dir.path() + u"/blocker/status-5.json"_s, sampleStatus()));
     EXPECT_TRUE(log.contains(u"Error writing file "_s));
@@ -232,7 +221,7 @@ TEST_F(SyncLocalStorageTest, RemovesTheFolderWithItsFiles)
 {
     const QString folder = *localStorageFolder(workspace, u"/lib"_s);
     ASSERT_TRUE(QDir().mkpath(folder + u"/sub"_s));
-    writeFile(folder + u"/database-5.sqlite"_s, "x");
+    ASSERT_TRUE(synctest::writeFile(folder + u"/database-5.sqlite"_s, "x"));
     EXPECT_TRUE(removeLocalStorageFolder(workspace, u"/lib"_s));
     EXPECT_FALSE(QDir(folder).exists());
     EXPECT_TRUE(removeLocalStorageFolder(workspace, u"/lib"_s)); // nothing to remove is fine

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "sync/SyncTestFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -31,14 +33,6 @@ QByteArray fileWithBody(const QByteArray& body, qint64 time = 1700000000)
 {
     return "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" + QByteArray::number(body.size()) +
            ",\"t\":" + QByteArray::number(time) + ",\"v\":1}\n" + body;
-}
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
 }
 
 } // namespace
@@ -204,15 +198,15 @@ TEST_F(SyncTransactionStoreTest, WritesReadsAndListsAClientsLog)
     EXPECT_EQ(store.readTransaction(kClient, 1).outcome, SyncTransactionStore::ReadOutcome::missing);
 
     // Junk beside the log does not count as transactions.
-    writeFile(clientFolder() + u"/1/5.dat.tmp"_s, "x");
-    writeFile(clientFolder() + u"/1/junk.txt"_s, "x");
-    writeFile(clientFolder() + u"/1/007.dat"_s, "x");
-    writeFile(clientFolder() + u"/2/0/5.dat"_s, "x"); // not the place of file 5
-    writeFile(clientFolder() + u"/.DS_Store"_s, "x");
-    writeFile(clientFolder() + u"/1/3 (conflicted copy 2024-01-01 120000).dat"_s, "x");
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/5.dat.tmp"_s, "x"));
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/junk.txt"_s, "x"));
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/007.dat"_s, "x"));
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/2/0/5.dat"_s, "x")); // not the place of file 5
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/.DS_Store"_s, "x"));
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/3 (conflicted copy 2024-01-01 120000).dat"_s, "x"));
     EXPECT_EQ(store.transactionIndexes(kClient), (QList<qint64>{0, 1000}));
 
-    writeFile(dir.path() + u"/Lib.papyrant/transactions/notes.txt"_s, "x");
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/Lib.papyrant/transactions/notes.txt"_s, "x"));
     QDir().mkpath(dir.path() + u"/Lib.papyrant/transactions/Not-An-Id"_s);
     QDir().mkpath(dir.path() + u"/Lib.papyrant/transactions/.hidden"_s);
     EXPECT_EQ(store.clientIds(), QStringList{kClient});
@@ -221,11 +215,11 @@ TEST_F(SyncTransactionStoreTest, WritesReadsAndListsAClientsLog)
 TEST_F(SyncTransactionStoreTest, DamagedFilesAreBrokenNotMissing)
 {
     const QByteArray good = encodeTransaction({record({{u"_id"_s, u"a"_s}})}, 1);
-    writeFile(clientFolder() + u"/1/0.dat"_s, good);
-    writeFile(clientFolder() + u"/1/1.dat"_s, good.chopped(2)); // the last file, cut off in transfer
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/0.dat"_s, good));
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/1.dat"_s, good.chopped(2))); // the last file, cut off in transfer
     QByteArray wrong = good;
     wrong[wrong.size() - 2] = 'b';
-    writeFile(clientFolder() + u"/1/2.dat"_s, wrong);
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/2.dat"_s, wrong));
 
     EXPECT_EQ(store.readTransaction(kClient, 0).outcome, SyncTransactionStore::ReadOutcome::read);
     const auto truncated = store.readTransaction(kClient, 1);
@@ -239,7 +233,7 @@ TEST_F(SyncTransactionStoreTest, DamagedFilesAreBrokenNotMissing)
 
 TEST_F(SyncTransactionStoreTest, WriteNextNeverReplacesAnExistingFile)
 {
-    writeFile(clientFolder() + u"/1/3.dat"_s, "someone else's");
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/3.dat"_s, "someone else's"));
     testsupport::LogCapture log;
     const auto index = store.writeNextTransaction(kClient, 3, encodeTransaction({}, 1));
     EXPECT_EQ(index, 4);
@@ -253,7 +247,7 @@ TEST_F(SyncTransactionStoreTest, WriteNextNeverReplacesAnExistingFile)
 TEST_F(SyncTransactionStoreTest, FailedWriteGivesNoIndex)
 {
     // A file where the client folder should be makes every write below it fail.
-    writeFile(clientFolder(), "in the way");
+    ASSERT_TRUE(synctest::writeFile(clientFolder(), "in the way"));
     testsupport::LogCapture log;
     EXPECT_FALSE(store.writeNextTransaction(kClient, 0, "x").has_value());
     EXPECT_TRUE(log.contains(u"🪵 #co Error writing file "_s));
@@ -277,12 +271,12 @@ TEST_F(SyncTransactionStoreTest, AppendCountsOnlyWrittenFiles)
     status.localClientId = kClient;
     EXPECT_EQ(store.appendTransaction(status, encodeTransaction({}, 1)), 0);
     EXPECT_EQ(status.localIndex, 1);
-    writeFile(clientFolder() + u"/1/1.dat"_s, "left by an earlier run whose status was lost");
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/1.dat"_s, "left by an earlier run whose status was lost"));
     EXPECT_EQ(store.appendTransaction(status, encodeTransaction({}, 2)), 2);
     EXPECT_EQ(status.localIndex, 3);
 
     QDir(clientFolder() + u"/1"_s).removeRecursively();
-    writeFile(clientFolder() + u"/1"_s, "a file where the folder belongs");
+    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1"_s, "a file where the folder belongs"));
     EXPECT_FALSE(store.appendTransaction(status, encodeTransaction({}, 3)).has_value());
     EXPECT_EQ(status.localIndex, 3); // the number stays free for the next attempt
 }
