@@ -34,6 +34,12 @@ bool isIdentifier(const std::string& text)
         && std::all_of(text.begin(), text.end(), [](char c) { return alphabet.find(c) != std::string_view::npos; });
 }
 
+// Outside text for a log line: short, and with nothing that could forge a line of its own.
+QString printable(const std::string& text)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(text.substr(0, 100)).toPercentEncoding(":/.-_~"));
+}
+
 bool equalInConstantTime(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -140,8 +146,7 @@ bool zqWebServer::Private::admits(const httplib::Request& req) const
     const std::string host = QString::fromStdString(req.get_header_value("Host")).toLower().toStdString();
     const std::string suffix = ":" + std::to_string(port);
     if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) {
-        MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ")
-                            + QString::fromStdString(req.get_header_value("Host")).left(100));
+        MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ") + printable(req.get_header_value("Host")));
         return false;
     }
     if (!req.has_param(kTokenParameter) || !equalInConstantTime(req.get_param_value(kTokenParameter), token)) {
@@ -165,7 +170,7 @@ void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Res
         return;
     }
     if (!isIdentifier(uidText)) {
-        MuraLogger::error(QStringLiteral("Document not found for UID: ") + QString::fromStdString(uidText).left(64));
+        MuraLogger::error(QStringLiteral("Document not found for UID: ") + printable(uidText));
         return;
     }
     const QString uid = QString::fromStdString(uidText);
