@@ -22,12 +22,12 @@ SyncFileCoordinator::~SyncFileCoordinator()
 
 void SyncFileCoordinator::zqWriteData(const QByteArray& data, const QString& path)
 {
-    m_pool->start([this, data, path] { writeLocked(data, path); });
+    m_pool->start([this, data, path] { writeLocked(data, path, nullptr); });
 }
 
 bool SyncFileCoordinator::zqWriteDataAndWait(QByteArrayView data, const QString& path)
 {
-    return writeLocked(data, path);
+    return writeLocked(data, path, nullptr);
 }
 
 void SyncFileCoordinator::waitForQueuedWrites()
@@ -35,17 +35,29 @@ void SyncFileCoordinator::waitForQueuedWrites()
     m_pool->waitForDone();
 }
 
-bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path)
+bool SyncFileCoordinator::zqWriteNewFileAndWait(QByteArrayView data, const QString& path, bool* existed)
 {
+    return writeLocked(data, path, existed);
+}
+
+bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, bool* existed)
+{
+    if (existed)
+        *existed = false;
     std::optional<FileLock> lock;
     if (!m_lockFilePath.isEmpty()) {
         QDir().mkpath(QFileInfo(m_lockFilePath).absolutePath());
         lock.emplace(m_lockFilePath);
         if (!lock->lock()) {
-            MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: could not lock ") +
-                                m_lockFilePath);
+            MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath +
+                                QLatin1Char(' ') + lock->errorString());
             return false;
         }
+    }
+    // Looked at under the lock, so that two processes never both take the same new file.
+    if (existed && QFileInfo::exists(path)) {
+        *existed = true;
+        return false;
     }
     QString error;
     const QString folder = QFileInfo(path).absolutePath();

@@ -27,6 +27,9 @@ public:
     void zqWriteData(const QByteArray& data, const QString& path);
     // Writes and returns true once the complete file is in place.
     bool zqWriteDataAndWait(QByteArrayView data, const QString& path);
+    // The same for a file that must not exist yet: when it does, nothing is written, `existed` is
+    // set and the result is false.
+    bool zqWriteNewFileAndWait(QByteArrayView data, const QString& path, bool* existed);
     // The whole file, or nothing (silently) when it is missing or unreadable; a file larger than
     // `maxBytes` is refused with a warning, so that a damaged package cannot exhaust memory.
     std::optional<QByteArray> zqReadData(const QString& path, qint64 maxBytes = kDefaultMaxReadBytes) const;
@@ -37,7 +40,8 @@ public:
     static constexpr qint64 kDefaultMaxReadBytes = qint64(1) << 30;
 
 private:
-    bool writeLocked(QByteArrayView data, const QString& path);
+    // `existed` null: replace; otherwise write only a file that is not there yet.
+    bool writeLocked(QByteArrayView data, const QString& path, bool* existed);
 
     QString m_lockFilePath;
     std::unique_ptr<QThreadPool> m_pool;

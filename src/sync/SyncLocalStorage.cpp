@@ -56,6 +56,14 @@ std::optional<QString> localStatusFileURL(const QString& workspaceId, const QStr
     return *folder + QLatin1Char('/') + kSyncStatusFileName;
 }
 
+std::optional<QString> localLockFileURL(const QString& workspaceId, const QString& libraryPath)
+{
+    const auto folder = localStorageFolder(workspaceId, libraryPath);
+    if (!folder)
+        return std::nullopt;
+    return *folder + QStringLiteral(".lock");
+}
+
 bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath)
 {
     const auto folder = localStorageFolder(workspaceId, libraryPath);

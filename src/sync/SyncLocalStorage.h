@@ -25,6 +25,10 @@ std::optional<QString> localStorageFolder(const QString& workspaceId, const QStr
 std::optional<QString> localDatabaseURL(const QString& workspaceId, const QString& libraryPath);
 std::optional<QString> localStatusFileURL(const QString& workspaceId, const QString& libraryPath);
 
+// The lock file that keeps the package writes of two processes of this computer apart: beside the
+// per-device folder, not in it, so that a rebuild deleting the folder cannot split the lock.
+std::optional<QString> localLockFileURL(const QString& workspaceId, const QString& libraryPath);
+
 inline const QString kSyncDatabaseFileName = QStringLiteral("database-5.sqlite");
 inline const QString kSyncStatusFileName = QStringLiteral("status-5.json");
 

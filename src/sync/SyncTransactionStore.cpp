@@ -73,21 +73,19 @@ bool SyncTransactionStore::writeTransaction(const QString& clientId, qint64 inde
 std::optional<qint64> SyncTransactionStore::writeNextTransaction(const QString& clientId, qint64 firstIndex,
                                                                  QByteArrayView data)
 {
-    qint64 index = std::max<qint64>(firstIndex, 0);
-    for (;;) {
+    for (qint64 index = std::max<qint64>(firstIndex, 0);; ++index) {
         const auto path = transactionFilePath(clientId, index);
         if (!path) {
             MuraLogger::warning(QStringLiteral("#sync Refused to write a transaction of client ") + clientId);
             return std::nullopt;
         }
-        if (!QFileInfo::exists(*path))
-            break;
+        bool existed = false;
+        if (m_files.zqWriteNewFileAndWait(data, *path, &existed))
+            return index;
+        if (!existed)
+            return std::nullopt;
         MuraLogger::warning(QStringLiteral("#sync Transaction %1 exists already, not replaced: ").arg(index) + *path);
-        ++index;
     }
-    if (!writeTransaction(clientId, index, data))
-        return std::nullopt;
-    return index;
 }
 
 std::optional<qint64> SyncTransactionStore::appendTransaction(SyncStatus& status, QByteArrayView data)

@@ -29,6 +29,19 @@ TEST(SyncFileCoordinator, WritesCreateFoldersAndReplaceWholeFiles)
     EXPECT_EQ(QDir(dir.path() + u"/a/b/c"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"1.dat"_s});
 }
 
+TEST(SyncFileCoordinator, NewFileWritesNeverReplace)
+{
+    QTemporaryDir dir;
+    SyncFileCoordinator files(dir.path() + u"/package.lock"_s);
+    const QString path = dir.path() + u"/n/1.dat"_s;
+    bool existed = true;
+    EXPECT_TRUE(files.zqWriteNewFileAndWait("one", path, &existed));
+    EXPECT_FALSE(existed);
+    EXPECT_FALSE(files.zqWriteNewFileAndWait("two", path, &existed));
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(synctest::readFile(path), "one");
+}
+
 TEST(SyncFileCoordinator, QueuedWritesHappenLater)
 {
     QTemporaryDir dir;

@@ -205,6 +205,7 @@ TEST_F(SyncLocalStorageTest, FilesLieInTheDataFolder)
     EXPECT_TRUE(folder->startsWith(data + workspace + u'.'));
     EXPECT_EQ(localDatabaseURL(workspace, u"/lib"_s), *folder + u"/database-5.sqlite"_s);
     EXPECT_EQ(localStatusFileURL(workspace, u"/lib"_s), *folder + u"/status-5.json"_s);
+    EXPECT_EQ(localLockFileURL(workspace, u"/lib"_s), *folder + u".lock"_s);
 }
 
 TEST_F(SyncLocalStorageTest, WorkspaceIdsThatAreNotIdentifiersNameNoFolder)

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "sync/SyncEntryHistory.h"
+#include "sync/SyncFileCoordinator.h"
+#include "sync/SyncLibraryHost.h"
+#include "sync/SyncNameMaps.h"
+#include "sync/SyncStatus.h"
+#include "sync/SyncTransactionStore.h"
+
+#include "store/ManagedObjectContext.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class BaseSchema;
+class OperationQueue;
+class SyncFilePresenter;
+class SyncLocalChangeCollector;
+class SyncOutbox;
+class SyncTriggers;
+
+// The sync engine of one open library: it knows the package, this computer's client id in it and
+// the per-device folder, holds the sync status and the records' version bookkeeping, turns the
+// saves of the library's main context into transaction files of this computer and merges the
+// transaction files of the other computers into the store.
+//
+// Status and version bookkeeping are shared by the main thread (saves) and the read pass (its own
+// queue); both are only touched under one lock, and transaction and asset numbers are given out
+// under it.
+class SyncDataObserverCRDT
+{
+public:
+    // Builds the engine for the host's package. `dataFolder` is the folder that holds the
+    // per-device folders (empty: the user's data folder). With `forceRebuild` the per-device
+    // folder is deleted and the store is rebuilt from the package. Throws XLogThrowException when
+    // the host has no package or the per-device folder cannot be named.
+    SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebuild, const QString& dataFolder = {});
+    ~SyncDataObserverCRDT();
+    SyncDataObserverCRDT(const SyncDataObserverCRDT&) = delete;
+    SyncDataObserverCRDT& operator=(const SyncDataObserverCRDT&) = delete;
+
+    SyncLibraryHost& library() const { return m_host; }
+    const QString& packagePath() const { return m_packagePath; }
+    const QString& workspaceId() const { return m_workspaceId; }
+    QString localClientId() const;
+    const QString& extForStorage() const { return m_extForStorage; }
+    const QString& localStorageFolder() const { return m_localStorageFolder; }
+    const QString& statusFileUrl() const { return m_statusFileUrl; }
+    // The per-device store file the library opens.
+    QString localDatabaseUrl() const;
+    const QString& transactionsFolderUrl() const { return m_transactionsFolder; }
+    QString localChangesFolderUrl() const;
+    const QString& filesFolderUrl() const { return m_filesFolder; }
+    bool freshBuild() const { return m_freshBuild; }
+    int syncRound() const { return m_syncRound; }
+
+    // Attaches the engine to the library's main context (saves become transactions, change events
+    // refresh the windows) and to the file watcher; publishes transactions a crash left behind.
+    void addObservers();
+    // Detaches everything and stops the triggers (the library closes). Queued work still ends.
+    void stop();
+
+    // --- Status and bookkeeping (any thread, under the engine's lock) ---
+    SyncStatus statusCopy() const;
+    // Runs `change` on the status under the lock.
+    void updateStatus(const std::function<void(SyncStatus&)>& change);
+    // Writes the current status to the status file, in call order, from the write queue.
+    void saveStatus();
+    // The next asset number of this computer, recorded in the status (and saved) before it is used.
+    qint64 allocateAssetIndex();
+
+    // The record's bookkeeping: the cached entry, else its stored syncTime_ and syncHistory_.
+    SyncEntryHistory historyFor(const QString& uid, const BaseSchema& record) const;
+    void storeHistory(const QString& uid, const SyncEntryHistory& entry);
+    void clearHistoryCache();
+
+    // --- Read side ---
+    // Runs one read pass on `moc` (a private child of the main context) and gives what must be
+    // committed once the merged records are saved: see SyncRemoteReader.
+    struct ReadOutcome;
+    // The record with this uid: from the pass's cache, else (outside a fresh build) from the store,
+    // deleted records included.
+    BaseSchema* cachedObject(const QString& uid, ManagedObjectContext& moc);
+    void cacheObject(const QString& uid, BaseSchema* record);
+    void clearEntityCache();
+
+    // Greater than 0 while merged changes are handed to the main context.
+    std::atomic<int> isRemoteChangesMode{0};
+
+    // --- Triggers ---
+    SyncTriggers& triggers() { return *m_triggers; }
+    void triggerSyncImmediate(const QString& reason = {});
+
+    // --- Pieces ---
+    const SyncNameMaps& maps() const { return SyncNameMaps::shared(); }
+    SyncFileCoordinator& files() { return *m_files; }
+    SyncTransactionStore& transactionStore() { return *m_transactions; }
+    OperationQueue& queue() { return *m_queue; }
+    OperationQueue& syncQueue() { return *m_syncQueue; }
+    SyncOutbox& outbox() { return *m_outbox; }
+
+    // Called by the read operation around its pass.
+    bool beginReadPass();
+    void endReadPass();
+    void setFreshBuildDone() { m_freshBuild = false; }
+    int nextOperationNumber() { return m_operationCount++; }
+
+    // The status file's name and the store's inside the per-device folder.
+    static constexpr int kDatabaseVersion = 5;
+
+private:
+    void decideFreshBuild(bool forceRebuild, const std::optional<SyncStatus>& status);
+
+    SyncLibraryHost& m_host;
+    QString m_packagePath;
+    QString m_workspaceId;
+    QString m_extForStorage;
+    QString m_dataFolder;
+    QString m_localStorageFolder;
+    QString m_statusFileUrl;
+    QString m_transactionsFolder;
+    QString m_filesFolder;
+
+    mutable std::mutex m_lock; // status and historyCache
+    SyncStatus m_status;
+    QHash<QString, SyncEntryHistory> m_historyCache;
+
+    QHash<QString, BaseSchema*> m_entityCache; // read pass only
+    std::atomic<bool> m_freshBuild{false};
+    std::atomic<bool> m_syncActive{false};
+    int m_syncRound = 0;
+    std::atomic<int> m_operationCount{0};
+
+    std::unique_ptr<SyncFileCoordinator> m_files;
+    std::unique_ptr<SyncTransactionStore> m_transactions;
+    std::unique_ptr<OperationQueue> m_queue;
+    std::unique_ptr<OperationQueue> m_syncQueue;
+    std::unique_ptr<SyncOutbox> m_outbox;
+    std::unique_ptr<SyncLocalChangeCollector> m_collector;
+    std::unique_ptr<SyncTriggers> m_triggers;
+    std::unique_ptr<SyncFilePresenter> m_presenter;
+    ManagedObjectContextPtr m_observedContext;
+    QList<int> m_contextObserverTokens;
+};
