@@ -44,6 +44,7 @@ public:
 
 private:
     friend class EntityDescription;
+    friend class ManagedObjectModel;
     QString m_name;
     Type m_type = Type::String;
     bool m_scalar = false;

@@ -3,6 +3,7 @@
 #include "store/ObjectID.h"
 
 #include <QHash>
+#include <QMetaType>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,3 +56,5 @@ struct ChangeSet
 };
 
 enum class ContextEvent { WillSave, DidSave, ObjectsDidChange };
+
+Q_DECLARE_METATYPE(ChangeSet)

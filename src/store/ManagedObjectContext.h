@@ -121,6 +121,8 @@ public:
     // Not owned; nullptr for none. Only used on the context's queue.
     UndoManager* undoManager() const;
     void setUndoManager(UndoManager* undoManager);
+    // The same, the context keeping the manager alive.
+    void setUndoManager(std::shared_ptr<UndoManager> undoManager);
 
     // The origin given to changes made in this context from now on (LocalEdit by default).
     ChangeOrigin changeOrigin() const;

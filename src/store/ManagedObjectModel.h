@@ -3,6 +3,7 @@
 #include "store/EntityDescription.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -38,4 +39,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<EntityDescription>> m_entities;
+    QHash<QString, const EntityDescription*> m_byName;
 };

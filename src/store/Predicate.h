@@ -53,6 +53,10 @@ public:
     static PredicatePtr andPredicate(const QList<PredicatePtr>& subpredicates);
     static PredicatePtr orPredicate(const QList<PredicatePtr>& subpredicates);
     static PredicatePtr notPredicate(const PredicatePtr& subpredicate);
+    // A comparison of two expressions; a value on the left and a key on the right are swapped.
+    static PredicatePtr comparisonOf(const Expression& left, Operator op, int options, const Expression& right);
+    // An Invalid predicate carrying `error`.
+    static PredicatePtr invalid(const QString& error);
 
     Kind kind() const { return m_kind; }
     bool isValid() const;

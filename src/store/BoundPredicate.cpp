@@ -1,0 +1,309 @@
+#include "store/BoundPredicate.h"
+
+#include "store/StorageValue.h"
+#include "store/TextFolding.h"
+
+namespace {
+
+using Op = Predicate::Operator;
+using Kind = Predicate::Kind;
+using Type = AttributeDescription::Type;
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool isTextOperator(Op op)
+{
+    return op == Op::BeginsWith || op == Op::EndsWith || op == Op::Contains || op == Op::Like;
+}
+
+textfolding::Match textMatch(Op op)
+{
+    switch (op) {
+    case Op::BeginsWith: return textfolding::Match::BeginsWith;
+    case Op::EndsWith: return textfolding::Match::EndsWith;
+    case Op::Contains: return textfolding::Match::Contains;
+    default: return textfolding::Match::Like;
+    }
+}
+
+bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicate& out, QString* error)
+{
+    out.kind = p.kind();
+    switch (p.kind()) {
+    case Kind::Invalid:
+        return fail(error, p.errorString());
+    case Kind::True:
+    case Kind::False:
+        return true;
+    case Kind::And:
+    case Kind::Or:
+    case Kind::Not:
+        if (p.kind() == Kind::Not && p.subpredicates().size() != 1)
+            return fail(error, QStringLiteral("NOT takes one condition"));
+        for (const PredicatePtr& sub : p.subpredicates()) {
+            if (!sub)
+                return fail(error, QStringLiteral("missing subpredicate"));
+            BoundPredicate b;
+            if (!bindNode(*sub, entity, b, error))
+                return false;
+            out.subpredicates.append(std::move(b));
+        }
+        return true;
+    case Kind::Comparison:
+        break;
+    }
+
+    const Predicate::Expression& left = p.left();
+    const Predicate::Expression& right = p.right();
+    if (left.kind != Predicate::Expression::Kind::KeyPath)
+        return fail(error, QStringLiteral("a comparison needs a key on one side: ") + p.format());
+    if (right.kind != Predicate::Expression::Kind::Constant)
+        return fail(error, QStringLiteral("comparing two keys is not supported: ") + p.format());
+    QString key = left.keyPath;
+    if (key.startsWith(QLatin1String("SELF."), Qt::CaseInsensitive))
+        key = key.mid(5);
+    const AttributeDescription* attribute = entity.attribute(key);
+    if (!attribute)
+        return fail(error, QStringLiteral("keypath %1 not found in entity %2").arg(left.keyPath, entity.name()));
+    out.attribute = attribute;
+    out.op = p.op();
+    const bool isText = attribute->type() == Type::String;
+    out.fold = isText ? (p.options() & (Predicate::CaseInsensitive | Predicate::DiacriticInsensitive)) : 0;
+    const QVariant& constant = right.constant;
+
+    auto typeError = [&](const QVariant& v) {
+        return fail(error, QStringLiteral("the value %1 does not fit the %2 attribute %3")
+                               .arg(v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("nil"),
+                                    AttributeDescription::typeName(attribute->type()), key));
+    };
+
+    if (out.op == Op::In) {
+        if (constant.typeId() != QMetaType::QVariantList)
+            return fail(error, QStringLiteral("IN needs a list of values: ") + p.format());
+        for (const QVariant& member : constant.toList()) {
+            if (AttributeDescription::isAbsent(member))
+                continue; // nil is never a member
+            const auto coerced = attribute->coerce(member);
+            if (!coerced)
+                return typeError(member);
+            out.values.append(*coerced);
+            if (out.fold)
+                out.foldedTexts.append(textfolding::fold(coerced->toString(), out.fold));
+        }
+        return true;
+    }
+    if (isTextOperator(out.op)) {
+        if (!isText)
+            return fail(error, Predicate::operatorText(out.op) + QStringLiteral(" needs a text attribute: ") + key);
+        if (AttributeDescription::isAbsent(constant))
+            return true; // never matches
+        if (constant.typeId() != QMetaType::QString)
+            return typeError(constant);
+        out.value = constant;
+        out.foldedText = textfolding::fold(constant.toString(), out.fold);
+        return true;
+    }
+    const auto coerced = attribute->coerce(constant);
+    if (!coerced)
+        return typeError(constant);
+    out.value = *coerced;
+    if (out.fold && out.value.isValid())
+        out.foldedText = textfolding::fold(out.value.toString(), out.fold);
+    return true;
+}
+
+int compareFolded(const BoundPredicate& b, const QVariant& v)
+{
+    if (b.fold)
+        return storagevalue::textCompare(textfolding::fold(v.toString(), b.fold), b.foldedText);
+    return storagevalue::compare(*b.attribute, v, b.value);
+}
+
+QString column(const BoundPredicate& b)
+{
+    const QString c = storagevalue::quotedIdentifier(b.attribute->name());
+    if (b.fold)
+        return QStringLiteral("zq_fold(%1, %2)").arg(c).arg(b.fold);
+    return c;
+}
+
+} // namespace
+
+std::optional<BoundPredicate> BoundPredicate::bind(const Predicate& predicate, const EntityDescription& entity, QString* error)
+{
+    BoundPredicate b;
+    if (!bindNode(predicate, entity, b, error))
+        return std::nullopt;
+    return b;
+}
+
+bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
+{
+    switch (kind) {
+    case Kind::Invalid:
+    case Kind::False:
+        return false;
+    case Kind::True:
+        return true;
+    case Kind::And:
+        for (const BoundPredicate& sub : subpredicates)
+            if (!sub.evaluate(record))
+                return false;
+        return true;
+    case Kind::Or:
+        for (const BoundPredicate& sub : subpredicates)
+            if (sub.evaluate(record))
+                return true;
+        return false;
+    case Kind::Not:
+        return !subpredicates.first().evaluate(record);
+    case Kind::Comparison:
+        break;
+    }
+
+    QVariant v = record.value(attribute->index());
+    if (AttributeDescription::isAbsent(v))
+        v = attribute->absentValue();
+    const bool absent = AttributeDescription::isAbsent(v);
+    const bool nil = !value.isValid();
+
+    switch (op) {
+    case Op::Equal:
+        if (absent || nil)
+            return absent && nil;
+        return compareFolded(*this, v) == 0;
+    case Op::NotEqual:
+        if (absent || nil)
+            return absent != nil;
+        return compareFolded(*this, v) != 0;
+    case Op::Less:
+        return !absent && !nil && compareFolded(*this, v) < 0;
+    case Op::LessOrEqual:
+        return !absent && !nil && compareFolded(*this, v) <= 0;
+    case Op::Greater:
+        return !absent && !nil && compareFolded(*this, v) > 0;
+    case Op::GreaterOrEqual:
+        return !absent && !nil && compareFolded(*this, v) >= 0;
+    case Op::BeginsWith:
+    case Op::EndsWith:
+    case Op::Contains:
+    case Op::Like:
+        if (absent || nil)
+            return false;
+        return textfolding::matches(textMatch(op), v.toString(), value.toString(), fold);
+    case Op::In:
+        if (absent)
+            return false;
+        if (fold) {
+            const QString folded = textfolding::fold(v.toString(), fold);
+            return foldedTexts.contains(folded);
+        }
+        for (const QVariant& member : values)
+            if (storagevalue::compare(*attribute, v, member) == 0)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+void BoundPredicate::appendSql(QString& sql, QVariantList& bindings) const
+{
+    switch (kind) {
+    case Kind::Invalid:
+    case Kind::False:
+        sql += QStringLiteral("0");
+        return;
+    case Kind::True:
+        sql += QStringLiteral("1");
+        return;
+    case Kind::And:
+    case Kind::Or: {
+        if (subpredicates.isEmpty()) {
+            sql += kind == Kind::And ? QStringLiteral("1") : QStringLiteral("0");
+            return;
+        }
+        sql += u'(';
+        for (qsizetype i = 0; i < subpredicates.size(); ++i) {
+            if (i > 0)
+                sql += kind == Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+            subpredicates[i].appendSql(sql, bindings);
+        }
+        sql += u')';
+        return;
+    }
+    case Kind::Not:
+        sql += QStringLiteral("(NOT ");
+        subpredicates.first().appendSql(sql, bindings);
+        sql += u')';
+        return;
+    case Kind::Comparison:
+        break;
+    }
+
+    const QString col = column(*this);
+    const QString raw = storagevalue::quotedIdentifier(attribute->name());
+    const bool nil = !value.isValid();
+    auto bindValue = [&]() {
+        bindings.append(fold ? QVariant(foldedText) : storagevalue::toStorage(*attribute, value));
+    };
+    auto ordered = [&](const char* sqlOp) {
+        if (nil) {
+            sql += QStringLiteral("0");
+            return;
+        }
+        sql += QStringLiteral("(%1 IS NOT NULL AND %2 %3 ?)").arg(raw, col, QLatin1String(sqlOp));
+        bindValue();
+    };
+
+    switch (op) {
+    case Op::Equal:
+        if (nil) {
+            sql += raw + QStringLiteral(" IS NULL");
+        } else {
+            sql += col + QStringLiteral(" IS ?");
+            bindValue();
+        }
+        return;
+    case Op::NotEqual:
+        if (nil) {
+            sql += raw + QStringLiteral(" IS NOT NULL");
+        } else {
+            sql += col + QStringLiteral(" IS NOT ?");
+            bindValue();
+        }
+        return;
+    case Op::Less: ordered("<"); return;
+    case Op::LessOrEqual: ordered("<="); return;
+    case Op::Greater: ordered(">"); return;
+    case Op::GreaterOrEqual: ordered(">="); return;
+    case Op::BeginsWith:
+    case Op::EndsWith:
+    case Op::Contains:
+    case Op::Like:
+        if (nil) {
+            sql += QStringLiteral("0");
+            return;
+        }
+        sql += QStringLiteral("zq_match(%1, ?, %2, %3)").arg(raw).arg(int(textMatch(op))).arg(fold);
+        bindings.append(value.toString());
+        return;
+    case Op::In: {
+        if (values.isEmpty()) {
+            sql += QStringLiteral("0");
+            return;
+        }
+        sql += QStringLiteral("(%1 IS NOT NULL AND %2 IN (").arg(raw, col);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            sql += i ? QStringLiteral(", ?") : QStringLiteral("?");
+            bindings.append(fold ? QVariant(foldedTexts[i]) : storagevalue::toStorage(*attribute, values[i]));
+        }
+        sql += QStringLiteral("))");
+        return;
+    }
+    }
+}

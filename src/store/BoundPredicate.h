@@ -1,0 +1,35 @@
+#pragma once
+
+#include "store/EntityDescription.h"
+#include "store/Predicate.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+#include <optional>
+
+// A predicate tied to one entity: keys resolved to attribute indexes and constants coerced to the
+// attribute types. Both the SQL form and the in-memory evaluation are made from it.
+struct BoundPredicate
+{
+    Predicate::Kind kind = Predicate::Kind::True;
+    QList<BoundPredicate> subpredicates;
+    const AttributeDescription* attribute = nullptr;
+    Predicate::Operator op = Predicate::Operator::Equal;
+    int fold = 0;                // folding flags, texts only
+    QVariant value;              // coerced; invalid = nil (comparison operators)
+    QVariantList values;         // IN: the coerced non-nil members
+    QString foldedText;          // text operators and folded comparisons: the folded value
+    QStringList foldedTexts;     // IN on texts with folding
+
+    // nullopt and `error` for an invalid tree, an unknown key, a value of the wrong type, or an
+    // operator the attribute type does not take.
+    static std::optional<BoundPredicate> bind(const Predicate& predicate, const EntityDescription& entity, QString* error);
+
+    bool evaluate(const QVector<QVariant>& values) const;
+    // A boolean SQL expression that is never NULL; values are appended to `bindings` for its `?`s.
+    void appendSql(QString& sql, QVariantList& bindings) const;
+};

@@ -1,0 +1,255 @@
+#include "store/ManagedObject.h"
+
+#include "store/ManagedObjectContextPrivate.h"
+#include "store/StorageValue.h"
+
+#include "foundation/MuraLogger.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+struct ClassRegistry
+{
+    std::mutex lock;
+    QHash<QString, ManagedObject::Factory> factories;
+
+    static ClassRegistry& instance()
+    {
+        static ClassRegistry registry;
+        return registry;
+    }
+};
+
+bool sameValue(const AttributeDescription& a, const QVariant& x, const QVariant& y)
+{
+    const bool ax = AttributeDescription::isAbsent(x);
+    const bool ay = AttributeDescription::isAbsent(y);
+    if (ax || ay)
+        return ax == ay;
+    if (x.typeId() != y.typeId() && a.type() == AttributeDescription::Type::Number)
+        return false; // 1 and 1.0 are different object numbers to keep
+    return storagevalue::compare(a, x, y) == 0;
+}
+
+} // namespace
+
+ManagedObject::ManagedObject(const EntityDescription& entity)
+    : m_entity(&entity),
+      m_values(entity.attributeCount()),
+      m_committed(entity.attributeCount()),
+      m_dirty(entity.attributeCount()),
+      m_origins(entity.attributeCount(), quint8(ChangeOrigin::LocalEdit))
+{
+}
+
+ManagedObject::~ManagedObject() = default;
+
+ObjectID ManagedObject::objectID() const
+{
+    return ObjectID(m_entity, m_key, !m_permanent);
+}
+
+std::optional<ObjectID> ManagedObject::zqObjectID() const
+{
+    if (!m_permanent)
+        return std::nullopt;
+    return objectID();
+}
+
+bool ManagedObject::isUpdated() const
+{
+    return !m_inserted && !m_deleted && m_dirty.count(true) > 0;
+}
+
+QVariant ManagedObject::valueAt(int index) const
+{
+    if (index < 0 || index >= m_values.size())
+        return {};
+    const QVariant& v = m_values.at(index);
+    if (AttributeDescription::isAbsent(v))
+        return m_entity->attributeAt(index).absentValue();
+    return v;
+}
+
+QVariant ManagedObject::value(const QString& key) const
+{
+    const int index = m_entity->indexOfAttribute(key);
+    if (index < 0) {
+        MuraLogger::warning(QStringLiteral("Unknown key '%1' read from entity '%2'").arg(key, m_entity->name()));
+        return {};
+    }
+    return valueAt(index);
+}
+
+QVariant ManagedObject::primitiveValue(const QString& key) const
+{
+    const int index = m_entity->indexOfAttribute(key);
+    return index < 0 ? QVariant() : m_values.at(index);
+}
+
+namespace {
+
+// The checks both setters make; the coerced value or nullopt (logged).
+std::optional<QVariant> checkedValue(const EntityDescription& entity, const QString& key, const QVariant& value, int& index)
+{
+    index = entity.indexOfAttribute(key);
+    if (index < 0) {
+        MuraLogger::error(QStringLiteral("Unknown key '%1' for entity '%2'; nothing set").arg(key, entity.name()));
+        return std::nullopt;
+    }
+    const AttributeDescription& a = entity.attributeAt(index);
+    auto coerced = a.coerce(value);
+    if (!coerced)
+        MuraLogger::error(QStringLiteral("Value of type %1 does not fit the %2 attribute '%3' of entity '%4'; nothing set")
+                              .arg(QString::fromLatin1(value.typeName()), AttributeDescription::typeName(a.type()), key,
+                                   entity.name()));
+    return coerced;
+}
+
+} // namespace
+
+bool ManagedObject::setValue(const QString& key, const QVariant& value)
+{
+    int index = -1;
+    const auto coerced = checkedValue(*m_entity, key, value, index);
+    if (!coerced)
+        return false;
+    const AttributeDescription& a = m_entity->attributeAt(index);
+    if (sameValue(a, m_values.at(index), *coerced))
+        return true;
+    const QVariant old = m_values.at(index);
+    if (!m_context) {
+        m_values[index] = *coerced;
+        return true;
+    }
+    {
+        std::lock_guard guard(m_context->d->stateLock);
+        m_values[index] = *coerced;
+    }
+    m_context->d->noteChange(this, index, old, true);
+    m_context->d->notifyObservers(this, index);
+    return true;
+}
+
+bool ManagedObject::setPrimitiveValue(const QString& key, const QVariant& value)
+{
+    int index = -1;
+    const auto coerced = checkedValue(*m_entity, key, value, index);
+    if (!coerced)
+        return false;
+    const QVariant old = m_values.at(index);
+    if (!m_context) {
+        m_values[index] = *coerced;
+        return true;
+    }
+    {
+        std::lock_guard guard(m_context->d->stateLock);
+        m_values[index] = *coerced;
+    }
+    m_context->d->noteChange(this, index, old, false);
+    return true;
+}
+
+QStringList ManagedObject::changedKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < m_values.size(); ++i)
+        if (m_inserted ? !AttributeDescription::isAbsent(m_values[i]) : m_dirty.testBit(i))
+            keys.append(m_entity->attributeAt(i).name());
+    keys.sort();
+    return keys;
+}
+
+QVariantMap ManagedObject::changedValues() const
+{
+    QVariantMap map;
+    for (const QString& key : changedKeys())
+        map.insert(key, m_values.at(m_entity->indexOfAttribute(key)));
+    return map;
+}
+
+QVariantMap ManagedObject::committedValues(const QStringList& keys) const
+{
+    QVariantMap map;
+    if (keys.isEmpty()) {
+        for (int i = 0; i < m_committed.size(); ++i)
+            map.insert(m_entity->attributeAt(i).name(), m_committed[i]);
+        return map;
+    }
+    for (const QString& key : keys) {
+        const int i = m_entity->indexOfAttribute(key);
+        if (i >= 0)
+            map.insert(key, m_committed[i]);
+    }
+    return map;
+}
+
+QVariantMap ManagedObject::changedValuesForCurrentEvent() const
+{
+    QVariantMap map;
+    for (auto it = m_eventOld.cbegin(); it != m_eventOld.cend(); ++it)
+        map.insert(m_entity->attributeAt(it.key()).name(), it.value());
+    return map;
+}
+
+QVariantMap ManagedObject::values() const
+{
+    QVariantMap map;
+    for (int i = 0; i < m_values.size(); ++i)
+        if (!AttributeDescription::isAbsent(m_values[i]))
+            map.insert(m_entity->attributeAt(i).name(), m_values[i]);
+    return map;
+}
+
+int ManagedObject::addObserver(const QString& key, Observer observer)
+{
+    int index = -1;
+    if (!key.isEmpty()) {
+        index = m_entity->indexOfAttribute(key);
+        if (index < 0) {
+            MuraLogger::warning(QStringLiteral("Observing unknown key '%1' of entity '%2'").arg(key, m_entity->name()));
+            return 0;
+        }
+    }
+    static std::atomic<int> nextToken{1};
+    const int token = nextToken++;
+    auto list = m_observers ? std::make_shared<QList<ObserverEntry>>(*m_observers) : std::make_shared<QList<ObserverEntry>>();
+    list->append({token, index, std::move(observer)});
+    m_observers = std::move(list);
+    return token;
+}
+
+void ManagedObject::removeObserver(int token)
+{
+    if (!m_observers)
+        return;
+    auto list = std::make_shared<QList<ObserverEntry>>(*m_observers);
+    list->removeIf([token](const ObserverEntry& e) { return e.token == token; });
+    m_observers = std::move(list);
+}
+
+void ManagedObject::registerClass(const QString& entityName, Factory factory)
+{
+    auto& registry = ClassRegistry::instance();
+    std::lock_guard guard(registry.lock);
+    registry.factories.insert(entityName, std::move(factory));
+}
+
+std::unique_ptr<ManagedObject> ManagedObject::make(const EntityDescription& entity)
+{
+    auto& registry = ClassRegistry::instance();
+    Factory factory;
+    {
+        std::lock_guard guard(registry.lock);
+        for (const EntityDescription* e = &entity; e && !factory; e = e->superentity())
+            factory = registry.factories.value(e->name());
+    }
+    if (factory)
+        if (auto object = factory(entity))
+            return object;
+    return std::make_unique<ManagedObject>(entity);
+}

@@ -1,0 +1,705 @@
+#include "store/ManagedObjectContext.h"
+
+#include "store/BoundPredicate.h"
+#include "store/ManagedObjectContextPrivate.h"
+#include "store/RecordOrder.h"
+#include "store/StorageValue.h"
+
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UndoManager.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+const QString ManagedObjectContext::kWillSaveNotification = QStringLiteral("ManagedObjectContextWillSaveNotification");
+const QString ManagedObjectContext::kDidSaveNotification = QStringLiteral("ManagedObjectContextDidSaveNotification");
+const QString ManagedObjectContext::kObjectsDidChangeNotification =
+    QStringLiteral("ManagedObjectContextObjectsDidChangeNotification");
+
+namespace {
+
+QString uidOf(const EntityDescription& entity, const QVector<QVariant>& values)
+{
+    const int i = entity.indexOfAttribute(QStringLiteral("uid"));
+    return i >= 0 ? values.value(i).toString() : QString();
+}
+
+// The origin shared by a change set's entries.
+void summarizeOrigins(ChangeSet& set)
+{
+    bool first = true;
+    for (const QList<ObjectChange>* list : {&set.inserted, &set.updated, &set.deleted, &set.refreshed})
+        for (const ObjectChange& c : *list) {
+            QList<ChangeOrigin> origins = c.keyOrigins.values();
+            origins.append(c.origin);
+            for (ChangeOrigin o : origins) {
+                if (first) {
+                    set.origin = o;
+                    first = false;
+                } else if (set.origin != o) {
+                    set.mixedOrigins = true;
+                }
+            }
+        }
+    if (set.mixedOrigins)
+        set.origin = ChangeOrigin::LocalEdit;
+}
+
+ObjectChange describe(ManagedObject* object, const EntityDescription& entity, qint64 key, bool permanent)
+{
+    ObjectChange c;
+    c.object = object;
+    c.objectID = ObjectID(&entity, key, !permanent);
+    c.entityName = entity.name();
+    return c;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+ManagedObjectContext::ManagedObjectContext() : d(std::make_unique<Private>())
+{
+    d->q = this;
+}
+
+ManagedObjectContext::~ManagedObjectContext()
+{
+    // Operations still queued hold weak references only; the queue waits for a running one.
+    d->ownQueue.reset();
+}
+
+ManagedObjectContextPtr ManagedObjectContext::create(ConcurrencyType type, PersistentStorePtr store)
+{
+    ManagedObjectContextPtr context(new ManagedObjectContext);
+    context->d->self = context;
+    context->d->type = type;
+    context->d->store = std::move(store);
+    if (type == ConcurrencyType::MainQueue) {
+        context->d->queue = OperationQueue::mainQueue();
+    } else {
+        context->d->ownQueue = std::make_unique<OperationQueue>(QStringLiteral("store context"), 1);
+        context->d->queue = context->d->ownQueue.get();
+    }
+    return context;
+}
+
+ManagedObjectContextPtr ManagedObjectContext::create(ConcurrencyType type, const ManagedObjectContextPtr& parent)
+{
+    ManagedObjectContextPtr context = create(type, parent->d->store);
+    context->d->parent = parent;
+    std::lock_guard guard(parent->d->childLock);
+    parent->d->children.removeIf([](const std::weak_ptr<ManagedObjectContext>& w) { return w.expired(); });
+    parent->d->children.append(context);
+    return context;
+}
+
+ManagedObjectContextPtr ManagedObjectContext::zqPrivateMOC()
+{
+    return create(ConcurrencyType::PrivateQueue, shared_from_this());
+}
+
+ManagedObjectContext::ConcurrencyType ManagedObjectContext::concurrencyType() const
+{
+    return d->type;
+}
+
+ManagedObjectContextPtr ManagedObjectContext::parent() const
+{
+    return d->parent;
+}
+
+const PersistentStorePtr& ManagedObjectContext::persistentStore() const
+{
+    return d->store;
+}
+
+const ManagedObjectModel& ManagedObjectContext::model() const
+{
+    return d->store->model();
+}
+
+QString ManagedObjectContext::name() const
+{
+    return d->name;
+}
+
+void ManagedObjectContext::setName(const QString& name)
+{
+    d->name = name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queue
+
+void ManagedObjectContext::perform(std::function<void()> block)
+{
+    std::weak_ptr<ManagedObjectContext> weak = d->self;
+    d->queue->addOperation([weak, block = std::move(block)] {
+        if (auto self = weak.lock()) {
+            ++self->d->performDepth;
+            block();
+            --self->d->performDepth;
+            if (self->d->performDepth == 0)
+                self->processPendingChanges();
+        }
+    });
+}
+
+void ManagedObjectContext::performAndWait(const std::function<void()>& block)
+{
+    d->queue->addOperationAndWait([this, &block] {
+        ++d->performDepth;
+        block();
+        --d->performDepth;
+        if (d->performDepth == 0 && d->type == ConcurrencyType::PrivateQueue)
+            processPendingChanges();
+    });
+}
+
+bool ManagedObjectContext::isOnQueue() const
+{
+    if (d->type == ConcurrencyType::MainQueue)
+        return zqIsMainThread();
+    return d->queue->isCurrentQueue();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+void ManagedObjectContext::Private::registerObject(ManagedObject* object)
+{
+    object->m_context = q;
+    std::lock_guard guard(stateLock);
+    objects.insert(object->m_key, object);
+}
+
+ManagedObject* ManagedObjectContext::Private::makeObject(const EntityDescription& entity, qint64 key,
+                                                         const QVector<QVariant>& values, bool permanent)
+{
+    std::unique_ptr<ManagedObject> object = ManagedObject::make(entity);
+    object->m_key = key;
+    object->m_permanent = permanent;
+    object->m_values = values;
+    object->m_committed = values;
+    ManagedObject* raw = object.get();
+    owned.push_back(std::move(object));
+    registerObject(raw);
+    return raw;
+}
+
+ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
+{
+    const EntityDescription* entity = model().entity(entityName);
+    if (!entity || entity->isAbstract()) {
+        MuraLogger::error(QStringLiteral("Cannot insert a record of the %1 entity '%2'")
+                              .arg(entity ? QStringLiteral("abstract") : QStringLiteral("unknown"), entityName));
+        return nullptr;
+    }
+    ManagedObject* object = d->makeObject(*entity, d->store->newKey(), QVector<QVariant>(entity->attributeCount()), false);
+    object->m_inserted = true;
+    object->m_insertedInEvent = true;
+    {
+        std::lock_guard guard(d->stateLock);
+        d->pending.insert(object->m_key);
+    }
+    if (!object->m_inEvent) {
+        object->m_inEvent = true;
+        d->eventObjects.append(object);
+    }
+    d->scheduleEvent();
+    if (d->undoManager && d->undoManager->isUndoRegistrationEnabled()) {
+        std::weak_ptr<ManagedObjectContext> weak = d->self;
+        const qint64 key = object->m_key;
+        d->undoManager->registerUndo([weak, key] {
+            if (auto self = weak.lock())
+                if (ManagedObject* o = self->d->objects.value(key))
+                    self->d->deleteObject(o, true);
+        });
+    }
+    object->awakeFromInsert();
+    return object;
+}
+
+void ManagedObjectContext::deleteObject(ManagedObject* object)
+{
+    if (!object || object->m_context != this || object->m_deleted)
+        return;
+    d->deleteObject(object, true);
+}
+
+void ManagedObjectContext::Private::deleteObject(ManagedObject* object, bool withUndo)
+{
+    {
+        std::lock_guard guard(stateLock);
+        object->m_deleted = true;
+        if (object->m_inserted) {
+            // Never reached the parent: it simply goes away.
+            pending.remove(object->m_key);
+            objects.remove(object->m_key);
+        } else {
+            pending.insert(object->m_key);
+        }
+    }
+    if (!object->m_inEvent) {
+        object->m_inEvent = true;
+        eventObjects.append(object);
+    }
+    scheduleEvent();
+    if (withUndo && undoManager && undoManager->isUndoRegistrationEnabled()) {
+        std::weak_ptr<ManagedObjectContext> weak = self;
+        undoManager->registerUndo([weak, object] {
+            if (auto ctx = weak.lock())
+                ctx->d->undeleteObject(object);
+        });
+    }
+}
+
+void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
+{
+    if (!object->m_deleted)
+        return;
+    {
+        std::lock_guard guard(stateLock);
+        object->m_deleted = false;
+        objects.insert(object->m_key, object);
+        const bool changed = object->m_inserted || object->m_dirty.count(true) > 0;
+        if (changed)
+            pending.insert(object->m_key);
+        else
+            pending.remove(object->m_key);
+    }
+    if (!object->m_inEvent) {
+        object->m_inEvent = true;
+        eventObjects.append(object);
+    }
+    scheduleEvent();
+    if (undoManager && undoManager->isUndoRegistrationEnabled()) {
+        std::weak_ptr<ManagedObjectContext> weak = self;
+        undoManager->registerUndo([weak, object] {
+            if (auto ctx = weak.lock())
+                ctx->d->deleteObject(object, true);
+        });
+    }
+}
+
+void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index, const QVariant& old, bool event)
+{
+    const AttributeDescription& a = object->m_entity->attributeAt(index);
+    {
+        std::lock_guard guard(stateLock);
+        const QVariant& now = object->m_values.at(index);
+        const QVariant& committed = object->m_committed.at(index);
+        const bool backToCommitted = AttributeDescription::isAbsent(now) ? AttributeDescription::isAbsent(committed)
+                                                                         : (!AttributeDescription::isAbsent(committed)
+                                                                            && now.typeId() == committed.typeId()
+                                                                            && storagevalue::compare(a, now, committed) == 0);
+        object->m_dirty.setBit(index, !backToCommitted || object->m_inserted);
+        object->m_origins[index] = quint8(origin);
+        if (object->m_inserted || object->m_deleted || object->m_dirty.count(true) > 0)
+            pending.insert(object->m_key);
+        else
+            pending.remove(object->m_key);
+    }
+    if (!event)
+        return;
+    if (!object->m_eventOld.contains(index))
+        object->m_eventOld.insert(index, old);
+    if (!object->m_inEvent) {
+        object->m_inEvent = true;
+        eventObjects.append(object);
+    }
+    scheduleEvent();
+    if (undoManager && undoManager->isUndoRegistrationEnabled()) {
+        std::weak_ptr<ManagedObjectContext> weak = self;
+        const QString key = a.name();
+        undoManager->registerUndo([weak, object, key, old] {
+            if (auto ctx = weak.lock())
+                object->setValue(key, old);
+        });
+    }
+}
+
+void ManagedObjectContext::Private::notifyObservers(ManagedObject* object, int index)
+{
+    const auto observers = object->m_observers; // a copy: observers may add or remove observers
+    if (!observers)
+        return;
+    const QString& key = object->m_entity->attributeAt(index).name();
+    for (const auto& entry : *observers)
+        if (entry.index < 0 || entry.index == index)
+            entry.observer(*object, key);
+}
+
+void ManagedObjectContext::Private::scheduleEvent()
+{
+    // A main context ends its change event when control returns to the event loop; private
+    // contexts end theirs at the end of each perform block.
+    if (type != ConcurrencyType::MainQueue || eventScheduled)
+        return;
+    eventScheduled = true;
+    std::weak_ptr<ManagedObjectContext> weak = self;
+    zqRunOnMainAsync([weak] {
+        if (auto ctx = weak.lock())
+            if (ctx->d->eventScheduled)
+                ctx->processPendingChanges();
+    });
+}
+
+ManagedObject* ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const
+{
+    return d->objects.value(id.key(), nullptr);
+}
+
+std::optional<ManagedObjectContext::Private::Resolved> ManagedObjectContext::Private::resolveInParents(qint64 key) const
+{
+    for (ManagedObjectContext* p = parent.get(); p; p = p->d->parent.get()) {
+        std::lock_guard guard(p->d->stateLock);
+        if (ManagedObject* o = p->d->objects.value(key)) {
+            Resolved r;
+            r.values = o->m_values;
+            r.deleted = o->m_deleted;
+            r.permanent = o->m_permanent;
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+ManagedObject* ManagedObjectContext::Private::materialize(const EntityDescription& entity, qint64 key, StoreError* error)
+{
+    if (ManagedObject* o = objects.value(key))
+        return o;
+    if (auto resolved = resolveInParents(key)) {
+        if (resolved->deleted)
+            return nullptr;
+        return makeObject(entity, key, resolved->values, resolved->permanent);
+    }
+    for (const EntityDescription* e : entity.concreteEntities()) {
+        auto row = store->fetchRow(*e, key, error);
+        if (row) {
+            ManagedObject* o = makeObject(*row->entity, key, row->values, true);
+            o->awakeFromFetch();
+            return o;
+        }
+        if (error && error->isError())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+ManagedObject* ManagedObjectContext::existingObjectWithID(const ObjectID& id, StoreError* error)
+{
+    if (id.isNull() || !id.entity())
+        return nullptr;
+    return d->materialize(*id.entity(), id.key(), error);
+}
+
+QList<ManagedObject*> ManagedObjectContext::registeredObjects() const
+{
+    return d->objects.values();
+}
+
+QList<ManagedObject*> ManagedObjectContext::insertedObjects() const
+{
+    QList<ManagedObject*> list;
+    for (qint64 key : d->pending)
+        if (ManagedObject* o = d->objects.value(key); o && o->m_inserted && !o->m_deleted)
+            list.append(o);
+    return list;
+}
+
+QList<ManagedObject*> ManagedObjectContext::updatedObjects() const
+{
+    QList<ManagedObject*> list;
+    for (qint64 key : d->pending)
+        if (ManagedObject* o = d->objects.value(key); o && o->isUpdated())
+            list.append(o);
+    return list;
+}
+
+QList<ManagedObject*> ManagedObjectContext::deletedObjects() const
+{
+    QList<ManagedObject*> list;
+    for (qint64 key : d->pending)
+        if (ManagedObject* o = d->objects.value(key); o && o->m_deleted)
+            list.append(o);
+    return list;
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    return !d->pending.isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change events
+
+void ManagedObjectContext::processPendingChanges()
+{
+    d->eventScheduled = false;
+    if (d->eventObjects.isEmpty() && d->eventRefreshed.isEmpty() && d->eventRemoved.isEmpty())
+        return;
+    ChangeSet set;
+    const QList<ManagedObject*> objects = std::exchange(d->eventObjects, {});
+    for (ManagedObject* o : objects) {
+        o->m_inEvent = false;
+        const bool inserted = std::exchange(o->m_insertedInEvent, false);
+        const QHash<int, QVariant> old = std::exchange(o->m_eventOld, {});
+        ObjectChange c = describe(o, *o->m_entity, o->m_key, o->m_permanent);
+        c.uid = uidOf(*o->m_entity, o->m_values);
+        if (o->m_deleted) {
+            if (inserted)
+                continue; // made and dropped within one event
+            for (int i = 0; i < o->m_values.size(); ++i) {
+                const QString& key = o->m_entity->attributeAt(i).name();
+                c.oldValues.insert(key, old.contains(i) ? old.value(i) : o->m_values[i]);
+            }
+            if (c.uid.isEmpty())
+                c.uid = c.oldValues.value(QStringLiteral("uid")).toString();
+            c.origin = d->origin;
+            set.deleted.append(c);
+            continue;
+        }
+        if (inserted) {
+            for (int i = 0; i < o->m_values.size(); ++i) {
+                if (AttributeDescription::isAbsent(o->m_values[i]))
+                    continue;
+                const QString& key = o->m_entity->attributeAt(i).name();
+                c.changedKeys.append(key);
+                c.oldValues.insert(key, QVariant());
+                c.newValues.insert(key, o->m_values[i]);
+                c.keyOrigins.insert(key, ChangeOrigin(o->m_origins[i]));
+            }
+            c.changedKeys.sort();
+            c.origin = c.keyOrigins.isEmpty() ? d->origin : c.keyOrigins.value(c.changedKeys.first());
+            set.inserted.append(c);
+            continue;
+        }
+        for (auto it = old.cbegin(); it != old.cend(); ++it) {
+            const AttributeDescription& a = o->m_entity->attributeAt(it.key());
+            const QVariant& now = o->m_values[it.key()];
+            const bool same = AttributeDescription::isAbsent(now) ? AttributeDescription::isAbsent(it.value())
+                                                                  : (!AttributeDescription::isAbsent(it.value())
+                                                                     && now.typeId() == it.value().typeId()
+                                                                     && storagevalue::compare(a, now, it.value()) == 0);
+            if (same)
+                continue; // changed and changed back within the event
+            c.changedKeys.append(a.name());
+            c.oldValues.insert(a.name(), it.value());
+            c.newValues.insert(a.name(), now);
+            c.keyOrigins.insert(a.name(), ChangeOrigin(o->m_origins[it.key()]));
+        }
+        if (c.changedKeys.isEmpty())
+            continue;
+        c.changedKeys.sort();
+        c.origin = ChangeOrigin(o->m_origins[o->m_entity->indexOfAttribute(c.changedKeys.first())]);
+        set.updated.append(c);
+    }
+    set.refreshed = std::exchange(d->eventRefreshed, {});
+    set.deleted.append(std::exchange(d->eventRemoved, {}));
+    if (set.isEmpty())
+        return;
+    summarizeOrigins(set);
+    d->post(ContextEvent::ObjectsDidChange, set);
+}
+
+void ManagedObjectContext::Private::post(ContextEvent event, const ChangeSet& changes)
+{
+    QList<Observer> list;
+    {
+        std::lock_guard guard(observerLock);
+        list = observers;
+    }
+    for (const Observer& o : list)
+        if (o.event == event)
+            o.block(*q, changes);
+    const QString& name = event == ContextEvent::WillSave  ? kWillSaveNotification
+                          : event == ContextEvent::DidSave ? kDidSaveNotification
+                                                           : kObjectsDidChangeNotification;
+    NotificationCenter::defaultCenter().post(name, q, {{QStringLiteral("changes"), QVariant::fromValue(changes)}});
+}
+
+int ManagedObjectContext::addObserver(ContextEvent event, ChangeObserver observer)
+{
+    std::lock_guard guard(d->observerLock);
+    const int token = d->nextToken++;
+    d->observers.append({token, event, std::move(observer)});
+    return token;
+}
+
+void ManagedObjectContext::removeObserver(int token)
+{
+    std::lock_guard guard(d->observerLock);
+    d->observers.removeIf([token](const Private::Observer& o) { return o.token == token; });
+}
+
+void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChanges)
+{
+    if (!object || object->m_context != this || object->m_inserted)
+        return;
+    const EntityDescription& entity = *object->m_entity;
+    QVector<QVariant> fresh;
+    if (auto resolved = d->resolveInParents(object->m_key)) {
+        fresh = resolved->values;
+    } else {
+        StoreError error;
+        auto row = d->store->fetchRow(entity, object->m_key, &error);
+        if (!row)
+            return;
+        fresh = row->values;
+    }
+    ObjectChange c = describe(object, entity, object->m_key, object->m_permanent);
+    QList<int> changed;
+    {
+        std::lock_guard guard(d->stateLock);
+        for (int i = 0; i < entity.attributeCount(); ++i) {
+            const bool keepLocal = mergeChanges && object->m_dirty.testBit(i);
+            object->m_committed[i] = fresh[i];
+            if (keepLocal)
+                continue;
+            const QVariant before = object->m_values[i];
+            object->m_values[i] = fresh[i];
+            object->m_dirty.clearBit(i);
+            const AttributeDescription& a = entity.attributeAt(i);
+            const bool same = AttributeDescription::isAbsent(before) ? AttributeDescription::isAbsent(fresh[i])
+                                                                     : (!AttributeDescription::isAbsent(fresh[i])
+                                                                        && storagevalue::compare(a, before, fresh[i]) == 0);
+            if (!same) {
+                changed.append(i);
+                c.changedKeys.append(a.name());
+                c.oldValues.insert(a.name(), before);
+                c.newValues.insert(a.name(), fresh[i]);
+                c.keyOrigins.insert(a.name(), d->origin);
+            }
+        }
+        if (!mergeChanges && object->m_deleted) {
+            object->m_deleted = false;
+        }
+        if (object->m_dirty.count(true) == 0 && !object->m_deleted)
+            d->pending.remove(object->m_key);
+    }
+    c.uid = uidOf(entity, object->m_values);
+    if (!changed.isEmpty()) {
+        d->eventRefreshed.append(c);
+        d->scheduleEvent();
+        for (int i : changed)
+            d->notifyObservers(object, i);
+    }
+}
+
+void ManagedObjectContext::rollback()
+{
+    const QList<qint64> keys = d->pending.values();
+    for (qint64 key : keys) {
+        ManagedObject* o = d->objects.value(key);
+        if (!o)
+            continue;
+        if (o->m_inserted) {
+            std::lock_guard guard(d->stateLock);
+            o->m_deleted = true;
+            d->objects.remove(key);
+            d->pending.remove(key);
+            continue;
+        }
+        QList<int> changed;
+        {
+            std::lock_guard guard(d->stateLock);
+            for (int i = 0; i < o->m_values.size(); ++i)
+                if (o->m_dirty.testBit(i)) {
+                    o->m_values[i] = o->m_committed[i];
+                    changed.append(i);
+                }
+            o->m_dirty.fill(false);
+            o->m_deleted = false;
+            d->pending.remove(key);
+        }
+        for (int i : changed)
+            d->notifyObservers(o, i);
+    }
+    for (ManagedObject* o : std::as_const(d->eventObjects)) {
+        o->m_inEvent = false;
+        o->m_insertedInEvent = false;
+        o->m_eventOld.clear();
+    }
+    d->eventObjects.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// User info, undo, origin
+
+QVariant ManagedObjectContext::userInfoValue(const QString& key) const
+{
+    std::lock_guard guard(d->userInfoLock);
+    return d->userInfo.value(key);
+}
+
+void ManagedObjectContext::setUserInfoValue(const QString& key, const QVariant& value)
+{
+    std::lock_guard guard(d->userInfoLock);
+    if (value.isValid())
+        d->userInfo.insert(key, value);
+    else
+        d->userInfo.remove(key);
+}
+
+QVariantMap ManagedObjectContext::userInfo() const
+{
+    std::lock_guard guard(d->userInfoLock);
+    return d->userInfo;
+}
+
+UndoManager* ManagedObjectContext::undoManager() const
+{
+    return d->undoManager;
+}
+
+void ManagedObjectContext::setUndoManager(UndoManager* undoManager)
+{
+    d->undoManager = undoManager;
+    d->ownedUndoManager.reset();
+}
+
+void ManagedObjectContext::setUndoManager(std::shared_ptr<UndoManager> undoManager)
+{
+    d->undoManager = undoManager.get();
+    d->ownedUndoManager = std::move(undoManager);
+}
+
+ChangeOrigin ManagedObjectContext::changeOrigin() const
+{
+    return d->origin;
+}
+
+void ManagedObjectContext::setChangeOrigin(ChangeOrigin origin)
+{
+    if (origin == d->origin)
+        return;
+    // One event, one origin: the edits made so far are reported under the old one.
+    processPendingChanges();
+    d->origin = origin;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error logging
+
+void ManagedObjectContext::handleError(const StoreError& error)
+{
+    MuraLogger::warning(QStringLiteral("CoreData Error: ") + error.description);
+    auto describe = [](const QVariantMap& map) {
+        QString text;
+        QDebug(&text).nospace() << map;
+        return text;
+    };
+    if (!error.detailedErrors.isEmpty()) {
+        for (const StoreError& detail : error.detailedErrors)
+            MuraLogger::warning(QStringLiteral("  Detailed Error: ") + describe(detail.userInfo));
+        return;
+    }
+    MuraLogger::warning(QStringLiteral("  UserInfo: ") + describe(error.userInfo));
+}

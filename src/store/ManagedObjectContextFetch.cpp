@@ -1,0 +1,207 @@
+// Fetching and counting of ManagedObjectContext: the store's rows with the unsaved changes of the
+// context and its parents laid over them.
+#include "store/ManagedObjectContext.h"
+
+#include "store/BoundPredicate.h"
+#include "store/ManagedObjectContextPrivate.h"
+#include "store/RecordOrder.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+struct Binding
+{
+    QHash<const EntityDescription*, std::optional<BoundPredicate>> byEntity;
+    PredicatePtr predicate;
+
+    // True when the record's values match (no predicate: always).
+    bool matches(const EntityDescription& entity, const QVector<QVariant>& values)
+    {
+        if (!predicate)
+            return true;
+        auto it = byEntity.find(&entity);
+        if (it == byEntity.end())
+            it = byEntity.insert(&entity, BoundPredicate::bind(*predicate, entity, nullptr));
+        return it->has_value() && (*it)->evaluate(values);
+    }
+};
+
+} // namespace
+
+QHash<qint64, ManagedObjectContext::Private::OverlayEntry>
+ManagedObjectContext::Private::overlay(const EntityDescription& entity, bool subentities) const
+{
+    QList<const ManagedObjectContext*> chain;
+    for (const ManagedObjectContext* c = q; c; c = c->d->parent.get())
+        chain.prepend(c);
+    QHash<qint64, OverlayEntry> result;
+    for (const ManagedObjectContext* c : chain) {
+        std::lock_guard guard(c->d->stateLock);
+        for (qint64 key : c->d->pending) {
+            const ManagedObject* o = c->d->objects.value(key);
+            if (!o)
+                continue;
+            const bool kind = subentities ? o->m_entity->isKindOfEntity(entity) : o->m_entity == &entity;
+            if (!kind)
+                continue;
+            OverlayEntry e;
+            e.entity = o->m_entity;
+            e.values = o->m_values;
+            e.deleted = o->m_deleted;
+            e.permanent = o->m_permanent;
+            result.insert(key, std::move(e));
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// The checks every fetch and count makes before touching the store.
+const EntityDescription* checkRequest(const ManagedObjectModel& model, const FetchRequest& request, StoreError* error)
+{
+    auto failWith = [&](StoreError::Code code, const QString& text) -> const EntityDescription* {
+        if (error)
+            *error = StoreError::make(code, text, {{QStringLiteral("entity"), request.entityName}});
+        return nullptr;
+    };
+    const EntityDescription* entity = model.entity(request.entityName);
+    if (!entity)
+        return failWith(StoreError::Code::UnknownEntity,
+                        QStringLiteral("no entity named '%1' in the model").arg(request.entityName));
+    if (request.fetchLimit < 0 || request.fetchOffset < 0)
+        return failWith(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset"));
+    if (request.predicate) {
+        if (!request.predicate->isValid())
+            return failWith(StoreError::Code::InvalidPredicate, request.predicate->errorString());
+        const QList<const EntityDescription*> targets = request.includesSubentities
+                                                            ? entity->concreteEntities()
+                                                            : QList<const EntityDescription*>{entity};
+        for (const EntityDescription* e : targets) {
+            QString message;
+            if (!BoundPredicate::bind(*request.predicate, *e, &message))
+                return failWith(message.startsWith(QLatin1String("keypath")) ? StoreError::Code::UnknownKey
+                                                                             : StoreError::Code::WrongValueType,
+                                message);
+        }
+    }
+    QString message;
+    if (!recordorder::check(request.sortDescriptors, *entity, &message))
+        return failWith(StoreError::Code::UnknownKey, message);
+    return entity;
+}
+
+PersistentStore::Query queryFor(const EntityDescription* entity, const FetchRequest& request)
+{
+    PersistentStore::Query q;
+    q.entity = entity;
+    q.predicate = request.predicate;
+    q.sortDescriptors = request.sortDescriptors;
+    q.limit = request.fetchLimit;
+    q.offset = request.fetchOffset;
+    q.includesSubentities = request.includesSubentities;
+    return q;
+}
+
+} // namespace
+
+std::optional<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request, StoreError* error)
+{
+    const EntityDescription* entity = checkRequest(model(), request, error);
+    if (!entity)
+        return std::nullopt;
+    PersistentStore::Query query = queryFor(entity, request);
+
+    QHash<qint64, Private::OverlayEntry> overlay;
+    if (request.includesPendingChanges)
+        overlay = d->overlay(*entity, request.includesSubentities);
+
+    QList<PersistentStore::Row> rows;
+    if (overlay.isEmpty()) {
+        auto fetched = d->store->fetch(query, error);
+        if (!fetched)
+            return std::nullopt;
+        rows = std::move(*fetched);
+    } else {
+        // The unsaved records decide membership and order too, so limit and offset wait until
+        // they are laid over the store's rows.
+        query.limit = 0;
+        query.offset = 0;
+        auto fetched = d->store->fetch(query, error);
+        if (!fetched)
+            return std::nullopt;
+        Binding binding{{}, request.predicate};
+        rows.reserve(fetched->size() + overlay.size());
+        for (PersistentStore::Row& row : *fetched)
+            if (!overlay.contains(row.key))
+                rows.append(std::move(row));
+        for (auto it = overlay.cbegin(); it != overlay.cend(); ++it) {
+            if (it->deleted || !binding.matches(*it->entity, it->values))
+                continue;
+            rows.append({it->entity, it.key(), it->values});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const PersistentStore::Row& a, const PersistentStore::Row& b) {
+            return recordorder::compare(request.sortDescriptors, {a.entity, &a.values, a.key}, {b.entity, &b.values, b.key}) < 0;
+        });
+        if (request.fetchOffset > 0)
+            rows.remove(0, std::min<qsizetype>(rows.size(), request.fetchOffset));
+        if (request.fetchLimit > 0 && rows.size() > request.fetchLimit)
+            rows.resize(request.fetchLimit);
+    }
+
+    QList<ManagedObject*> result;
+    result.reserve(rows.size());
+    for (PersistentStore::Row& row : rows) {
+        if (ManagedObject* o = d->objects.value(row.key)) {
+            result.append(o);
+            continue;
+        }
+        const auto it = overlay.constFind(row.key);
+        const bool permanent = it == overlay.cend() || it->permanent;
+        ManagedObject* o = d->makeObject(*row.entity, row.key, row.values, permanent);
+        if (it == overlay.cend())
+            o->awakeFromFetch();
+        result.append(o);
+    }
+    return result;
+}
+
+std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, StoreError* error)
+{
+    const EntityDescription* entity = checkRequest(model(), request, error);
+    if (!entity)
+        return std::nullopt;
+    PersistentStore::Query query = queryFor(entity, request);
+    query.limit = 0;
+    query.offset = 0;
+    QHash<qint64, Private::OverlayEntry> overlay;
+    if (request.includesPendingChanges)
+        overlay = d->overlay(*entity, request.includesSubentities);
+
+    qint64 total = 0;
+    if (overlay.isEmpty()) {
+        auto n = d->store->count(query, error);
+        if (!n)
+            return std::nullopt;
+        total = *n;
+    } else {
+        auto keys = d->store->fetchKeys(query, error);
+        if (!keys)
+            return std::nullopt;
+        for (qint64 key : *keys)
+            if (!overlay.contains(key))
+                ++total;
+        Binding binding{{}, request.predicate};
+        for (auto it = overlay.cbegin(); it != overlay.cend(); ++it)
+            if (!it->deleted && binding.matches(*it->entity, it->values))
+                ++total;
+    }
+    if (request.fetchOffset > 0)
+        total = std::max<qint64>(0, total - request.fetchOffset);
+    if (request.fetchLimit > 0)
+        total = std::min(total, request.fetchLimit);
+    return total;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "store/ManagedObjectContext.h"
+
+#include <QBitArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QVector>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class OperationQueue;
+class UndoManager;
+
+// What a save hands to the parent context (and, after it, to the other contexts of the chain): a
+// copy of the saved records' values, so that no context reads another context's objects.
+struct SaveSnapshot
+{
+    struct Entry
+    {
+        const EntityDescription* entity = nullptr;
+        qint64 key = 0;
+        QVector<QVariant> values;    // current values (committed values for a deletion)
+        QBitArray changed;           // updates: the changed attributes; inserts: those holding a value
+        QVector<quint8> origins;     // ChangeOrigin per attribute
+    };
+    QList<Entry> inserted;
+    QList<Entry> updated;
+    QList<Entry> deleted;
+    bool reachedStore = false;       // the records now have permanent ids
+    const ManagedObjectContext* source = nullptr;
+};
+using SaveSnapshotPtr = std::shared_ptr<const SaveSnapshot>;
+
+struct ManagedObjectContext::Private
+{
+    ManagedObjectContext* q = nullptr;
+    std::weak_ptr<ManagedObjectContext> self;
+    ConcurrencyType type = ConcurrencyType::MainQueue;
+    ManagedObjectContextPtr parent;
+    PersistentStorePtr store; // the root's
+    std::unique_ptr<OperationQueue> ownQueue;
+    OperationQueue* queue = nullptr;
+    QString name;
+
+    // Guards the registered objects, their values and the pending set against readers on other
+    // threads (child contexts resolving their fetches). The owner's own reads need no lock.
+    mutable std::mutex stateLock;
+    QHash<qint64, ManagedObject*> objects;
+    std::vector<std::unique_ptr<ManagedObject>> owned; // every object ever made here; freed with the context
+    QSet<qint64> pending;                              // records with changes relative to the parent
+
+    // The current change event.
+    QList<ManagedObject*> eventObjects;
+    QList<ObjectChange> eventRefreshed;
+    QList<ObjectChange> eventRemoved;
+    bool eventScheduled = false;
+
+    mutable std::mutex childLock;
+    QList<std::weak_ptr<ManagedObjectContext>> children;
+
+    mutable std::mutex userInfoLock;
+    QVariantMap userInfo;
+
+    UndoManager* undoManager = nullptr;
+    std::shared_ptr<UndoManager> ownedUndoManager;
+    ChangeOrigin origin = ChangeOrigin::LocalEdit;
+    int performDepth = 0;
+    bool saving = false;
+
+    struct Observer
+    {
+        int token;
+        ContextEvent event;
+        ChangeObserver block;
+    };
+    mutable std::mutex observerLock;
+    QList<Observer> observers;
+    int nextToken = 1;
+
+    // --- called by ManagedObject ---
+    // Records that attribute `index` of `object` changed from `old`. `event`: part of the change
+    // event (observers, undo); false for silent primitive sets.
+    void noteChange(ManagedObject* object, int index, const QVariant& old, bool event);
+    void notifyObservers(ManagedObject* object, int index);
+
+    // --- internal ---
+    void scheduleEvent();
+    void registerObject(ManagedObject* object);
+    ManagedObject* makeObject(const EntityDescription& entity, qint64 key, const QVector<QVariant>& values, bool permanent);
+    // Values of a record as the parents see it: nullopt when no parent has it registered; a
+    // deleted record answers `deleted`.
+    struct Resolved
+    {
+        QVector<QVariant> values;
+        bool deleted = false;
+        bool permanent = false;
+    };
+    std::optional<Resolved> resolveInParents(qint64 key) const;
+    ManagedObject* materialize(const EntityDescription& entity, qint64 key, StoreError* error);
+
+    struct OverlayEntry
+    {
+        const EntityDescription* entity = nullptr;
+        QVector<QVariant> values;
+        bool deleted = false;
+        bool permanent = false;
+    };
+    // Unsaved records of this context and its parents whose entity is `entity` (or below it).
+    QHash<qint64, OverlayEntry> overlay(const EntityDescription& entity, bool subentities) const;
+
+    ChangeSet saveChangeSet() const;
+    SaveSnapshotPtr makeSnapshot() const;
+    void commitSaved(bool reachedStore);
+    bool acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error);
+    void mergeFromParent(const SaveSnapshotPtr& snapshot);
+    void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
+    void post(ContextEvent event, const ChangeSet& changes);
+    void deleteObject(ManagedObject* object, bool registerUndo);
+    void undeleteObject(ManagedObject* object);
+};

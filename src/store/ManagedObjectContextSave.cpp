@@ -1,0 +1,442 @@
+// Saving of ManagedObjectContext: change sets, the hand-over of a child's changes to its parent,
+// the write to the store at the root, and the refresh of the other contexts of the chain.
+#include "store/ManagedObjectContext.h"
+
+#include "store/ManagedObjectContextPrivate.h"
+#include "store/StorageValue.h"
+
+#include "foundation/MuraLogger.h"
+#include "foundation/UndoManager.h"
+
+namespace {
+
+bool sameStored(const AttributeDescription& a, const QVariant& x, const QVariant& y)
+{
+    const bool ax = AttributeDescription::isAbsent(x);
+    const bool ay = AttributeDescription::isAbsent(y);
+    if (ax || ay)
+        return ax == ay;
+    return x.typeId() == y.typeId() && storagevalue::compare(a, x, y) == 0;
+}
+
+QString uidOf(const EntityDescription& entity, const QVector<QVariant>& values)
+{
+    const int i = entity.indexOfAttribute(QStringLiteral("uid"));
+    return i >= 0 ? values.value(i).toString() : QString();
+}
+
+} // namespace
+
+ChangeSet ManagedObjectContext::Private::saveChangeSet() const
+{
+    ChangeSet set;
+    for (qint64 key : pending) {
+        ManagedObject* o = objects.value(key);
+        if (!o)
+            continue;
+        const EntityDescription& e = *o->m_entity;
+        ObjectChange c;
+        c.object = o;
+        c.objectID = o->objectID();
+        c.entityName = e.name();
+        c.uid = uidOf(e, o->m_deleted ? o->m_committed : o->m_values);
+        c.origin = origin;
+        if (o->m_deleted) {
+            for (int i = 0; i < e.attributeCount(); ++i)
+                c.oldValues.insert(e.attributeAt(i).name(), o->m_committed[i]);
+            set.deleted.append(c);
+            continue;
+        }
+        for (int i = 0; i < e.attributeCount(); ++i) {
+            const bool changed = o->m_inserted ? !AttributeDescription::isAbsent(o->m_values[i]) : o->m_dirty.testBit(i);
+            if (!changed)
+                continue;
+            const QString& name = e.attributeAt(i).name();
+            c.changedKeys.append(name);
+            c.oldValues.insert(name, o->m_committed[i]);
+            c.newValues.insert(name, o->m_values[i]);
+            c.keyOrigins.insert(name, ChangeOrigin(o->m_origins[i]));
+        }
+        c.changedKeys.sort();
+        if (!c.changedKeys.isEmpty())
+            c.origin = c.keyOrigins.value(c.changedKeys.first());
+        (o->m_inserted ? set.inserted : set.updated).append(c);
+    }
+    bool first = true;
+    for (const QList<ObjectChange>* list : {&set.inserted, &set.updated, &set.deleted})
+        for (const ObjectChange& c : *list) {
+            QList<ChangeOrigin> origins = c.keyOrigins.values();
+            origins.append(c.origin);
+            for (ChangeOrigin o : origins) {
+                if (first) {
+                    set.origin = o;
+                    first = false;
+                } else if (o != set.origin) {
+                    set.mixedOrigins = true;
+                }
+            }
+        }
+    if (set.mixedOrigins)
+        set.origin = ChangeOrigin::LocalEdit;
+    return set;
+}
+
+SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot() const
+{
+    auto snapshot = std::make_shared<SaveSnapshot>();
+    snapshot->source = q;
+    for (qint64 key : pending) {
+        ManagedObject* o = objects.value(key);
+        if (!o)
+            continue;
+        SaveSnapshot::Entry e;
+        e.entity = o->m_entity;
+        e.key = key;
+        e.origins = o->m_origins;
+        if (o->m_deleted) {
+            e.values = o->m_committed;
+            snapshot->deleted.append(std::move(e));
+            continue;
+        }
+        e.values = o->m_values;
+        if (o->m_inserted) {
+            e.changed = QBitArray(o->m_values.size());
+            for (int i = 0; i < o->m_values.size(); ++i)
+                e.changed.setBit(i, !AttributeDescription::isAbsent(o->m_values[i]));
+            snapshot->inserted.append(std::move(e));
+        } else {
+            e.changed = o->m_dirty;
+            snapshot->updated.append(std::move(e));
+        }
+    }
+    return snapshot;
+}
+
+void ManagedObjectContext::Private::commitSaved(bool reachedStore)
+{
+    std::lock_guard guard(stateLock);
+    for (qint64 key : std::as_const(pending)) {
+        ManagedObject* o = objects.value(key);
+        if (!o)
+            continue;
+        if (o->m_deleted) {
+            objects.remove(key); // stays readable until the context goes
+            continue;
+        }
+        o->m_committed = o->m_values;
+        o->m_dirty.fill(false);
+        o->m_inserted = false;
+        if (reachedStore)
+            o->m_permanent = true;
+    }
+    pending.clear();
+}
+
+bool ManagedObjectContext::save(StoreError* error)
+{
+    if (d->saving) {
+        if (error)
+            *error = StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"));
+        return false;
+    }
+    processPendingChanges();
+    if (!hasChanges())
+        return true;
+    d->saving = true;
+    d->post(ContextEvent::WillSave, d->saveChangeSet());
+    processPendingChanges(); // what the will-save observers changed goes into this save
+    if (!hasChanges()) {
+        d->saving = false;
+        return true;
+    }
+    ChangeSet changes = d->saveChangeSet();
+    SaveSnapshotPtr snapshot = d->makeSnapshot();
+    const bool root = !d->parent;
+    bool ok = true;
+    if (!root) {
+        StoreError parentError;
+        ManagedObjectContextPtr parent = d->parent;
+        parent->performAndWait([&] { ok = parent->d->acceptChildSave(snapshot, &parentError); });
+        if (!ok && error)
+            *error = parentError;
+    } else {
+        QList<PersistentStore::Change> writes;
+        writes.reserve(snapshot->inserted.size() + snapshot->updated.size() + snapshot->deleted.size());
+        for (const SaveSnapshot::Entry& e : snapshot->inserted)
+            writes.append({PersistentStore::Change::Kind::Insert, e.entity, e.key, e.values, {}});
+        for (const SaveSnapshot::Entry& e : snapshot->updated)
+            writes.append({PersistentStore::Change::Kind::Update, e.entity, e.key, e.values, e.changed});
+        for (const SaveSnapshot::Entry& e : snapshot->deleted)
+            writes.append({PersistentStore::Change::Kind::Delete, e.entity, e.key, {}, {}});
+        ok = d->store->apply(writes, error);
+        if (ok)
+            const_cast<SaveSnapshot&>(*snapshot).reachedStore = true;
+    }
+    if (!ok) {
+        d->saving = false;
+        return false;
+    }
+    d->commitSaved(root);
+    if (root)
+        for (QList<ObjectChange>* list : {&changes.inserted, &changes.updated, &changes.deleted})
+            for (ObjectChange& c : *list)
+                c.objectID = ObjectID(c.objectID.entity(), c.objectID.key(), false);
+    d->saving = false;
+    d->post(ContextEvent::DidSave, changes);
+    d->propagate(snapshot, nullptr);
+    return true;
+}
+
+bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error)
+{
+    q->processPendingChanges(); // this context's own edits are their own event
+    const ChangeOrigin ownOrigin = origin;
+    QList<QPair<ManagedObject*, int>> notify;
+
+    for (const SaveSnapshot::Entry& e : snapshot->inserted) {
+        ManagedObject* o = objects.value(e.key);
+        if (!o) {
+            o = makeObject(*e.entity, e.key, QVector<QVariant>(e.entity->attributeCount()), false);
+            o->m_committed = QVector<QVariant>(e.entity->attributeCount());
+            std::lock_guard guard(stateLock);
+            o->m_inserted = true;
+        }
+        {
+            std::lock_guard guard(stateLock);
+            o->m_values = e.values;
+            o->m_origins = e.origins;
+            for (int i = 0; i < e.values.size(); ++i)
+                o->m_dirty.setBit(i, e.changed.testBit(i));
+            pending.insert(e.key);
+        }
+        if (!o->m_inEvent) {
+            o->m_inEvent = true;
+            eventObjects.append(o);
+        }
+        o->m_insertedInEvent = o->m_inserted;
+        if (undoManager && undoManager->isUndoRegistrationEnabled() && o->m_inserted) {
+            std::weak_ptr<ManagedObjectContext> weak = self;
+            undoManager->registerUndo([weak, o] {
+                if (auto ctx = weak.lock())
+                    ctx->d->deleteObject(o, true);
+            });
+        }
+    }
+
+    for (const SaveSnapshot::Entry& e : snapshot->updated) {
+        StoreError lookup;
+        ManagedObject* o = materialize(*e.entity, e.key, &lookup);
+        if (!o || o->m_deleted)
+            continue; // gone here meanwhile: nothing to update
+        for (int i = 0; i < e.values.size(); ++i) {
+            if (!e.changed.testBit(i))
+                continue;
+            const AttributeDescription& a = e.entity->attributeAt(i);
+            if (sameStored(a, o->m_values[i], e.values[i]))
+                continue;
+            const QVariant old = o->m_values[i];
+            {
+                std::lock_guard guard(stateLock);
+                o->m_values[i] = e.values[i];
+            }
+            origin = ChangeOrigin(e.origins.value(i));
+            noteChange(o, i, old, true);
+            notify.append({o, i});
+        }
+    }
+    origin = ownOrigin;
+
+    for (const SaveSnapshot::Entry& e : snapshot->deleted) {
+        StoreError lookup;
+        ManagedObject* o = materialize(*e.entity, e.key, &lookup);
+        if (o && !o->m_deleted)
+            deleteObject(o, true);
+    }
+
+    for (const auto& [object, index] : notify)
+        notifyObservers(object, index);
+    q->processPendingChanges(); // the child's save as one event
+    propagate(snapshot, snapshot->source);
+    (void)error;
+    return true;
+}
+
+void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snapshot)
+{
+    QList<QPair<ManagedObject*, int>> notify;
+    auto merge = [&](const SaveSnapshot::Entry& e) {
+        ManagedObject* o = objects.value(e.key);
+        if (!o)
+            return;
+        ObjectChange c;
+        c.object = o;
+        c.entityName = e.entity->name();
+        {
+            std::lock_guard guard(stateLock);
+            if (snapshot->reachedStore)
+                o->m_permanent = true;
+            for (int i = 0; i < e.values.size(); ++i) {
+                if (!e.changed.testBit(i))
+                    continue;
+                o->m_committed[i] = e.values[i];
+                if (o->m_dirty.testBit(i) || o->m_inserted)
+                    continue; // this context's own change wins
+                const AttributeDescription& a = e.entity->attributeAt(i);
+                if (sameStored(a, o->m_values[i], e.values[i]))
+                    continue;
+                c.changedKeys.append(a.name());
+                c.oldValues.insert(a.name(), o->m_values[i]);
+                c.newValues.insert(a.name(), e.values[i]);
+                c.keyOrigins.insert(a.name(), ChangeOrigin(e.origins.value(i)));
+                o->m_values[i] = e.values[i];
+                notify.append({o, i});
+            }
+        }
+        c.objectID = o->objectID();
+        c.uid = uidOf(*e.entity, o->m_values);
+        if (!c.changedKeys.isEmpty()) {
+            c.changedKeys.sort();
+            c.origin = c.keyOrigins.value(c.changedKeys.first());
+            eventRefreshed.append(c);
+        }
+    };
+    for (const SaveSnapshot::Entry& e : snapshot->inserted)
+        merge(e);
+    for (const SaveSnapshot::Entry& e : snapshot->updated)
+        merge(e);
+    for (const SaveSnapshot::Entry& e : snapshot->deleted) {
+        ManagedObject* o = objects.value(e.key);
+        if (!o || pending.contains(e.key))
+            continue;
+        {
+            std::lock_guard guard(stateLock);
+            o->m_deleted = true;
+            objects.remove(e.key);
+        }
+        ObjectChange c;
+        c.object = o;
+        c.objectID = o->objectID();
+        c.entityName = e.entity->name();
+        c.uid = uidOf(*e.entity, e.values);
+        c.origin = ChangeOrigin(e.origins.value(0));
+        for (int i = 0; i < e.values.size(); ++i)
+            c.oldValues.insert(e.entity->attributeAt(i).name(), e.values[i]);
+        eventRemoved.append(c);
+    }
+    for (const auto& [object, index] : notify)
+        notifyObservers(object, index);
+    q->processPendingChanges();
+    propagate(snapshot, nullptr);
+}
+
+void ManagedObjectContext::Private::propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except)
+{
+    QList<ManagedObjectContextPtr> targets;
+    {
+        std::lock_guard guard(childLock);
+        for (const auto& weak : std::as_const(children))
+            if (auto child = weak.lock(); child && child.get() != except)
+                targets.append(child);
+    }
+    for (const ManagedObjectContextPtr& child : targets) {
+        std::weak_ptr<ManagedObjectContext> weak = child;
+        child->perform([weak, snapshot] {
+            if (auto c = weak.lock())
+                c->d->mergeFromParent(snapshot);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Synchronous helpers
+
+QList<ManagedObject*> ManagedObjectContext::zqFetchRequest(const FetchRequest& request)
+{
+    QList<ManagedObject*> result;
+    StoreError error;
+    bool failed = false;
+    performAndWait([&] {
+        auto fetched = executeFetchRequest(request, &error);
+        if (fetched)
+            result = std::move(*fetched);
+        else
+            failed = true;
+    });
+    if (failed)
+        handleError(error);
+    return result;
+}
+
+QList<ManagedObject*> ManagedObjectContext::zqFetch(const QString& entityName, const PredicatePtr& predicate)
+{
+    return zqFetchRequest(FetchRequest(entityName, predicate));
+}
+
+QList<ManagedObject*> ManagedObjectContext::zqFetch(const QString& entityName,
+                                                    const std::function<void(FetchRequest&)>& setupBlock)
+{
+    FetchRequest request(entityName);
+    if (setupBlock)
+        setupBlock(request);
+    return zqFetchRequest(request);
+}
+
+qint64 ManagedObjectContext::zqCount(const QString& entityName, const PredicatePtr& predicate)
+{
+    FetchRequest request(entityName, predicate);
+    request.includesSubentities = false;
+    qint64 result = 0;
+    StoreError error;
+    bool failed = false;
+    performAndWait([&] {
+        auto n = countForFetchRequest(request, &error);
+        if (n)
+            result = *n;
+        else
+            failed = true;
+    });
+    if (failed)
+        handleError(error);
+    return result;
+}
+
+bool ManagedObjectContext::zqSaveAndHandleError()
+{
+    bool ok = true;
+    StoreError error;
+    performAndWait([&] {
+        if (hasChanges())
+            ok = save(&error);
+    });
+    if (!ok)
+        handleError(error);
+    return ok;
+}
+
+bool ManagedObjectContext::zqPerformAndSave(const std::function<void()>& block)
+{
+    bool ok = true;
+    StoreError error;
+    performAndWait([&] {
+        if (block)
+            block();
+        if (hasChanges())
+            ok = save(&error);
+    });
+    if (!ok)
+        handleError(error);
+    return ok;
+}
+
+bool ManagedObjectContext::zqSaveToParent()
+{
+    bool ok = true;
+    performAndWait([&] {
+        ok = zqSaveAndHandleError();
+        // A child whose save failed leaves its parent alone: saving the parent then would write
+        // a half of the work and report it as done.
+        if (ok && d->parent)
+            ok = d->parent->zqSaveAndHandleError();
+    });
+    return ok;
+}

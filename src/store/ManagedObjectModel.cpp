@@ -1,0 +1,199 @@
+#include "store/ManagedObjectModel.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+struct RawEntity
+{
+    QString name;
+    QString parent;
+    bool abstract = false;
+    QList<AttributeDescription> attributes;
+    QList<QStringList> indexes;
+};
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool readEntity(const QJsonValue& value, RawEntity& out, QString* error)
+{
+    if (!value.isObject())
+        return fail(error, QStringLiteral("an entity is not an object"));
+    const QJsonObject o = value.toObject();
+    out.name = o.value(u"name").toString();
+    if (out.name.isEmpty())
+        return fail(error, QStringLiteral("an entity has no name"));
+    out.parent = o.value(u"parent").toString();
+    out.abstract = o.value(u"abstract").toBool(false);
+    QSet<QString> seen;
+    for (const QJsonValue& av : o.value(u"attributes").toArray()) {
+        const QJsonObject a = av.toObject();
+        const QString name = a.value(u"name").toString();
+        const auto type = AttributeDescription::typeFromName(a.value(u"type").toString());
+        if (name.isEmpty())
+            return fail(error, QStringLiteral("entity '%1' has an attribute without a name").arg(out.name));
+        if (!type)
+            return fail(error, QStringLiteral("attribute '%1.%2' has an unknown type '%3'")
+                                   .arg(out.name, name, a.value(u"type").toString()));
+        if (seen.contains(name))
+            return fail(error, QStringLiteral("attribute '%1.%2' is listed twice").arg(out.name, name));
+        seen.insert(name);
+        out.attributes.append(AttributeDescription(name, *type, a.value(u"scalar").toBool(false)));
+    }
+    for (const QJsonValue& iv : o.value(u"indexes").toArray()) {
+        QStringList columns;
+        for (const QJsonValue& c : iv.toArray())
+            columns.append(c.toString());
+        if (columns.isEmpty())
+            return fail(error, QStringLiteral("entity '%1' has an empty index").arg(out.name));
+        out.indexes.append(columns);
+    }
+    return true;
+}
+
+} // namespace
+
+ManagedObjectModelPtr ManagedObjectModel::fromJson(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (doc.isNull()) {
+        fail(error, QStringLiteral("the model is not JSON: ") + parseError.errorString());
+        return nullptr;
+    }
+    const QJsonValue entitiesValue = doc.object().value(u"entities");
+    if (!entitiesValue.isArray()) {
+        fail(error, QStringLiteral("the model has no list of entities"));
+        return nullptr;
+    }
+
+    QList<RawEntity> raws;
+    QHash<QString, int> byName;
+    for (const QJsonValue& v : entitiesValue.toArray()) {
+        RawEntity raw;
+        if (!readEntity(v, raw, error))
+            return nullptr;
+        if (byName.contains(raw.name)) {
+            fail(error, QStringLiteral("entity '%1' is listed twice").arg(raw.name));
+            return nullptr;
+        }
+        byName.insert(raw.name, int(raws.size()));
+        raws.append(raw);
+    }
+
+    auto model = std::shared_ptr<ManagedObjectModel>(new ManagedObjectModel);
+    for (const RawEntity& raw : raws) {
+        auto e = std::make_unique<EntityDescription>();
+        e->m_name = raw.name;
+        e->m_abstract = raw.abstract;
+        model->m_byName.insert(raw.name, e.get());
+        model->m_entities.push_back(std::move(e));
+    }
+    // Parents, with a cycle check by walking each chain.
+    for (qsizetype i = 0; i < raws.size(); ++i) {
+        if (raws[i].parent.isEmpty())
+            continue;
+        const int p = byName.value(raws[i].parent, -1);
+        if (p < 0) {
+            fail(error, QStringLiteral("entity '%1' names an unknown parent '%2'").arg(raws[i].name, raws[i].parent));
+            return nullptr;
+        }
+        model->m_entities[size_t(i)]->m_parent = model->m_entities[size_t(p)].get();
+        model->m_entities[size_t(p)]->m_subentities.append(model->m_entities[size_t(i)].get());
+    }
+    for (const auto& e : model->m_entities) {
+        int steps = 0;
+        for (const EntityDescription* p = e->m_parent; p; p = p->m_parent)
+            if (++steps > int(raws.size())) {
+                fail(error, QStringLiteral("entity '%1' is its own ancestor").arg(e->m_name));
+                return nullptr;
+            }
+    }
+    // Attributes: the whole chain from the root down, so a child lists its parent's first.
+    for (qsizetype i = 0; i < raws.size(); ++i) {
+        EntityDescription& e = *model->m_entities[size_t(i)];
+        QList<const EntityDescription*> chain;
+        for (const EntityDescription* p = &e; p; p = p->m_parent)
+            chain.prepend(p);
+        for (const EntityDescription* link : chain) {
+            for (const AttributeDescription& a : raws[byName.value(link->m_name)].attributes) {
+                if (e.m_index.contains(a.name())) {
+                    fail(error, QStringLiteral("attribute '%1.%2' repeats an inherited one").arg(e.m_name, a.name()));
+                    return nullptr;
+                }
+                AttributeDescription copy = a;
+                copy.m_index = int(e.m_attributes.size());
+                e.m_index.insert(copy.name(), copy.m_index);
+                e.m_attributes.append(copy);
+            }
+        }
+        for (const QStringList& index : raws[i].indexes) {
+            for (const QString& column : index)
+                if (!e.m_index.contains(column)) {
+                    fail(error, QStringLiteral("an index of entity '%1' names an unknown attribute '%2'").arg(e.m_name, column));
+                    return nullptr;
+                }
+            e.m_indexes.append(index);
+        }
+    }
+    return model;
+}
+
+ManagedObjectModelPtr ManagedObjectModel::fromFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("cannot read the model file ") + path + QStringLiteral(": ") + file.errorString());
+        return nullptr;
+    }
+    return fromJson(file.readAll(), error);
+}
+
+QString ManagedObjectModel::mainBundlePath()
+{
+    return QStringLiteral(":");
+}
+
+QString ManagedObjectModel::sourceBundlePath()
+{
+    return QStringLiteral(PAPYRANT_RESOURCES_DIR);
+}
+
+QString ManagedObjectModel::modelPathInBundle(const QString& bundlePath)
+{
+    if (bundlePath.isEmpty())
+        return {};
+    const QString path = bundlePath + QStringLiteral("/model/model.json");
+    return QFile::exists(path) ? path : QString();
+}
+
+const EntityDescription* ManagedObjectModel::entity(const QString& name) const
+{
+    return m_byName.value(name, nullptr);
+}
+
+QList<const EntityDescription*> ManagedObjectModel::entities() const
+{
+    QList<const EntityDescription*> list;
+    for (const auto& e : m_entities)
+        list.append(e.get());
+    return list;
+}
+
+QStringList ManagedObjectModel::entityNames() const
+{
+    QStringList names;
+    for (const auto& e : m_entities)
+        names.append(e->m_name);
+    return names;
+}

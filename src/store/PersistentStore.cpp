@@ -1,0 +1,565 @@
+#include "store/PersistentStore.h"
+
+#include "store/BoundPredicate.h"
+#include "store/RecordOrder.h"
+#include "store/SqliteFunctions.h"
+#include "store/StorageValue.h"
+
+#include "foundation/Decimal.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+StoreError sqlError(sqlite3* db, int rc, const QString& what)
+{
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return StoreError::make(StoreError::Code::SqlFailure, what + QStringLiteral(": ") + message,
+                            {{QStringLiteral("sqliteCode"), rc}, {QStringLiteral("operation"), what}});
+}
+
+void setError(StoreError* out, const StoreError& e)
+{
+    if (out)
+        *out = e;
+}
+
+QString tableName(const EntityDescription& e)
+{
+    return storagevalue::quotedIdentifier(e.name());
+}
+
+} // namespace
+
+struct PersistentStore::Private
+{
+    QString path;
+    ManagedObjectModelPtr model;
+    sqlite3* db = nullptr;
+    std::mutex lock;
+    std::atomic<qint64> lastKey{0};
+    QHash<QString, sqlite3_stmt*> statements;
+    QHash<const EntityDescription*, QString> selectColumns; // "Z_PK, "a", "b"..."
+
+    ~Private()
+    {
+        for (sqlite3_stmt* s : std::as_const(statements))
+            sqlite3_finalize(s);
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    // A prepared statement from the cache, reset and unbound.
+    sqlite3_stmt* statement(const QString& sql, StoreError* error)
+    {
+        if (sqlite3_stmt* s = statements.value(sql)) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            return s;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK) {
+            setError(error, sqlError(db, rc, QStringLiteral("prepare")));
+            sqlite3_finalize(s);
+            return nullptr;
+        }
+        statements.insert(sql, s);
+        return s;
+    }
+
+    bool exec(const char* sql, StoreError* error)
+    {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            setError(error, StoreError::make(StoreError::Code::SqlFailure,
+                                             QString::fromUtf8(message ? message : sqlite3_errstr(rc)),
+                                             {{QStringLiteral("sqliteCode"), rc}}));
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+
+    static int bind(sqlite3_stmt* s, int index, const QVariant& v)
+    {
+        if (!v.isValid())
+            return sqlite3_bind_null(s, index);
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            return sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            return sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        case QMetaType::Double:
+            return sqlite3_bind_double(s, index, v.toDouble());
+        default:
+            return sqlite3_bind_int64(s, index, v.toLongLong());
+        }
+    }
+
+    static bool bindAll(sqlite3_stmt* s, const QVariantList& values, int first, sqlite3* db, StoreError* error)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const int rc = bind(s, first + int(i), values[i]);
+            if (rc != SQLITE_OK) {
+                setError(error, sqlError(db, rc, QStringLiteral("bind")));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static QVariant readColumn(sqlite3_stmt* s, int column, const AttributeDescription& a)
+    {
+        const int type = sqlite3_column_type(s, column);
+        if (type == SQLITE_NULL)
+            return {};
+        switch (a.type()) {
+        case AttributeDescription::Type::String:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                                     sqlite3_column_bytes(s, column));
+        case AttributeDescription::Type::Date:
+            return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, column), QTimeZone::utc());
+        case AttributeDescription::Type::Binary: {
+            const void* blob = sqlite3_column_blob(s, column);
+            return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(s, column));
+        }
+        case AttributeDescription::Type::Decimal:
+            return QVariant::fromValue(Decimal::fromString(QString::fromLatin1(
+                reinterpret_cast<const char*>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column))));
+        case AttributeDescription::Type::Boolean:
+            return QVariant(sqlite3_column_int64(s, column) != 0);
+        case AttributeDescription::Type::Number:
+            if (type == SQLITE_FLOAT)
+                return QVariant(sqlite3_column_double(s, column));
+            return QVariant(qint64(sqlite3_column_int64(s, column)));
+        case AttributeDescription::Type::Int16:
+        case AttributeDescription::Type::Int64:
+            return QVariant(qint64(sqlite3_column_int64(s, column)));
+        case AttributeDescription::Type::Float:
+        case AttributeDescription::Type::Double:
+            return QVariant(sqlite3_column_double(s, column));
+        }
+        return {};
+    }
+
+    const QString& columns(const EntityDescription& e)
+    {
+        auto it = selectColumns.find(&e);
+        if (it == selectColumns.end()) {
+            QString list = QStringLiteral("Z_PK");
+            for (const AttributeDescription& a : e.attributes())
+                list += QStringLiteral(", ") + storagevalue::quotedIdentifier(a.name());
+            it = selectColumns.insert(&e, list);
+        }
+        return *it;
+    }
+
+    QList<const EntityDescription*> tables(const Query& q) const
+    {
+        if (!q.entity)
+            return {};
+        if (q.includesSubentities)
+            return q.entity->concreteEntities();
+        if (q.entity->isAbstract())
+            return {};
+        return {q.entity};
+    }
+
+    // WHERE clause for one table, or false with the error.
+    static bool where(const Query& q, const EntityDescription& table, QString& sql, QVariantList& bindings, StoreError* error)
+    {
+        if (!q.predicate)
+            return true;
+        QString message;
+        const auto bound = BoundPredicate::bind(*q.predicate, table, &message);
+        if (!bound) {
+            const bool parse = !q.predicate->isValid();
+            setError(error, StoreError::make(parse ? StoreError::Code::InvalidPredicate : StoreError::Code::UnknownKey,
+                                             message, {{QStringLiteral("predicate"), q.predicate->format()}}));
+            return false;
+        }
+        sql += QStringLiteral(" WHERE ");
+        bound->appendSql(sql, bindings);
+        return true;
+    }
+
+    bool createSchema(QString* error);
+};
+
+PersistentStore::PersistentStore() : d(std::make_unique<Private>()) {}
+
+PersistentStore::~PersistentStore() = default;
+
+PersistentStorePtr PersistentStore::open(const QString& path, ManagedObjectModelPtr model, QString* error)
+{
+    if (!model) {
+        if (error)
+            *error = QStringLiteral("no model");
+        return nullptr;
+    }
+    PersistentStorePtr store(new PersistentStore);
+    store->d->path = path;
+    store->d->model = std::move(model);
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &store->d->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2")
+                         .arg(path, QString::fromUtf8(store->d->db ? sqlite3_errmsg(store->d->db) : sqlite3_errstr(rc)));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(store->d->db, 1);
+    sqlite3_busy_timeout(store->d->db, 5000);
+    if (registerStoreFunctions(store->d->db) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("cannot register the store functions: ") + QString::fromUtf8(sqlite3_errmsg(store->d->db));
+        return nullptr;
+    }
+    if (!store->d->createSchema(error))
+        return nullptr;
+    return store;
+}
+
+bool PersistentStore::Private::createSchema(QString* error)
+{
+    StoreError e;
+    auto failed = [&](const QString& what) {
+        if (error)
+            *error = what + QStringLiteral(": ") + e.description;
+        return false;
+    };
+    // WAL: readers and the one writer do not block each other; NORMAL sync is durable at checkpoints.
+    if (!exec("PRAGMA journal_mode=WAL", &e) || !exec("PRAGMA synchronous=NORMAL", &e))
+        return failed(QStringLiteral("cannot set up the journal of ") + path);
+    if (!exec("BEGIN IMMEDIATE", &e))
+        return failed(QStringLiteral("cannot write to ") + path);
+
+    bool ok = true;
+    QString problem;
+    qint64 maxKey = 0;
+    for (const EntityDescription* entity : model->entities()) {
+        if (entity->isAbstract())
+            continue;
+        // Existing table: its columns must be the model's, in any order.
+        QSet<QString> existing;
+        {
+            sqlite3_stmt* info = statement(QStringLiteral("PRAGMA table_info(%1)").arg(tableName(*entity)), &e);
+            if (!info) {
+                ok = false;
+                break;
+            }
+            while (sqlite3_step(info) == SQLITE_ROW)
+                existing.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 1))));
+            sqlite3_reset(info);
+        }
+        if (!existing.isEmpty()) {
+            QSet<QString> expected{QStringLiteral("Z_PK")};
+            for (const AttributeDescription& a : entity->attributes())
+                expected.insert(a.name());
+            if (existing != expected) {
+                problem = QStringLiteral("the table of %1 does not match the model").arg(entity->name());
+                ok = false;
+                break;
+            }
+        } else {
+            QString sql = QStringLiteral("CREATE TABLE %1 (Z_PK INTEGER PRIMARY KEY").arg(tableName(*entity));
+            for (const AttributeDescription& a : entity->attributes()) {
+                sql += QStringLiteral(", ") + storagevalue::quotedIdentifier(a.name());
+                const QString declaration = storagevalue::columnDeclaration(a);
+                if (!declaration.isEmpty())
+                    sql += u' ' + declaration;
+            }
+            sql += u')';
+            if (!exec(sql.toUtf8().constData(), &e)) {
+                ok = false;
+                break;
+            }
+        }
+        for (const QStringList& index : entity->indexes()) {
+            QStringList quoted;
+            for (const QString& column : index)
+                quoted.append(storagevalue::quotedIdentifier(column));
+            const QString name = storagevalue::quotedIdentifier(QStringLiteral("Z_%1_%2").arg(entity->name(), index.join(u'_')));
+            const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                    .arg(name, tableName(*entity), quoted.join(QStringLiteral(", ")));
+            if (!exec(sql.toUtf8().constData(), &e)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
+        sqlite3_stmt* max = statement(QStringLiteral("SELECT MAX(Z_PK) FROM %1").arg(tableName(*entity)), &e);
+        if (!max) {
+            ok = false;
+            break;
+        }
+        if (sqlite3_step(max) == SQLITE_ROW)
+            maxKey = std::max<qint64>(maxKey, sqlite3_column_int64(max, 0));
+        sqlite3_reset(max);
+    }
+    if (!ok) {
+        exec("ROLLBACK", nullptr);
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("The model used to open the store is incompatible with the one used to create the store: ") + problem;
+            return false;
+        }
+        return failed(QStringLiteral("cannot create the tables of ") + path);
+    }
+    if (!exec("COMMIT", &e))
+        return failed(QStringLiteral("cannot write to ") + path);
+    lastKey = maxKey;
+    return true;
+}
+
+const QString& PersistentStore::path() const
+{
+    return d->path;
+}
+
+const ManagedObjectModel& PersistentStore::model() const
+{
+    return *d->model;
+}
+
+const ManagedObjectModelPtr& PersistentStore::modelPtr() const
+{
+    return d->model;
+}
+
+qint64 PersistentStore::newKey()
+{
+    return ++d->lastKey;
+}
+
+std::optional<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& query, StoreError* error)
+{
+    if (query.limit < 0 || query.offset < 0) {
+        setError(error, StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset")));
+        return std::nullopt;
+    }
+    QString sortProblem;
+    const QList<const EntityDescription*> tables = d->tables(query);
+    for (const EntityDescription* table : tables)
+        if (!recordorder::check(query.sortDescriptors, *table, &sortProblem)) {
+            setError(error, StoreError::make(StoreError::Code::UnknownKey, sortProblem));
+            return std::nullopt;
+        }
+
+    std::lock_guard guard(d->lock);
+    QList<Row> rows;
+    const bool single = tables.size() == 1;
+    for (const EntityDescription* table : tables) {
+        QString sql = QStringLiteral("SELECT ") + d->columns(*table) + QStringLiteral(" FROM ") + tableName(*table);
+        QVariantList bindings;
+        if (!Private::where(query, *table, sql, bindings, error))
+            return std::nullopt;
+        sql += recordorder::orderBy(query.sortDescriptors, *table);
+        // With several tables the rows are merged below, so each table gives the first offset+limit.
+        const qint64 limit = single ? query.limit : (query.limit ? query.limit + query.offset : 0);
+        const qint64 offset = single ? query.offset : 0;
+        if (limit > 0 || offset > 0) {
+            sql += QStringLiteral(" LIMIT ? OFFSET ?");
+            bindings.append(limit > 0 ? limit : qint64(-1));
+            bindings.append(offset);
+        }
+        sqlite3_stmt* s = d->statement(sql, error);
+        if (!s || !Private::bindAll(s, bindings, 1, d->db, error))
+            return std::nullopt;
+        const int n = table->attributeCount();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            Row row;
+            row.entity = table;
+            row.key = sqlite3_column_int64(s, 0);
+            row.values.resize(n);
+            for (int i = 0; i < n; ++i)
+                row.values[i] = Private::readColumn(s, i + 1, table->attributeAt(i));
+            rows.append(std::move(row));
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            setError(error, sqlError(d->db, rc, QStringLiteral("fetch")));
+            return std::nullopt;
+        }
+    }
+    if (!single && !rows.isEmpty()) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            return recordorder::compare(query.sortDescriptors, {a.entity, &a.values, a.key}, {b.entity, &b.values, b.key}) < 0;
+        });
+        if (query.offset > 0)
+            rows.remove(0, std::min<qsizetype>(rows.size(), query.offset));
+        if (query.limit > 0 && rows.size() > query.limit)
+            rows.resize(query.limit);
+    }
+    return rows;
+}
+
+std::optional<QList<qint64>> PersistentStore::fetchKeys(const Query& query, StoreError* error)
+{
+    std::lock_guard guard(d->lock);
+    QList<qint64> keys;
+    for (const EntityDescription* table : d->tables(query)) {
+        QString sql = QStringLiteral("SELECT Z_PK FROM ") + tableName(*table);
+        QVariantList bindings;
+        if (!Private::where(query, *table, sql, bindings, error))
+            return std::nullopt;
+        sqlite3_stmt* s = d->statement(sql, error);
+        if (!s || !Private::bindAll(s, bindings, 1, d->db, error))
+            return std::nullopt;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            keys.append(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            setError(error, sqlError(d->db, rc, QStringLiteral("fetch")));
+            return std::nullopt;
+        }
+    }
+    return keys;
+}
+
+std::optional<qint64> PersistentStore::count(const Query& query, StoreError* error)
+{
+    std::lock_guard guard(d->lock);
+    qint64 total = 0;
+    for (const EntityDescription* table : d->tables(query)) {
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + tableName(*table);
+        QVariantList bindings;
+        if (!Private::where(query, *table, sql, bindings, error))
+            return std::nullopt;
+        sqlite3_stmt* s = d->statement(sql, error);
+        if (!s || !Private::bindAll(s, bindings, 1, d->db, error))
+            return std::nullopt;
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(s);
+            setError(error, sqlError(d->db, rc, QStringLiteral("count")));
+            return std::nullopt;
+        }
+        total += sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+    }
+    return total;
+}
+
+std::optional<PersistentStore::Row> PersistentStore::fetchRow(const EntityDescription& entity, qint64 key, StoreError* error)
+{
+    if (entity.isAbstract())
+        return std::nullopt;
+    std::lock_guard guard(d->lock);
+    const QString sql = QStringLiteral("SELECT ") + d->columns(entity) + QStringLiteral(" FROM ") + tableName(entity)
+                        + QStringLiteral(" WHERE Z_PK = ?");
+    sqlite3_stmt* s = d->statement(sql, error);
+    if (!s)
+        return std::nullopt;
+    sqlite3_bind_int64(s, 1, key);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(s);
+        return std::nullopt;
+    }
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(s);
+        setError(error, sqlError(d->db, rc, QStringLiteral("fetch")));
+        return std::nullopt;
+    }
+    Row row;
+    row.entity = &entity;
+    row.key = key;
+    row.values.resize(entity.attributeCount());
+    for (int i = 0; i < entity.attributeCount(); ++i)
+        row.values[i] = Private::readColumn(s, i + 1, entity.attributeAt(i));
+    sqlite3_reset(s);
+    return row;
+}
+
+bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
+{
+    if (changes.isEmpty())
+        return true;
+    std::lock_guard guard(d->lock);
+    if (!d->exec("BEGIN IMMEDIATE", error))
+        return false;
+    auto rollback = [&](const StoreError& e) {
+        d->exec("ROLLBACK", nullptr);
+        setError(error, e);
+        return false;
+    };
+    StoreError e;
+    for (const Change& c : changes) {
+        if (!c.entity || c.entity->isAbstract())
+            return rollback(StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
+        const EntityDescription& entity = *c.entity;
+        QString sql;
+        QVariantList bindings;
+        switch (c.kind) {
+        case Change::Kind::Insert: {
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?").arg(tableName(entity), d->columns(entity));
+            bindings.reserve(entity.attributeCount() + 1);
+            bindings.append(c.key);
+            for (int i = 0; i < entity.attributeCount(); ++i) {
+                const AttributeDescription& a = entity.attributeAt(i);
+                sql += QStringLiteral(", ?");
+                QVariant v = c.values.value(i);
+                // A scalar is never absent in the store: it holds what a read of it answers.
+                if (AttributeDescription::isAbsent(v))
+                    v = a.absentValue();
+                bindings.append(storagevalue::toStorage(a, v));
+            }
+            sql += u')';
+            break;
+        }
+        case Change::Kind::Update: {
+            QStringList sets;
+            for (int i = 0; i < entity.attributeCount(); ++i) {
+                if (i >= c.changed.size() || !c.changed.testBit(i))
+                    continue;
+                const AttributeDescription& a = entity.attributeAt(i);
+                sets.append(storagevalue::quotedIdentifier(a.name()) + QStringLiteral(" = ?"));
+                QVariant v = c.values.value(i);
+                if (AttributeDescription::isAbsent(v))
+                    v = a.absentValue();
+                bindings.append(storagevalue::toStorage(a, v));
+            }
+            if (sets.isEmpty())
+                continue;
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?").arg(tableName(entity), sets.join(QStringLiteral(", ")));
+            bindings.append(c.key);
+            break;
+        }
+        case Change::Kind::Delete:
+            sql = QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(tableName(entity));
+            bindings.append(c.key);
+            break;
+        }
+        sqlite3_stmt* s = d->statement(sql, &e);
+        if (!s || !Private::bindAll(s, bindings, 1, d->db, &e))
+            return rollback(e);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return rollback(sqlError(d->db, rc, QStringLiteral("save")));
+    }
+    if (!d->exec("COMMIT", &e))
+        return rollback(e);
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "store/Predicate.h"
+
+#include <QString>
+#include <QVariantList>
+
+// Turns a predicate format text and its arguments into a Predicate tree. Recursive descent over
+// a small token list; arguments are substituted as they are met (%K as a key, %@ as a value).
+class PredicateParser
+{
+public:
+    PredicateParser(const QString& format, const QVariantList& arguments);
+    // The tree, or nullptr and `error`.
+    PredicatePtr parse(QString* error);
+
+private:
+    struct Token
+    {
+        enum class Kind { End, Identifier, String, Number, Operator, LParen, RParen, LBrace, RBrace, Comma, Options, KeyArgument, ValueArgument };
+        Kind kind = Kind::End;
+        QString text;
+        int position = 0;
+    };
+
+    bool tokenize(QString* error);
+    const Token& peek() const { return m_tokens[m_pos]; }
+    const Token& next() { return m_tokens[m_pos++]; }
+    bool isKeyword(const Token& t, const char* word) const;
+
+    PredicatePtr parseOr();
+    PredicatePtr parseAnd();
+    PredicatePtr parseNot();
+    PredicatePtr parsePrimary();
+    PredicatePtr parseComparison();
+    bool parseExpression(Predicate::Expression& out);
+    bool parseOperator(Predicate::Operator& op, int& options);
+    bool takeArgument(QVariant& out);
+    PredicatePtr failAt(const Token& t, const QString& what);
+
+    QString m_format;
+    QVariantList m_arguments;
+    int m_nextArgument = 0;
+    QList<Token> m_tokens;
+    qsizetype m_pos = 0;
+    QString m_error;
+};

@@ -1,0 +1,30 @@
+#include "store/StoreSetup.h"
+
+#include "foundation/MuraLogger.h"
+#include "foundation/QYUndoManager.h"
+#include "foundation/XLogThrowException.h"
+
+ManagedObjectContextPtr zqSetupCoreDataStack(const QString& sqlitePath, const QString& bundlePath, const QVariant& workspace)
+{
+    const QString modelPath = ManagedObjectModel::modelPathInBundle(bundlePath);
+    if (modelPath.isEmpty())
+        throw XLogThrowException::logged(QStringLiteral("Error finding model in bundle"));
+    QString problem;
+    ManagedObjectModelPtr model = ManagedObjectModel::fromFile(modelPath, &problem);
+    if (!model) {
+        MuraLogger::debug(QStringLiteral("model problem: ") + problem);
+        throw XLogThrowException::logged(QStringLiteral("Error loading model from bundle at ") + modelPath);
+    }
+    PersistentStorePtr store = PersistentStore::open(sqlitePath, model, &problem);
+    if (!store) {
+        MuraLogger::error(QStringLiteral("Error adding persistent store: ") + problem);
+        throw CoreDataError::problemsWithStore;
+    }
+    ManagedObjectContextPtr context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
+    if (workspace.isValid())
+        context->setUserInfoValue(QStringLiteral("workspace"), workspace);
+    auto undo = std::make_shared<QYUndoManager>();
+    undo->setGroupsByEvent(true);
+    context->setUndoManager(std::shared_ptr<UndoManager>(undo));
+    return context;
+}
