@@ -1,0 +1,182 @@
+#include "StoreFixture.h"
+
+#include "store/BoundPredicate.h"
+#include "store/Predicate.h"
+
+#include "foundation/Decimal.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTimeZone>
+
+namespace {
+
+QDateTime at(int y, int m, int d, int ms = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone::utc()).addMSecs(ms);
+}
+
+QVariant dec(const char* text)
+{
+    return QVariant::fromValue(Decimal::fromString(QString::fromLatin1(text)));
+}
+
+// Records that cover absent values, folding, decimals that differ only in their text, and date
+// boundaries.
+class PredicateEvaluation : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        struct Doc
+        {
+            QVariant title, deleted, archived, gross, amount, date, paymentDate, contact, busy, statusCode, pages;
+        };
+        const QList<Doc> docs = {
+            {QStringLiteral("Café Central"), QVariant(), QVariant(), dec("12.50"), dec("12.5"), at(2024, 1, 1), QVariant(), QStringLiteral("c1"), QVariant(), 0, 1},
+            {QStringLiteral("cafe"), false, false, dec("0"), QVariant(), at(2024, 1, 31, 86399999), at(2024, 2, 1), QStringLiteral("c1"), false, 333, 2},
+            {QStringLiteral("CAFÉ"), true, true, dec("-3.75"), dec("100"), at(2024, 2, 1), at(2024, 1, 15), QVariant(), true, 1.5, 3},
+            {QStringLiteral("Bäckerei"), false, true, QVariant(), dec("99.999"), QVariant(), QVariant(), QStringLiteral("c2"), QVariant(), QVariant(), QVariant()},
+            {QStringLiteral(""), QVariant(), false, dec("1000000000000000000000.01"), dec("0.01"), at(2023, 12, 31, 86399999), at(2024, 1, 1), QStringLiteral("c2"), true, -1, 4},
+            {QVariant(), true, QVariant(), dec("12.5"), dec("12.50"), at(2024, 1, 15), QVariant(), QStringLiteral("c1"), false, 7, 5},
+            {QStringLiteral("x*y?z"), false, false, dec("100"), dec("-0.5"), at(2024, 1, 2), at(2024, 3, 1), QStringLiteral("c3"), QVariant(), 2, QVariant()},
+        };
+        for (const Doc& doc : docs) {
+            ManagedObject* o = main->insertNewObject(QStringLiteral("DocumentSchema"));
+            o->setValue(QStringLiteral("title"), doc.title);
+            o->setValue(QStringLiteral("deleted_"), doc.deleted);
+            o->setValue(QStringLiteral("archived"), doc.archived);
+            o->setValue(QStringLiteral("gross"), doc.gross);
+            o->setValue(QStringLiteral("amount"), doc.amount);
+            o->setValue(QStringLiteral("date"), doc.date);
+            o->setValue(QStringLiteral("paymentDate"), doc.paymentDate);
+            o->setValue(QStringLiteral("contact"), doc.contact);
+            o->setValue(QStringLiteral("busy"), doc.busy);
+            o->setValue(QStringLiteral("statusCode"), doc.statusCode);
+            o->setValue(QStringLiteral("pages"), doc.pages);
+            o->setValue(QStringLiteral("uid"), QStringLiteral("u%1").arg(++count));
+        }
+    }
+
+    // Uids matched by SQL over saved rows, and by the in-memory evaluation over the same rows.
+    std::pair<QSet<QString>, QSet<QString>> bothWays(const PredicatePtr& predicate)
+    {
+        const EntityDescription& doc = *model->entity(QStringLiteral("DocumentSchema"));
+        PersistentStore::Query all{&doc, {}, {}, 0, 0, true};
+        PersistentStore::Query some = all;
+        some.predicate = predicate;
+        StoreError error;
+        const auto rows = store->fetch(all, &error);
+        const auto matched = store->fetch(some, &error);
+        QSet<QString> sql, memory;
+        if (!rows || !matched)
+            return {sql, memory};
+        const int uid = doc.indexOfAttribute(QStringLiteral("uid"));
+        for (const auto& row : *matched)
+            sql.insert(row.values[uid].toString());
+        for (const auto& row : *rows)
+            if (predicate->evaluate(doc, row.values))
+                memory.insert(row.values[uid].toString());
+        return {sql, memory};
+    }
+
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(PredicateEvaluation, SqlAndMemoryAgree)
+{
+    struct Row
+    {
+        const char* format;
+        QVariantList arguments;
+        QList<const char*> expected; // uids
+    };
+    const QList<const char*> none;
+    const QList<Row> rows = {
+        // Absent Booleans count as "not TRUE"; == nil only matches absent values.
+        {"(deleted_ <> TRUE)", {}, {"u1", "u2", "u4", "u5", "u7"}},
+        {"(deleted_ <> TRUE AND archived <> TRUE)", {}, {"u1", "u2", "u5", "u7"}},
+        {"deleted_ == TRUE", {}, {"u3", "u6"}},
+        {"deleted_ == nil", {}, {"u1", "u5"}},
+        {"deleted_ != nil", {}, {"u2", "u3", "u4", "u6", "u7"}},
+        {"busy == nil OR busy == false", {}, {"u1", "u2", "u4", "u6", "u7"}},
+        {"NOT (busy == TRUE)", {}, {"u1", "u2", "u4", "u6", "u7"}},
+        {"NOT (contact == 'c1')", {}, {"u3", "u4", "u5", "u7"}},
+        // Folding.
+        {"title ==[cd] %@", {QStringLiteral("cafe")}, {"u2", "u3"}},
+        {"title ==[c] %@", {QStringLiteral("CAFE")}, {"u2"}},
+        {"title ==[d] %@", {QStringLiteral("CAFE")}, {"u3"}},
+        {"title == %@", {QStringLiteral("cafe")}, {"u2"}},
+        {"title BEGINSWITH[cd] %@", {QStringLiteral("cafe")}, {"u1", "u2", "u3"}},
+        {"title BEGINSWITH %@", {QStringLiteral("Caf")}, {"u1"}},
+        {"title ENDSWITH[c] %@", {QStringLiteral("RAL")}, {"u1"}},
+        {"title CONTAINS[cd] %@", {QStringLiteral("ACKER")}, {"u4"}},
+        {"title CONTAINS %@", {QStringLiteral("")}, {"u1", "u2", "u3", "u4", "u5", "u7"}},
+        {"title LIKE %@", {QStringLiteral("x*z")}, {"u7"}},
+        {"title LIKE[c] %@", {QStringLiteral("c?fe")}, {"u2"}},
+        {"title LIKE[cd] %@", {QStringLiteral("*")}, {"u1", "u2", "u3", "u4", "u5", "u7"}},
+        {"title != %@", {QStringLiteral("cafe")}, {"u1", "u3", "u4", "u5", "u6", "u7"}},
+        {"title IN[cd] %@", {QStringList{QStringLiteral("CAFE"), QStringLiteral("bäckerei")}}, {"u2", "u3", "u4"}},
+        {"title < %@", {QStringLiteral("C")}, {"u4", "u5"}},
+        // Decimals compare by value, not by text.
+        {"gross == %@", {dec("12.5")}, {"u1", "u6"}},
+        {"gross == amount", {}, none},
+        {"gross <> nil AND gross <> 0", {}, {"u1", "u3", "u5", "u6", "u7"}},
+        {"gross > %@", {9}, {"u1", "u5", "u6", "u7"}},
+        {"gross >= 100", {}, {"u5", "u7"}},
+        {"gross < 0.001", {}, {"u2", "u3"}},
+        {"(gross <> nil AND gross <> 0 AND gross > %@) OR (amount <> nil AND amount <> 0 AND amount > %@)", {50, 50}, {"u3", "u4", "u5", "u7"}},
+        {"amount IN %@", {QVariantList{dec("12.500"), 100}}, {"u1", "u3", "u6"}},
+        // Dates: start inclusive, end exclusive; the millisecond counts.
+        {"%K >= %@ AND %K < %@", {QStringLiteral("date"), at(2024, 1, 1), QStringLiteral("date"), at(2024, 2, 1)}, {"u1", "u2", "u6", "u7"}},
+        {"%K >= %@ AND %K < %@", {QStringLiteral("paymentDate"), at(2024, 1, 1), QStringLiteral("paymentDate"), at(2024, 2, 1)}, {"u3", "u5"}},
+        {"date > %@", {at(2024, 1, 31, 86399998)}, {"u2", "u3"}},
+        {"paymentDate == nil AND gross <> nil", {}, {"u1", "u6"}},
+        // Numbers: object numbers keep fractions, scalars never read absent.
+        {"statusCode == 333", {}, {"u2"}},
+        {"statusCode > 1", {}, {"u2", "u3", "u6", "u7"}},
+        {"statusCode < 1.5", {}, {"u1", "u5"}},
+        {"statusCode != 0", {}, {"u2", "u3", "u4", "u5", "u6", "u7"}},
+        {"syncTime_ == 0", {}, {"u1", "u2", "u3", "u4", "u5", "u6", "u7"}},
+        {"pages IN {2, 4, 9}", {}, {"u2", "u5"}},
+        {"pages == nil", {}, {"u4", "u7"}},
+        {"uid IN %@", {QStringList{QStringLiteral("u3"), QStringLiteral("u9")}}, {"u3"}},
+        {"uid IN %@", {QStringList{}}, none},
+        {"contact == %@", {QVariant()}, {"u3"}},
+        {"TRUEPREDICATE AND NOT FALSEPREDICATE", {}, {"u1", "u2", "u3", "u4", "u5", "u6", "u7"}},
+        {"(contact == 'c1' OR contact == 'c2') AND NOT (deleted_ == TRUE OR archived == TRUE)", {}, {"u1", "u2", "u5"}},
+    };
+    ASSERT_TRUE(main->save());
+    for (const Row& row : rows) {
+        const PredicatePtr p = Predicate::parse(QString::fromUtf8(row.format), row.arguments);
+        ASSERT_TRUE(p->isValid()) << row.format;
+        const auto [sql, memory] = bothWays(p);
+        if (QByteArray(row.format) == "gross == amount") {
+            // Two keys are not compared: refused on both paths.
+            EXPECT_TRUE(sql.isEmpty() && memory.isEmpty());
+            continue;
+        }
+        QSet<QString> expected;
+        for (const char* uid : row.expected)
+            expected.insert(QString::fromLatin1(uid));
+        EXPECT_EQ(sql, expected) << "SQL: " << row.format;
+        EXPECT_EQ(memory, expected) << "memory: " << row.format;
+    }
+}
+
+// The same predicates over unsaved records go through the in-memory path of the context.
+TEST_F(PredicateEvaluation, UnsavedRecordsMatchLikeSavedOnes)
+{
+    const PredicatePtr p = Predicate::parse(QStringLiteral("(deleted_ <> TRUE) AND title ==[cd] %@"), {QStringLiteral("cafe")});
+    const auto before = main->executeFetchRequest(FetchRequest(QStringLiteral("DocumentSchema"), p));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->size(), 1); // "cafe"; "CAFÉ" is deleted
+    EXPECT_EQ(main->countForFetchRequest(FetchRequest(QStringLiteral("DocumentSchema"), p)), 1);
+    ASSERT_TRUE(main->save());
+    const auto after = main->executeFetchRequest(FetchRequest(QStringLiteral("DocumentSchema"), p));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*before, *after); // the same objects: one object per record
+}
