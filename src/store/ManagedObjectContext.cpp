@@ -14,6 +14,9 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 const QString ManagedObjectContext::kWillSaveNotification = QStringLiteral("ManagedObjectContextWillSaveNotification");
 const QString ManagedObjectContext::kDidSaveNotification = QStringLiteral("ManagedObjectContextDidSaveNotification");
@@ -137,11 +140,37 @@ void ManagedObjectContext::setName(const QString& name)
 // ---------------------------------------------------------------------------------------------
 // Queue
 
+namespace {
+
+// The contexts whose queue the current thread holds, innermost last.
+thread_local std::vector<const ManagedObjectContext*> t_runningContexts;
+
+struct RunningMark
+{
+    explicit RunningMark(const ManagedObjectContext* c) { t_runningContexts.push_back(c); }
+    ~RunningMark() { t_runningContexts.pop_back(); }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+};
+
+// Holds a serial queue for a thread that is not one of its workers: an operation on the queue
+// waits until that thread has finished, so nothing else runs on the queue meanwhile.
+struct QueueGate
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool acquired = false;
+    bool released = false;
+};
+
+} // namespace
+
 void ManagedObjectContext::perform(std::function<void()> block)
 {
     std::weak_ptr<ManagedObjectContext> weak = d->self;
     d->queue->addOperation([weak, block = std::move(block)] {
         if (auto self = weak.lock()) {
+            RunningMark mark(self.get());
             ++self->d->performDepth;
             block();
             --self->d->performDepth;
@@ -153,20 +182,60 @@ void ManagedObjectContext::perform(std::function<void()> block)
 
 void ManagedObjectContext::performAndWait(const std::function<void()>& block)
 {
-    d->queue->addOperationAndWait([this, &block] {
+    auto run = [this, &block] {
+        RunningMark mark(this);
         ++d->performDepth;
-        block();
+        try {
+            block();
+        } catch (...) {
+            --d->performDepth;
+            throw;
+        }
         --d->performDepth;
         if (d->performDepth == 0 && d->type == ConcurrencyType::PrivateQueue)
             processPendingChanges();
+    };
+    if (isOnQueue()) {
+        run();
+        return;
+    }
+    if (d->type == ConcurrencyType::MainQueue) {
+        d->queue->addOperationAndWait(run);
+        return;
+    }
+    // A private context runs the block on the calling thread while its queue is held, so that
+    // work the block hands to the caller's own context (a child saving into the main context
+    // from the main thread) runs where it belongs instead of waiting for a blocked thread.
+    auto gate = std::make_shared<QueueGate>();
+    d->queue->addOperation([gate] {
+        std::unique_lock lock(gate->lock);
+        gate->acquired = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->released; });
     });
+    {
+        std::unique_lock lock(gate->lock);
+        gate->changed.wait(lock, [&] { return gate->acquired; });
+    }
+    auto release = [&] {
+        std::lock_guard lock(gate->lock);
+        gate->released = true;
+        gate->changed.notify_all();
+    };
+    try {
+        run();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 bool ManagedObjectContext::isOnQueue() const
 {
-    if (d->type == ConcurrencyType::MainQueue)
-        return zqIsMainThread();
-    return d->queue->isCurrentQueue();
+    if (d->type == ConcurrencyType::MainQueue && zqIsMainThread())
+        return true;
+    return std::find(t_runningContexts.begin(), t_runningContexts.end(), this) != t_runningContexts.end();
 }
 
 // ---------------------------------------------------------------------------------------------

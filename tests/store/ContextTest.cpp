@@ -1,0 +1,386 @@
+#include "StoreFixture.h"
+
+#include "store/ChangeSet.h"
+#include "store/Predicate.h"
+
+#include "foundation/Decimal.h"
+#include "foundation/UndoManager.h"
+
+#include "support/LogCapture.h"
+#include "support/MainLoop.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace {
+
+const QString kDoc = QStringLiteral("DocumentSchema");
+const QString kContact = QStringLiteral("ContactSchema");
+
+PredicatePtr byUid(const QString& uid)
+{
+    return Predicate::parse(QStringLiteral("uid = %@"), {uid});
+}
+
+struct Recorder
+{
+    QList<ChangeSet> sets;
+    void attach(ManagedObjectContext& context, ContextEvent event)
+    {
+        context.addObserver(event, [this](ManagedObjectContext&, const ChangeSet& set) { sets.append(set); });
+    }
+};
+
+class Context : public StoreFixture
+{
+protected:
+    ManagedObject* insertDoc(const ManagedObjectContextPtr& context, const QString& uid, const QString& title = {})
+    {
+        ManagedObject* o = context->insertNewObject(kDoc);
+        o->setValue(QStringLiteral("uid"), uid);
+        if (!title.isEmpty())
+            o->setValue(QStringLiteral("title"), title);
+        return o;
+    }
+
+    // The records of a fresh store on the same file.
+    qint64 countOnDisk(const QString& format, const QVariantList& args = {})
+    {
+        QString error;
+        auto other = PersistentStore::open(dbPath(), model, &error);
+        EXPECT_TRUE(other) << error.toStdString();
+        PersistentStore::Query q{model->entity(kDoc), Predicate::parse(format, args), {}, 0, 0, true};
+        return other->count(q).value_or(-1);
+    }
+};
+
+} // namespace
+
+TEST_F(Context, PrivateChildSaveReachesTheMainContextAndTheFile)
+{
+    Recorder changed, saved;
+    changed.attach(*main, ContextEvent::ObjectsDidChange);
+    saved.attach(*main, ContextEvent::DidSave);
+
+    auto child = main->zqPrivateMOC();
+    EXPECT_EQ(child->parent(), main);
+    EXPECT_EQ(child->undoManager(), nullptr);
+    child->setChangeOrigin(ChangeOrigin::Import);
+    bool ok = false;
+    child->performAndWait([&] {
+        EXPECT_TRUE(child->isOnQueue());
+        insertDoc(child, QStringLiteral("d1"), QStringLiteral("Invoice"));
+        ok = child->zqSaveToParent();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(countOnDisk(QStringLiteral("uid == 'd1' AND title == 'Invoice'")), 1);
+
+    // The main context heard one event for the merged insert and one did-save, both with the origin.
+    ASSERT_EQ(changed.sets.size(), 1);
+    ASSERT_EQ(changed.sets[0].inserted.size(), 1);
+    EXPECT_EQ(changed.sets[0].origin, ChangeOrigin::Import);
+    EXPECT_EQ(changed.sets[0].inserted[0].uid, QStringLiteral("d1"));
+    EXPECT_EQ(changed.sets[0].inserted[0].changedKeys, (QStringList{QStringLiteral("title"), QStringLiteral("uid")}));
+    ASSERT_EQ(saved.sets.size(), 1);
+    ASSERT_EQ(saved.sets[0].inserted.size(), 1);
+    EXPECT_EQ(saved.sets[0].origin, ChangeOrigin::Import);
+    EXPECT_FALSE(saved.sets[0].inserted[0].objectID.isTemporary());
+
+    // The main context's object is the one fetches return, now with a permanent id.
+    auto found = main->zqFetch(kDoc, byUid(QStringLiteral("d1")));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0], saved.sets[0].inserted[0].object);
+    EXPECT_TRUE(found[0]->zqObjectID().has_value());
+    EXPECT_FALSE(main->hasChanges());
+}
+
+TEST_F(Context, IdentityMapGivesOneObjectPerRecord)
+{
+    insertDoc(main, QStringLiteral("a"));
+    ASSERT_TRUE(main->save());
+    reopen();
+    auto first = main->zqFetch(kDoc);
+    auto second = main->zqFetch(kDoc, byUid(QStringLiteral("a")));
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_EQ(main->existingObjectWithID(first[0]->objectID()), first[0]);
+    EXPECT_EQ(main->registeredObjects().size(), 1);
+
+    // Another context has its own object for the same record.
+    auto child = main->zqPrivateMOC();
+    ManagedObject* inChild = nullptr;
+    child->performAndWait([&] { inChild = child->existingObjectWithID(first[0]->objectID()); });
+    ASSERT_TRUE(inChild);
+    EXPECT_NE(inChild, first[0]);
+    EXPECT_EQ(inChild->objectID(), first[0]->objectID());
+}
+
+TEST_F(Context, ObjectIdIsTemporaryUntilTheRecordReachesTheStore)
+{
+    ManagedObject* o = insertDoc(main, QStringLiteral("t"));
+    EXPECT_FALSE(o->zqObjectID().has_value());
+    EXPECT_TRUE(o->objectID().isTemporary());
+    ASSERT_TRUE(main->save());
+    ASSERT_TRUE(o->zqObjectID().has_value());
+    EXPECT_EQ(*o->zqObjectID(), o->objectID());
+}
+
+TEST_F(Context, ChangeSetsCarryChangedKeysOldValuesAndOrigin)
+{
+    ManagedObject* o = insertDoc(main, QStringLiteral("u1"), QStringLiteral("Old"));
+    o->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal::fromString(u"1.10")));
+    ASSERT_TRUE(main->save());
+
+    Recorder will, did, changed;
+    will.attach(*main, ContextEvent::WillSave);
+    did.attach(*main, ContextEvent::DidSave);
+    changed.attach(*main, ContextEvent::ObjectsDidChange);
+
+    main->setChangeOrigin(ChangeOrigin::Merge);
+    o->setValue(QStringLiteral("title"), QStringLiteral("New"));
+    o->setValue(QStringLiteral("title"), QStringLiteral("Newer"));
+    o->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal::fromString(u"1.1"))); // equal: no change
+    o->setPrimitiveValue(QStringLiteral("syncTime_"), 7);                                    // silent
+    EXPECT_EQ(o->changedValuesForCurrentEvent(), (QVariantMap{{QStringLiteral("title"), QStringLiteral("Old")}}));
+    main->processPendingChanges();
+    ASSERT_EQ(changed.sets.size(), 1);
+    ASSERT_EQ(changed.sets[0].updated.size(), 1);
+    const ObjectChange& event = changed.sets[0].updated[0];
+    EXPECT_EQ(event.changedKeys, QStringList{QStringLiteral("title")});
+    EXPECT_EQ(event.oldValues.value(QStringLiteral("title")), QStringLiteral("Old"));
+    EXPECT_EQ(event.newValues.value(QStringLiteral("title")), QStringLiteral("Newer"));
+    EXPECT_EQ(changed.sets[0].origin, ChangeOrigin::Merge);
+
+    ASSERT_TRUE(main->save());
+    ASSERT_EQ(did.sets.size(), 1);
+    ASSERT_EQ(did.sets[0].updated.size(), 1);
+    const ObjectChange& c = did.sets[0].updated[0];
+    // The silent set is saved and listed, but made no event.
+    EXPECT_EQ(c.changedKeys, (QStringList{QStringLiteral("syncTime_"), QStringLiteral("title")}));
+    EXPECT_EQ(c.oldValues.value(QStringLiteral("title")), QStringLiteral("Old"));
+    EXPECT_EQ(c.keyOrigins.value(QStringLiteral("title")), ChangeOrigin::Merge);
+    EXPECT_EQ(did.sets[0].origin, ChangeOrigin::Merge);
+    EXPECT_FALSE(did.sets[0].mixedOrigins);
+    EXPECT_EQ(will.sets.size(), 1);
+    EXPECT_EQ(countOnDisk(QStringLiteral("title == 'Newer' AND syncTime_ == 7")), 1);
+
+    // Mixed origins are told apart key by key.
+    main->setChangeOrigin(ChangeOrigin::LocalEdit);
+    o->setValue(QStringLiteral("notes"), QStringLiteral("by hand"));
+    main->setChangeOrigin(ChangeOrigin::Merge);
+    o->setValue(QStringLiteral("contact"), QStringLiteral("c9"));
+    ASSERT_TRUE(main->save());
+    ASSERT_EQ(did.sets.size(), 2);
+    EXPECT_TRUE(did.sets[1].mixedOrigins);
+    EXPECT_EQ(did.sets[1].updated[0].keyOrigins.value(QStringLiteral("notes")), ChangeOrigin::LocalEdit);
+    EXPECT_EQ(did.sets[1].updated[0].keyOrigins.value(QStringLiteral("contact")), ChangeOrigin::Merge);
+}
+
+TEST_F(Context, WillSaveObserversMayStillChangeRecords)
+{
+    main->addObserver(ContextEvent::WillSave, [](ManagedObjectContext&, const ChangeSet& set) {
+        for (const ObjectChange& c : set.inserted)
+            c.object->setValue(QStringLiteral("notes"), QStringLiteral("stamped"));
+    });
+    Recorder did;
+    did.attach(*main, ContextEvent::DidSave);
+    insertDoc(main, QStringLiteral("w"));
+    ASSERT_TRUE(main->save());
+    EXPECT_EQ(countOnDisk(QStringLiteral("notes == 'stamped'")), 1);
+    ASSERT_EQ(did.sets.size(), 1);
+    EXPECT_TRUE(did.sets[0].inserted[0].changedKeys.contains(QStringLiteral("notes")));
+}
+
+TEST_F(Context, MainContextEndsItsChangeEventInTheEventLoop)
+{
+    Recorder changed;
+    changed.attach(*main, ContextEvent::ObjectsDidChange);
+    insertDoc(main, QStringLiteral("e"));
+    EXPECT_TRUE(changed.sets.isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !changed.sets.isEmpty(); }));
+    EXPECT_EQ(changed.sets[0].inserted.size(), 1);
+}
+
+TEST_F(Context, ChildFetchSeesTheParentsUnsavedChanges)
+{
+    ManagedObject* kept = insertDoc(main, QStringLiteral("kept"), QStringLiteral("b"));
+    ManagedObject* gone = insertDoc(main, QStringLiteral("gone"), QStringLiteral("c"));
+    ASSERT_TRUE(main->save());
+    insertDoc(main, QStringLiteral("new"), QStringLiteral("a"));         // inserted, not saved
+    kept->setValue(QStringLiteral("title"), QStringLiteral("d"));        // changed, not saved
+    main->deleteObject(gone);                                            // deleted, not saved
+
+    auto child = main->zqPrivateMOC();
+    QStringList titles;
+    qint64 count = -1;
+    child->performAndWait([&] {
+        FetchRequest r(kDoc);
+        r.sortDescriptors = {SortDescriptor(QStringLiteral("title"), false)};
+        const auto fetched = child->executeFetchRequest(r);
+        ASSERT_TRUE(fetched);
+        for (ManagedObject* o : *fetched)
+            titles.append(o->value(QStringLiteral("title")).toString());
+        count = *child->countForFetchRequest(FetchRequest(kDoc, Predicate::parse(QStringLiteral("title < 'c'"))));
+    });
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("d"), QStringLiteral("a")}));
+    EXPECT_EQ(count, 1);
+
+    // Limit and offset apply after the unsaved records are laid over the stored ones.
+    FetchRequest page(kDoc);
+    page.sortDescriptors = {SortDescriptor(QStringLiteral("title"))};
+    page.fetchOffset = 1;
+    page.fetchLimit = 1;
+    auto one = main->zqFetchRequest(page);
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0], kept);
+    EXPECT_EQ(main->zqCount(kDoc), 2);
+}
+
+TEST_F(Context, SiblingObjectsAreRefreshedAfterASave)
+{
+    insertDoc(main, QStringLiteral("s"), QStringLiteral("first"));
+    ASSERT_TRUE(main->save());
+    auto reader = main->zqPrivateMOC();
+    auto writer = main->zqPrivateMOC();
+    ManagedObject* seen = nullptr;
+    reader->performAndWait([&] { seen = reader->zqFetch(kDoc).value(0); });
+    ASSERT_TRUE(seen);
+    Recorder refreshed;
+    refreshed.attach(*reader, ContextEvent::ObjectsDidChange);
+    QList<QString> observed;
+    reader->performAndWait([&] {
+        seen->addObserver(QStringLiteral("title"), [&](ManagedObject& o, const QString&) {
+            observed.append(o.value(QStringLiteral("title")).toString());
+        });
+    });
+
+    writer->performAndWait([&] {
+        writer->zqFetch(kDoc).value(0)->setValue(QStringLiteral("title"), QStringLiteral("second"));
+        EXPECT_TRUE(writer->zqSaveAndHandleError());
+    });
+    auto title = [&] {
+        QString t;
+        reader->performAndWait([&] { t = seen->value(QStringLiteral("title")).toString(); });
+        return t;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return title() == QStringLiteral("second"); }));
+    reader->performAndWait([&] {
+        EXPECT_FALSE(seen->hasChanges());
+        ASSERT_FALSE(refreshed.sets.isEmpty());
+        EXPECT_EQ(refreshed.sets[0].refreshed.size(), 1);
+        EXPECT_EQ(observed, QList<QString>{QStringLiteral("second")});
+    });
+}
+
+TEST_F(Context, TwoChildrenSavingIntoOneParent)
+{
+    auto a = main->zqPrivateMOC();
+    auto b = main->zqPrivateMOC();
+    bool okA = false, okB = false;
+    a->perform([&] {
+        for (int i = 0; i < 50; ++i)
+            insertDoc(a, QStringLiteral("a%1").arg(i));
+        okA = a->zqSaveToParent();
+    });
+    b->perform([&] {
+        for (int i = 0; i < 50; ++i)
+            insertDoc(b, QStringLiteral("b%1").arg(i));
+        okB = b->zqSaveToParent();
+    });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return okA && okB; }));
+    EXPECT_EQ(countOnDisk(QStringLiteral("TRUEPREDICATE")), 100);
+    EXPECT_EQ(main->zqCount(kDoc), 100);
+}
+
+TEST_F(Context, UndoTakesBackEditsInTheMainContext)
+{
+    UndoManager undo;
+    main->setUndoManager(&undo);
+    ManagedObject* o = insertDoc(main, QStringLiteral("u"), QStringLiteral("before"));
+    ASSERT_TRUE(main->save());
+    undo.removeAllActions();
+    o->setValue(QStringLiteral("title"), QStringLiteral("after"));
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(o->value(QStringLiteral("title")), QStringLiteral("before"));
+    EXPECT_FALSE(o->hasChanges());
+    undo.redo();
+    EXPECT_EQ(o->value(QStringLiteral("title")), QStringLiteral("after"));
+    main->setUndoManager(nullptr);
+}
+
+TEST_F(Context, UserInfoAndHelpersWithoutChanges)
+{
+    main->setUserInfoValue(QStringLiteral("workspace"), QStringLiteral("ws"));
+    auto child = main->zqPrivateMOC();
+    EXPECT_EQ(child->parent()->userInfoValue(QStringLiteral("workspace")), QStringLiteral("ws"));
+
+    testsupport::LogCapture log;
+    Recorder did;
+    did.attach(*main, ContextEvent::DidSave);
+    EXPECT_TRUE(main->zqSaveAndHandleError());
+    EXPECT_TRUE(child->zqSaveToParent());
+    EXPECT_TRUE(did.sets.isEmpty());
+    EXPECT_TRUE(main->zqFetch(kDoc).isEmpty());
+    EXPECT_EQ(main->zqCount(kDoc), 0);
+    EXPECT_TRUE(main->zqPerformAndSave([] {}));
+    EXPECT_EQ(log.entries().size(), 0);
+}
+
+TEST_F(Context, AbstractEntityFetchFindsEveryKind)
+{
+    insertDoc(main, QStringLiteral("d"), QStringLiteral("b"));
+    ManagedObject* c = main->insertNewObject(kContact);
+    c->setValue(QStringLiteral("title"), QStringLiteral("a"));
+    ASSERT_TRUE(main->save());
+    insertDoc(main, QStringLiteral("d2"), QStringLiteral("c"));
+    FetchRequest r(QStringLiteral("BaseSchema"));
+    r.sortDescriptors = {SortDescriptor(QStringLiteral("title"))};
+    auto all = main->zqFetchRequest(r);
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0]->entityName(), kContact);
+    EXPECT_EQ(all[1]->entityName(), kDoc);
+    // Counting leaves sub-entities out, so the abstract base counts none.
+    EXPECT_EQ(main->zqCount(QStringLiteral("BaseSchema")), 0);
+    EXPECT_EQ(main->zqCount(kDoc), 2);
+}
+
+TEST_F(Context, RecordClassesComeFromTheRegistry)
+{
+    struct Contact : ManagedObject
+    {
+        using ManagedObject::ManagedObject;
+        void awakeFromInsert() override { setValue(QStringLiteral("iban"), QStringLiteral("DE00")); }
+    };
+    ManagedObject::registerClass<Contact>(kContact);
+    auto* inserted = main->insertNewObject<Contact>(kContact);
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->value(QStringLiteral("iban")), QStringLiteral("DE00"));
+    ASSERT_TRUE(main->save());
+    reopen();
+    auto fetched = main->zqFetch(kContact);
+    ASSERT_EQ(fetched.size(), 1);
+    EXPECT_TRUE(dynamic_cast<Contact*>(fetched[0]));
+    ManagedObject::registerClass(kContact, nullptr);
+}
+
+TEST_F(Context, RollbackAndHardDeletion)
+{
+    ManagedObject* o = insertDoc(main, QStringLiteral("r"), QStringLiteral("kept"));
+    ASSERT_TRUE(main->save());
+    o->setValue(QStringLiteral("title"), QStringLiteral("changed"));
+    main->rollback();
+    EXPECT_EQ(o->value(QStringLiteral("title")), QStringLiteral("kept"));
+    EXPECT_FALSE(main->hasChanges());
+
+    Recorder did;
+    did.attach(*main, ContextEvent::DidSave);
+    main->deleteObject(o);
+    EXPECT_TRUE(main->zqFetch(kDoc).isEmpty());
+    ASSERT_TRUE(main->save());
+    ASSERT_EQ(did.sets.size(), 1);
+    ASSERT_EQ(did.sets[0].deleted.size(), 1);
+    EXPECT_EQ(did.sets[0].deleted[0].oldValues.value(QStringLiteral("uid")), QStringLiteral("r"));
+    EXPECT_EQ(countOnDisk(QStringLiteral("TRUEPREDICATE")), 0);
+}
