@@ -1,0 +1,135 @@
+// One computer of a library for the convergence tests: opens a package with its own per-device
+// data folder, makes random edits and acknowledges each once its transaction is in the package,
+// or (--dump) reads everything and prints the library's records in canonical form.
+//
+//   sync_driver [--create] [--dump] [--name N] [--batch B] [--read-every R]
+//               <package> <data folder> <seed> <operations> <ack log>
+
+#include "AckLog.h"
+#include "DriverLibrary.h"
+#include "DriverWorkload.h"
+#include "RecordDump.h"
+
+#include "foundation/Decimal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+int usage(const QCommandLineParser& parser)
+{
+    std::fputs(qPrintable(parser.helpText()), stderr);
+    return 2;
+}
+
+// Each computer has its own user defaults (its device id) and data folder: point the XDG folders
+// at the given one before anything reads them.
+void useDataFolder(const char* folder)
+{
+    const QByteArray base = QDir(QString::fromLocal8Bit(folder)).absolutePath().toLocal8Bit();
+    qputenv("XDG_DATA_HOME", base + "/xdg-data");
+    qputenv("XDG_CONFIG_HOME", base + "/xdg-config");
+    qputenv("XDG_CACHE_HOME", base + "/xdg-cache");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The data folder is the second positional argument; find it before Qt is set up.
+    {
+        int positional = 0;
+        for (int i = 1; i < argc; ++i) {
+            const QByteArray arg(argv[i]);
+            if (arg == "--name" || arg == "--batch" || arg == "--read-every") {
+                ++i;
+                continue;
+            }
+            if (arg.startsWith("--"))
+                continue;
+            if (++positional == 2)
+                useDataFolder(argv[i]);
+        }
+    }
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant"));
+    QCoreApplication::setApplicationName(QStringLiteral("papyrant"));
+    Decimal::registerMetaType();
+
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("package"), QStringLiteral("library package folder"));
+    parser.addPositionalArgument(QStringLiteral("data"), QStringLiteral("this computer's data folder"));
+    parser.addPositionalArgument(QStringLiteral("seed"), QStringLiteral("random seed"));
+    parser.addPositionalArgument(QStringLiteral("operations"), QStringLiteral("number of edits"));
+    parser.addPositionalArgument(QStringLiteral("acklog"), QStringLiteral("acknowledgement log"));
+    const QCommandLineOption create(QStringLiteral("create"), QStringLiteral("create the package and exit"));
+    const QCommandLineOption dump(QStringLiteral("dump"), QStringLiteral("read everything, print the records"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("computer name in values"),
+                                  QStringLiteral("name"), QStringLiteral("c"));
+    const QCommandLineOption batch(QStringLiteral("batch"), QStringLiteral("largest batch"), QStringLiteral("n"),
+                                   QStringLiteral("4"));
+    const QCommandLineOption readEvery(QStringLiteral("read-every"), QStringLiteral("batches between reads"),
+                                       QStringLiteral("n"), QStringLiteral("5"));
+    parser.addOptions({create, dump, name, batch, readEvery});
+    parser.process(app);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 5)
+        return usage(parser);
+    const QString packagePath = QDir(args[0]).absolutePath();
+    const QString dataFolder = QDir(args[1]).absolutePath() + QStringLiteral("/papyrant/data");
+    bool ok = false;
+    const quint64 seed = args[2].toULongLong(&ok);
+    const int operations = ok ? args[3].toInt(&ok) : 0;
+    if (!ok)
+        return usage(parser);
+    QDir().mkpath(dataFolder);
+
+    QString error;
+    if (parser.isSet(create)) {
+        if (!DriverLibrary::createPackage(packagePath, &error)) {
+            std::fprintf(stderr, "sync_driver: %s\n", qPrintable(error));
+            return 3;
+        }
+        return 0;
+    }
+
+    DriverLibrary library(packagePath, dataFolder);
+    if (!library.open(&error)) {
+        std::fprintf(stderr, "sync_driver: open failed: %s\n", qPrintable(error));
+        return 3;
+    }
+
+    if (parser.isSet(dump)) {
+        if (!library.readAll(50, 300000)) {
+            std::fprintf(stderr, "sync_driver: the package could not be read completely\n");
+            return 4;
+        }
+        QByteArray text;
+        library.moc().performAndWait([&] { text = recorddump::dumpLibrary(library.moc()); });
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        library.close();
+        return 0;
+    }
+
+    AckLog log(args[4]);
+    if (!log.isOpen()) {
+        std::fprintf(stderr, "sync_driver: cannot open %s\n", qPrintable(args[4]));
+        return 3;
+    }
+    // The first read, as a library does when it opens.
+    if (!library.readPass(300000)) {
+        std::fprintf(stderr, "sync_driver: first read did not end\n");
+        return 4;
+    }
+    DriverWorkload workload(library, log, parser.value(name), seed, args[4]);
+    const bool done = workload.run(operations, std::max(1, parser.value(batch).toInt()),
+                                   parser.value(readEvery).toInt());
+    library.close();
+    return done ? 0 : 4;
+}
