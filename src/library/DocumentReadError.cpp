@@ -1,0 +1,37 @@
+#include "library/DocumentReadError.h"
+
+namespace {
+
+QString defaultText(DocumentReadError code)
+{
+    switch (code) {
+    case DocumentReadError::shouldNotOpen:
+        return QStringLiteral("This library was made by an older version and has to be migrated first.");
+    case DocumentReadError::invalidFormat:
+        return QStringLiteral("This folder is not a library, or its identity file is damaged.");
+    case DocumentReadError::newerVersionRequired:
+        return QStringLiteral("This library was made by a newer version of the program.");
+    case DocumentReadError::internalDatabase:
+        return QStringLiteral("The library's database on this computer could not be opened.");
+    case DocumentReadError::internalDatabaseNoRepair:
+        return QStringLiteral("The library's database on this computer could not be opened or rebuilt.");
+    case DocumentReadError::workspaceNotCreated:
+        return QStringLiteral("The library could not be created.");
+    }
+    return {};
+}
+
+} // namespace
+
+ZqError documentReadError(DocumentReadError code, const QString& reason)
+{
+    QString text = defaultText(code);
+    if (!reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    return ZqError{kDocumentReadErrorDomain, static_cast<qint64>(code), {{ZqError::kLocalizedDescriptionKey, text}}};
+}
+
+bool isDocumentReadError(const ZqError& error, DocumentReadError code)
+{
+    return error.domain == kDocumentReadErrorDomain && error.code == static_cast<qint64>(code);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "foundation/ZqError.h"
+
+#include <QString>
+
+// Why a library package could not be opened; the code is the case number.
+enum class DocumentReadError {
+    shouldNotOpen = 0,            // a previous-generation package (after the migration question)
+    invalidFormat = 1,            // no readable info.json, no workspace id, or another workspace type
+    newerVersionRequired = 2,     // info.json of API version 4 or higher
+    internalDatabase = 3,         // the per-device store could not be set up
+    internalDatabaseNoRepair = 4, // the store file could not be added, and the rebuild failed too
+    workspaceNotCreated = 5,
+};
+
+inline const QString kDocumentReadErrorDomain = QStringLiteral("DocumentReadError");
+
+// The error object handed to the caller of an opening; `reason` goes to its description.
+ZqError documentReadError(DocumentReadError code, const QString& reason = {});
+// Whether the error is one of the above with that code.
+bool isDocumentReadError(const ZqError& error, DocumentReadError code);

@@ -1,0 +1,23 @@
+#include "library/LibraryModules.h"
+
+#include "foundation/ErrorAlert.h"
+#include "foundation/MainThread.h"
+#include "foundation/ServiceSlot.h"
+
+void LibraryShell::showErrorAlert(const QString& message)
+{
+    zqRunOnMainAsync([message] { zqShowErrorAlert(message); });
+}
+
+std::shared_ptr<LibraryShell> zqLibraryShell()
+{
+    if (auto shell = ServiceSlot<LibraryShell>::shared().get())
+        return shell;
+    static const auto plain = std::make_shared<LibraryShell>();
+    return plain;
+}
+
+void zqSetLibraryShell(std::shared_ptr<LibraryShell> shell)
+{
+    ServiceSlot<LibraryShell>::shared().set(std::move(shell));
+}

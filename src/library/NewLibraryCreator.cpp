@@ -1,0 +1,232 @@
+#include "library/NewLibraryCreator.h"
+
+#include "library/LibraryTemplates.h"
+
+#include "sync/SyncIdentifier.h"
+#include "sync/SyncInfoFile.h"
+#include "sync/SyncTransaction.h"
+
+#include "model/LocalSchema.h"
+#include "model/SchemaAttributes.h"
+#include "model/SettingsSchema.h"
+#include "model/SyncServices.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/DistributedFile.h"
+#include "foundation/FileSystemError.h"
+#include "foundation/Identifiers.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString checkedKey(const QString& entity, const QString& key)
+{
+    const auto& table = schemaEntityAttributes();
+    const auto it = table.constFind(entity);
+    if (it == table.constEnd() || !it->contains(key))
+        MuraLogger::error(QStringLiteral("Invalid key name ") + key);
+    return key;
+}
+
+QString describe(const QMap<QString, TaxRate>& rates)
+{
+    QStringList parts;
+    for (auto it = rates.constBegin(); it != rates.constEnd(); ++it)
+        parts << it.key() + QStringLiteral(": ") + QString::number(it->rate);
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void removeHalfMadePackage(const QString& packagePath)
+{
+    if (!QDir(packagePath).removeRecursively())
+        MuraLogger::error(QStringLiteral("#create Could not remove the incomplete library ") + packagePath);
+}
+
+} // namespace
+
+QString NewLibraryCreator::documentationUrl()
+{
+    return QStringLiteral("https://papyrant.app/help/library-package");
+}
+
+QString NewLibraryCreator::readmeText()
+{
+    const QString stars(52, QLatin1Char('*'));
+    const QStringList lines{
+        stars,
+        QStringLiteral("*** DO NOT MODIFY FILES IN THIS FOLDER MANUALLY! ***"),
+        stars,
+        QString(),
+        QStringLiteral("This is a library package from Papyrant. "),
+        QString(),
+        QStringLiteral("Technical details can be found here: "),
+        QString(),
+        documentationUrl(),
+        QString(),
+        QStringLiteral("All data in this package is managed by the Papyrant application, "),
+        QStringLiteral("so please do not change anything manually as this will cause "),
+        QStringLiteral("data corruption and may result in data loss!"),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool NewLibraryCreator::writeLibraryReadme(const QString& packagePath)
+{
+    if (packagePath.isEmpty())
+        return false;
+    return zqWriteFileAtomically(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8());
+}
+
+QString NewLibraryCreator::sname(const QString& key)
+{
+    return checkedKey(QString::fromUtf16(SettingsSchema::kEntityName), key);
+}
+
+QString NewLibraryCreator::lname(const QString& key)
+{
+    return checkedKey(QString::fromUtf16(LocalSchema::kEntityName), key);
+}
+
+QVariantList NewLibraryCreator::initialChanges(const StateCreate& state, const QString& deviceId)
+{
+    const std::shared_ptr<LibraryTemplates> templates = zqLibraryTemplates();
+    using T = LibraryTemplates::DefaultTemplate;
+
+    QVariantMap rates;
+    for (auto it = state.taxRates.constBegin(); it != state.taxRates.constEnd(); ++it)
+        rates.insert(it.key(), it->jsonDictionary());
+
+    QVariantMap settings;
+    settings.insert(QStringLiteral("_id"), QString::fromUtf16(SettingsSchema::kSingletonUid));
+    settings.insert(QStringLiteral("_type"), QStringLiteral("settings"));
+    settings.insert(sname(QStringLiteral("sCurrency")), state.currency);
+    settings.insert(QStringLiteral("sTaxRates"), rates);
+    settings.insert(sname(QStringLiteral("sShowReference")), false);
+    for (const char16_t* key : {u"sShowTitle", u"sShowTax", u"sShowContact", u"sShowCategory", u"sShowTag",
+                                u"sShowNotes", u"sShowPayment", u"sShowBank"})
+        settings.insert(sname(QString::fromUtf16(key)), true);
+    settings.insert(sname(QStringLiteral("sTemplateBankReason")), templates->defaultTemplate(T::BankReason));
+    settings.insert(sname(QStringLiteral("sTemplateExport")), templates->defaultTemplate(T::Export));
+    settings.insert(sname(QStringLiteral("sTemplatePDFBottomLeft")), templates->defaultTemplate(T::PDFBottomLeft));
+    settings.insert(sname(QStringLiteral("sTemplatePDFBottomRight")), templates->defaultTemplate(T::PDFBottomRight));
+    settings.insert(sname(QStringLiteral("sTemplatePDFTopLeft")), templates->defaultTemplate(T::PDFTopLeft));
+    settings.insert(sname(QStringLiteral("sTemplatePDFTopRight")), templates->defaultTemplate(T::PDFTopRight));
+    settings.insert(sname(QStringLiteral("sTemplateReference")), templates->defaultTemplate(T::Reference));
+
+    QVariantMap local;
+    local.insert(QStringLiteral("_id"), deviceId);
+    local.insert(QStringLiteral("_type"), QStringLiteral("local"));
+    local.insert(lname(QStringLiteral("lExportPDF")), true);
+    local.insert(lname(QStringLiteral("lExportXLS")), true);
+
+    return {settings, local};
+}
+
+bool NewLibraryCreator::writeInitialTransaction(const QString& packagePath, const QString& clientId,
+                                                const QVariantList& changes, QString* error)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVariantList records;
+    for (const QVariant& element : changes) {
+        if (element.typeId() != QMetaType::QVariantMap)
+            continue;
+        QVariantMap record = element.toMap();
+        XLogAssert(record.value(QStringLiteral("_type")).typeId() == QMetaType::QString, QString());
+        const QVariant version = record.value(QStringLiteral("_v"));
+        if (version.typeId() != QMetaType::Int && version.typeId() != QMetaType::LongLong)
+            record.insert(QStringLiteral("_v"), 0);
+        if (record.value(QStringLiteral("_id")).typeId() != QMetaType::QString)
+            record.insert(QStringLiteral("_id"), zqUUID());
+        if (record.value(QStringLiteral("_deleted")).typeId() != QMetaType::Bool)
+            record.insert(QStringLiteral("_deleted"), false);
+        const QVariant created = record.value(QStringLiteral("created"));
+        bool numeric = false;
+        if (created.isValid() && created.typeId() != QMetaType::QString && created.typeId() != QMetaType::Bool)
+            created.toDouble(&numeric);
+        if (!numeric)
+            record.insert(QStringLiteral("created"), now);
+        records.append(record);
+    }
+
+    QString reason;
+    if (!isSyncIdentifier(clientId)) {
+        reason = QStringLiteral("client id is not an identifier");
+    } else {
+        try {
+            const QString file = zqDistributedFileURL(packagePath + QStringLiteral("/transactions/") + clientId, 0,
+                                                      false, QStringLiteral(".dat"));
+            if (zqWriteFileAtomically(file, encodeTransaction(records, now), &reason))
+                return true;
+        } catch (const FileSystemError& e) {
+            reason = e.message();
+        }
+    }
+    MuraLogger::error(QStringLiteral("Error writing changes: ") + reason);
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo existing(packagePath);
+    if (existing.exists() || existing.isSymLink()) {
+        if (!QFile::moveToTrash(packagePath))
+            return fail(QStringLiteral("could not move the existing item to the trash: ") + packagePath);
+    }
+    if (!QDir().mkpath(packagePath))
+        return fail(QStringLiteral("could not create the folder ") + packagePath);
+    // A missing notice does not harm the library.
+    writeLibraryReadme(packagePath);
+    return true;
+}
+
+std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const QString& packagePath,
+                                                                           const StateCreate& state, QString* error)
+{
+    MuraLogger::info(QStringLiteral("#create Currency ") + state.currency);
+    MuraLogger::info(QStringLiteral("#create Tax rates ") + describe(state.taxRates));
+
+    Created created;
+    created.workspaceId = zqUUID();
+    created.clientId = zqUUID();
+    const QString deviceId = zqDeviceId();
+
+    if (!writeNewInfoFile(infoFileURL(packagePath), created.workspaceId, created.clientId, deviceId)) {
+        const QString reason = QStringLiteral("could not write ") + infoFileURL(packagePath);
+        MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
+        if (error)
+            *error = reason;
+        removeHalfMadePackage(packagePath);
+        return std::nullopt;
+    }
+    QString reason;
+    if (!writeInitialTransaction(packagePath, created.clientId, initialChanges(state, deviceId), &reason)) {
+        MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
+        if (error)
+            *error = reason;
+        removeHalfMadePackage(packagePath);
+        return std::nullopt;
+    }
+    return created;
+}
+
+std::optional<NewLibraryCreator::Created> NewLibraryCreator::createNewLibrary(const QString& packagePath,
+                                                                              const StateCreate& state, QString* error)
+{
+    if (!preparePackageFolder(packagePath, error))
+        return std::nullopt;
+    return createLibrary(packagePath, state, error);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/StateCreate.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+// Makes a new library package: the folder with its README.txt, the identity file info.json and a
+// first transaction holding the shared and the per-device settings records. Creation writes no
+// store: every computer that opens the package, this one included, builds its store from that
+// transaction. Any write that fails stops the creation and removes what was made of the package.
+class NewLibraryCreator
+{
+public:
+    struct Created
+    {
+        QString workspaceId;
+        QString clientId; // the writer of transaction 0; used for nothing else
+    };
+
+    // Moves whatever is at `packagePath` to the trash, creates the folder and writes README.txt.
+    // Nothing (and the reason in `error`, logged) when the old item cannot be moved away or the
+    // folder cannot be made: creation must not go on inside an existing package.
+    static bool preparePackageFolder(const QString& packagePath, QString* error = nullptr);
+
+    // Writes info.json and transaction 0 into a prepared folder. On failure the package folder is
+    // removed and the reason goes to `error`.
+    static std::optional<Created> createLibrary(const QString& packagePath, const StateCreate& state,
+                                                QString* error = nullptr);
+
+    // preparePackageFolder, then createLibrary.
+    static std::optional<Created> createNewLibrary(const QString& packagePath, const StateCreate& state,
+                                                   QString* error = nullptr);
+
+    // The two initial change records, the shared settings first.
+    static QVariantList initialChanges(const StateCreate& state, const QString& deviceId);
+
+    // Key checks of the initial records: the key unchanged, an error logged when the entity has no
+    // such attribute.
+    static QString sname(const QString& key);
+    static QString lname(const QString& key);
+
+    // The fixed notice: 13 lines, no final line feed.
+    static QString readmeText();
+    // Writes README.txt into the package atomically; nothing for an empty path.
+    static bool writeLibraryReadme(const QString& packagePath);
+
+    // Transaction 0 of `clientId`: the records completed with "_v" 0, "_id", "_deleted" false and
+    // "created" where missing, at transactions/<client id>/1/0.dat.
+    static bool writeInitialTransaction(const QString& packagePath, const QString& clientId,
+                                        const QVariantList& changes, QString* error = nullptr);
+
+    static QString documentationUrl();
+};
+
+// The README writer under the name the settings migration uses.
+inline void writeLibraryReadme(const QString& packagePath)
+{
+    NewLibraryCreator::writeLibraryReadme(packagePath);
+}
