@@ -2,7 +2,7 @@
 #include "model/DocumentSchema.h"
 
 #include "foundation/Identifiers.h"
-#include "foundation/JsonReader.h"
+#include "model/ModelUtilities.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 #include "model/ModelStore.h"
@@ -19,25 +19,20 @@ const QString kTagsJson = QStringLiteral("tagsJson");
 
 // uid -> assigned; true/false, and the numbers 1 and 0 that older writers used. Anything else
 // spoils the whole object.
+std::optional<bool> tagFlag(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::LongLong && (v.toLongLong() == 0 || v.toLongLong() == 1))
+        return v.toLongLong() == 1;
+    return std::nullopt;
+}
+
 std::optional<QMap<QString, bool>> decodeTags(const QByteArray& data)
 {
     if (data.isNull())
         return std::nullopt;
-    const std::optional<QVariant> parsed = zqJSONParse(data);
-    if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    QMap<QString, bool> tags;
-    const QVariantMap map = parsed->toMap();
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const QVariant& v = it.value();
-        if (v.typeId() == QMetaType::Bool)
-            tags.insert(it.key(), v.toBool());
-        else if (v.typeId() == QMetaType::LongLong && (v.toLongLong() == 0 || v.toLongLong() == 1))
-            tags.insert(it.key(), v.toLongLong() == 1);
-        else
-            return std::nullopt;
-    }
-    return tags;
+    return model::decodeJsonObject<bool>(data, &tagFlag);
 }
 
 QByteArray encodeTags(const QMap<QString, bool>& tags)

@@ -2,7 +2,6 @@
 #include "model/DocumentSchema.h"
 
 #include "foundation/DecimalUtils.h"
-#include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 #include "model/ModelUtilities.h"
@@ -38,26 +37,12 @@ QMap<QString, Decimal> DocumentSchema::zqTaxDetailsObject() const
     if (stored.isNull())
         return {};
     QString error;
-    const std::optional<QVariant> parsed = zqJSONParse(stored, &error);
-    QMap<QString, Decimal> details;
-    if (parsed && parsed->typeId() != QMetaType::QVariantMap)
-        error = QStringLiteral("the tax details are not a JSON object");
-    if (parsed && error.isEmpty()) {
-        const QVariantMap map = parsed->toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            const std::optional<Decimal> amount = detailAmount(it.value());
-            if (!amount) {
-                error = QStringLiteral("the amount of \"") + it.key() + QStringLiteral("\" is not a number");
-                break;
-            }
-            details.insert(it.key(), *amount);
-        }
-    }
-    if (!error.isEmpty()) {
+    const auto details = model::decodeJsonObject<Decimal>(stored, &detailAmount, &error);
+    if (!details) {
         MuraLogger::warning(QStringLiteral("Error decoding tax details: ") + error);
         return {};
     }
-    return details;
+    return *details;
 }
 
 void DocumentSchema::setZqTaxDetailsObject(const QMap<QString, Decimal>& details)

@@ -1,6 +1,6 @@
 #include "model/SettingsSchema.h"
 
-#include "foundation/JsonReader.h"
+#include "model/ModelUtilities.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 
@@ -54,26 +54,12 @@ QMap<QString, TaxRate> SettingsSchema::zqTaxRates() const
     if (stored.typeId() != QMetaType::QByteArray)
         return {};
     QString error;
-    const std::optional<QVariant> parsed = zqJSONParse(stored.toByteArray(), &error);
-    if (parsed && parsed->typeId() != QMetaType::QVariantMap)
-        error = QStringLiteral("the tax rates are not a JSON object");
-    QMap<QString, TaxRate> rates;
-    if (parsed && error.isEmpty()) {
-        const QVariantMap map = parsed->toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            const std::optional<TaxRate> rate = TaxRate::fromJSONObject(it.value());
-            if (!rate) {
-                error = QStringLiteral("the value of \"") + it.key() + QStringLiteral("\" is not a tax rate");
-                break;
-            }
-            rates.insert(it.key(), *rate);
-        }
-    }
-    if (!error.isEmpty()) {
+    const auto rates = model::decodeJsonObject<TaxRate>(stored.toByteArray(), &TaxRate::fromJSONObject, &error);
+    if (!rates) {
         MuraLogger::warning(QStringLiteral("Error decoding tax rates: ") + error);
         return {};
     }
-    return rates;
+    return *rates;
 }
 
 void SettingsSchema::setZqTaxRates(const QMap<QString, TaxRate>& rates)
