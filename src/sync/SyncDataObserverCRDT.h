@@ -32,9 +32,14 @@ class SyncTriggers;
 // Status and version bookkeeping are shared by the main thread (saves) and the read pass (its own
 // queue); both are only touched under one lock, and transaction and asset numbers are given out
 // under it.
-class SyncDataObserverCRDT
+class SyncDataObserverCRDT : public std::enable_shared_from_this<SyncDataObserverCRDT>
 {
 public:
+    // The engine is shared: read operations keep it alive until they end, also after the library
+    // has closed.
+    static std::shared_ptr<SyncDataObserverCRDT> create(SyncLibraryHost& host, bool forceRebuild,
+                                                        const QString& dataFolder = {});
+
     // Builds the engine for the host's package. `dataFolder` is the folder that holds the
     // per-device folders (empty: the user's data folder). With `forceRebuild` the per-device
     // folder is deleted and the store is rebuilt from the package. Throws XLogThrowException when
@@ -80,9 +85,6 @@ public:
     void clearHistoryCache();
 
     // --- Read side ---
-    // Runs one read pass on `moc` (a private child of the main context) and gives what must be
-    // committed once the merged records are saved: see SyncRemoteReader.
-    struct ReadOutcome;
     // The record with this uid: from the pass's cache, else (outside a fresh build) from the store,
     // deleted records included.
     BaseSchema* cachedObject(const QString& uid, ManagedObjectContext& moc);
@@ -106,6 +108,8 @@ public:
 
     // Called by the read operation around its pass.
     bool beginReadPass();
+    // Looks once per pass whether the store holds records (a fresh build asks it only then).
+    void noteStoreContents(ManagedObjectContext& moc);
     void endReadPass();
     void setFreshBuildDone() { m_freshBuild = false; }
     int nextOperationNumber() { return m_operationCount++; }
@@ -133,6 +137,7 @@ private:
     QHash<QString, BaseSchema*> m_entityCache; // read pass only
     std::atomic<bool> m_freshBuild{false};
     std::atomic<bool> m_syncActive{false};
+    bool m_freshStoreHasRecords = false;
     int m_syncRound = 0;
     std::atomic<int> m_operationCount{0};
 

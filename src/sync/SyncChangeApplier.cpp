@@ -1,0 +1,362 @@
+#include "sync/SyncChangeApplier.h"
+
+#include "sync/SyncChangeRecord.h"
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncDeviceId.h"
+#include "sync/SyncEntryHistory.h"
+#include "sync/SyncJsonValue.h"
+#include "sync/SyncNameMaps.h"
+
+#include "model/BaseSchema.h"
+#include "model/DocumentSchema.h"
+#include "model/SettingsSchema.h"
+#include "model/TaxRate.h"
+
+#include "foundation/DateUtils.h"
+#include "foundation/Decimal.h"
+#include "foundation/JsonWriter.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <array>
+
+namespace {
+
+bool isOneOf(QStringView name, std::initializer_list<QStringView> list)
+{
+    for (const QStringView entry : list)
+        if (name == entry)
+            return true;
+    return false;
+}
+
+bool isNull(const QVariant& value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+// Keys that identify a record or hold its sync bookkeeping: another computer never sets them.
+bool isProtectedKey(QStringView name)
+{
+    return isOneOf(name, {u"uid", u"syncTime_", u"syncHistory_", u"statusCode"});
+}
+
+std::optional<Decimal> decimalOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return Decimal(value.toLongLong());
+    case QMetaType::Double:
+        return Decimal::fromDouble(value.toDouble());
+    case QMetaType::Bool: // old writers wrote the numbers 0 and 1 as truth values
+        return Decimal(qint64(value.toBool() ? 1 : 0));
+    case QMetaType::QString:
+        return Decimal::fromString(value.toString());
+    default:
+        if (value.typeId() == qMetaTypeId<Decimal>())
+            return value.value<Decimal>();
+        return std::nullopt;
+    }
+}
+
+std::optional<double> numberOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool)
+        return std::nullopt;
+    if (const auto d = decimalOf(value); d && !d->isNaN())
+        return d->toDouble();
+    return std::nullopt;
+}
+
+QString firstLine(const QVariant& value)
+{
+    if (isNull(value))
+        return QStringLiteral("nil");
+    return QStringLiteral("Optional(") + QString::number(value.typeId()) + QStringLiteral(")");
+}
+
+} // namespace
+
+struct SyncChangeApplier::Call
+{
+    BaseSchema* record = nullptr;
+    QString uid;
+    QString kindText;
+    QString remoteClientId;
+    qint64 vtRemote = 0;
+    SyncEntryHistory entry;
+    QSet<QString>* affectedKeys = nullptr;
+    const QVariantMap* change = nullptr;
+    bool took = false;
+};
+
+SyncChangeApplier::SyncChangeApplier(SyncDataObserverCRDT& engine, ManagedObjectContext& moc,
+                                     SyncTaxValueCache& taxValueCache)
+    : m_engine(engine), m_moc(moc), m_taxValueCache(taxValueCache)
+{
+}
+
+BaseSchema* SyncChangeApplier::findOrCreate(const QVariantMap& change, const QString& uid, QString& entityName)
+{
+    const auto kind = syncjson::string(change.value(QStringLiteral("_type")));
+    BaseSchema* record = m_engine.cachedObject(uid, m_moc);
+    if (!kind) {
+        if (!record) {
+            MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for unknown with id=") + uid);
+            return nullptr;
+        }
+        entityName = record->entityName();
+        return record;
+    }
+    entityName = m_engine.maps().entityForType(*kind);
+    if (record)
+        return record;
+    const EntityDescription* entity = m_moc.model().entity(entityName);
+    if (entityName.endsWith(QLatin1String("Schema")) && entity && !entity->isAbstract()) {
+        record = dynamic_cast<BaseSchema*>(m_moc.insertNewObject(entityName));
+        if (record) {
+            record->setPrimitiveValue(QStringLiteral("uid"), uid);
+            m_engine.cacheObject(uid, record);
+            return record;
+        }
+    }
+    MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for ") + entityName +
+                        QStringLiteral(" with id=") + uid);
+    return nullptr;
+}
+
+bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote,
+                                          qint64 transactionTimestamp, const QString& remoteClientId,
+                                          QSet<QString>& affectedKeys)
+{
+    const auto kind = syncjson::string(change.value(QStringLiteral("_type")));
+    if (kind == u"taxvalue") {
+        const auto percent = numberOf(change.value(QStringLiteral("percent")));
+        const auto amount = decimalOf(change.value(QStringLiteral("amount")));
+        if (!percent || !amount || change.value(QStringLiteral("amount")).typeId() == QMetaType::QString)
+            return false;
+        m_taxValueCache.insert_or_assign(uid, TaxDetail(*percent, *amount));
+        return false;
+    }
+    if (kind == u"bank")
+        return false;
+
+    // This computer's own settings record (its uid is the device id) comes only from this computer;
+    // a rebuild reads it back from the package.
+    if (uid == syncDeviceId() && !m_engine.freshBuild()) {
+        MuraLogger::warning(QStringLiteral("#sync #read 💥 Ignoring a change of this computer's settings from ") +
+                            remoteClientId);
+        return false;
+    }
+    QString entityName;
+    BaseSchema* record = findOrCreate(change, uid, entityName);
+    if (!record)
+        return false;
+    const bool fresh = m_engine.freshBuild();
+
+    Call call;
+    call.record = record;
+    call.uid = uid;
+    call.kindText = QStringLiteral("Optional(\"") + entityName + QStringLiteral("\")");
+    call.remoteClientId = remoteClientId;
+    call.vtRemote = vtRemote;
+    call.entry = m_engine.historyFor(uid, *record);
+    call.affectedKeys = &affectedKeys;
+    call.change = &change;
+    if (!fresh)
+        MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid +
+                         QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ") +
+                         zqJSONString(call.entry.history));
+
+    const SyncNameMaps& maps = m_engine.maps();
+    for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
+        const QString name = maps.attributeForExternalKey(it.key());
+        if (name.startsWith(QLatin1Char('_')))
+            continue;
+        if (isOneOf(name, {u"source", u"assetExtraction", u"banks"}) || isProtectedKey(name))
+            continue;
+        if (isSyncJsonSetAttribute(name)) {
+            applyStructured(call, name, it.value());
+            continue;
+        }
+        if (it.key() == u"bank")
+            continue;
+        if (!changeNewerAsHistory(call, name))
+            continue;
+        applyPlain(call, it.key(), name, it.value());
+    }
+
+    if (call.took && !change.contains(QStringLiteral("updated"))) {
+        const QDateTime updated = record->dateValue(QStringLiteral("dateUpdated"));
+        const qint64 local = updated.isValid() ? updated.toSecsSinceEpoch() : 0;
+        if (transactionTimestamp > local)
+            record->setPrimitiveValue(QStringLiteral("dateUpdated"),
+                                      QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
+    }
+    call.entry.version = std::max(call.entry.version, vtRemote);
+    m_engine.storeHistory(uid, call.entry);
+    record->setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(call.entry.history));
+    record->setPrimitiveValue(QStringLiteral("syncTime_"), call.entry.version);
+    return call.took;
+}
+
+bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
+{
+    const bool fresh = m_engine.freshBuild();
+    const auto local = call.entry.versionOf(key);
+    if (local && *local > call.vtRemote) {
+        if (!fresh)
+            MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value is newer for ") + call.kindText +
+                              QLatin1Char('.') + key);
+        return false;
+    }
+    if (local && *local == call.vtRemote) {
+        const QString localClientId = m_engine.localClientId();
+        if (!fresh)
+            MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText +
+                                QLatin1Char('.') + key + QLatin1Char('=') +
+                                firstLine(call.change->value(m_engine.maps().externalKeyForAttribute(key))) +
+                                QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
+                                QString::number(call.vtRemote));
+        if (localClientId != call.remoteClientId && localClientId < call.remoteClientId) {
+            if (!fresh)
+                MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value wins for ") + call.kindText +
+                                  QLatin1Char('.') + key);
+            return false;
+        }
+        if (!fresh)
+            MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value wins for ") + call.kindText +
+                              QLatin1Char('.') + key);
+    }
+    if (!fresh)
+        MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
+                          QLatin1Char('.') + key);
+    call.entry.history.insert(key, call.vtRemote);
+    call.affectedKeys->insert(key);
+    call.took = true;
+    return true;
+}
+
+void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString& name, const QVariant& value)
+{
+    if (isNull(value)) {
+        applyValue(call, QVariant(), name);
+        return;
+    }
+    if (name == u"documents" || name == u"document")
+        return;
+    if (key == u"created" || key == u"updated") {
+        if (const auto seconds = numberOf(value))
+            applyValue(call, QDateTime::fromSecsSinceEpoch(qint64(*seconds), QTimeZone::utc()), name);
+        return;
+    }
+    if (isDecimalKey(name)) {
+        const auto number = decimalOf(value);
+        if (!number) {
+            MuraLogger::warning(QStringLiteral("Invalid amount: ") + zqJSONString(value));
+            return;
+        }
+        applyValue(call, number->isNaN() ? QVariant() : QVariant::fromValue(*number), name);
+        return;
+    }
+    if (isDayDateKey(name)) {
+        const auto day = syncjson::integer(value);
+        if (!day) {
+            MuraLogger::warning(QStringLiteral("Invalid date: ") + zqJSONString(value));
+            return;
+        }
+        const auto date = mura::dateFromDays(*day);
+        applyValue(call, date ? QVariant(*date) : QVariant(), name);
+        return;
+    }
+    const AttributeDescription* attribute = call.record->entity().attribute(name);
+    if (attribute && attribute->type() == AttributeDescription::Type::Binary &&
+        value.typeId() == QMetaType::QString) {
+        applyValue(call, QByteArray::fromBase64(value.toString().toLatin1(), QByteArray::Base64UrlEncoding), name);
+        return;
+    }
+    if (attribute) {
+        if (const auto coerced = attribute->coerce(value)) {
+            applyValue(call, *coerced, name);
+            return;
+        }
+    }
+    applyValue(call, value, name);
+}
+
+void SyncChangeApplier::applyValue(Call& call, const QVariant& value, const QString& name)
+{
+    BaseSchema& record = *call.record;
+    SyncLibraryHost& host = m_engine.library();
+    if (name == u"asset" || name == u"assetOriginal") {
+        host.replaceDuplicate(record.stringValue(name), value.toString(), call.uid);
+    } else if (name == kSyncDeletedAttribute) {
+        if (auto* document = dynamic_cast<DocumentSchema*>(&record)) {
+            if (value.typeId() == QMetaType::Bool && value.toBool()) {
+                host.removeDuplicates(call.uid);
+            } else {
+                host.setDuplicate(document->zqAsset(), call.uid);
+                host.setDuplicate(document->zqAssetOriginal(), call.uid);
+            }
+        }
+    }
+    if (m_engine.freshBuild())
+        record.zqSetSilentPrimitiveValue(value, name);
+    else
+        record.zqSetKVOPrimitiveValue(value, name);
+}
+
+void SyncChangeApplier::applyStructured(Call& call, const QString& name, const QVariant& value)
+{
+    if (!syncjson::isObject(value))
+        return;
+    const QVariantMap entries = value.toMap();
+    QList<QPair<QString, QVariant>> kept;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        if (changeNewerAsHistory(call, name + QLatin1Char('.') + it.key()))
+            kept.append({it.key(), it.value()});
+    if (kept.isEmpty())
+        return;
+
+    if (name == u"sTaxRatesJson") {
+        auto* settings = dynamic_cast<SettingsSchema*>(call.record);
+        if (!settings)
+            return;
+        QMap<QString, TaxRate> rates = settings->zqTaxRates();
+        for (const auto& [key, entry] : std::as_const(kept)) {
+            if (const auto rate = TaxRate::fromJSONObject(entry))
+                rates.insert(zqKeyForTaxRate(rate->rate), *rate);
+            else
+                rates.remove(key);
+        }
+        settings->setZqTaxRates(rates);
+        return;
+    }
+    auto* document = dynamic_cast<DocumentSchema*>(call.record);
+    if (!document)
+        return;
+    for (const auto& [key, entry] : std::as_const(kept)) {
+        if (name == u"tagsJson") {
+            document->zqSetTag(key, entry.typeId() == QMetaType::Bool && entry.toBool());
+        } else if (name == u"taxDetailsJson" || name == u"taxes") {
+            const auto percent = Decimal::fromString(key);
+            std::optional<Decimal> amount;
+            if (entry.typeId() != QMetaType::QString)
+                amount = decimalOf(entry);
+            if (amount && amount->isNaN())
+                amount.reset();
+            document->zqSetTaxDetailWithPercent(percent.isNaN() ? 0.0 : percent.toDouble(), amount);
+        } else if (name == u"taxValues") {
+            const auto cached = m_taxValueCache.find(key);
+            if (cached == m_taxValueCache.end())
+                continue;
+            const bool set = entry.typeId() == QMetaType::Bool && entry.toBool();
+            document->zqSetTaxDetailWithPercent(cached->second.percent(),
+                                                set ? std::optional<Decimal>(cached->second.amount()) : std::nullopt);
+        }
+    }
+}

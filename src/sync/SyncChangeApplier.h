@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/TaxDetail.h"
+
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <map>
+
+class BaseSchema;
+class ManagedObjectContext;
+class SyncDataObserverCRDT;
+struct SyncEntryHistory;
+
+// The tax values that old "taxvalue" records carry, by record uid, for one read pass.
+using SyncTaxValueCache = std::map<QString, TaxDetail>;
+
+// Merges one change record of another computer into a context, key by key: a remote value wins
+// when its version is higher than the one the key last changed at, or equal and the tie-break of
+// the client ids favours the other computer. The record's uid, its sync bookkeeping and this
+// computer's own per-device settings are never taken from another computer.
+class SyncChangeApplier
+{
+public:
+    SyncChangeApplier(SyncDataObserverCRDT& engine, ManagedObjectContext& moc, SyncTaxValueCache& taxValueCache);
+
+    // True when at least one key of the record was taken. Runs on the context's queue.
+    bool applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote, qint64 transactionTimestamp,
+                           const QString& remoteClientId, QSet<QString>& affectedKeys);
+
+private:
+    struct Call;
+    BaseSchema* findOrCreate(const QVariantMap& change, const QString& uid, QString& entityName);
+    bool changeNewerAsHistory(Call& call, const QString& key);
+    void applyValue(Call& call, const QVariant& value, const QString& name);
+    void applyStructured(Call& call, const QString& name, const QVariant& value);
+    void applyPlain(Call& call, const QString& key, const QString& name, const QVariant& value);
+
+    SyncDataObserverCRDT& m_engine;
+    ManagedObjectContext& m_moc;
+    SyncTaxValueCache& m_taxValueCache;
+};

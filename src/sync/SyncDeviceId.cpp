@@ -1,0 +1,48 @@
+#include "sync/SyncDeviceId.h"
+
+#include "sync/SyncAssetUrl.h"
+
+#include "model/SyncServices.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/UserDefaults.h"
+
+#include <mutex>
+
+namespace {
+
+const QString kDeviceIdKey = QStringLiteral("did");
+
+class EngineSyncServices : public SyncServices
+{
+public:
+    QString deviceId() override { return syncDeviceId(); }
+    std::optional<AssetReferenceParts> assetInfoFromAssetUrl(const QString& url) override
+    {
+        const auto info = ::assetInfoFromAssetUrl(url);
+        if (!info)
+            return std::nullopt;
+        return AssetReferenceParts{info->clientId, info->index, info->size, info->type, info->checksum, info->name};
+    }
+};
+
+} // namespace
+
+QString syncDeviceId()
+{
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString stored = defaults.stringForKey(kDeviceIdKey);
+    if (!stored.isEmpty())
+        return stored;
+    const QString id = zqUUID();
+    defaults.setValue(kDeviceIdKey, id);
+    return id;
+}
+
+void registerSyncServices()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ServiceSlot<SyncServices>::shared().set(std::make_shared<EngineSyncServices>()); });
+}

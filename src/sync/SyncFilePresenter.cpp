@@ -1,0 +1,45 @@
+#include "sync/SyncFilePresenter.h"
+
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncTriggers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+SyncFilePresenter::SyncFilePresenter(SyncDataObserverCRDT& engine) : m_engine(engine)
+{
+    watchTree();
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            [this](const QString& path) { folderChanged(path); });
+}
+
+void SyncFilePresenter::watchTree()
+{
+    QStringList folders{m_engine.packagePath()};
+    const QString transactions = m_engine.transactionsFolderUrl();
+    if (QFileInfo(transactions).isDir()) {
+        folders.append(transactions);
+        QDirIterator it(transactions, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!QFileInfo(path).isSymLink())
+                folders.append(path);
+        }
+    }
+    const QStringList watched = m_watcher.directories();
+    QStringList added;
+    for (const QString& folder : std::as_const(folders))
+        if (!watched.contains(folder))
+            added.append(folder);
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
+}
+
+void SyncFilePresenter::folderChanged(const QString& path)
+{
+    watchTree();
+    if (QDir::cleanPath(path) == QDir::cleanPath(m_engine.packagePath()))
+        return;
+    m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), path);
+}

@@ -1,0 +1,288 @@
+#include "sync/SyncLocalChangeCollector.h"
+
+#include "sync/SyncChangeRecord.h"
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncJsonChangeSet.h"
+#include "sync/SyncOutbox.h"
+#include "sync/SyncTransaction.h"
+
+#include "model/BaseSchema.h"
+#include "model/DocumentSchema.h"
+
+#include "foundation/DateUtils.h"
+#include "foundation/Identifiers.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+// Compared with the key a change record would carry.
+bool isNeverSent(const QString& name)
+{
+    static const std::array<QStringView, 8> kKeys = {u"syncHistory_", u"syncTime_", u"uid",      u"statusCode",
+                                                     u"documents",    u"document",  u"updated", u"source"};
+    for (const QStringView key : kKeys)
+        if (name == key)
+            return true;
+    return false;
+}
+
+bool listHas(std::initializer_list<QStringView> list, const QString& text)
+{
+    for (const QStringView entry : list)
+        if (text == entry)
+            return true;
+    return false;
+}
+
+struct RefreshFlags
+{
+    bool tree = false;
+    bool badge = false;
+    bool pdfView = false;
+    bool documentCount = false;
+    bool view = false;
+    QList<ObjectID> tableCells;
+};
+
+void noteKey(RefreshFlags& flags, const QString& entity, const QString& key, const ManagedObject* object)
+{
+    const QString text = entity + QLatin1Char('.') + key;
+    if (listHas({u"DocumentSchema.date", u"DocumentSchema.paymentDate", u"DocumentSchema.archived",
+                 u"DocumentSchema.deleted_", u"ContactSchema.title", u"ContactSchema.archived",
+                 u"ContactSchema.deleted_", u"CategorySchema.title", u"CategorySchema.archived",
+                 u"CategorySchema.deleted_", u"TagSchema.title", u"TagSchema.archived", u"TagSchema.deleted_",
+                 u"DocumentTypeSchema.title", u"DocumentTypeSchema.archived", u"DocumentTypeSchema.deleted_",
+                 u"SettingsSchema.sImportDateRecent", u"LocalSchema.lShowArchived"},
+                text))
+        flags.tree = true;
+    if (listHas({u"DocumentSchema.doctype", u"DocumentSchema.archived", u"DocumentSchema.deleted_",
+                 u"ContactSchema.deleted_", u"CategorySchema.deleted_", u"TagSchema.deleted_"},
+                text) ||
+        text.startsWith(QLatin1String("SettingsSchema.s")))
+        flags.view = true;
+    if (listHas({u"DocumentSchema.confirmed", u"DocumentSchema.star", u"DocumentSchema.asset",
+                 u"DocumentSchema.archived", u"DocumentSchema.deleted_"},
+                text))
+        flags.badge = true;
+    if (listHas({u"DocumentSchema.archived", u"DocumentSchema.deleted_"}, text))
+        flags.documentCount = true;
+    if (listHas({u"DocumentSchema.paymentDate", u"DocumentSchema.currencyCode", u"DocumentSchema.confirmed",
+                 u"DocumentSchema.star", u"DocumentSchema.statusCode", u"DocumentSchema.amount"},
+                text) &&
+        object) {
+        if (const auto id = object->zqObjectID(); id && !flags.tableCells.contains(*id))
+            flags.tableCells.append(*id);
+    }
+    if (listHas({u"DocumentSchema.date", u"DocumentSchema.gross", u"DocumentSchema.tax", u"DocumentSchema.iban",
+                 u"DocumentSchema.title", u"DocumentSchema.content"},
+                text))
+        flags.pdfView = true;
+}
+
+std::optional<QByteArray> dataOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return std::nullopt;
+}
+
+} // namespace
+
+SyncLocalChangeCollector::SyncLocalChangeCollector(SyncDataObserverCRDT& engine) : m_engine(engine)
+{
+}
+
+QList<int> SyncLocalChangeCollector::attach(ManagedObjectContext& moc)
+{
+    QList<int> tokens;
+    tokens.append(moc.addObserver(ContextEvent::WillSave, [this](ManagedObjectContext& context, const ChangeSet& set) {
+        collectLocalChanges(context, set);
+    }));
+    tokens.append(moc.addObserver(ContextEvent::DidSave, [this](ManagedObjectContext&, const ChangeSet&) {
+        m_engine.outbox().confirm();
+    }));
+    tokens.append(moc.addObserver(ContextEvent::ObjectsDidChange,
+                                  [this](ManagedObjectContext&, const ChangeSet& set) { postRefresh(set); }));
+    return tokens;
+}
+
+void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, const ChangeSet& changes)
+{
+    MuraLogger::info(QStringLiteral("🕵🏻♂️ Collecting changes isRemote=") +
+                     QString::number(m_engine.isRemoteChangesMode.load()));
+    if (!moc.persistentStore()) {
+        MuraLogger::debug(
+            QStringLiteral("🕵🏻♂️ Skipping change collection - MOC is invalid or has no persistent store coordinator"));
+        return;
+    }
+    // A save that never reported success leaves its changes pending; they come again now.
+    m_engine.outbox().discardUnconfirmed();
+
+    QVariantList records;
+    for (const ObjectChange& change : changes.deleted) {
+        if (change.origin == ChangeOrigin::Merge || change.entityName.isEmpty())
+            continue;
+        const QString uid = change.uid.isEmpty() ? change.oldValues.value(QStringLiteral("uid")).toString() : change.uid;
+        if (uid.isEmpty())
+            continue;
+        auto* record = dynamic_cast<BaseSchema*>(change.object);
+        SyncEntryHistory entry;
+        if (record)
+            entry = m_engine.historyFor(uid, *record);
+        entry.version += 1;
+        entry.record({kSyncDeletedAttribute}, entry.version);
+        m_engine.storeHistory(uid, entry);
+        SyncChangeRecord line;
+        line.uid = uid;
+        line.version = entry.version;
+        line.type = m_engine.maps().typeForEntity(change.entityName);
+        line.deleted = true;
+        records.append(line.toJsonObject());
+        m_engine.library().removeDuplicates(uid);
+    }
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 t = now.toSecsSinceEpoch();
+    for (const QList<ObjectChange>* list : {&changes.inserted, &changes.updated}) {
+        for (const ObjectChange& change : *list) {
+            auto* record = dynamic_cast<BaseSchema*>(change.object);
+            if (!record)
+                continue;
+            if (auto line = changeForRecord(*record, change, t))
+                records.append(*line);
+        }
+    }
+    if (records.isEmpty())
+        return;
+    m_engine.outbox().stage(encodeTransaction(records, t));
+}
+
+std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema& record, const ObjectChange& change,
+                                                                     qint64 now)
+{
+    QStringList keys;
+    for (const QString& key : change.changedKeys)
+        if (change.keyOrigins.value(key, change.origin) != ChangeOrigin::Merge)
+            keys.append(key);
+    if (keys.isEmpty())
+        return std::nullopt;
+
+    QString uid = record.uid();
+    if (uid.isEmpty()) {
+        // A record without uid would become a new record on every other computer with each change.
+        uid = zqUUID();
+        record.setPrimitiveValue(QStringLiteral("uid"), uid);
+    }
+    SyncEntryHistory entry = m_engine.historyFor(uid, record);
+    const qint64 version = entry.version + 1;
+    const SyncNameMaps& maps = m_engine.maps();
+    const bool isDocument = dynamic_cast<DocumentSchema*>(&record) != nullptr;
+
+    QVariantMap values;
+    QStringList historyKeys;
+    for (const QString& key : std::as_const(keys)) {
+        const QString name = maps.externalKeyForAttribute(key);
+        if (isNeverSent(name))
+            continue;
+        const QVariant value = change.newValues.value(key);
+        const QVariant old = change.oldValues.value(key);
+        if (!value.isValid() || value.typeId() == QMetaType::Nullptr) {
+            values.insert(key, QVariant::fromValue(nullptr));
+            historyKeys.append(key);
+            continue;
+        }
+        if (key.endsWith(QLatin1String("Json"))) {
+            const auto set = jsonChangeSet(dataOf(old), dataOf(value));
+            if (set) {
+                values.insert(key, *set);
+                historyKeys.append(syncHistoryKeys(key, *set));
+            }
+            continue;
+        }
+        historyKeys.append(key);
+        if (name == u"created") {
+            if (value.typeId() == QMetaType::QDateTime)
+                values.insert(key, value.toDateTime().toSecsSinceEpoch());
+            continue;
+        }
+        if (value.typeId() == QMetaType::QDateTime) {
+            values.insert(key, mura::days(value.toDateTime()));
+            continue;
+        }
+        if (key == u"asset" || key == u"assetOriginal") {
+            m_engine.library().replaceDuplicate(old.toString(), value.toString(), uid);
+        } else if (key == kSyncDeletedAttribute && isDocument) {
+            if (value.toBool()) {
+                m_engine.library().removeDuplicates(uid);
+            } else {
+                const auto& document = static_cast<const DocumentSchema&>(record);
+                m_engine.library().setDuplicate(document.zqAsset(), uid);
+                m_engine.library().setDuplicate(document.zqAssetOriginal(), uid);
+            }
+        }
+        if (value.typeId() == QMetaType::QByteArray)
+            MuraLogger::warning(QStringLiteral("🕵🏻♂️ Data should not be stored in sync: ") + name);
+        values.insert(key, value);
+    }
+    if (values.isEmpty())
+        return std::nullopt;
+
+    entry.version = version;
+    entry.record(historyKeys, version);
+    m_engine.storeHistory(uid, entry);
+    record.setPrimitiveValue(QStringLiteral("dateUpdated"), QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
+    record.setPrimitiveValue(QStringLiteral("syncTime_"), version);
+    record.setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(entry.history));
+
+    const SyncChangeRecord line =
+        SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);
+    MuraLogger::debug(QStringLiteral("Changed object: ") + uid + QStringLiteral(" ") + values.keys().join(u','));
+    return line.toJsonObject();
+}
+
+void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
+{
+    RefreshFlags flags;
+    for (const ObjectChange& change : changes.deleted) {
+        if (change.entityName.isEmpty() || change.uid.isEmpty())
+            continue;
+        flags.tree = true;
+        if (change.entityName == u"DocumentSchema")
+            flags.documentCount = true;
+    }
+    for (const QList<ObjectChange>* list : {&changes.inserted, &changes.updated, &changes.refreshed}) {
+        for (const ObjectChange& change : *list) {
+            if (list == &changes.inserted && change.entityName == u"DocumentSchema")
+                flags.documentCount = true;
+            for (const QString& key : change.changedKeys)
+                noteKey(flags, change.entityName, key, change.object);
+        }
+    }
+    std::weak_ptr<SyncDataObserverCRDT> weak = m_engine.weak_from_this();
+    zqRunOnMainAsync([flags, weak] {
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        if (flags.tree)
+            center.post(NOTIFICATION_shouldUpdateTree);
+        if (flags.badge)
+            center.post(NOTIFICATION_shouldUpdateBadge);
+        if (flags.pdfView)
+            center.post(NOTIFICATION_shouldUpdatePDFView);
+        for (const ObjectID& id : flags.tableCells)
+            center.postValue(NOTIFICATION_shouldUpdateTableCell, QVariant::fromValue(id));
+        if (flags.documentCount)
+            center.post(NOTIFICATION_shouldCheckDocumentCount);
+        if (flags.view)
+            center.post(NOTIFICATION_shouldUpdateView);
+        if (auto engine = weak.lock())
+            engine->library().updateChangeCountCleared();
+    });
+}

@@ -1,0 +1,116 @@
+#include "sync/SyncOperation.h"
+
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncOutbox.h"
+#include "sync/SyncRemoteReader.h"
+
+#include "model/ModelStore.h"
+#include "model/SettingsSchema.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+
+#include <QLocale>
+
+SyncOperation::SyncOperation(std::shared_ptr<SyncDataObserverCRDT> engine)
+    : m_engine(std::move(engine)), m_uid(zqUUID().left(6))
+{
+    m_syncReadOperationCount = m_engine->nextOperationNumber();
+    XLogAssert(m_engine->library().mainContext() != nullptr, QStringLiteral("Library MOC is nil"));
+    MuraLogger::debug(QStringLiteral("#op init ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.') +
+                      m_uid);
+}
+
+void SyncOperation::main()
+{
+    MuraLogger::debug(QStringLiteral("#op main ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.') +
+                      m_uid);
+    m_startedAt = QDateTime::currentDateTimeUtc();
+    SyncDataObserverCRDT& engine = *m_engine;
+    const ManagedObjectContextPtr moc = engine.library().mainContext();
+    if (!moc) {
+        MuraLogger::warning(QStringLiteral("Error: Parent NSManagedObjectContext is nil in ") + m_uid);
+        return;
+    }
+    const ManagedObjectContextPtr child = moc->zqPrivateMOC();
+    child->setChangeOrigin(ChangeOrigin::Merge);
+    const bool fresh = engine.freshBuild();
+
+    SyncReadResult result;
+    child->performAndWait([&] { result = SyncRemoteReader(engine).applyRemoteChanges(*child); });
+    if (!result.ran)
+        return;
+
+    bool saved = true;
+    child->performAndWait([&] {
+        if (!child->hasChanges())
+            return;
+        child->processPendingChanges();
+        ++engine.isRemoteChangesMode;
+        StoreError error;
+        saved = child->save(&error);
+        --engine.isRemoteChangesMode;
+        if (!saved)
+            MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ") +
+                                error.description);
+    });
+    if (saved) {
+        moc->performAndWait([&] {
+            StoreError error;
+            saved = moc->save(&error);
+            if (!saved)
+                ManagedObjectContext::handleError(error);
+        });
+    }
+    m_saved = saved;
+    if (saved) {
+        engine.updateStatus([&](SyncStatus& status) {
+            result.positions->commitTo(status);
+            status.pendingChanges = result.pendingChanges;
+        });
+        if (fresh) {
+            MuraLogger::info(QStringLiteral("#sync #read 🐝 Fresh build - finished!"));
+            engine.setFreshBuildDone();
+        }
+    } else {
+        // The merged versions never reached the store; the same files are read again next time,
+        // and they must meet the versions the store holds.
+        engine.clearHistoryCache();
+    }
+    engine.saveStatus();
+    engine.outbox().publishReady();
+    std::weak_ptr<SyncDataObserverCRDT> weak = m_engine;
+    zqRunOnMainAsync([weak] {
+        if (auto e = weak.lock())
+            e->library().updateChangeCountCleared();
+    });
+    MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) +
+                      QLatin1Char('.') + m_uid);
+    if (fresh || m_syncReadOperationCount <= 0)
+        zqRunOnMainSync([this] { finishLoading(); });
+}
+
+void SyncOperation::finishLoading()
+{
+    SyncDataObserverCRDT& engine = *m_engine;
+    engine.library().migrateSettings();
+    const ManagedObjectContextPtr moc = engine.library().mainContext();
+    if (!moc)
+        return;
+    QString currency;
+    if (auto* settings = BaseSchema::zqGetRecordForce<SettingsSchema>(moc.get(), QString::fromUtf16(SettingsSchema::kSingletonUid)))
+        currency = settings->stringValue(QStringLiteral("sCurrency"));
+    if (currency.isEmpty()) {
+        currency = QLocale().currencySymbol(QLocale::CurrencyIsoCode);
+        if (currency.isEmpty())
+            currency = QStringLiteral("USD");
+        MuraLogger::warning(QStringLiteral("Error: settings currency is empty, should be set by now! Fallback to ") +
+                            currency);
+    }
+    if (const AppWorkspacePtr workspace = zqWorkspace(moc.get()))
+        workspace->setDefaultCurrency(currency);
+    MuraLogger::debug(QStringLiteral("#op finish loading ") + QString::number(m_syncReadOperationCount) +
+                      QLatin1Char('.') + m_uid);
+    engine.library().finishLoading();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class SyncDataObserverCRDT;
+
+// One read of the other computers' changes, run on the engine's serial read queue: the read pass
+// merges into a private child of the library's main context; the child is saved into the main
+// context as a merge (so nothing of it is written again as a change of this computer) and the main
+// context into the store. Only then do the read positions and pending changes reach the status. The
+// library's first read, and a read that rebuilt the store, end on the main thread with the
+// settings migration, the default currency and the window's finishLoading.
+class SyncOperation
+{
+public:
+    explicit SyncOperation(std::shared_ptr<SyncDataObserverCRDT> engine);
+
+    // The work; blocks the calling thread (a thread of the read queue) until it is done.
+    void main();
+
+    SyncDataObserverCRDT& engine() const { return *m_engine; }
+    const QString& uid() const { return m_uid; }
+    int syncReadOperationCount() const { return m_syncReadOperationCount; }
+    const QDateTime& startedAt() const { return m_startedAt; }
+    // Whether the merged records reached the store.
+    bool saved() const { return m_saved; }
+
+private:
+    void finishLoading();
+
+    std::shared_ptr<SyncDataObserverCRDT> m_engine;
+    QString m_uid;
+    int m_syncReadOperationCount = 0;
+    QDateTime m_startedAt;
+    bool m_saved = false;
+};

@@ -1,0 +1,199 @@
+#include "sync/SyncOutbox.h"
+
+#include "sync/SyncChangeRecord.h"
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncFileCoordinator.h"
+#include "sync/SyncTransaction.h"
+
+#include "model/BaseSchema.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/OperationQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+const QString kStagedSuffix = QStringLiteral(".staged");
+const QString kReadySuffix = QStringLiteral(".ready");
+constexpr qint64 kMaxOutboxFileBytes = qint64(1) << 30;
+} // namespace
+
+SyncOutbox::SyncOutbox(SyncDataObserverCRDT& engine, QString folder) : m_engine(engine), m_folder(std::move(folder))
+{
+}
+
+QString SyncOutbox::pathFor(qint64 sequence, bool ready) const
+{
+    return m_folder + QLatin1Char('/') + QString::number(sequence) + (ready ? kReadySuffix : kStagedSuffix);
+}
+
+void SyncOutbox::stage(const QByteArray& data)
+{
+    std::lock_guard guard(m_lock);
+    Entry entry;
+    entry.sequence = m_nextSequence++;
+    entry.data = data;
+    entry.path = pathFor(entry.sequence, false);
+    QString error;
+    if (!QDir().mkpath(m_folder) || !zqWriteFileAtomically(entry.path, data, &error)) {
+        MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing changes: ") + error);
+        entry.path.clear();
+    }
+    m_unconfirmed = std::move(entry);
+}
+
+void SyncOutbox::confirm()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_unconfirmed)
+            return;
+        Entry entry = std::move(*m_unconfirmed);
+        m_unconfirmed.reset();
+        if (!entry.path.isEmpty()) {
+            const QString ready = pathFor(entry.sequence, true);
+            if (QFile::rename(entry.path, ready))
+                entry.path = ready;
+        }
+        m_ready.append(std::move(entry));
+    }
+    publishReady();
+}
+
+void SyncOutbox::discardUnconfirmed()
+{
+    std::lock_guard guard(m_lock);
+    if (!m_unconfirmed)
+        return;
+    if (!m_unconfirmed->path.isEmpty())
+        QFile::remove(m_unconfirmed->path);
+    m_unconfirmed.reset();
+}
+
+void SyncOutbox::recover(ManagedObjectContext& moc)
+{
+    const QDir folder(m_folder);
+    QList<QPair<qint64, QString>> files;
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        const bool ready = name.endsWith(kReadySuffix);
+        if (!ready && !name.endsWith(kStagedSuffix))
+            continue;
+        bool ok = false;
+        const qint64 sequence = name.left(name.lastIndexOf(QLatin1Char('.'))).toLongLong(&ok);
+        if (ok && sequence >= 0)
+            files.append({sequence, name});
+    }
+    std::sort(files.begin(), files.end());
+    std::lock_guard guard(m_lock);
+    for (const auto& [sequence, name] : files) {
+        const QString path = folder.filePath(name);
+        const auto data = syncReadWholeFile(path, kMaxOutboxFileBytes);
+        m_nextSequence = std::max(m_nextSequence, sequence + 1);
+        if (!data) {
+            QFile::remove(path);
+            continue;
+        }
+        if (name.endsWith(kStagedSuffix)) {
+            bool held = false;
+            moc.performAndWait([&] { held = storeHoldsTransaction(moc, *data); });
+            if (!held) {
+                MuraLogger::info(QStringLiteral("#sync Dropping a transaction whose save did not complete"));
+                QFile::remove(path);
+                continue;
+            }
+            MuraLogger::info(QStringLiteral("#sync Publishing a transaction saved before the last stop"));
+        }
+        m_ready.append({sequence, path, *data});
+    }
+}
+
+bool SyncOutbox::storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data)
+{
+    const SyncDecodedTransaction decoded = decodeTransaction(data);
+    if (!decoded.ok() || decoded.records.isEmpty())
+        return false;
+    // The save that belongs to the transaction gave every record in it its version at least; a
+    // record the save removed is gone. Nothing else can have raised a version since the stop.
+    for (const QVariant& line : decoded.records) {
+        const auto record = SyncChangeRecord::fromJsonObject(line);
+        if (!record || record->uid.isEmpty())
+            return false;
+        BaseSchema* stored = BaseSchema::zqGetRecordForce<BaseSchema>(&moc, record->uid);
+        if (!stored) {
+            if (!(record->deleted.value_or(false) && record->values.isEmpty()))
+                return false;
+            continue;
+        }
+        if (stored->integerValue(QStringLiteral("syncTime_")) < record->version)
+            return false;
+    }
+    return true;
+}
+
+void SyncOutbox::publishReady()
+{
+    m_engine.queue().addOperation([this] { publishNow(); });
+}
+
+int SyncOutbox::readyCount() const
+{
+    std::lock_guard guard(m_lock);
+    return int(m_ready.size());
+}
+
+void SyncOutbox::publishNow()
+{
+    for (;;) {
+        Entry entry;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_ready.isEmpty())
+                return;
+            entry = m_ready.first();
+        }
+        if (!publishOne(entry))
+            return; // kept; the next save or read pass tries again
+        {
+            std::lock_guard guard(m_lock);
+            if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
+                m_ready.removeFirst();
+        }
+        if (!entry.path.isEmpty())
+            QFile::remove(entry.path);
+    }
+}
+
+bool SyncOutbox::publishOne(const Entry& entry)
+{
+    const SyncStatus status = m_engine.statusCopy();
+    SyncTransactionStore& store = m_engine.transactionStore();
+    qint64 index = status.localIndex;
+    for (;; ++index) {
+        const auto path = store.transactionFilePath(status.localClientId, index);
+        if (!path) {
+            MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing to file: no place for transaction ") +
+                                QString::number(index));
+            return false;
+        }
+        if (!QFileInfo::exists(*path)) {
+            if (!store.writeTransaction(status.localClientId, index, entry.data))
+                return false;
+            break;
+        }
+        // Written before the status could say so (a stop in between): the same bytes count as
+        // written; anything else keeps its number.
+        if (m_engine.files().zqReadData(*path, kMaxOutboxFileBytes) == entry.data)
+            break;
+        MuraLogger::warning(QStringLiteral("#sync Transaction %1 exists already, not replaced: ").arg(index) + *path);
+    }
+    m_engine.updateStatus([index](SyncStatus& s) { s.noteTransactionWritten(index); });
+    const auto data = encodeSyncStatus(m_engine.statusCopy());
+    if (data && !writeSyncStatusData(m_engine.statusFileUrl(), *data))
+        MuraLogger::warning(QStringLiteral("#sync Error writing status ") + m_engine.statusFileUrl());
+    return true;
+}

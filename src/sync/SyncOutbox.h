@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+class ManagedObjectContext;
+class SyncDataObserverCRDT;
+
+// The own transactions on their way into the package. A save's transaction is kept in the
+// per-device folder before the store saves ("staged"), marked "ready" once the save succeeded, and
+// then written into the package under the next free number of this computer. Only after the file
+// is complete does the status count it; a failed write keeps the transaction for the next try, so
+// the own log never has a gap and never holds a change the store did not save. After a crash, a
+// staged transaction is published when the store holds its changes and dropped otherwise.
+class SyncOutbox
+{
+public:
+    SyncOutbox(SyncDataObserverCRDT& engine, QString folder);
+
+    // Keeps the bytes of the transaction of the save that is about to happen (main thread).
+    void stage(const QByteArray& data);
+    // The save succeeded: the staged transaction may go out.
+    void confirm();
+    // A staged transaction whose save never reported success is dropped (its changes are still
+    // unsaved and come again with the next save).
+    void discardUnconfirmed();
+
+    // At start, with the store open: staged transactions whose changes the store holds become ready.
+    void recover(ManagedObjectContext& moc);
+    // Queues the writing of every ready transaction, in order, on the engine's write queue.
+    void publishReady();
+
+    // Transactions not yet in the package.
+    int readyCount() const;
+
+private:
+    struct Entry
+    {
+        qint64 sequence = 0;
+        QString path; // empty when it could not be kept on disk
+        QByteArray data;
+    };
+
+    void publishNow();
+    bool publishOne(const Entry& entry);
+    QString pathFor(qint64 sequence, bool ready) const;
+    static bool storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data);
+
+    SyncDataObserverCRDT& m_engine;
+    QString m_folder;
+    mutable std::mutex m_lock;
+    qint64 m_nextSequence = 0;
+    std::optional<Entry> m_unconfirmed;
+    QList<Entry> m_ready;
+};

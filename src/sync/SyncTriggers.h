@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class SyncDataObserverCRDT;
+class ZQDebouncer;
+
+// When reads run: at most one read operation is queued or running; requests that arrive meanwhile
+// fold into one follow-up read 0.5 s after it ends; without them the next read follows 8 s after
+// the end of the last one. File changes in other computers' transaction folders start a read
+// 0.5 s after the last change.
+class SyncTriggers
+{
+public:
+    explicit SyncTriggers(SyncDataObserverCRDT& engine, double lazyInterval = 0.5, double interval = 8.0);
+    ~SyncTriggers();
+
+    // The one place where reads are queued.
+    void triggerSyncExecute(const QString& reason);
+    // A changed item of the package (main thread); `path` empty: none given.
+    void internalTriggerSyncDebounced(const QString& reason, const QString& path);
+    // Disposes both debouncers: no read is queued from now on.
+    void stop();
+
+    bool isTriggerRequested() const;
+
+private:
+    void readEnded(const QString& reason, bool started, qint64 elapsedMs);
+    bool stopped() const;
+
+    SyncDataObserverCRDT& m_engine;
+    std::unique_ptr<ZQDebouncer> m_lazySyncDebouncer;
+    std::unique_ptr<ZQDebouncer> m_intervalSyncDebouncer;
+    mutable std::mutex m_lock;
+    bool m_triggerRequested = false;
+    std::optional<QString> m_triggerRequestedMsg;
+    bool m_stopped = false;
+};

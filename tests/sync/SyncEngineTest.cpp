@@ -1,0 +1,324 @@
+#include "SyncEngineFixture.h"
+
+#include "sync/SyncLocalStorage.h"
+
+#include "support/LogCapture.h"
+
+#include <QFile>
+
+using namespace synctest;
+
+namespace {
+
+QVariantMap onlyRecord(const QVariantList& records)
+{
+    EXPECT_EQ(records.size(), 1);
+    return records.isEmpty() ? QVariantMap() : records.first().toMap();
+}
+
+} // namespace
+
+TEST_F(SyncEngineTest, SavedEditBecomesOneTransactionWithTheNewVersion)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* document = a->newDocument(QStringLiteral("Invoice 1"));
+    const QString uid = document->uid();
+    ASSERT_TRUE(a->save());
+
+    QVariantMap first = onlyRecord(recordsOf(a->ownFolder(), 0));
+    EXPECT_EQ(first.value(QStringLiteral("_id")).toString(), uid);
+    EXPECT_EQ(first.value(QStringLiteral("_type")).toString(), QStringLiteral("doc"));
+    EXPECT_EQ(first.value(QStringLiteral("_v")).toLongLong(), 1);
+    EXPECT_EQ(first.value(QStringLiteral("title")).toString(), QStringLiteral("Invoice 1"));
+    EXPECT_EQ(first.value(QStringLiteral("_deleted")), QVariant(false));
+    EXPECT_TRUE(first.contains(QStringLiteral("hide")));    // archived under its external key
+    EXPECT_FALSE(first.contains(QStringLiteral("uid")));    // never sent
+    EXPECT_FALSE(first.contains(QStringLiteral("updated")));
+
+    document->setValue(QStringLiteral("title"), QStringLiteral("Invoice 2"));
+    ASSERT_TRUE(a->save());
+    document->setValue(QStringLiteral("title"), QStringLiteral("Invoice 3"));
+    ASSERT_TRUE(a->save());
+    const QVariantMap third = onlyRecord(recordsOf(a->ownFolder(), 2));
+    EXPECT_EQ(third.value(QStringLiteral("_v")).toLongLong(), 3);
+    EXPECT_EQ(third.keys(), (QStringList{QStringLiteral("_id"), QStringLiteral("_type"), QStringLiteral("_v"),
+                                         QStringLiteral("title")}));
+    EXPECT_EQ(document->integerValue(QStringLiteral("syncTime_")), 3);
+    EXPECT_EQ(decodeSyncHistory(document->dataValue(QStringLiteral("syncHistory_"))).value(QStringLiteral("title")),
+              QVariant(qint64(3)));
+    EXPECT_EQ(a->engine->statusCopy().localIndex, 3);
+}
+
+TEST_F(SyncEngineTest, UnsavedEditsWriteNothing)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    a->newDocument(QStringLiteral("draft"));
+    a->moc->processPendingChanges();
+    a->settle();
+    EXPECT_EQ(fileCount(a->engine->transactionsFolderUrl()), 0);
+    EXPECT_GE(a->changeCountCleared, 1); // the window still shows no unsaved changes
+}
+
+TEST_F(SyncEngineTest, AnotherComputerMergesWithoutWritingTheChangesAgain)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    const QString uid = a->newDocument(QStringLiteral("From A"))->uid();
+    ASSERT_TRUE(a->save());
+
+    ASSERT_TRUE(b->sync());
+    auto* merged = b->record<DocumentSchema>(uid);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->title(), QStringLiteral("From A"));
+    EXPECT_EQ(merged->integerValue(QStringLiteral("syncTime_")), 1);
+    EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(a->clientId()), 1);
+
+    // No echo: the merge is in B's store, and B wrote no transaction for it, also not on later saves.
+    b->newDocument(QStringLiteral("From B"));
+    ASSERT_TRUE(b->save());
+    const QVariantList own = recordsOf(b->ownFolder(), 0);
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_NE(own.first().toMap().value(QStringLiteral("_id")).toString(), uid);
+    EXPECT_EQ(fileCount(b->ownFolder()), 1);
+
+    ASSERT_TRUE(a->sync());
+    EXPECT_EQ(fileCount(a->ownFolder()), 1);
+}
+
+TEST_F(SyncEngineTest, EqualVersionsEndWithTheValueOfTheClientThatSortsFirst)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* document = a->newDocument(QStringLiteral("base"));
+    const QString uid = document->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+
+    // Both change the title at version 2, and each a key of its own.
+    document->setValue(QStringLiteral("title"), QStringLiteral("title A"));
+    document->setValue(QStringLiteral("notes"), QStringLiteral("notes A"));
+    ASSERT_TRUE(a->save());
+    auto* other = b->record<DocumentSchema>(uid);
+    other->setValue(QStringLiteral("title"), QStringLiteral("title B"));
+    other->setValue(QStringLiteral("reference"), QStringLiteral("ref B"));
+    ASSERT_TRUE(b->save());
+
+    ASSERT_TRUE(a->sync());
+    ASSERT_TRUE(b->sync());
+    const QString winner = a->clientId() < b->clientId() ? QStringLiteral("title A") : QStringLiteral("title B");
+    for (Computer* computer : {a.get(), b.get()}) {
+        auto* record = computer->record<DocumentSchema>(uid);
+        EXPECT_EQ(record->title(), winner);
+        EXPECT_EQ(record->stringValue(QStringLiteral("notes")), QStringLiteral("notes A"));
+        EXPECT_EQ(record->stringValue(QStringLiteral("reference")), QStringLiteral("ref B"));
+    }
+}
+
+TEST_F(SyncEngineTest, LaterEditWinsAndRenamedAttributesConverge)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* document = a->newDocument(QStringLiteral("x"));
+    const QString uid = document->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+
+    // A archives twice (version 3), B un-archives once (version 2): A's later change holds on both.
+    document->setValue(QStringLiteral("archived"), true);
+    ASSERT_TRUE(a->save());
+    document->setValue(QStringLiteral("currencyCode"), QStringLiteral("CHF"));
+    document->setValue(QStringLiteral("archived"), false);
+    ASSERT_TRUE(a->save());
+    document->setValue(QStringLiteral("archived"), true);
+    ASSERT_TRUE(a->save());
+    b->record(uid)->setValue(QStringLiteral("archived"), false);
+    ASSERT_TRUE(b->save());
+
+    ASSERT_TRUE(b->sync());
+    ASSERT_TRUE(a->sync());
+    for (Computer* computer : {a.get(), b.get()}) {
+        EXPECT_EQ(computer->record(uid)->value(QStringLiteral("archived")), QVariant(true));
+        EXPECT_EQ(computer->record(uid)->stringValue(QStringLiteral("currencyCode")), QStringLiteral("CHF"));
+    }
+}
+
+TEST_F(SyncEngineTest, TagsAddedOnTwoComputersAtOnceBothStay)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* document = a->newDocument(QStringLiteral("tagged"));
+    const QString uid = document->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+
+    document->zqSetTag(QStringLiteral("tagfromaaaaaaaaaaaaaaaaaaa"), true);
+    ASSERT_TRUE(a->save());
+    b->record<DocumentSchema>(uid)->zqSetTag(QStringLiteral("tagfrombbbbbbbbbbbbbbbbbbb"), true);
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(a->sync());
+    ASSERT_TRUE(b->sync());
+
+    const QStringList expected{QStringLiteral("tagfromaaaaaaaaaaaaaaaaaaa"), QStringLiteral("tagfrombbbbbbbbbbbbbbbbbbb")};
+    for (Computer* computer : {a.get(), b.get()}) {
+        QStringList tags = computer->record<DocumentSchema>(uid)->zqTagsUIDList();
+        tags.sort();
+        EXPECT_EQ(tags, expected);
+    }
+
+    // Removing one tag on B removes it on A too.
+    b->record<DocumentSchema>(uid)->zqSetTag(expected.first(), false);
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(a->sync());
+    EXPECT_EQ(a->record<DocumentSchema>(uid)->zqTagsUIDList(), QStringList{expected.last()});
+}
+
+TEST_F(SyncEngineTest, TaxDetailsMergePerRate)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* document = a->newDocument(QStringLiteral("receipt"));
+    const QString uid = document->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+
+    document->zqSetTaxDetailWithPercent(19, Decimal::fromString(u"3.80"));
+    ASSERT_TRUE(a->save());
+    b->record<DocumentSchema>(uid)->zqSetTaxDetailWithPercent(7, Decimal::fromString(u"0.70"));
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(a->sync());
+    ASSERT_TRUE(b->sync());
+    for (Computer* computer : {a.get(), b.get()}) {
+        const auto details = computer->record<DocumentSchema>(uid)->zqTaxDetailsObject();
+        EXPECT_EQ(details.size(), 2);
+        EXPECT_EQ(details.value(QStringLiteral("19")), Decimal::fromString(u"3.80"));
+        EXPECT_EQ(details.value(QStringLiteral("7")), Decimal::fromString(u"0.70"));
+    }
+}
+
+TEST_F(SyncEngineTest, DeletionsTravelAsTheDeletedFlag)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* soft = a->newDocument(QStringLiteral("soft"));
+    auto* hard = a->newDocument(QStringLiteral("hard"));
+    const QString softUid = soft->uid();
+    const QString hardUid = hard->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+
+    soft->setZqIsDeleted(true);
+    a->moc->deleteObject(hard);
+    ASSERT_TRUE(a->save());
+    const QVariantList records = recordsOf(a->ownFolder(), 1);
+    ASSERT_EQ(records.size(), 2);
+    // The removal comes first and carries exactly its four members.
+    EXPECT_EQ(records.first().toMap().keys(), (QStringList{QStringLiteral("_deleted"), QStringLiteral("_id"),
+                                                           QStringLiteral("_type"), QStringLiteral("_v")}));
+    EXPECT_TRUE(a->removedDuplicates.contains(hardUid));
+
+    // B edits the soft-deleted one at a lower version: the deletion holds, the title arrives.
+    b->record(softUid)->setValue(QStringLiteral("notes"), QStringLiteral("late note"));
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(b->sync());
+    ASSERT_TRUE(a->sync());
+    for (Computer* computer : {a.get(), b.get()}) {
+        EXPECT_TRUE(computer->record(softUid)->zqIsDeleted());
+        EXPECT_EQ(computer->record(softUid)->stringValue(QStringLiteral("notes")), QStringLiteral("late note"));
+    }
+    // A removed record stays as a deleted record on the other computer.
+    ASSERT_NE(b->record(hardUid), nullptr);
+    EXPECT_EQ(b->record(hardUid)->value(QStringLiteral("deleted_")), QVariant(true));
+}
+
+TEST_F(SyncEngineTest, RebuildFromThePackageGivesTheSameRecordsAndNoDeletedOnesBack)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* kept = a->newDocument(QStringLiteral("kept"));
+    auto* removed = a->newDocument(QStringLiteral("removed"));
+    const QString keptUid = kept->uid();
+    const QString removedUid = removed->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+    removed->setZqIsDeleted(true);
+    ASSERT_TRUE(a->save());
+    b->record(keptUid)->setValue(QStringLiteral("notes"), QStringLiteral("from b"));
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(a->sync());
+    ASSERT_TRUE(b->sync());
+
+    // B's per-device folder goes; B starts over with a new client id.
+    const QString oldClient = b->clientId();
+    b->close();
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("b"))).removeRecursively());
+    b->open();
+    EXPECT_TRUE(b->engine->freshBuild());
+    EXPECT_NE(b->clientId(), oldClient);
+    ASSERT_TRUE(b->sync());
+    EXPECT_FALSE(b->engine->freshBuild());
+    EXPECT_EQ(b->finishLoadingCount, 2);
+
+    ASSERT_NE(b->record(keptUid), nullptr);
+    EXPECT_EQ(b->record(keptUid)->stringValue(QStringLiteral("notes")), QStringLiteral("from b"));
+    EXPECT_TRUE(b->record(removedUid)->zqIsDeleted());
+    EXPECT_EQ(b->record(keptUid)->integerValue(QStringLiteral("syncTime_")),
+              a->record(keptUid)->integerValue(QStringLiteral("syncTime_")));
+    EXPECT_EQ(fileCount(b->ownFolder()), 0);
+}
+
+TEST_F(SyncEngineTest, RecordsWithoutKindWaitAsPendingChangesUntilTheirRecordExists)
+{
+    auto b = makeComputer(QStringLiteral("b"));
+    const QString foreign = QStringLiteral("ffffffffffffffffffffffffff");
+    const QString foreignFolder = package + QStringLiteral("/transactions/") + foreign;
+    const QString uid = QStringLiteral("pendingdoc0000000000000000");
+    const QVariantMap kindless{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 2},
+                               {QStringLiteral("notes"), QStringLiteral("came early")}};
+    ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/0.dat"), encodeTransaction({kindless}, 100)));
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(b->record(uid), nullptr);
+    EXPECT_EQ(b->engine->statusCopy().pendingChanges.value(uid).size(), 1);
+
+    const QVariantMap creation{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 1},
+                               {QStringLiteral("_type"), QStringLiteral("doc")},
+                               {QStringLiteral("title"), QStringLiteral("the record")}};
+    ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/1.dat"), encodeTransaction({creation}, 101)));
+    ASSERT_TRUE(b->sync());
+    ASSERT_NE(b->record(uid), nullptr);
+    EXPECT_EQ(b->record(uid)->title(), QStringLiteral("the record"));
+    EXPECT_EQ(b->record(uid)->stringValue(QStringLiteral("notes")), QStringLiteral("came early"));
+    EXPECT_TRUE(b->engine->statusCopy().pendingChanges.isEmpty());
+
+    // The pending list survives a restart when its record has still not come.
+    const QString other = QStringLiteral("pendingdoc0000000000000001");
+    ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/2.dat"),
+                          encodeTransaction({QVariantMap{{QStringLiteral("_id"), other}, {QStringLiteral("_v"), 1}}}, 102)));
+    ASSERT_TRUE(b->sync());
+    b->close();
+    b->open();
+    EXPECT_EQ(b->engine->statusCopy().pendingChanges.value(other).size(), 1);
+}
+
+TEST_F(SyncEngineTest, MergeNeverTakesIdentityBookkeepingOrThisComputersSettings)
+{
+    auto b = makeComputer(QStringLiteral("b"));
+    const QString foreignFolder = package + QStringLiteral("/transactions/ffffffffffffffffffffffffff");
+    const QString uid = QStringLiteral("targetdoc00000000000000000");
+    const QVariantMap change{{QStringLiteral("_id"), uid},
+                             {QStringLiteral("_v"), 1},
+                             {QStringLiteral("_type"), QStringLiteral("doc")},
+                             {QStringLiteral("uid"), QStringLiteral("hijacked")},
+                             {QStringLiteral("syncTime_"), 999},
+                             {QStringLiteral("title"), QStringLiteral("ok")}};
+    const QVariantMap local{{QStringLiteral("_id"), syncDeviceId()},
+                            {QStringLiteral("_v"), 1},
+                            {QStringLiteral("_type"), QStringLiteral("local")},
+                            {QStringLiteral("lReportTitle"), QStringLiteral("from elsewhere")}};
+    ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/0.dat"), encodeTransaction({change, local}, 100)));
+    ASSERT_TRUE(b->sync());
+    ASSERT_NE(b->record(uid), nullptr);
+    EXPECT_EQ(b->record(uid)->uid(), uid);
+    EXPECT_EQ(b->record(uid)->integerValue(QStringLiteral("syncTime_")), 1);
+    EXPECT_EQ(b->record(uid)->title(), QStringLiteral("ok"));
+    EXPECT_EQ(b->record(syncDeviceId()), nullptr);
+}
