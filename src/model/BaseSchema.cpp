@@ -82,6 +82,11 @@ qint64 BaseSchema::integerValue(const QString& key) const
     return v.toLongLong();
 }
 
+QString BaseSchema::description() const
+{
+    return u'<' + entityName() + u' ' + uid() + u'>';
+}
+
 bool BaseSchema::zqIsDeleted() const
 {
     return flagValue(QStringLiteral("deleted_")).value_or(false);
@@ -210,3 +215,8 @@ void BaseSchema::registerRecordClasses()
         ManagedObject::registerClass<TagSchema>(QString::fromUtf16(TagSchema::kEntityName));
     });
 }
+
+namespace {
+// Also at load time, so that contexts opened without zqSetupStore() make record classes too.
+const bool kRecordClassesRegistered = (BaseSchema::registerRecordClasses(), true);
+} // namespace

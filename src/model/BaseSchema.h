@@ -35,6 +35,8 @@ public:
     qint64 integerValue(const QString& key) const;
 
     QString uid() const { return stringValue(QStringLiteral("uid")); }
+    // "<Entity uid>" for log lines; never attribute values, which may hold private data.
+    QString description() const;
     QString title() const { return stringValue(QStringLiteral("title")); }
 
     // Soft deletion: writing sets `archived` and `deleted_` both.

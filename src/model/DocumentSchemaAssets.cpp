@@ -300,7 +300,7 @@ QStringList DocumentSchema::uniquePromisedFileNamesForDocumentEntities(const QLi
             candidate = base + u' ' + QString::number(n) + QStringLiteral(".pdf");
         const QString uid = document->uid().isNull() ? QStringLiteral("") : document->uid();
         if (candidate.isEmpty()) {
-            MuraLogger::warning(QStringLiteral("Not able to create unique file name for: ") + uid);
+            MuraLogger::warning(QStringLiteral("Not able to create unique file name for: ") + document->description());
             candidate = (uid.isEmpty() ? zqUUID() : uid) + QStringLiteral(".pdf");
         }
         chosen.append(candidate);
