@@ -43,11 +43,11 @@ QVariant optionalFlag(const std::optional<bool>& flag)
     return flag ? QVariant(*flag) : QVariant();
 }
 
-int webserverPort()
+QString assetURL(const QString& uid, bool original)
 {
     auto services = zqLibraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
-    return library ? library->webserverPort() : 0;
+    return library ? library->assetURL(uid, original) : LibraryServices::plainAssetURL(0, uid, original);
 }
 
 QVariant assetJSONObject(const QString& uid, const QString& reference, bool original)
@@ -64,9 +64,7 @@ QVariant assetJSONObject(const QString& uid, const QString& reference, bool orig
     QString extension = filenameExtensionForUTI(uti);
     if (extension.isEmpty())
         extension = QStringLiteral("data");
-    QString url = QStringLiteral("http://localhost:") + QString::number(webserverPort()) + QStringLiteral("/asset/") + uid;
-    if (original)
-        url += QStringLiteral("?original=true");
+    const QString url = assetURL(uid, original);
     QVariantMap object{
         {QStringLiteral("ext"), extension},  {QStringLiteral("uti"), uti},
         {QStringLiteral("type"), parts->type}, {QStringLiteral("sha1"), parts->checksum},

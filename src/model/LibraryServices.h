@@ -33,6 +33,9 @@ public:
         virtual QString extForStorage() const = 0;
         // Port of the library's local HTTP server; 0 when it has none.
         virtual int webserverPort() const = 0;
+        // The address of a document's file on that server. The server may want more than the
+        // plain form (its per-run token), so the library can give the whole address.
+        virtual QString assetURL(const QString& uid, bool original) const;
         // Stores the bytes as an asset file of this computer; the "asset:///" reference of the
         // stored file, or nothing when storing failed (the library logs why).
         virtual std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name,
@@ -44,6 +47,9 @@ public:
     };
 
     virtual ~LibraryServices() = default;
+
+    // "http://localhost:<port>/asset/<uid>", with "?original=true" for the original file.
+    static QString plainAssetURL(int port, const QString& uid, bool original);
 
     virtual Library* currentLibrary() = 0;
     // Asks the exchange-rate service for a fresh rate of the document; returns at once.
