@@ -56,7 +56,7 @@ void ArrayController::forceLoad()
 {
     if (m_entityName.isEmpty())
         return;
-    FetchRequest request(m_entityName, Predicate::parse(kNotDeletedPredicate));
+    FetchRequest request(m_entityName, m_fetchPredicate ? m_fetchPredicate : Predicate::parse(kNotDeletedPredicate));
     request.sortDescriptors = m_sortDescriptors;
     const ManagedObjectContextPtr context = m_context.lock();
     if (!context)

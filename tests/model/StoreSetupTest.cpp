@@ -5,6 +5,7 @@
 #include "support/MainLoop.h"
 #include "model/ModelUtilities.h"
 #include "store/StoreSetup.h"
+#include "foundation/XLogThrowException.h"
 
 #include <QFile>
 
@@ -125,6 +126,19 @@ TEST_F(StoreSetup, UnwritableStorePathThrows)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
     EXPECT_THROW(zqSetupStore(path, workspace, ManagedObjectModel::sourceBundlePath()), CoreDataError);
+}
+
+TEST_F(StoreSetup, BundleWithoutModelThrowsTheLoggedText)
+{
+    QTemporaryDir emptyBundle;
+    testsupport::LogCapture log;
+    try {
+        zqSetupStore(dir.filePath(u"other.sqlite"_qs), workspace, emptyBundle.path());
+        FAIL() << "no exception";
+    } catch (const XLogThrowException& e) {
+        EXPECT_EQ(e.message(), u"Error finding model in bundle"_qs);
+    }
+    EXPECT_TRUE(log.contains(u"Error finding model in bundle"_qs, MuraLog::Error));
 }
 
 TEST(DecimalHelpers, NegativeAndValue)
