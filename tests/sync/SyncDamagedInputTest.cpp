@@ -1,0 +1,160 @@
+#include "SyncEngineFixture.h"
+
+#include "sync/SyncLocalStorage.h"
+
+#include "support/LogCapture.h"
+
+#include <QFile>
+
+using namespace synctest;
+
+namespace {
+
+const QString kForeign = QStringLiteral("ffffffffffffffffffffffffff");
+
+QVariantMap docChange(const QString& uid, qint64 version, const QString& title)
+{
+    return {{QStringLiteral("_id"), uid},
+            {QStringLiteral("_v"), version},
+            {QStringLiteral("_type"), QStringLiteral("doc")},
+            {QStringLiteral("title"), title}};
+}
+
+} // namespace
+
+class SyncDamagedInputTest : public SyncEngineTest
+{
+protected:
+    QString foreignFile(qint64 index) const
+    {
+        return package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1/") + QString::number(index) +
+               QStringLiteral(".dat");
+    }
+};
+
+TEST_F(SyncDamagedInputTest, DamagedFileIsLoggedStopsItsClientAndIsReadOnceRepaired)
+{
+    const QByteArray good = encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one"))}, 10);
+    const QByteArray second = encodeTransaction({docChange(QStringLiteral("doc2"), 1, QStringLiteral("two"))}, 11);
+    QByteArray badChecksum = second;
+    badChecksum[badChecksum.size() - 3] = badChecksum.at(badChecksum.size() - 3) == 'a' ? 'b' : 'a';
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } damages[] = {
+        {"truncated", second.left(second.size() - 5)},
+        {"wrong checksum", badChecksum},
+        {"empty", QByteArray()},
+        {"header only", second.left(second.indexOf('\n'))},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        QDir(package + QStringLiteral("/transactions")).removeRecursively();
+        QDir(dir.filePath(QStringLiteral("b"))).removeRecursively();
+        ASSERT_TRUE(writeFile(foreignFile(0), good));
+        ASSERT_TRUE(writeFile(foreignFile(1), damage.bytes));
+        ASSERT_TRUE(writeFile(foreignFile(2), encodeTransaction({docChange(QStringLiteral("doc3"), 1, QStringLiteral("three"))}, 12)));
+        auto b = makeComputer(QStringLiteral("b"));
+        testsupport::LogCapture logs;
+        ASSERT_TRUE(b->sync());
+        EXPECT_NE(b->record(QStringLiteral("doc1")), nullptr);
+        EXPECT_EQ(b->record(QStringLiteral("doc2")), nullptr);
+        EXPECT_EQ(b->record(QStringLiteral("doc3")), nullptr); // waits behind the damaged file
+        EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 1);
+        EXPECT_TRUE(logs.contains(QStringLiteral("Error reading file: ")));
+
+        ASSERT_TRUE(writeFile(foreignFile(1), second));
+        ASSERT_TRUE(b->sync());
+        EXPECT_NE(b->record(QStringLiteral("doc2")), nullptr);
+        EXPECT_NE(b->record(QStringLiteral("doc3")), nullptr);
+        EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 3);
+        b->close();
+    }
+}
+
+TEST_F(SyncDamagedInputTest, JunkEntriesAreNeitherReadNorRecorded)
+{
+    ASSERT_TRUE(writeFile(foreignFile(0), encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one"))}, 10)));
+    const QString transactions = package + QStringLiteral("/transactions");
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("/readme.txt"), "junk"));
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("/..x/1/0.dat"),
+                          encodeTransaction({docChange(QStringLiteral("evil"), 1, QStringLiteral("no"))}, 10)));
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("/") + kForeign + QStringLiteral("/notes.txt"), "junk"));
+    // A client folder that leads out of the package.
+    QTemporaryDir outside;
+    ASSERT_TRUE(writeFile(outside.filePath(QStringLiteral("1/0.dat")),
+                          encodeTransaction({docChange(QStringLiteral("outside"), 1, QStringLiteral("no"))}, 10)));
+    ASSERT_TRUE(QFile::link(outside.path(), transactions + QStringLiteral("/gggggggggggggggggggggggggg")));
+
+    auto b = makeComputer(QStringLiteral("b"));
+    EXPECT_NE(b->record(QStringLiteral("doc1")), nullptr);
+    EXPECT_EQ(b->record(QStringLiteral("evil")), nullptr);
+    EXPECT_EQ(b->record(QStringLiteral("outside")), nullptr);
+    const auto positions = b->engine->statusCopy().remoteClientIndex;
+    EXPECT_EQ(positions.keys(), QStringList{kForeign});
+}
+
+TEST_F(SyncDamagedInputTest, FreshBuildSkipsOnlyGapsBelowAnExistingFile)
+{
+    // Files 0, 1 and 3 and two stray files: the rebuild reads 0, 1 and 3 and goes on at 4, never
+    // past files that do not exist yet.
+    for (qint64 index : {0, 1, 3})
+        ASSERT_TRUE(writeFile(foreignFile(index),
+                              encodeTransaction({docChange(QStringLiteral("doc%1").arg(index), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(writeFile(foreignFile(0) + QStringLiteral(".sync-conflict-20240101-120000-ABCDEFG"), "x"));
+    ASSERT_TRUE(writeFile(package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/stray.txt"), "x"));
+    testsupport::LogCapture logs;
+    auto b = makeComputer(QStringLiteral("b"));
+    EXPECT_NE(b->record(QStringLiteral("doc3")), nullptr);
+    EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 4);
+    EXPECT_EQ(logs.count(QStringLiteral("Skipping missing file at index 2")), 1);
+
+    // Outside a fresh build a gap waits.
+    ASSERT_TRUE(writeFile(foreignFile(5), encodeTransaction({docChange(QStringLiteral("doc5"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(b->record(QStringLiteral("doc5")), nullptr);
+    ASSERT_TRUE(writeFile(foreignFile(4), encodeTransaction({docChange(QStringLiteral("doc4"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(b->sync());
+    EXPECT_NE(b->record(QStringLiteral("doc5")), nullptr);
+}
+
+TEST_F(SyncDamagedInputTest, IdentityFileThatIsNotJsonGetsANewIdentityAndNothingLeavesTheDataFolder)
+{
+    ASSERT_TRUE(writeFile(infoFileURL(package), "{ not json"));
+    auto b = makeComputer(QStringLiteral("b"));
+    const auto info = readInfoFile(package);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->workspaceId, b->engine->workspaceId());
+    EXPECT_EQ(info->createClientId, b->clientId());
+    EXPECT_TRUE(b->engine->localStorageFolder().startsWith(dir.filePath(QStringLiteral("b")) + u'/'));
+
+    // A workspace id that would lead out of the data folder is not taken.
+    b->close();
+    SyncInfoFile crafted = *info;
+    crafted.workspaceId = QStringLiteral("../../escape");
+    ASSERT_TRUE(writeInfoFile(infoFileURL(package), crafted));
+    auto c = makeComputer(QStringLiteral("c"));
+    EXPECT_NE(c->engine->workspaceId(), crafted.workspaceId);
+    EXPECT_TRUE(c->engine->localStorageFolder().startsWith(dir.filePath(QStringLiteral("c")) + u'/'));
+}
+
+TEST_F(SyncDamagedInputTest, ValuesOfTheWrongKindKeepTheOldValue)
+{
+    testsupport::LogCapture logs;
+    QVariantMap change = docChange(QStringLiteral("doc1"), 1, QStringLiteral("one"));
+    change.insert(QStringLiteral("gross"), QVariantList{1, 2});
+    change.insert(QStringLiteral("date"), QStringLiteral("2024-01-01"));
+    change.insert(QStringLiteral("amount"), QStringLiteral("12.50"));
+    change.insert(QStringLiteral("tags"), QStringLiteral("not an object"));
+    ASSERT_TRUE(writeFile(foreignFile(0), encodeTransaction({change}, 10)));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* document = b->record<DocumentSchema>(QStringLiteral("doc1"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->title(), QStringLiteral("one"));
+    EXPECT_FALSE(document->decimalValue(QStringLiteral("gross")).has_value());
+    EXPECT_EQ(document->decimalValue(QStringLiteral("amount")), Decimal::fromString(u"12.50"));
+    EXPECT_TRUE(logs.contains(QStringLiteral("Invalid amount: ")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("Invalid date: 2024-01-01")) ||
+                logs.contains(QStringLiteral("Invalid date: \"2024-01-01\"")));
+}
