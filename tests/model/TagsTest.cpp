@@ -2,6 +2,10 @@
 
 #include "model/TagSchema.h"
 #include "support/LogCapture.h"
+#include "support/MainLoop.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace modeltest;
 
@@ -111,4 +115,29 @@ TEST(TagTitles, Normalization)
     EXPECT_EQ(TagSchema::normalizedTitle(u"a__b;;c"_qs), u"a-b-c"_qs);
     EXPECT_EQ(TagSchema::normalizedTitle(u"--Ä@ö--"_qs), u"ä-ö"_qs);
     EXPECT_EQ(TagSchema::normalizedTitle(u"???"_qs), u""_qs);
+}
+
+// Imports on two workers and the main thread meet the same new title: one tag, no deadlock
+// (the lock is never held while a save waits for the main thread).
+TEST_F(Tags, ConcurrentFindOrCreateMakesOneTag)
+{
+    std::atomic<int> finished{0};
+    QString uids[2];
+    auto work = [&](int slot) {
+        const ManagedObjectContextPtr child = moc->zqPrivateMOC();
+        child->performAndWait([&] { uids[slot] = getOrCreateTagUID(child.get(), u"Travel"_qs, true).value_or(QString()); });
+        child->zqSaveToParent();
+        ++finished;
+    };
+    std::thread a(work, 0);
+    std::thread b(work, 1);
+    const std::optional<QString> mainUid = getOrCreateTagUID(moc.get(), u"Travel"_qs, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished.load() == 2; }));
+    a.join();
+    b.join();
+    ASSERT_TRUE(mainUid);
+    EXPECT_EQ(uids[0], *mainUid);
+    EXPECT_EQ(uids[1], *mainUid);
+    moc->zqSaveAndHandleError();
+    EXPECT_EQ(moc->zqCount(u"TagSchema"_qs), 1);
 }
