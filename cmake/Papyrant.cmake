@@ -8,6 +8,9 @@ endif()
 if(PAPYRANT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # GCC 12 reports spurious maybe-uninitialized warnings inside std::optional and Qt containers
+  # once the sanitizers instrument optimised code; the release build keeps the warning on.
+  list(APPEND PAPYRANT_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
 # papyrant_library(<folder> DEPS <targets...>)
