@@ -1,5 +1,6 @@
 #include "library/NewLibraryCreator.h"
 
+#include "library/LibraryServicesBridge.h"
 #include "library/LibraryTemplates.h"
 
 #include "sync/SyncIdentifier.h"
@@ -199,6 +200,7 @@ std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const
     MuraLogger::info(QStringLiteral("#create Currency ") + state.currency);
     MuraLogger::info(QStringLiteral("#create Tax rates ") + describe(state.taxRates));
 
+    LibraryServicesBridge::registerOnce(); // the device id of the per-device record
     Created created;
     created.workspaceId = zqUUID();
     created.clientId = zqUUID();

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "model/LibraryServices.h"
+
+// The open library as the records reach it: the current library document, and the exchange-rate
+// updater for documents.
+class LibraryServicesBridge : public LibraryServices
+{
+public:
+    Library* currentLibrary() override;
+    void asyncUpdateExchangeRateForDocument(DocumentSchema& document) override;
+
+    // Registers one bridge (and the sync engine's services); idempotent.
+    static void registerOnce();
+};

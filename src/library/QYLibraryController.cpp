@@ -1,0 +1,122 @@
+#include "library/QYLibraryController.h"
+
+#include "library/LibraryOpener.h"
+
+#include "foundation/MuraLogger.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UserError.h"
+
+#include <QUrl>
+
+namespace {
+QYLibraryController* gSharedController = nullptr;
+}
+
+QYLibraryController::QYLibraryController(std::shared_ptr<LibraryControllerUI> ui, QYTabrinoLibrary::Options libraryOptions)
+    : m_ui(ui ? std::move(ui) : std::make_shared<LibraryControllerUI>()), m_libraryOptions(std::move(libraryOptions))
+{
+    gSharedController = this;
+}
+
+QYLibraryController::~QYLibraryController()
+{
+    closeAllDocuments();
+    if (gSharedController == this)
+        gSharedController = nullptr;
+}
+
+QYLibraryController* QYLibraryController::sharedController()
+{
+    return gSharedController;
+}
+
+void QYLibraryController::closeAllDocuments()
+{
+    if (!m_document)
+        return;
+    QYTabrinoLibraryPtr document = std::move(m_document);
+    document->close();
+}
+
+void QYLibraryController::openDocument(const QString& packagePath, bool display, Completion completion, bool forceRebuild)
+{
+    MuraLogger::info(QStringLiteral("#open Open document ") + packagePath);
+    if (m_currentlyOpening >= 1) {
+        MuraLogger::warning(QStringLiteral("#open Cannot open ") + packagePath +
+                            QStringLiteral(" because another opening process is currently happening."));
+        return;
+    }
+    ++m_currentlyOpening;
+    UserDefaults::standard().setValue(lastOpenDocumentKey(), QUrl::fromLocalFile(packagePath).toString());
+    UserDefaults::standard().synchronize();
+    m_ui->hideFirstLaunchWindow();
+
+    closeAllDocuments();
+    MuraLogger::info(QStringLiteral("#open Did close previous document"));
+
+    QYTabrinoLibraryPtr library = QYTabrinoLibrary::create(m_libraryOptions);
+    std::optional<ZqError> error = LibraryOpener::read(*library, packagePath, QStringLiteral("library"), forceRebuild);
+    if (!error) {
+        m_document = library;
+        m_ui->noteRecentDocument(library->fileURL());
+        if (display)
+            library->makeWindowControllers();
+    } else {
+        library.reset();
+    }
+    m_currentlyOpening = std::max(0, m_currentlyOpening - 1);
+    if (completion)
+        completion(m_document && !error ? m_document : nullptr, false, error);
+}
+
+void QYLibraryController::openDefaultDocument(bool display, std::function<void()> block)
+{
+    MuraLogger::info(QStringLiteral("#open openDefaultDocumentAndDisplay"));
+    if (m_document || m_currentlyOpening >= 1) {
+        if (block)
+            block();
+        return;
+    }
+    QString path;
+    const QStringList recent = m_ui->recentDocumentPaths();
+    if (!recent.isEmpty()) {
+        path = recent.first();
+    } else {
+        const QString stored = UserDefaults::standard().stringForKey(lastOpenDocumentKey());
+        const QUrl url(stored);
+        if (!stored.isEmpty() && !url.isLocalFile()) {
+            MuraLogger::warning(QStringLiteral("Last URL: ") + stored);
+            m_ui->showFirstLaunchWindow();
+            return;
+        }
+        path = url.toLocalFile();
+    }
+    if (path.isEmpty()) {
+        m_ui->showFirstLaunchWindow();
+        return;
+    }
+    openDocument(path, display, [this, block](const QYTabrinoLibraryPtr& document, bool, const std::optional<ZqError>&) {
+        if (document) {
+            m_ui->hideFirstLaunchWindow();
+            if (block)
+                block();
+        } else {
+            m_ui->showFirstLaunchWindow();
+        }
+    });
+}
+
+ZqError QYLibraryController::openUntitledDocument() const
+{
+    return UserError{QStringLiteral("Message")}.error();
+}
+
+bool QYLibraryController::presentError(const ZqError& error)
+{
+    if ((error.domain == UserError::kDomain && error.code == UserError::kCode) ||
+        isDocumentReadError(error, DocumentReadError::invalidFormat))
+        return false;
+    MuraLogger::warning(QStringLiteral("Library Error ") + error.domain + QLatin1Char(' ') +
+                        QString::number(error.code) + QStringLiteral(": ") + error.localizedDescription());
+    return m_ui->presentError(error);
+}

@@ -1,0 +1,421 @@
+#include "library/QYTabrinoLibrary.h"
+
+#include "library/LibraryCloser.h"
+#include "library/LibraryCurrencies.h"
+#include "library/LibraryInfo.h"
+#include "library/LibraryModules.h"
+#include "library/LibraryOpener.h"
+#include "library/LibraryServicesBridge.h"
+#include "library/ReferenceNumbers.h"
+#include "library/zqWebServer.h"
+
+#include "sync/SyncAssetUrl.h"
+#include "sync/SyncDataObserverCRDT.h"
+
+#include "model/DocumentSchema.h"
+#include "model/LocalSchema.h"
+#include "model/ModelStore.h"
+#include "model/SettingsSchema.h"
+
+#include "store/Predicate.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/Identifiers.h"
+#include "foundation/Localization.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/OperationQueue.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// Process-wide: the serial number of the next library object, and the library being opened or
+// open. Both are written on the main thread only.
+qint64 libraryInstanceCounter = 0;
+std::weak_ptr<QYTabrinoLibrary>& weakCurrentLibrary()
+{
+    static std::weak_ptr<QYTabrinoLibrary> library;
+    return library;
+}
+
+const QString kLiveDocuments = QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)");
+
+} // namespace
+
+// Reached by the opener and the closer, which set and clear the reference.
+void setCurrentLibraryReference(const std::shared_ptr<QYTabrinoLibrary>& library)
+{
+    weakCurrentLibrary() = library;
+}
+
+QYTabrinoLibrary::QYTabrinoLibrary(Options options)
+    : m_options(std::move(options)),
+      m_libInstanceCount(libraryInstanceCounter++),
+      m_workspace(std::make_shared<AppWorkspace>()),
+      m_uid(zqUUID().left(20)),
+      m_assetWriteQueue(std::make_unique<OperationQueue>(QStringLiteral("asset writes"), 1))
+{
+    MuraLogger::info(QStringLiteral("#lib init ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid);
+}
+
+std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create()
+{
+    return create(Options());
+}
+
+std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create(Options options)
+{
+    LibraryServicesBridge::registerOnce();
+    const bool startServer = options.startWebServer;
+    std::shared_ptr<QYTabrinoLibrary> library(new QYTabrinoLibrary(std::move(options)));
+    // The server holds the library weakly, so it can only be made once the object is shared.
+    if (startServer)
+        library->m_webserver =
+            std::make_unique<zqWebServer>(std::weak_ptr<WebServerAssetSource>(std::static_pointer_cast<WebServerAssetSource>(library)));
+    return library;
+}
+
+QYTabrinoLibrary::~QYTabrinoLibrary()
+{
+    MuraLogger::info(QStringLiteral("#lib #open deinit ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid);
+    m_mainReads.cancelAll();
+    m_webserver.reset();
+    if (!reopenLibraryAt.isEmpty())
+        LibraryOpener::scheduleReopen(reopenLibraryAt, m_options);
+}
+
+std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::currentLibraryQuietly()
+{
+    return weakCurrentLibrary().lock();
+}
+
+std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::currentLibrary()
+{
+    auto library = weakCurrentLibrary().lock();
+    if (!library && zqIsDebug())
+        MuraLogger::warning(QStringLiteral("#lib nil currentLibrary"));
+    return library;
+}
+
+QString QYTabrinoLibrary::logPrefix() const
+{
+    return QStringLiteral("#lib ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid;
+}
+
+QString QYTabrinoLibrary::displayName() const
+{
+    if (m_fileURL.isEmpty())
+        return QStringLiteral("Papyrant");
+    return QFileInfo(m_fileURL).completeBaseName();
+}
+
+std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName)
+{
+    return LibraryOpener::read(*this, packagePath, typeName);
+}
+
+void QYTabrinoLibrary::close()
+{
+    LibraryCloser::close(*this);
+}
+
+// --- Saving ---
+
+void QYTabrinoLibrary::saveDocument()
+{
+    save();
+}
+
+void QYTabrinoLibrary::save()
+{
+    if (m_windowController)
+        m_windowController->forceEndEditing();
+    if (m_moc) {
+        m_moc->performAndWait([this] {
+            m_moc->processPendingChanges();
+            m_moc->zqSaveAndHandleError();
+        });
+    }
+    m_changeCount = 0;
+}
+
+bool QYTabrinoLibrary::windowShouldClose()
+{
+    if (!m_importModule)
+        return true;
+    OperationQueue* queue = m_importModule->importQueue();
+    if (queue && queue->operationCount() > 0) {
+        zqLibraryShell()->showErrorAlert(lc(QStringLiteral("l.closeButImport")));
+        return false;
+    }
+    return true;
+}
+
+// --- Settings and currency ---
+
+SettingsSchema* QYTabrinoLibrary::settingsShare()
+{
+    if (m_shared)
+        return m_shared;
+    if (m_moc) {
+        m_shared = SettingsSchema::zqSingleton(m_moc.get());
+        return m_shared;
+    }
+    MuraLogger::warning(logPrefix() + QStringLiteral(" settingsShare nil"));
+    return nullptr;
+}
+
+LocalSchema* QYTabrinoLibrary::settingsLocal()
+{
+    if (m_local)
+        return m_local;
+    if (m_moc) {
+        m_local = LocalSchema::zqSingleton(m_moc.get());
+        return m_local;
+    }
+    MuraLogger::warning(logPrefix() + QStringLiteral(" settingsLocal nil"));
+    return nullptr;
+}
+
+QString QYTabrinoLibrary::currency() const
+{
+    if (!m_moc)
+        return QStringLiteral("USD");
+    const QVariant value = m_moc->userInfoValue(QStringLiteral("workspace"));
+    const auto workspace = value.value<AppWorkspacePtr>();
+    if (!workspace)
+        return QStringLiteral("USD");
+    return workspace->defaultCurrency();
+}
+
+QVariantList QYTabrinoLibrary::supportedCurrencies() const
+{
+    return LibraryCurrencies::supportedCurrencies(m_moc.get(), currency());
+}
+
+void QYTabrinoLibrary::makeWindowControllers()
+{
+    auto controller = zqLibraryShell()->makeWindowController();
+    if (controller) {
+        controller->setLibrary(shared_from_this());
+        m_windowController = controller;
+    }
+    if (m_importModule)
+        m_importModule->configure();
+}
+
+// --- Reference numbers ---
+
+QString QYTabrinoLibrary::nextReferenceNumber() const
+{
+    return ReferenceNumbers::nextReferenceNumber(m_moc ? const_cast<QYTabrinoLibrary*>(this)->settingsShare() : nullptr);
+}
+
+void QYTabrinoLibrary::updateNextReferenceNumber()
+{
+    notifyReferenceNumber(true);
+    SettingsSchema* settings = m_moc ? settingsShare() : nullptr;
+    ReferenceNumbers::advance(settings, [this] {
+        if (m_moc)
+            m_moc->zqSaveAndHandleError();
+    });
+    notifyReferenceNumber(false);
+}
+
+int QYTabrinoLibrary::addReferenceNumberObserver(std::function<void(bool)> observer)
+{
+    const int token = m_nextObserverToken++;
+    m_referenceObservers.append({token, std::move(observer)});
+    return token;
+}
+
+void QYTabrinoLibrary::removeReferenceNumberObserver(int token)
+{
+    m_referenceObservers.removeIf([token](const auto& entry) { return entry.first == token; });
+}
+
+void QYTabrinoLibrary::notifyReferenceNumber(bool willChange)
+{
+    const auto observers = m_referenceObservers;
+    for (const auto& entry : observers)
+        entry.second(willChange);
+}
+
+// --- Documents ---
+
+void QYTabrinoLibrary::setCount(qint64 count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    NotificationCenter::defaultCenter().post(NOTIFICATION_didChangeDocumentCount, this);
+}
+
+void QYTabrinoLibrary::handleDocumentsCount()
+{
+    if (!m_moc)
+        return;
+    setCount(m_moc->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kLiveDocuments)));
+}
+
+void QYTabrinoLibrary::setSearchString(const QString& text)
+{
+    if (text == m_searchString)
+        return;
+    m_searchString = text;
+    NotificationCenter::defaultCenter().post(NOTIFICATION_didChangeSearchString, this);
+}
+
+void QYTabrinoLibrary::handleData(const QByteArray& data)
+{
+    if (m_importModule)
+        m_importModule->addImportWithData(data, QStringLiteral("public.png"));
+}
+
+QVariantMap QYTabrinoLibrary::libraryInfo() const
+{
+    LibraryInfo::Input input;
+    input.count = m_count;
+    input.packagePath = m_fileURL;
+    input.observedFolders = m_sources ? m_sources->getSourceFilePaths().size() : 0;
+    return LibraryInfo::libraryInfo(input);
+}
+
+void QYTabrinoLibrary::handleFirstSyncCompleted()
+{
+    if (m_moc) {
+        const QList<ManagedObject*> busy =
+            m_moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(QStringLiteral("busy == TRUE")));
+        if (!busy.isEmpty()) {
+            m_moc->performAndWait([&] {
+                for (ManagedObject* document : busy)
+                    document->setValue(QStringLiteral("busy"), false);
+            });
+            m_moc->zqSaveAndHandleError();
+        }
+        handleDocumentsCount();
+    }
+    QString info;
+    const QVariantMap map = libraryInfo();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        info += (info.isEmpty() ? QString() : QStringLiteral(", ")) + it.key() + QStringLiteral(" = ") + it.value().toString();
+    MuraLogger::info(logPrefix() + QStringLiteral(" did finish first sync, info = {") + info + QLatin1Char('}'));
+}
+
+// --- Sync ---
+
+void QYTabrinoLibrary::triggerSyncWindowActive()
+{
+    // The first activation is the window appearing; the opening has started a sync already.
+    if (windowActiveCount++ > 0 && m_sync)
+        m_sync->triggerSyncImmediate(QStringLiteral("Window active"));
+}
+
+void QYTabrinoLibrary::doSync()
+{
+    if (m_sync)
+        m_sync->triggerSyncImmediate(QStringLiteral("Menu"));
+}
+
+void QYTabrinoLibrary::doSyncFull()
+{
+    reopenLibraryAt = m_fileURL;
+    close();
+}
+
+void QYTabrinoLibrary::migrateSettings()
+{
+    zqLibraryShell()->migrateSettings(*this);
+}
+
+void QYTabrinoLibrary::finishLoading()
+{
+    if (m_windowController)
+        m_windowController->finishLoading();
+}
+
+void QYTabrinoLibrary::duplicatesFillCache(ManagedObjectContext& moc)
+{
+    QList<DuplicateCache::Entry> entries;
+    moc.performAndWait([&] {
+        const auto documents = BaseSchema::fetchDirect(&moc, QString::fromUtf16(DocumentSchema::kEntityName),
+                                                       Predicate::parse(QStringLiteral("(deleted_ <> TRUE)")));
+        if (!documents)
+            return;
+        for (ManagedObject* object : *documents) {
+            auto* document = dynamic_cast<DocumentSchema*>(object);
+            if (!document)
+                continue;
+            QString uid = document->uid();
+            if (uid.isEmpty()) {
+                MuraLogger::warning(QStringLiteral("Document without UID found, still adding with random UID"));
+                uid = zqUUID();
+            }
+            entries.append({uid, document->zqAsset(), document->zqAssetOriginal()});
+        }
+    });
+    m_duplicatesCache.duplicatesFillCache(entries);
+}
+
+void QYTabrinoLibrary::setDuplicate(const QString& assetUrl, const QString& uid)
+{
+    m_duplicatesCache.setDuplicate(assetUrl, uid);
+}
+
+void QYTabrinoLibrary::replaceDuplicate(const QString& oldAssetUrl, const QString& newAssetUrl, const QString& uid)
+{
+    m_duplicatesCache.replaceDuplicate(oldAssetUrl, newAssetUrl, uid);
+}
+
+void QYTabrinoLibrary::removeDuplicates(const QString& uid)
+{
+    m_duplicatesCache.removeDuplicates(uid);
+}
+
+// --- Local server ---
+
+int QYTabrinoLibrary::webserverPort() const
+{
+    return m_webserver && m_webserver->port() > 0 ? static_cast<int>(m_webserver->port()) : 0;
+}
+
+QString QYTabrinoLibrary::assetURL(const QString& uid, bool original) const
+{
+    return zqWebServer::assetURL(m_webserver.get(), uid, original);
+}
+
+WebServerAssetSource::Asset QYTabrinoLibrary::assetForUID(const QString& uid, bool original)
+{
+    // The lookup runs on the main thread, where the main context lives; the result is shared so
+    // that a lookup the server gave up on can still finish safely.
+    auto result = std::make_shared<Asset>();
+    result->status = Status::NoContext;
+    std::weak_ptr<QYTabrinoLibrary> weak = weak_from_this();
+    const bool answered = m_mainReads.run([weak, uid, original, result] {
+        auto library = weak.lock();
+        if (!library || !library->m_moc)
+            return;
+        DocumentSchema* document = BaseSchema::zqGetRecord<DocumentSchema>(library->m_moc.get(), uid);
+        if (!document) {
+            result->status = Status::DocumentNotFound;
+            return;
+        }
+        const QString reference = original ? document->zqAssetOriginal() : document->zqAsset();
+        const auto info = assetInfoFromAssetUrl(reference.isEmpty() ? std::nullopt : std::optional<QString>(reference));
+        const auto path = info ? library->fileUrlForAssetUrl(reference) : std::nullopt;
+        if (!path) {
+            result->status = Status::AssetNotFound;
+            return;
+        }
+        result->status = Status::Found;
+        result->filePath = *path;
+        result->mimeType = info->type;
+    });
+    if (!answered)
+        return Asset{Status::NoContext, {}, {}};
+    return *result;
+}

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "library/DocumentReadError.h"
+#include "library/DuplicateCache.h"
+#include "library/MainThreadReads.h"
+#include "library/WebServerAssetSource.h"
+
+#include "sync/SyncLibraryHost.h"
+
+#include "model/AppWorkspace.h"
+#include "model/LibraryServices.h"
+
+#include "store/ManagedObjectContext.h"
+
+#include "foundation/ZqNotificationObserver.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class DocumentSchema;
+class LibraryDirectoryObserver;
+class LibraryImportModule;
+class LibraryModule;
+class LibrarySourcesModule;
+class LibraryWindowController;
+class LocalSchema;
+class OperationQueue;
+class SettingsSchema;
+class SyncDataObserverCRDT;
+class zqWebServer;
+
+// One open library package: it opens the package with its per-device store and sync engine, owns
+// the modules that work on it, stores document files in the package's asset store, answers
+// duplicate queries, serves the library's files over the local HTTP server and closes everything
+// again in a fixed order. Used on the main thread; the server's threads and the sync engine's
+// queues reach it through the interfaces it implements.
+class QYTabrinoLibrary : public std::enable_shared_from_this<QYTabrinoLibrary>,
+                         public SyncLibraryHost,
+                         public WebServerAssetSource,
+                         public LibraryServices::Library
+{
+public:
+    struct Options
+    {
+        // The folder that holds the per-device folders; empty: <XDG data>/papyrant/data. The
+        // temporary folders lie beside it, in "tmp".
+        QString dataFolder;
+        bool startWebServer = true;
+    };
+
+    // A new library object with its HTTP server started; it reads no package yet.
+    static std::shared_ptr<QYTabrinoLibrary> create();
+    static std::shared_ptr<QYTabrinoLibrary> create(Options options);
+    ~QYTabrinoLibrary() override;
+    QYTabrinoLibrary(const QYTabrinoLibrary&) = delete;
+    QYTabrinoLibrary& operator=(const QYTabrinoLibrary&) = delete;
+
+    // The library being opened or open; nothing between libraries (logged with "Debug" on).
+    static std::shared_ptr<QYTabrinoLibrary> currentLibrary();
+    // The same without the log line.
+    static std::shared_ptr<QYTabrinoLibrary> currentLibraryQuietly();
+
+    // --- Identity ---
+    qint64 libInstanceCount() const { return m_libInstanceCount; }
+    const QString& uid() const { return m_uid; }
+    // "#lib <instance>.<uid>"
+    QString logPrefix() const;
+    QString fileURL() const { return m_fileURL; }
+    QString displayName() const;
+
+    // --- Opening ---
+    // Opens the package; nothing on success, else the error. A failed opening leaves no current
+    // library and releases what it had set up.
+    std::optional<ZqError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"));
+    bool isOpen() const { return m_moc != nullptr; }
+
+    // --- Saving and closing ---
+    void saveDocument();
+    // False (with an alert) while imports are queued.
+    bool windowShouldClose();
+    void close();
+    bool hasUnsavedChanges() const { return m_changeCount > 0; }
+    void updateChangeCount() { ++m_changeCount; }
+
+    // --- Settings, currency ---
+    SettingsSchema* settingsShare() override;
+    LocalSchema* settingsLocal() override;
+    QString currency() const override;
+    QVariantList supportedCurrencies() const;
+    void makeWindowControllers();
+
+    // --- Reference numbers ---
+    QString nextReferenceNumber() const;
+    void updateNextReferenceNumber();
+    // Told before (true) and after (false) every change of the next reference number.
+    int addReferenceNumberObserver(std::function<void(bool willChange)> observer);
+    void removeReferenceNumberObserver(int token);
+
+    // --- Assets ---
+    // Stores the bytes as an asset file of this computer and returns its reference once the file
+    // is on disk; nothing when storing failed (logged). Any thread.
+    std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name, const QString& type,
+                                             const QString& currentAssetUrl) override;
+    // The same with the write off the main thread; `done` runs on the main thread.
+    void assetStoreLocallyAsync(const QByteArray& data, const QString& name, const QString& type,
+                                const QString& currentAssetUrl,
+                                std::function<void(std::optional<QString>)> done) override;
+    // The file an asset reference names inside the package (it need not exist); nothing when the
+    // reference does not parse or names no place of the package.
+    std::optional<QString> fileUrlForAssetUrl(const QString& assetUrl) const;
+    QString filesFolderPath() const override;
+    QString extForStorage() const override;
+
+    // The library's temporary folder outside the package, created when missing.
+    std::optional<QString> getTmpFolder() const;
+    // <temporary folder>/<client id>/<index>: copies of different computers' files never meet.
+    std::optional<QString> createTmpFolder(const QString& clientId, qint64 index) const;
+    // A copy of the document's PDF (original file) in the temporary folder, made when missing;
+    // nothing when the document has no such file or the copy could not be written.
+    std::optional<QString> zqAssetOpenInFinder(DocumentSchema& doc) const;
+    std::optional<QString> zqAssetOriginalOpenInFinder(DocumentSchema& doc) const;
+    void zqAssetOpenInFinderWithDoc(DocumentSchema& doc) const;
+    void zqAssetOriginalOpenInFinderWithDoc(DocumentSchema& doc) const;
+    void removeTmpFolder() const;
+
+    // --- Documents, information ---
+    qint64 count() const { return m_count; }
+    void setCount(qint64 count);
+    void handleDocumentsCount();
+    QVariantMap libraryInfo() const;
+    QString searchString() const { return m_searchString; }
+    void setSearchString(const QString& text);
+    // Scanned pages, imported as PNG.
+    void handleData(const QByteArray& data);
+
+    // --- Sync ---
+    void triggerSyncWindowActive();
+    void doSync();
+    // Closes the library and opens it again with a rebuilt per-device store.
+    void doSyncFull();
+    std::atomic<qint64> windowActiveCount{0};
+    std::atomic<qint64> opCount{0};
+    // Set by the full resync; the package is reopened once this object is gone.
+    QString reopenLibraryAt;
+
+    // --- Parts ---
+    const std::shared_ptr<SyncDataObserverCRDT>& sync() const { return m_sync; }
+    // The same from any thread.
+    std::shared_ptr<SyncDataObserverCRDT> syncEngine() const;
+    const ManagedObjectContextPtr& moc() const { return m_moc; }
+    const AppWorkspacePtr& workspace() const { return m_workspace; }
+    DuplicateCache& duplicatesCache() { return m_duplicatesCache; }
+    zqWebServer* webserver() const { return m_webserver.get(); }
+    int webserverPort() const override;
+    // The address of a document's file on the local server (with the server's token).
+    QString assetURL(const QString& uid, bool original) const;
+    const std::shared_ptr<LibraryImportModule>& importModule() const { return m_importModule; }
+    const std::shared_ptr<LibrarySourcesModule>& sources() const { return m_sources; }
+    const std::shared_ptr<LibraryModule>& report() const { return m_report; }
+    const std::shared_ptr<LibraryModule>& exporter() const { return m_exporter; }
+    const std::shared_ptr<LibraryWindowController>& windowController() const { return m_windowController; }
+    std::shared_ptr<LibraryDirectoryObserver> importFolderObserver;
+    const Options& options() const { return m_options; }
+
+    // --- SyncLibraryHost ---
+    QString packagePath() const override { return m_fileURL; }
+    ManagedObjectContextPtr mainContext() const override { return m_moc; }
+    void updateChangeCountCleared() override { m_changeCount = 0; }
+    void migrateSettings() override;
+    void finishLoading() override;
+    void duplicatesFillCache(ManagedObjectContext& moc) override;
+    void setDuplicate(const QString& assetUrl, const QString& uid) override;
+    void replaceDuplicate(const QString& oldAssetUrl, const QString& newAssetUrl, const QString& uid) override;
+    void removeDuplicates(const QString& uid) override;
+
+    // --- WebServerAssetSource (server threads) ---
+    Asset assetForUID(const QString& uid, bool original) override;
+
+private:
+    explicit QYTabrinoLibrary(Options options);
+    friend class LibraryOpener;
+    friend class LibraryCloser;
+
+    void save();
+    void handleFirstSyncCompleted();
+    std::optional<QString> temporaryCopy(DocumentSchema& doc, bool original) const;
+    void notifyReferenceNumber(bool willChange);
+    void setSyncEngine(std::shared_ptr<SyncDataObserverCRDT> engine);
+
+    Options m_options;
+    mutable std::mutex m_syncLock; // m_sync is read by stores on other threads
+    std::shared_ptr<SyncDataObserverCRDT> m_sync;
+    const qint64 m_libInstanceCount;
+    DuplicateCache m_duplicatesCache;
+    SettingsSchema* m_shared = nullptr;
+    LocalSchema* m_local = nullptr;
+    qint64 m_count = 0;
+    QString m_searchString;
+    ManagedObjectContextPtr m_moc;
+    AppWorkspacePtr m_workspace;
+    QString m_uid;
+    std::shared_ptr<LibraryImportModule> m_importModule;
+    std::shared_ptr<LibrarySourcesModule> m_sources;
+    std::shared_ptr<LibraryModule> m_report;
+    std::shared_ptr<LibraryModule> m_exporter;
+    std::shared_ptr<LibraryWindowController> m_windowController;
+    std::unique_ptr<zqWebServer> m_webserver;
+    ZqNotificationObserver m_n;
+    QList<int> m_centreTokens; // NotificationCenter registrations of the library itself
+
+    QString m_fileURL;
+    QString m_workspaceId; // of the package once its identity has been read
+    qint64 m_changeCount = 0;
+    MainThreadReads m_mainReads;
+    std::unique_ptr<OperationQueue> m_assetWriteQueue;
+    QList<QPair<int, std::function<void(bool)>>> m_referenceObservers;
+    int m_nextObserverToken = 1;
+};
+
+using QYTabrinoLibraryPtr = std::shared_ptr<QYTabrinoLibrary>;

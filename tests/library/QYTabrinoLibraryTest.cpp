@@ -1,0 +1,374 @@
+#include "LibraryFixture.h"
+
+#include "library/DocumentReadError.h"
+
+#include "sync/SyncAssetUrl.h"
+#include "sync/SyncInfoFile.h"
+
+#include "model/LocalSchema.h"
+#include "model/SettingsSchema.h"
+#include "model/SyncServices.h"
+
+#include "support/LogCapture.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
+#include <thread>
+
+namespace {
+
+using namespace librarytest;
+
+TEST(QYTabrinoLibraryIdentity, InstancesCountUpAndUidsAreTwentyIdentifierCharacters)
+{
+    testsupport::LogCapture log;
+    QYTabrinoLibrary::Options options;
+    options.startWebServer = false;
+    auto first = QYTabrinoLibrary::create(options);
+    auto second = QYTabrinoLibrary::create(options);
+    EXPECT_EQ(second->libInstanceCount(), first->libInstanceCount() + 1);
+    static const QRegularExpression alphabet(QStringLiteral("^[0-9a-hjkmnp-rt-z]{20}$"));
+    EXPECT_TRUE(alphabet.match(first->uid()).hasMatch()) << first->uid().toStdString();
+    EXPECT_NE(first->uid(), second->uid());
+    EXPECT_TRUE(log.contains(QStringLiteral("#lib init ") + QString::number(first->libInstanceCount()) +
+                             QLatin1Char('.') + first->uid()));
+    EXPECT_EQ(first->displayName(), QStringLiteral("Papyrant"));
+    // Without a store the settings and currency answer as a closed library does.
+    EXPECT_EQ(first->settingsShare(), nullptr);
+    EXPECT_TRUE(log.contains(first->logPrefix() + QStringLiteral(" settingsShare nil"), MuraLog::Warning));
+    EXPECT_EQ(first->currency(), QStringLiteral("USD"));
+    EXPECT_EQ(first->nextReferenceNumber(), QStringLiteral(""));
+}
+
+TEST(QYTabrinoLibraryIdentity, ConstructionStartsTheLocalServer)
+{
+    auto library = QYTabrinoLibrary::create();
+    ASSERT_TRUE(library->webserver());
+    EXPECT_GT(library->webserverPort(), 0);
+}
+
+class LibraryOpenTest : public LibraryFixture
+{
+};
+
+TEST_F(LibraryOpenTest, PackagesThatAreNotCurrentLibrariesAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& package)> damage;
+        DocumentReadError expected;
+    };
+    const auto writeInfo = [](const QString& pkg, const std::function<void(SyncInfoFile&)>& change) {
+        SyncInfoFile info = *readInfoFile(pkg);
+        change(info);
+        ASSERT_TRUE(writeInfoFile(infoFileURL(pkg), info));
+    };
+    const QList<Case> cases{
+        {"no identity file", [](const QString& pkg) { QFile::remove(infoFileURL(pkg)); }, DocumentReadError::invalidFormat},
+        {"not JSON", [](const QString& pkg) {
+             QFile f(infoFileURL(pkg));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("{nope");
+         }, DocumentReadError::invalidFormat},
+        {"other type", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceType = QStringLiteral("Tabrino2"); }); },
+         DocumentReadError::invalidFormat},
+        {"empty workspace", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceId.clear(); }); },
+         DocumentReadError::invalidFormat},
+        {"workspace id that is a path", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceId = QStringLiteral("../x"); }); },
+         DocumentReadError::invalidFormat},
+        {"newer version", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.apiVersion = 4; }); },
+         DocumentReadError::newerVersionRequired},
+        {"previous generation", [](const QString& pkg) {
+             QFile f(pkg + QStringLiteral("/Database.sqlite"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("old");
+         }, DocumentReadError::shouldNotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pkg = root.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".papyrant"));
+        ASSERT_TRUE(NewLibraryCreator::createNewLibrary(pkg, StateCreate::makeDefault()));
+        c.damage(pkg);
+        QYTabrinoLibrary::Options options;
+        options.dataFolder = computerA;
+        auto library = QYTabrinoLibrary::create(options);
+        const auto error = library->read(pkg);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(isDocumentReadError(*error, c.expected)) << error->code;
+        // A failed opening leaves no current library and no running server.
+        EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
+        EXPECT_EQ(library->webserver(), nullptr);
+        EXPECT_FALSE(library->isOpen());
+    }
+}
+
+TEST_F(LibraryOpenTest, ApiVersionThreeWithTheCurrentTypeOpensAndTheFirstSyncBringsTheSettings)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), library);
+    EXPECT_EQ(library->displayName(), QStringLiteral("Books"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return library->currency() == u"EUR"; }, 10000));
+    SettingsSchema* settings = library->settingsShare();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings, library->settingsShare());
+    EXPECT_EQ(settings->stringValue(QStringLiteral("sCurrency")), QStringLiteral("EUR"));
+    EXPECT_EQ(settings->zqTaxRates().keys(), (QStringList{QStringLiteral("19"), QStringLiteral("7")}));
+    LocalSchema* local = library->settingsLocal();
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->uid(), zqDeviceId());
+
+    // The default reference template counts from the stored counter.
+    const QString first = library->nextReferenceNumber();
+    int notified = 0;
+    library->addReferenceNumberObserver([&](bool) { ++notified; });
+    library->updateNextReferenceNumber();
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(library->nextReferenceNumber().toLongLong(), first.toLongLong() + 1);
+    EXPECT_FALSE(library->moc()->hasChanges());
+    library->close();
+    EXPECT_EQ(library->currency(), QStringLiteral("USD"));
+}
+
+TEST_F(LibraryOpenTest, DocumentsAndFilesSurviveReopeningAndReachAnotherComputer)
+{
+    QString uid1, uid2;
+    QString clientA;
+    {
+        auto library = open(computerA);
+        ASSERT_TRUE(library);
+        clientA = library->sync()->localClientId();
+        uid1 = addDocument(*library, QStringLiteral("Invoice 1"), pdfBytes("one"), QByteArray("PNG original one"));
+        uid2 = addDocument(*library, QStringLiteral("Invoice 2"), pdfBytes("two"));
+        library->close();
+    }
+    EXPECT_TRUE(holdsRecord(recordsOfClient(clientA), uid1));
+    EXPECT_TRUE(holdsRecord(recordsOfClient(clientA), uid2));
+
+    const auto checkDocuments = [&](QYTabrinoLibrary& library) {
+        DocumentSchema* one = document(library, uid1);
+        DocumentSchema* two = document(library, uid2);
+        ASSERT_TRUE(one && two);
+        EXPECT_EQ(one->title(), QStringLiteral("Invoice 1"));
+        EXPECT_EQ(readAll(library.fileUrlForAssetUrl(one->zqAsset()).value_or(QString())), pdfBytes("one"));
+        EXPECT_EQ(readAll(library.fileUrlForAssetUrl(one->zqAssetOriginal()).value_or(QString())), QByteArray("PNG original one"));
+        EXPECT_EQ(readAll(library.fileUrlForAssetUrl(two->zqAsset()).value_or(QString())), pdfBytes("two"));
+    };
+    {
+        auto again = open(computerA);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->sync()->localClientId(), clientA);
+        checkDocuments(*again);
+        again->close();
+    }
+    {
+        auto other = open(computerB);
+        ASSERT_TRUE(other);
+        EXPECT_NE(other->sync()->localClientId(), clientA);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return document(*other, uid2) != nullptr; }, 20000));
+        checkDocuments(*other);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return other->currency() == u"EUR"; }, 10000));
+        other->close();
+    }
+}
+
+TEST_F(LibraryOpenTest, AssetStoreGivesIndexesOnceAndKeepsUnchangedContent)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString client = library->sync()->localClientId();
+    const qint64 start = library->sync()->statusCopy().localAssetIndex;
+
+    const auto first = library->assetStoreLocally(pdfBytes("a"), QStringLiteral("My Bill ä.pdf"), {}, {});
+    ASSERT_TRUE(first);
+    const auto info = assetInfoFromAssetUrl(*first);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->clientId, client);
+    EXPECT_EQ(info->index, start + 1);
+    EXPECT_TRUE(first->contains(QStringLiteral("/My%20Bill%20%C3%A4.pdf?t=application%2Foctet-stream&s=")));
+    EXPECT_EQ(library->fileUrlForAssetUrl(*first),
+              package + QStringLiteral("/assets/") + client + QStringLiteral("/1/") + QString::number(start + 1) + QStringLiteral(".dat"));
+    EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(*first)), pdfBytes("a"));
+
+    // Unchanged content keeps its reference, whatever the new name; changed content takes the next index.
+    EXPECT_EQ(library->assetStoreLocally(pdfBytes("a"), QStringLiteral("other.pdf"), {}, *first), first);
+    EXPECT_EQ(library->sync()->statusCopy().localAssetIndex, start + 1);
+    const auto changed = library->assetStoreLocally(pdfBytes("b"), {}, {}, *first);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(assetInfoFromAssetUrl(*changed)->index, start + 2);
+    EXPECT_TRUE(changed->contains(QStringLiteral("/") + QString::number(start + 2) + QStringLiteral("/?t=")));
+    const auto notAsset = library->assetStoreLocally(pdfBytes("a"), {}, {}, QStringLiteral("https://x/y"));
+    EXPECT_EQ(assetInfoFromAssetUrl(*notAsset)->index, start + 3);
+
+    // Another computer's reference maps into that computer's folder, without making folders.
+    const QString foreign = QStringLiteral("asset:///0123456789abcdefghjkmnpqrt/1234/x.pdf?t=application%2Fpdf&s=3&d=abc");
+    EXPECT_EQ(library->fileUrlForAssetUrl(foreign),
+              package + QStringLiteral("/assets/0123456789abcdefghjkmnpqrt/2/1/234.dat"));
+    EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/assets/0123456789abcdefghjkmnpqrt")));
+    EXPECT_FALSE(library->fileUrlForAssetUrl(QStringLiteral("asset:///..%2F..%2Fetc/1/x?t=a&s=3&d=abc")));
+    EXPECT_FALSE(library->fileUrlForAssetUrl(QStringLiteral("asset:///0123456789abcdefghjkmnpqrt/-1/x?s=3&d=abc")));
+
+    // Stores from several threads at once never share an index.
+    QList<QString> references[4];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i)
+                references[t].append(
+                    library->assetStoreLocally(pdfBytes(QByteArray::number(t * 100 + i)), {}, {}, {}).value_or(QString()));
+        });
+    for (auto& thread : threads)
+        thread.join();
+    QSet<qint64> indexes;
+    for (const auto& list : references)
+        for (const QString& reference : list)
+            indexes.insert(assetInfoFromAssetUrl(reference)->index);
+    EXPECT_EQ(indexes.size(), 20);
+    library->close();
+
+    // A closed library stores nothing.
+    testsupport::LogCapture log;
+    EXPECT_FALSE(library->assetStoreLocally(pdfBytes("c"), {}, {}, {}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error storing"), MuraLog::Warning));
+}
+
+TEST_F(LibraryOpenTest, StoresReportAFileThatCouldNotBeWritten)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString client = library->sync()->localClientId();
+    const qint64 next = library->sync()->statusCopy().localAssetIndex + 1;
+    // A folder where the next asset file must go.
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/") +
+                              QString::number(next) + QStringLiteral(".dat")));
+    EXPECT_FALSE(library->assetStoreLocally(pdfBytes("x"), {}, {}, {}));
+
+    std::optional<std::optional<QString>> asyncResult;
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/") +
+                              QString::number(next + 1) + QStringLiteral(".dat")));
+    library->assetStoreLocallyAsync(pdfBytes("y"), {}, {}, {}, [&](std::optional<QString> r) { asyncResult = r; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return asyncResult.has_value(); }));
+    EXPECT_FALSE(*asyncResult);
+
+    asyncResult.reset();
+    library->assetStoreLocallyAsync(pdfBytes("z"), {}, {}, {}, [&](std::optional<QString> r) { asyncResult = r; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return asyncResult.has_value(); }));
+    ASSERT_TRUE(*asyncResult);
+    EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(**asyncResult)), pdfBytes("z"));
+    library->close();
+}
+
+TEST_F(LibraryOpenTest, TemporaryCopiesAreKeyedByComputerAndReused)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString uid = addDocument(*library, QStringLiteral("2024/Invoices/Bill 17"), pdfBytes("mine"),
+                                    QByteArray("unknown bytes"));
+    DocumentSchema* doc = document(*library, uid);
+    ASSERT_TRUE(doc);
+    doc->setValue(QStringLiteral("title"), QStringLiteral("2024/Invoices/Bill 17"));
+    const auto copy = library->zqAssetOpenInFinder(*doc);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(readAll(*copy), pdfBytes("mine"));
+    EXPECT_TRUE(copy->endsWith(QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFileInfo(*copy).fileName().contains(u'/'));
+    EXPECT_FALSE(copy->startsWith(package));
+
+    // Changed in the meantime by another program: the copy is reused as it is.
+    {
+        QFile f(*copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("edited");
+    }
+    EXPECT_EQ(library->zqAssetOpenInFinder(*doc), copy);
+    EXPECT_EQ(readAll(*copy), QByteArray("edited"));
+
+    // A document of another computer with the same asset index gets its own copy.
+    const auto mine = assetInfoFromAssetUrl(doc->zqAsset());
+    const QString otherClient = QStringLiteral("0123456789abcdefghjkmnpqrt");
+    const QString otherFile = *assetFilePath(package, otherClient, mine->index, QStringLiteral(".dat"));
+    QDir().mkpath(QFileInfo(otherFile).path());
+    {
+        QFile f(otherFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdfBytes("theirs"));
+    }
+    DocumentSchema* theirs = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+    theirs->setValue(QStringLiteral("title"), doc->title());
+    theirs->setZqAsset(assetUrl(otherClient, mine->index, assetInfo(pdfBytes("theirs"), QStringLiteral("x.pdf"))));
+    const auto theirCopy = library->zqAssetOpenInFinder(*theirs);
+    ASSERT_TRUE(theirCopy);
+    EXPECT_NE(*theirCopy, *copy);
+    EXPECT_EQ(readAll(*theirCopy), pdfBytes("theirs"));
+
+    const auto original = library->zqAssetOriginalOpenInFinder(*doc);
+    ASSERT_TRUE(original);
+    EXPECT_EQ(readAll(*original), QByteArray("unknown bytes"));
+
+    // No file, or a file that cannot be copied: nothing to open.
+    DocumentSchema* bare = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+    EXPECT_FALSE(library->zqAssetOpenInFinder(*bare));
+    bare->setZqAsset(assetUrl(otherClient, 999, assetInfo(pdfBytes("gone"))));
+    EXPECT_FALSE(library->zqAssetOpenInFinder(*bare));
+
+    const QString tmp = *library->getTmpFolder();
+    library->moc()->rollback();
+    library->close();
+    EXPECT_FALSE(QFileInfo::exists(tmp));
+}
+
+TEST_F(LibraryOpenTest, DuplicateCacheFindsStoredContentThroughTheLibrary)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString uid = addDocument(*library, QStringLiteral("Dup"), pdfBytes("dup"), QByteArray("orig dup"));
+    // The sync engine registered the document's files as it recorded the save.
+    const QString file = root.filePath(QStringLiteral("incoming.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pdfBytes("dup"));
+    }
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return library->duplicatesCache().count() >= 2; }));
+    EXPECT_EQ(library->duplicatesCache().findDuplicate(QUrl::fromLocalFile(file)), uid);
+    EXPECT_EQ(library->duplicatesCache().findDuplicate(QByteArrayView("orig dup")), uid);
+    // New content is reserved on the first question and found on the second.
+    EXPECT_FALSE(library->duplicatesCache().findDuplicate(QByteArrayView("new content")));
+    EXPECT_TRUE(library->duplicatesCache().findDuplicate(QByteArrayView("new content")));
+    library->close();
+    EXPECT_EQ(library->duplicatesCache().count(), 0);
+
+    // The next opening fills the cache from the store at its first read.
+    auto again = open(computerA);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return again->duplicatesCache().count() >= 2; }));
+    EXPECT_EQ(again->duplicatesCache().findDuplicate(QUrl::fromLocalFile(file)), uid);
+    again->close();
+}
+
+TEST_F(LibraryOpenTest, FirstSyncClearsBusyMarksAndCountsLiveDocuments)
+{
+    QString busyUid;
+    {
+        auto library = open(computerA);
+        ASSERT_TRUE(library);
+        busyUid = addDocument(*library, QStringLiteral("Busy"), pdfBytes("busy"));
+        const QString archivedUid = addDocument(*library, QStringLiteral("Archived"), pdfBytes("arch"));
+        addDocument(*library, QStringLiteral("Live"), pdfBytes("live"));
+        document(*library, busyUid)->setValue(QStringLiteral("busy"), true);
+        document(*library, archivedUid)->setZqIsArchived(true);
+        library->close();
+    }
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return !document(*library, busyUid)->flagValue(QStringLiteral("busy")).value_or(false); }));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return library->count() == 2; }));
+    EXPECT_FALSE(library->moc()->hasChanges());
+    EXPECT_EQ(library->libraryInfo().value(QStringLiteral("count")).toLongLong(), 2);
+    library->close();
+}
+
+} // namespace
