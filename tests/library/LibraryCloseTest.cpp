@@ -1,0 +1,299 @@
+#include "LibraryFixture.h"
+
+#include "library/LibraryModules.h"
+#include "library/zqWebServer.h"
+
+#include "foundation/Notifications.h"
+#include "foundation/Operation.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
+
+#include <QStringList>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace librarytest;
+
+// Every call the closing makes on the modules, in order; written from several threads.
+class Journal
+{
+public:
+    void add(const QString& event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events << event;
+    }
+    QStringList events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    qsizetype indexOf(const QString& event) const { return events().indexOf(event); }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_events;
+};
+
+class RecordingModule : public LibraryModule
+{
+public:
+    RecordingModule(Journal& journal, QString name) : m_journal(journal), m_name(std::move(name)) {}
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override
+    {
+        m_journal.add(m_name + (library ? QStringLiteral(".attach") : QStringLiteral(".detach")));
+    }
+
+protected:
+    Journal& m_journal;
+    QString m_name;
+};
+
+class RecordingSources : public LibrarySourcesModule
+{
+public:
+    explicit RecordingSources(Journal& journal) : m_journal(journal) {}
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override
+    {
+        m_journal.add(library ? QStringLiteral("sources.attach") : QStringLiteral("sources.detach"));
+    }
+    QStringList getSourceFilePaths() const override { return {QStringLiteral("/a"), QStringLiteral("/b")}; }
+
+private:
+    Journal& m_journal;
+};
+
+class RecordingImport : public LibraryImportModule
+{
+public:
+    explicit RecordingImport(Journal& journal) : m_journal(journal), m_queue(QStringLiteral("import"), 1) {}
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override
+    {
+        m_journal.add(library ? QStringLiteral("import.attach") : QStringLiteral("import.detach"));
+        m_library = library;
+    }
+    OperationQueue* importQueue() override { return &m_queue; }
+    void configure() override { m_journal.add(QStringLiteral("import.configure")); }
+
+    std::weak_ptr<QYTabrinoLibrary> m_library;
+    Journal& m_journal;
+    OperationQueue m_queue;
+};
+
+class RecordingWindow : public LibraryWindowController
+{
+public:
+    explicit RecordingWindow(Journal& journal) : m_journal(journal) {}
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>&) override { m_journal.add(QStringLiteral("window.attach")); }
+    bool forceEndEditing() override
+    {
+        m_journal.add(QStringLiteral("window.endEditing"));
+        if (pendingEdit)
+            pendingEdit();
+        return true;
+    }
+    void clearRepresentedObject() override { m_journal.add(QStringLiteral("window.clear")); }
+
+    std::function<void()> pendingEdit; // the value being typed reaches the record
+    Journal& m_journal;
+};
+
+class RecordingDirectoryObserver : public LibraryDirectoryObserver
+{
+public:
+    explicit RecordingDirectoryObserver(Journal& journal) : m_journal(journal) {}
+    void stopObservingDirectories() override { m_journal.add(QStringLiteral("folderObserver.stop")); }
+    Journal& m_journal;
+};
+
+class RecordingShell : public LibraryShell
+{
+public:
+    explicit RecordingShell(Journal& journal) : m_journal(journal) {}
+    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    {
+        import = std::make_shared<RecordingImport>(m_journal);
+        return import;
+    }
+    std::shared_ptr<LibraryModule> makeReport() override
+    {
+        return std::make_shared<RecordingModule>(m_journal, QStringLiteral("report"));
+    }
+    std::shared_ptr<LibraryModule> makeExporter() override
+    {
+        return std::make_shared<RecordingModule>(m_journal, QStringLiteral("exporter"));
+    }
+    std::shared_ptr<LibrarySourcesModule> makeSources() override { return std::make_shared<RecordingSources>(m_journal); }
+    std::shared_ptr<LibraryWindowController> makeWindowController() override
+    {
+        window = std::make_shared<RecordingWindow>(m_journal);
+        return window;
+    }
+    void showErrorAlert(const QString& message) override { alerts << message; }
+
+    std::shared_ptr<RecordingImport> import;
+    std::shared_ptr<RecordingWindow> window;
+    QStringList alerts;
+    Journal& m_journal;
+};
+
+// An import still running when the library closes: it notices the request to stop, then saves what
+// it has done (through the main thread, as imports do).
+class RunningImport : public Operation
+{
+public:
+    RunningImport(Journal& journal, std::weak_ptr<QYTabrinoLibrary> library) : m_journal(journal), m_library(std::move(library)) {}
+    std::atomic<bool> started{false};
+    QString uid;
+
+protected:
+    void main() override
+    {
+        started = true;
+        while (!isCancelled())
+            std::this_thread::yield();
+        m_journal.add(QStringLiteral("import.stopping"));
+        auto library = m_library.lock();
+        if (!library || !library->moc())
+            return;
+        auto priv = library->moc()->zqPrivateMOC();
+        priv->performAndWait([&] {
+            DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(priv.get());
+            doc->setValue(QStringLiteral("title"), QStringLiteral("imported while closing"));
+            uid = doc->uid();
+            // Into the main context only: the library's final save must take it to the store.
+            priv->save();
+        });
+        m_journal.add(QStringLiteral("import.saved"));
+    }
+
+private:
+    Journal& m_journal;
+    std::weak_ptr<QYTabrinoLibrary> m_library;
+};
+
+class LibraryCloseTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        shell = std::make_shared<RecordingShell>(journal);
+        zqSetLibraryShell(shell);
+    }
+    void TearDown() override
+    {
+        zqSetLibraryShell(nullptr);
+        LibraryFixture::TearDown();
+    }
+
+    Journal journal;
+    std::shared_ptr<RecordingShell> shell;
+};
+
+TEST_F(LibraryCloseTest, OpeningAttachesTheModulesInOrderAndTheWindowConfiguresTheImport)
+{
+    auto library = open(computerA, true);
+    ASSERT_TRUE(library);
+    library->makeWindowControllers();
+    EXPECT_EQ(journal.events(), (QStringList{QStringLiteral("import.attach"), QStringLiteral("report.attach"),
+                                             QStringLiteral("exporter.attach"), QStringLiteral("sources.attach"),
+                                             QStringLiteral("window.attach"), QStringLiteral("import.configure")}));
+    EXPECT_EQ(library->libraryInfo().value(QStringLiteral("ofolders")).toLongLong(), 2);
+    library->close();
+}
+
+TEST_F(LibraryCloseTest, WindowStaysOpenWhileImportsAreQueued)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->windowShouldClose());
+    OperationQueue* queue = shell->import->importQueue();
+    queue->setSuspended(true);
+    queue->addOperation([] {});
+    EXPECT_FALSE(library->windowShouldClose());
+    EXPECT_EQ(shell->alerts.size(), 1);
+    queue->cancelAllOperations();
+    queue->setSuspended(false);
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(library->windowShouldClose());
+    library->close();
+}
+
+TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyncEngineGoes)
+{
+    auto library = open(computerA, true);
+    ASSERT_TRUE(library);
+    library->makeWindowControllers();
+    const QString client = library->sync()->localClientId();
+    const QString edited = addDocument(*library, QStringLiteral("before"), pdfBytes("e"));
+
+    // A value still being typed when the library closes.
+    shell->window->pendingEdit = [&] { document(*library, edited)->setValue(QStringLiteral("title"), QStringLiteral("typed")); };
+    auto running = std::make_shared<RunningImport>(journal, library);
+    shell->import->importQueue()->addOperation(running);
+    shell->import->importQueue()->setSuspended(false);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return running->started.load(); }));
+    library->importFolderObserver = std::make_shared<RecordingDirectoryObserver>(journal);
+    const int saveToken = library->moc()->addObserver(ContextEvent::WillSave, [&](ManagedObjectContext&, const ChangeSet&) {
+        journal.add(QStringLiteral("moc.save"));
+    });
+    const QString tmp = *library->getTmpFolder();
+    library->duplicatesCache().findDuplicate(QByteArrayView("reserved"));
+
+    library->close();
+
+    const QStringList events = journal.events();
+    const QStringList expected{QStringLiteral("window.endEditing"), QStringLiteral("window.clear"),
+                               QStringLiteral("folderObserver.stop"), QStringLiteral("import.stopping"),
+                               QStringLiteral("import.saved"),       QStringLiteral("import.detach"),
+                               QStringLiteral("sources.detach"),     QStringLiteral("report.detach"),
+                               QStringLiteral("exporter.detach"),    QStringLiteral("moc.save")};
+    qsizetype last = -1;
+    for (const QString& event : expected) {
+        const qsizetype at = events.indexOf(event, last + 1);
+        EXPECT_GT(at, last) << event.toStdString() << " in " << events.join(u',').toStdString();
+        last = std::max(last, at);
+    }
+
+    // Both changes reached the package, not only the per-device database.
+    const QVariantList records = recordsOfClient(client);
+    EXPECT_TRUE(holdsRecord(records, edited, QStringLiteral("title"), QStringLiteral("typed")));
+    EXPECT_TRUE(holdsRecord(records, running->uid));
+
+    EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
+    EXPECT_EQ(library->webserver(), nullptr);
+    EXPECT_EQ(library->sync(), nullptr);
+    EXPECT_FALSE(library->isOpen());
+    EXPECT_EQ(library->duplicatesCache().count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(tmp));
+    EXPECT_EQ(library->importModule(), nullptr);
+    EXPECT_EQ(library->sources(), nullptr);
+    EXPECT_EQ(library->importFolderObserver, nullptr);
+    (void)saveToken;
+
+    // Closing twice, and closing a library that never opened, are harmless.
+    library->close();
+    QYTabrinoLibrary::Options options;
+    options.startWebServer = false;
+    QYTabrinoLibrary::create(options)->close();
+}
+
+TEST_F(LibraryCloseTest, SavingWithoutAWindowSavesAndClearsTheUnsavedMark)
+{
+    zqSetLibraryShell(nullptr);
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    DocumentSchema::zqMakeDocumentSchema(library->moc().get())->setValue(QStringLiteral("title"), QStringLiteral("new"));
+    library->updateChangeCount();
+    ASSERT_TRUE(library->hasUnsavedChanges());
+    NotificationCenter::defaultCenter().post(NOTIFICATION_shouldSaveDocument);
+    EXPECT_FALSE(library->moc()->hasChanges());
+    EXPECT_FALSE(library->hasUnsavedChanges());
+    library->close();
+}
+
+} // namespace
