@@ -84,6 +84,8 @@ std::optional<TaxRate> TaxRate::fromJSONObject(const QVariant& value)
     if (rate.typeId() == qMetaTypeId<Decimal>())
         return TaxRate{rate.value<Decimal>().toDouble()};
     switch (rate.typeId()) {
+    case QMetaType::Bool: // older writers wrote the numbers 0 and 1 as truth values
+        return TaxRate{rate.toBool() ? 1.0 : 0.0};
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
