@@ -19,16 +19,16 @@ void setCurrentLibraryReference(const std::shared_ptr<QYTabrinoLibrary>& library
 
 namespace {
 
-// Asks the queued imports to stop and lets the running one end. Imports hop to the main thread
-// to save, so the main loop keeps turning while closing waits.
-void finishImports(OperationQueue& queue)
+// Drops the queued operations and lets the running one end. Imports and sync reads hop to the main
+// thread, so the main loop keeps turning while closing waits.
+void letQueueFinish(OperationQueue& queue, const QString& what)
 {
     queue.cancelAllOperations();
     QDeadlineTimer deadline(LibraryCloser::kImportFinishTimeoutMs);
     while (queue.operationCount() > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     if (queue.operationCount() > 0)
-        MuraLogger::error(QStringLiteral("#lib close: imports still running after ") +
+        MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ") +
                           QString::number(LibraryCloser::kImportFinishTimeoutMs) + QStringLiteral(" ms"));
 }
 
@@ -65,7 +65,7 @@ void LibraryCloser::close(QYTabrinoLibrary& library)
     // 5. Imports: stop the queued ones, let the running one end, then detach the module.
     if (library.m_importModule) {
         if (OperationQueue* queue = library.m_importModule->importQueue())
-            finishImports(*queue);
+            letQueueFinish(*queue, QStringLiteral("imports"));
         library.m_importModule->setLibrary(nullptr);
     }
 
@@ -90,9 +90,11 @@ void LibraryCloser::close(QYTabrinoLibrary& library)
     }
     library.m_changeCount = 0;
 
-    // 8. The sync engine: triggers, file watcher and context observers.
+    // 8. The sync engine: triggers, file watcher and context observers. A read already running
+    // ends first: it reports back to this library.
     if (library.m_sync) {
         library.m_sync->stop();
+        letQueueFinish(library.m_sync->syncQueue(), QStringLiteral("sync reads"));
         library.setSyncEngine(nullptr);
     }
 

@@ -38,6 +38,12 @@ void QYLibraryController::closeAllDocuments()
     document->close();
 }
 
+void QYLibraryController::releaseDocument(const QYTabrinoLibrary* library)
+{
+    if (m_document.get() == library)
+        m_document.reset();
+}
+
 void QYLibraryController::openDocument(const QString& packagePath, bool display, Completion completion, bool forceRebuild)
 {
     MuraLogger::info(QStringLiteral("#open Open document ") + packagePath);

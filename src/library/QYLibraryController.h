@@ -62,6 +62,8 @@ public:
     // anything else is logged and handed to the window layer.
     bool presentError(const ZqError& error);
     void closeAllDocuments();
+    // A library that closed itself (the full resync) is let go of, so that it can be destroyed.
+    void releaseDocument(const QYTabrinoLibrary* library);
 
     static QString lastOpenDocumentKey() { return QStringLiteral("QYPrefLastOpenDocumentURL"); }
 

@@ -6,6 +6,7 @@
 #include "library/LibraryModules.h"
 #include "library/LibraryOpener.h"
 #include "library/LibraryServicesBridge.h"
+#include "library/QYLibraryController.h"
 #include "library/ReferenceNumbers.h"
 #include "library/zqWebServer.h"
 
@@ -325,6 +326,14 @@ void QYTabrinoLibrary::doSyncFull()
 {
     reopenLibraryAt = m_fileURL;
     close();
+    // The controller lets go of the closed library once this call has returned; its destruction
+    // schedules the reopening.
+    zqRunOnMainAsync([weak = weak_from_this()] {
+        auto self = weak.lock();
+        QYLibraryController* controller = QYLibraryController::sharedController();
+        if (self && controller)
+            controller->releaseDocument(self.get());
+    });
 }
 
 void QYTabrinoLibrary::migrateSettings()
