@@ -160,7 +160,7 @@ public:
     zqWebServer* webserver() const { return m_webserver.get(); }
     int webserverPort() const override;
     // The address of a document's file on the local server (with the server's token).
-    QString assetURL(const QString& uid, bool original) const;
+    QString assetURL(const QString& uid, bool original) const override;
     const std::shared_ptr<LibraryImportModule>& importModule() const { return m_importModule; }
     const std::shared_ptr<LibrarySourcesModule>& sources() const { return m_sources; }
     const std::shared_ptr<LibraryModule>& report() const { return m_report; }

@@ -96,8 +96,11 @@ TEST_F(LibraryWebServerTest, ServesTheDocumentsFilesOfTheOpenLibraryOnly)
     EXPECT_EQ(leaked.status, 404);
     EXPECT_TRUE(leaked.body.empty());
 
-    // The JSON form of a document hands out addresses that carry the token.
-    EXPECT_TRUE(library->assetURL(uid, true).contains(zqWebServer::tokenParameter() + QLatin1Char('=')));
+    // The JSON form of a document hands out addresses of this server that carry its token.
+    const QString jsonUrl = document(*library, uid)->toJSONObject().value(QStringLiteral("asset")).toMap()
+                                .value(QStringLiteral("url")).toString();
+    EXPECT_EQ(jsonUrl, library->assetURL(uid, false));
+    EXPECT_EQ(get(port, pathAndQuery(jsonUrl)).status, 200);
 
     library->close();
 }
