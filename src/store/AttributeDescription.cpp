@@ -3,7 +3,6 @@
 #include "foundation/Decimal.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -127,7 +126,9 @@ std::optional<QVariant> AttributeDescription::coerce(const QVariant& value) cons
         if (!dt.isValid())
             return QVariant();
         // Dates are kept to the millisecond in UTC, as the store keeps them.
-        return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch(), QTimeZone::utc());
+        if (dt.timeSpec() == Qt::UTC)
+            return value;
+        return QDateTime::fromMSecsSinceEpoch(dt.toMSecsSinceEpoch(), Qt::UTC);
     }
     case Type::Binary:
         if (t == QMetaType::QByteArray)

@@ -40,7 +40,7 @@ bool sameValue(const AttributeDescription& a, const QVariant& x, const QVariant&
 ManagedObject::ManagedObject(const EntityDescription& entity)
     : m_entity(&entity),
       m_values(entity.attributeCount()),
-      m_committed(entity.attributeCount()),
+      m_committed(m_values),
       m_dirty(entity.attributeCount()),
       m_origins(entity.attributeCount(), quint8(ChangeOrigin::LocalEdit))
 {
@@ -121,16 +121,12 @@ bool ManagedObject::setValue(const QString& key, const QVariant& value)
     const AttributeDescription& a = m_entity->attributeAt(index);
     if (sameValue(a, m_values.at(index), *coerced))
         return true;
-    const QVariant old = m_values.at(index);
+    QVariant old = m_values.at(index);
     if (!m_context) {
         m_values[index] = *coerced;
         return true;
     }
-    {
-        std::lock_guard guard(m_context->d->stateLock);
-        m_values[index] = *coerced;
-    }
-    m_context->d->noteChange(this, index, old, true);
+    m_context->d->noteChange(this, index, *coerced, old, true);
     m_context->d->notifyObservers(this, index);
     return true;
 }
@@ -141,16 +137,12 @@ bool ManagedObject::setPrimitiveValue(const QString& key, const QVariant& value)
     const auto coerced = checkedValue(*m_entity, key, value, index);
     if (!coerced)
         return false;
-    const QVariant old = m_values.at(index);
+    QVariant old = m_values.at(index);
     if (!m_context) {
         m_values[index] = *coerced;
         return true;
     }
-    {
-        std::lock_guard guard(m_context->d->stateLock);
-        m_values[index] = *coerced;
-    }
-    m_context->d->noteChange(this, index, old, false);
+    m_context->d->noteChange(this, index, *coerced, old, false);
     return true;
 }
 

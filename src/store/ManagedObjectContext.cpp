@@ -7,7 +7,6 @@
 
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
-#include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/UndoManager.h"
 
@@ -17,11 +16,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
-
-const QString ManagedObjectContext::kWillSaveNotification = QStringLiteral("ManagedObjectContextWillSaveNotification");
-const QString ManagedObjectContext::kDidSaveNotification = QStringLiteral("ManagedObjectContextDidSaveNotification");
-const QString ManagedObjectContext::kObjectsDidChangeNotification =
-    QStringLiteral("ManagedObjectContextObjectsDidChangeNotification");
 
 namespace {
 
@@ -254,8 +248,10 @@ ManagedObject* ManagedObjectContext::Private::makeObject(const EntityDescription
     std::unique_ptr<ManagedObject> object = ManagedObject::make(entity);
     object->m_key = key;
     object->m_permanent = permanent;
-    object->m_values = values;
-    object->m_committed = values;
+    if (!values.isEmpty()) {
+        object->m_values = values;
+        object->m_committed = values;
+    }
     ManagedObject* raw = object.get();
     owned.push_back(std::move(object));
     registerObject(raw);
@@ -270,7 +266,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
                               .arg(entity ? QStringLiteral("abstract") : QStringLiteral("unknown"), entityName));
         return nullptr;
     }
-    ManagedObject* object = d->makeObject(*entity, d->store->newKey(), QVector<QVariant>(entity->attributeCount()), false);
+    ManagedObject* object = d->makeObject(*entity, d->store->newKey(), {}, false);
     object->m_inserted = true;
     object->m_insertedInEvent = true;
     {
@@ -357,11 +353,13 @@ void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
     }
 }
 
-void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index, const QVariant& old, bool event)
+void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index, const QVariant& value,
+                                               const QVariant& old, bool event)
 {
     const AttributeDescription& a = object->m_entity->attributeAt(index);
     {
         std::lock_guard guard(stateLock);
+        object->m_values[index] = value;
         const QVariant& now = object->m_values.at(index);
         const QVariant& committed = object->m_committed.at(index);
         const bool backToCommitted = AttributeDescription::isAbsent(now) ? AttributeDescription::isAbsent(committed)
@@ -377,7 +375,7 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
     }
     if (!event)
         return;
-    if (!object->m_eventOld.contains(index))
+    if (!object->m_insertedInEvent && !object->m_eventOld.contains(index))
         object->m_eventOld.insert(index, old);
     if (!object->m_inEvent) {
         object->m_inEvent = true;
@@ -514,8 +512,18 @@ void ManagedObjectContext::processPendingChanges()
     d->eventScheduled = false;
     if (d->eventObjects.isEmpty() && d->eventRefreshed.isEmpty() && d->eventRemoved.isEmpty())
         return;
-    ChangeSet set;
     const QList<ManagedObject*> objects = std::exchange(d->eventObjects, {});
+    if (!d->hasObservers(ContextEvent::ObjectsDidChange)) {
+        for (ManagedObject* o : objects) {
+            o->m_inEvent = false;
+            o->m_insertedInEvent = false;
+            o->m_eventOld.clear();
+        }
+        d->eventRefreshed.clear();
+        d->eventRemoved.clear();
+        return;
+    }
+    ChangeSet set;
     for (ManagedObject* o : objects) {
         o->m_inEvent = false;
         const bool inserted = std::exchange(o->m_insertedInEvent, false);
@@ -588,10 +596,15 @@ void ManagedObjectContext::Private::post(ContextEvent event, const ChangeSet& ch
     for (const Observer& o : list)
         if (o.event == event)
             o.block(*q, changes);
-    const QString& name = event == ContextEvent::WillSave  ? kWillSaveNotification
-                          : event == ContextEvent::DidSave ? kDidSaveNotification
-                                                           : kObjectsDidChangeNotification;
-    NotificationCenter::defaultCenter().post(name, q, {{QStringLiteral("changes"), QVariant::fromValue(changes)}});
+}
+
+bool ManagedObjectContext::Private::hasObservers(ContextEvent event) const
+{
+    std::lock_guard guard(observerLock);
+    for (const Observer& o : observers)
+        if (o.event == event)
+            return true;
+    return false;
 }
 
 int ManagedObjectContext::addObserver(ContextEvent event, ChangeObserver observer)

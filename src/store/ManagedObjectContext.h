@@ -129,15 +129,10 @@ public:
     void setChangeOrigin(ChangeOrigin origin);
 
     // --- Observers, called on the context's queue ---
+    // Change sets are only made while someone observes the event.
     using ChangeObserver = std::function<void(ManagedObjectContext& context, const ChangeSet& changes)>;
     int addObserver(ContextEvent event, ChangeObserver observer);
     void removeObserver(int token);
-
-    // Names under which the events are also posted to NotificationCenter::defaultCenter(), with the
-    // context as object and the ChangeSet under "changes" in the user info.
-    static const QString kWillSaveNotification;
-    static const QString kDidSaveNotification;
-    static const QString kObjectsDidChangeNotification;
 
     struct Private;
 

@@ -24,7 +24,7 @@ struct SaveSnapshot
         const EntityDescription* entity = nullptr;
         qint64 key = 0;
         QVector<QVariant> values;    // current values (committed values for a deletion)
-        QBitArray changed;           // updates: the changed attributes; inserts: those holding a value
+        QBitArray changed;           // updates: the changed attributes; inserts: empty (every value held)
         QVector<quint8> origins;     // ChangeOrigin per attribute
     };
     QList<Entry> inserted;
@@ -33,6 +33,11 @@ struct SaveSnapshot
     bool reachedStore = false;       // the records now have permanent ids
     const ManagedObjectContext* source = nullptr;
 };
+// Whether an entry changed attribute `index`: an insertion changed every attribute holding a value.
+inline bool entryChanged(const SaveSnapshot::Entry& e, int index)
+{
+    return e.changed.isEmpty() ? !AttributeDescription::isAbsent(e.values.at(index)) : e.changed.testBit(index);
+}
 using SaveSnapshotPtr = std::shared_ptr<const SaveSnapshot>;
 
 struct ManagedObjectContext::Private
@@ -82,14 +87,15 @@ struct ManagedObjectContext::Private
     int nextToken = 1;
 
     // --- called by ManagedObject ---
-    // Records that attribute `index` of `object` changed from `old`. `event`: part of the change
-    // event (observers, undo); false for silent primitive sets.
-    void noteChange(ManagedObject* object, int index, const QVariant& old, bool event);
+    // Stores `value` as attribute `index` of `object` and records the change from `old`.
+    // `event`: part of the change event (observers, undo); false for silent primitive sets.
+    void noteChange(ManagedObject* object, int index, const QVariant& value, const QVariant& old, bool event);
     void notifyObservers(ManagedObject* object, int index);
 
     // --- internal ---
     void scheduleEvent();
     void registerObject(ManagedObject* object);
+    // `values` empty: every attribute absent.
     ManagedObject* makeObject(const EntityDescription& entity, qint64 key, const QVector<QVariant>& values, bool permanent);
     // Values of a record as the parents see it: nullopt when no parent has it registered; a
     // deleted record answers `deleted`.
@@ -119,6 +125,7 @@ struct ManagedObjectContext::Private
     void mergeFromParent(const SaveSnapshotPtr& snapshot);
     void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
     void post(ContextEvent event, const ChangeSet& changes);
+    bool hasObservers(ContextEvent event) const;
     void deleteObject(ManagedObject* object, bool registerUndo);
     void undeleteObject(ManagedObject* object);
 };

@@ -8,6 +8,8 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/UndoManager.h"
 
+#include <algorithm>
+
 namespace {
 
 bool sameStored(const AttributeDescription& a, const QVariant& x, const QVariant& y)
@@ -100,15 +102,17 @@ SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot() const
         }
         e.values = o->m_values;
         if (o->m_inserted) {
-            e.changed = QBitArray(o->m_values.size());
-            for (int i = 0; i < o->m_values.size(); ++i)
-                e.changed.setBit(i, !AttributeDescription::isAbsent(o->m_values[i]));
             snapshot->inserted.append(std::move(e));
         } else {
             e.changed = o->m_dirty;
             snapshot->updated.append(std::move(e));
         }
     }
+    // In key order: rows then go to the end of the table and its indexes instead of all over them.
+    auto byKey = [](const SaveSnapshot::Entry& a, const SaveSnapshot::Entry& b) { return a.key < b.key; };
+    std::sort(snapshot->inserted.begin(), snapshot->inserted.end(), byKey);
+    std::sort(snapshot->updated.begin(), snapshot->updated.end(), byKey);
+    std::sort(snapshot->deleted.begin(), snapshot->deleted.end(), byKey);
     return snapshot;
 }
 
@@ -143,13 +147,15 @@ bool ManagedObjectContext::save(StoreError* error)
     if (!hasChanges())
         return true;
     d->saving = true;
-    d->post(ContextEvent::WillSave, d->saveChangeSet());
+    if (d->hasObservers(ContextEvent::WillSave))
+        d->post(ContextEvent::WillSave, d->saveChangeSet());
     processPendingChanges(); // what the will-save observers changed goes into this save
     if (!hasChanges()) {
         d->saving = false;
         return true;
     }
-    ChangeSet changes = d->saveChangeSet();
+    const bool reportSave = d->hasObservers(ContextEvent::DidSave);
+    ChangeSet changes = reportSave ? d->saveChangeSet() : ChangeSet();
     SaveSnapshotPtr snapshot = d->makeSnapshot();
     const bool root = !d->parent;
     bool ok = true;
@@ -182,7 +188,8 @@ bool ManagedObjectContext::save(StoreError* error)
             for (ObjectChange& c : *list)
                 c.objectID = ObjectID(c.objectID.entity(), c.objectID.key(), false);
     d->saving = false;
-    d->post(ContextEvent::DidSave, changes);
+    if (reportSave)
+        d->post(ContextEvent::DidSave, changes);
     d->propagate(snapshot, nullptr);
     return true;
 }
@@ -196,8 +203,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
     for (const SaveSnapshot::Entry& e : snapshot->inserted) {
         ManagedObject* o = objects.value(e.key);
         if (!o) {
-            o = makeObject(*e.entity, e.key, QVector<QVariant>(e.entity->attributeCount()), false);
-            o->m_committed = QVector<QVariant>(e.entity->attributeCount());
+            o = makeObject(*e.entity, e.key, {}, false);
             std::lock_guard guard(stateLock);
             o->m_inserted = true;
         }
@@ -206,7 +212,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             o->m_values = e.values;
             o->m_origins = e.origins;
             for (int i = 0; i < e.values.size(); ++i)
-                o->m_dirty.setBit(i, e.changed.testBit(i));
+                o->m_dirty.setBit(i, entryChanged(e, i));
             pending.insert(e.key);
         }
         if (!o->m_inEvent) {
@@ -235,12 +241,8 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             if (sameStored(a, o->m_values[i], e.values[i]))
                 continue;
             const QVariant old = o->m_values[i];
-            {
-                std::lock_guard guard(stateLock);
-                o->m_values[i] = e.values[i];
-            }
             origin = ChangeOrigin(e.origins.value(i));
-            noteChange(o, i, old, true);
+            noteChange(o, i, e.values[i], old, true);
             notify.append({o, i});
         }
     }
@@ -276,7 +278,7 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
             if (snapshot->reachedStore)
                 o->m_permanent = true;
             for (int i = 0; i < e.values.size(); ++i) {
-                if (!e.changed.testBit(i))
+                if (!entryChanged(e, i))
                     continue;
                 o->m_committed[i] = e.values[i];
                 if (o->m_dirty.testBit(i) || o->m_inserted)

@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QTimeZone>
 
 #include <sqlite3.h>
 
@@ -49,6 +48,8 @@ struct PersistentStore::Private
     std::atomic<qint64> lastKey{0};
     QHash<QString, sqlite3_stmt*> statements;
     QHash<const EntityDescription*, QString> selectColumns; // "Z_PK, "a", "b"..."
+    QHash<const EntityDescription*, QString> insertStatements;
+    QHash<const EntityDescription*, sqlite3_stmt*> preparedInserts; // owned by `statements`
 
     ~Private()
     {
@@ -124,6 +125,60 @@ struct PersistentStore::Private
         return true;
     }
 
+    // Binds a memory value in its stored form without an intermediate QVariant (the save path).
+    static int bindValue(sqlite3_stmt* s, int index, const AttributeDescription& a, const QVariant& value)
+    {
+        if (AttributeDescription::isAbsent(value)) {
+            // A scalar is never absent in the store: it holds what a read of it answers.
+            const QVariant scalar = a.absentValue();
+            return scalar.isValid() ? bindValue(s, index, a, scalar) : sqlite3_bind_null(s, index);
+        }
+        const QVariant& v = value;
+        switch (a.type()) {
+        case AttributeDescription::Type::String: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            return sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        case AttributeDescription::Type::Decimal: {
+            QByteArray text;
+            v.value<Decimal>().appendUtf8(text);
+            return sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        case AttributeDescription::Type::Date:
+            return sqlite3_bind_int64(s, index, v.toDateTime().toMSecsSinceEpoch());
+        case AttributeDescription::Type::Binary: {
+            const QByteArray bytes = v.toByteArray();
+            return sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        case AttributeDescription::Type::Boolean:
+            return sqlite3_bind_int(s, index, v.toBool() ? 1 : 0);
+        case AttributeDescription::Type::Number:
+            if (v.typeId() == QMetaType::Double)
+                return sqlite3_bind_double(s, index, v.toDouble());
+            return sqlite3_bind_int64(s, index, v.toLongLong());
+        case AttributeDescription::Type::Int16:
+        case AttributeDescription::Type::Int64:
+            return sqlite3_bind_int64(s, index, v.toLongLong());
+        case AttributeDescription::Type::Float:
+        case AttributeDescription::Type::Double:
+            return sqlite3_bind_double(s, index, v.toDouble());
+        }
+        return sqlite3_bind_null(s, index);
+    }
+
+    const QString& insertSql(const EntityDescription& e)
+    {
+        auto it = insertStatements.find(&e);
+        if (it == insertStatements.end()) {
+            QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?").arg(tableName(e), columns(e));
+            for (int i = 0; i < e.attributeCount(); ++i)
+                sql += QStringLiteral(", ?");
+            sql += u')';
+            it = insertStatements.insert(&e, sql);
+        }
+        return *it;
+    }
+
     static QVariant readColumn(sqlite3_stmt* s, int column, const AttributeDescription& a)
     {
         const int type = sqlite3_column_type(s, column);
@@ -134,7 +189,7 @@ struct PersistentStore::Private
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
                                      sqlite3_column_bytes(s, column));
         case AttributeDescription::Type::Date:
-            return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, column), QTimeZone::utc());
+            return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, column), Qt::UTC);
         case AttributeDescription::Type::Binary: {
             const void* blob = sqlite3_column_blob(s, column);
             return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(s, column));
@@ -246,7 +301,8 @@ bool PersistentStore::Private::createSchema(QString* error)
         return false;
     };
     // WAL: readers and the one writer do not block each other; NORMAL sync is durable at checkpoints.
-    if (!exec("PRAGMA journal_mode=WAL", &e) || !exec("PRAGMA synchronous=NORMAL", &e))
+    // A 32 MB page cache keeps a large save from spilling pages to the file mid-transaction.
+    if (!exec("PRAGMA journal_mode=WAL", &e) || !exec("PRAGMA synchronous=NORMAL", &e) || !exec("PRAGMA cache_size=-32768", &e))
         return failed(QStringLiteral("cannot set up the journal of ") + path);
     if (!exec("BEGIN IMMEDIATE", &e))
         return failed(QStringLiteral("cannot write to ") + path);
@@ -513,20 +569,26 @@ bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
         QVariantList bindings;
         switch (c.kind) {
         case Change::Kind::Insert: {
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (?").arg(tableName(entity), d->columns(entity));
-            bindings.reserve(entity.attributeCount() + 1);
-            bindings.append(c.key);
-            for (int i = 0; i < entity.attributeCount(); ++i) {
-                const AttributeDescription& a = entity.attributeAt(i);
-                sql += QStringLiteral(", ?");
-                QVariant v = c.values.value(i);
-                // A scalar is never absent in the store: it holds what a read of it answers.
-                if (AttributeDescription::isAbsent(v))
-                    v = a.absentValue();
-                bindings.append(storagevalue::toStorage(a, v));
+            sqlite3_stmt* s = d->preparedInserts.value(&entity);
+            if (s) {
+                sqlite3_clear_bindings(s);
+            } else {
+                s = d->statement(d->insertSql(entity), &e);
+                if (!s)
+                    return rollback(e);
+                d->preparedInserts.insert(&entity, s);
             }
-            sql += u')';
-            break;
+            int rc = sqlite3_bind_int64(s, 1, c.key);
+            const int n = std::min(entity.attributeCount(), int(c.values.size()));
+            for (int i = 0; i < n && rc == SQLITE_OK; ++i)
+                rc = Private::bindValue(s, i + 2, entity.attributeAt(i), c.values.at(i));
+            if (rc != SQLITE_OK)
+                return rollback(sqlError(d->db, rc, QStringLiteral("bind")));
+            rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE)
+                return rollback(sqlError(d->db, rc, QStringLiteral("save")));
+            continue;
         }
         case Change::Kind::Update: {
             QStringList sets;
@@ -537,7 +599,7 @@ bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
                 sets.append(storagevalue::quotedIdentifier(a.name()) + QStringLiteral(" = ?"));
                 QVariant v = c.values.value(i);
                 if (AttributeDescription::isAbsent(v))
-                    v = a.absentValue();
+                    v = a.absentValue(); // scalars are never absent in the store
                 bindings.append(storagevalue::toStorage(a, v));
             }
             if (sets.isEmpty())
