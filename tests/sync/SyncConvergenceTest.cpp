@@ -295,16 +295,19 @@ QList<KeyWrite> keyWrites(const QString& package, const QString& uid, const QStr
     return writes;
 }
 
-// Two computers changed the key with the same version: the merge settles such a tie by comparing
-// the reading computer's own client id with the writer's, so a third computer may keep the value
-// of whichever of the two it read first.
+// Two computers changed the key with the same version, the highest it reached: the merge settles
+// such a tie by comparing the reading computer's own client id with the writer's, so a third
+// computer keeps the value of whichever of the two it read first.
 bool hasEqualVersionTie(const QList<KeyWrite>& writes)
 {
-    for (qsizetype i = 0; i < writes.size(); ++i)
-        for (qsizetype j = i + 1; j < writes.size(); ++j)
-            if (writes[i].version == writes[j].version && writes[i].client != writes[j].client)
-                return true;
-    return false;
+    if (writes.isEmpty())
+        return false;
+    const qint64 highest = writes.last().version; // sorted by version
+    QSet<QString> writers;
+    for (const KeyWrite& w : writes)
+        if (w.version == highest)
+            writers.insert(w.client);
+    return writers.size() > 1;
 }
 
 // Client id -> computer name, from the status files in the computers' data folders.

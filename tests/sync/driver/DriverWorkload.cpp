@@ -200,14 +200,21 @@ void DriverWorkload::toggleTag(QList<Change>& changes)
     noteValue(changes, *document, QStringLiteral("tag:") + tag->uid(), active);
 }
 
+bool DriverWorkload::toggleTrash(QList<Change>& changes, const QString& entity, const QSet<QString>& own)
+{
+    BaseSchema* record = pickRecord(entity, own, false);
+    if (!record)
+        return false;
+    record->setZqIsDeleted(!record->zqIsDeleted());
+    note(changes, *record, QStringLiteral("deleted_"));
+    note(changes, *record, QStringLiteral("archived"));
+    return true;
+}
+
 void DriverWorkload::trashDocument(QList<Change>& changes)
 {
-    BaseSchema* document = pickRecord(kDocument, m_ownDocuments, false);
-    if (!document)
-        return createDocument(changes);
-    document->setZqIsDeleted(!document->zqIsDeleted());
-    note(changes, *document, QStringLiteral("deleted_"));
-    note(changes, *document, QStringLiteral("archived"));
+    if (!toggleTrash(changes, kDocument, m_ownDocuments))
+        createDocument(changes);
 }
 
 void DriverWorkload::createTag(QList<Change>& changes)
@@ -231,12 +238,8 @@ void DriverWorkload::renameTag(QList<Change>& changes)
 
 void DriverWorkload::trashTag(QList<Change>& changes)
 {
-    BaseSchema* tag = pickRecord(kTag, m_ownTags, false);
-    if (!tag)
-        return createTag(changes);
-    tag->setZqIsDeleted(!tag->zqIsDeleted());
-    note(changes, *tag, QStringLiteral("deleted_"));
-    note(changes, *tag, QStringLiteral("archived"));
+    if (!toggleTrash(changes, kTag, m_ownTags))
+        createTag(changes);
 }
 
 void DriverWorkload::editSettings(QList<Change>& changes)

@@ -35,6 +35,8 @@ private:
     void createTag(QList<Change>& changes);
     void renameTag(QList<Change>& changes);
     void trashTag(QList<Change>& changes);
+    // Moves a record into the trash or out of it; false when there is none.
+    bool toggleTrash(QList<Change>& changes, const QString& entity, const QSet<QString>& own);
     void editSettings(QList<Change>& changes);
 
     BaseSchema* pickRecord(const QString& entity, const QSet<QString>& own, bool liveOnly);
