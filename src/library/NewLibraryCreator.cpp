@@ -3,9 +3,8 @@
 #include "library/LibraryServicesBridge.h"
 #include "library/LibraryTemplates.h"
 
-#include "sync/SyncIdentifier.h"
 #include "sync/SyncInfoFile.h"
-#include "sync/SyncTransaction.h"
+#include "sync/SyncInitialTransaction.h"
 
 #include "model/LocalSchema.h"
 #include "model/SchemaAttributes.h"
@@ -13,13 +12,9 @@
 #include "model/SyncServices.h"
 
 #include "foundation/AtomicFile.h"
-#include "foundation/DistributedFile.h"
-#include "foundation/FileSystemError.h"
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
 
-#include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,51 +124,6 @@ QVariantList NewLibraryCreator::initialChanges(const StateCreate& state, const Q
     return {settings, local};
 }
 
-bool NewLibraryCreator::writeInitialTransaction(const QString& packagePath, const QString& clientId,
-                                                const QVariantList& changes, QString* error)
-{
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    QVariantList records;
-    for (const QVariant& element : changes) {
-        if (element.typeId() != QMetaType::QVariantMap)
-            continue;
-        QVariantMap record = element.toMap();
-        XLogAssert(record.value(QStringLiteral("_type")).typeId() == QMetaType::QString, QString());
-        const QVariant version = record.value(QStringLiteral("_v"));
-        if (version.typeId() != QMetaType::Int && version.typeId() != QMetaType::LongLong)
-            record.insert(QStringLiteral("_v"), 0);
-        if (record.value(QStringLiteral("_id")).typeId() != QMetaType::QString)
-            record.insert(QStringLiteral("_id"), zqUUID());
-        if (record.value(QStringLiteral("_deleted")).typeId() != QMetaType::Bool)
-            record.insert(QStringLiteral("_deleted"), false);
-        const QVariant created = record.value(QStringLiteral("created"));
-        bool numeric = false;
-        if (created.isValid() && created.typeId() != QMetaType::QString && created.typeId() != QMetaType::Bool)
-            created.toDouble(&numeric);
-        if (!numeric)
-            record.insert(QStringLiteral("created"), now);
-        records.append(record);
-    }
-
-    QString reason;
-    if (!isSyncIdentifier(clientId)) {
-        reason = QStringLiteral("client id is not an identifier");
-    } else {
-        try {
-            const QString file = zqDistributedFileURL(packagePath + QStringLiteral("/transactions/") + clientId, 0,
-                                                      false, QStringLiteral(".dat"));
-            if (zqWriteFileAtomically(file, encodeTransaction(records, now), &reason))
-                return true;
-        } catch (const FileSystemError& e) {
-            reason = e.message();
-        }
-    }
-    MuraLogger::error(QStringLiteral("Error writing changes: ") + reason);
-    if (error)
-        *error = reason;
-    return false;
-}
-
 bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString* error)
 {
     const auto fail = [&](const QString& reason) {
@@ -214,8 +164,9 @@ std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const
         removeHalfMadePackage(packagePath);
         return std::nullopt;
     }
-    QString reason;
-    if (!writeInitialTransaction(packagePath, created.clientId, initialChanges(state, deviceId), &reason)) {
+    if (!transactionWriteInitalChanges(packagePath, created.workspaceId, created.clientId,
+                                       initialChanges(state, deviceId))) {
+        const QString reason = QStringLiteral("could not write the first transaction");
         MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
         if (error)
             *error = reason;

@@ -47,11 +47,6 @@ public:
     // Writes README.txt into the package atomically; nothing for an empty path.
     static bool writeLibraryReadme(const QString& packagePath);
 
-    // Transaction 0 of `clientId`: the records completed with "_v" 0, "_id", "_deleted" false and
-    // "created" where missing, at transactions/<client id>/1/0.dat.
-    static bool writeInitialTransaction(const QString& packagePath, const QString& clientId,
-                                        const QVariantList& changes, QString* error = nullptr);
-
     static QString documentationUrl();
 };
 

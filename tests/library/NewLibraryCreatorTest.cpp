@@ -174,33 +174,4 @@ TEST_F(NewLibraryCreatorTest, AFailedWriteStopsCreationAndRemovesTheHalfMadePack
     EXPECT_TRUE(log.contains(QStringLiteral("Error creating library: "), MuraLog::Error));
 }
 
-TEST_F(NewLibraryCreatorTest, InitialTransactionCompletesRecordsAndSkipsNonRecords)
-{
-    const QString client = QStringLiteral("0123456789abcdefghjkmnpqrt");
-    testsupport::LogCapture log;
-    const QVariantList changes{
-        QVariantMap{{QStringLiteral("_type"), QStringLiteral("settings")}, {QStringLiteral("_id"), QStringLiteral("x")}},
-        QStringLiteral("not a record"),
-        QVariantMap{{QStringLiteral("_type"), QStringLiteral("tag")}, {QStringLiteral("_v"), 5},
-                    {QStringLiteral("_deleted"), true}, {QStringLiteral("created"), 100},
-                    {QStringLiteral("_id"), 7}},
-        QVariantMap{{QStringLiteral("_v"), QStringLiteral("3")}},
-    };
-    ASSERT_TRUE(NewLibraryCreator::writeInitialTransaction(root.path(), client, changes));
-    const auto decoded = decodeTransaction(readAll(root.filePath(QStringLiteral("transactions/") + client + QStringLiteral("/1/0.dat"))));
-    ASSERT_TRUE(decoded.ok());
-    ASSERT_EQ(decoded.records.size(), 3);
-    const QVariantMap kept = decoded.records[1].toMap();
-    EXPECT_EQ(kept.value(QStringLiteral("_v")).toLongLong(), 5);
-    EXPECT_EQ(kept.value(QStringLiteral("_deleted")), true);
-    EXPECT_EQ(kept.value(QStringLiteral("created")).toLongLong(), 100);
-    EXPECT_EQ(kept.value(QStringLiteral("_id")).typeId(), QMetaType::QString);
-    const QVariantMap completed = decoded.records[2].toMap();
-    EXPECT_EQ(completed.value(QStringLiteral("_v")).toLongLong(), 0);
-    EXPECT_EQ(completed.value(QStringLiteral("_deleted")), false);
-    EXPECT_EQ(log.count(QStringLiteral("Assertion failed: "), MuraLog::Error), 1);
-
-    EXPECT_FALSE(NewLibraryCreator::writeInitialTransaction(root.path(), QStringLiteral("../evil"), changes));
-}
-
 } // namespace
