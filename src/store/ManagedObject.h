@@ -111,6 +111,7 @@ private:
     bool m_deleted = false;
     bool m_inEvent = false;       // changed in the current event
     bool m_insertedInEvent = false;
+    ChangeOrigin m_deleteOrigin = ChangeOrigin::LocalEdit;
     QVector<QVariant> m_values;
     QVector<QVariant> m_committed;
     QBitArray m_dirty;            // changed since the last save

@@ -303,6 +303,7 @@ void ManagedObjectContext::Private::deleteObject(ManagedObject* object, bool wit
     {
         std::lock_guard guard(stateLock);
         object->m_deleted = true;
+        object->m_deleteOrigin = origin;
         if (object->m_inserted) {
             // Never reached the parent: it simply goes away.
             pending.remove(object->m_key);
@@ -539,7 +540,7 @@ void ManagedObjectContext::processPendingChanges()
             }
             if (c.uid.isEmpty())
                 c.uid = c.oldValues.value(QStringLiteral("uid")).toString();
-            c.origin = d->origin;
+            c.origin = o->m_deleteOrigin;
             set.deleted.append(c);
             continue;
         }

@@ -26,6 +26,7 @@ struct SaveSnapshot
         QVector<QVariant> values;    // current values (committed values for a deletion)
         QBitArray changed;           // updates: the changed attributes; inserts: empty (every value held)
         QVector<quint8> origins;     // ChangeOrigin per attribute
+        ChangeOrigin deleteOrigin = ChangeOrigin::LocalEdit;
     };
     QList<Entry> inserted;
     QList<Entry> updated;

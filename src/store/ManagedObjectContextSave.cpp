@@ -46,6 +46,7 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
         if (o->m_deleted) {
             for (int i = 0; i < e.attributeCount(); ++i)
                 c.oldValues.insert(e.attributeAt(i).name(), o->m_committed[i]);
+            c.origin = o->m_deleteOrigin;
             set.deleted.append(c);
             continue;
         }
@@ -97,6 +98,7 @@ SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot() const
         e.origins = o->m_origins;
         if (o->m_deleted) {
             e.values = o->m_committed;
+            e.deleteOrigin = o->m_deleteOrigin;
             snapshot->deleted.append(std::move(e));
             continue;
         }
@@ -251,9 +253,12 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
     for (const SaveSnapshot::Entry& e : snapshot->deleted) {
         StoreError lookup;
         ManagedObject* o = materialize(*e.entity, e.key, &lookup);
-        if (o && !o->m_deleted)
+        if (o && !o->m_deleted) {
+            origin = e.deleteOrigin;
             deleteObject(o, true);
+        }
     }
+    origin = ownOrigin;
 
     for (const auto& [object, index] : notify)
         notifyObservers(object, index);
@@ -320,7 +325,7 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
         c.objectID = o->objectID();
         c.entityName = e.entity->name();
         c.uid = uidOf(*e.entity, e.values);
-        c.origin = ChangeOrigin(e.origins.value(0));
+        c.origin = e.deleteOrigin;
         for (int i = 0; i < e.values.size(); ++i)
             c.oldValues.insert(e.entity->attributeAt(i).name(), e.values[i]);
         eventRemoved.append(c);

@@ -384,3 +384,33 @@ TEST_F(Context, RollbackAndHardDeletion)
     EXPECT_EQ(did.sets[0].deleted[0].oldValues.value(QStringLiteral("uid")), QStringLiteral("r"));
     EXPECT_EQ(countOnDisk(QStringLiteral("TRUEPREDICATE")), 0);
 }
+
+// The sync engine tells merged changes from local ones in the main context's saves, deletions too.
+TEST_F(Context, MergedChangesKeepTheirOriginUpToTheRootSave)
+{
+    insertDoc(main, QStringLiteral("keep"), QStringLiteral("x"));
+    insertDoc(main, QStringLiteral("drop"), QStringLiteral("y"));
+    ASSERT_TRUE(main->save());
+    Recorder will;
+    will.attach(*main, ContextEvent::WillSave);
+
+    auto merge = main->zqPrivateMOC();
+    merge->setChangeOrigin(ChangeOrigin::Merge);
+    merge->performAndWait([&] {
+        merge->zqFetch(kDoc, byUid(QStringLiteral("keep"))).value(0)->setValue(QStringLiteral("title"), QStringLiteral("remote"));
+        merge->deleteObject(merge->zqFetch(kDoc, byUid(QStringLiteral("drop"))).value(0));
+        EXPECT_TRUE(merge->zqSaveAndHandleError());
+    });
+    main->zqFetch(kDoc, byUid(QStringLiteral("keep"))).value(0)->setValue(QStringLiteral("notes"), QStringLiteral("local"));
+    ASSERT_TRUE(main->save());
+
+    ASSERT_EQ(will.sets.size(), 1);
+    const ChangeSet& set = will.sets[0];
+    EXPECT_TRUE(set.mixedOrigins);
+    ASSERT_EQ(set.deleted.size(), 1);
+    EXPECT_EQ(set.deleted[0].origin, ChangeOrigin::Merge);
+    EXPECT_EQ(set.deleted[0].uid, QStringLiteral("drop"));
+    ASSERT_EQ(set.updated.size(), 1);
+    EXPECT_EQ(set.updated[0].keyOrigins.value(QStringLiteral("title")), ChangeOrigin::Merge);
+    EXPECT_EQ(set.updated[0].keyOrigins.value(QStringLiteral("notes")), ChangeOrigin::LocalEdit);
+}
