@@ -96,7 +96,7 @@ struct SyncChangeApplier::Call
 
 SyncChangeApplier::SyncChangeApplier(SyncDataObserverCRDT& engine, ManagedObjectContext& moc,
                                      SyncTaxValueCache& taxValueCache)
-    : m_engine(engine), m_moc(moc), m_taxValueCache(taxValueCache)
+    : m_engine(engine), m_moc(moc), m_taxValueCache(taxValueCache), m_deviceId(syncDeviceId())
 {
 }
 
@@ -147,7 +147,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
 
     // This computer's own settings record (its uid is the device id) comes only from this computer;
     // a rebuild reads it back from the package.
-    if (uid == syncDeviceId() && !m_engine.freshBuild()) {
+    if (!m_engine.freshBuild() && uid == m_deviceId) {
         MuraLogger::warning(QStringLiteral("#sync #read 💥 Ignoring a change of this computer's settings from ") +
                             remoteClientId);
         return false;

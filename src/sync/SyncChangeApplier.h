@@ -40,4 +40,5 @@ private:
     SyncDataObserverCRDT& m_engine;
     ManagedObjectContext& m_moc;
     SyncTaxValueCache& m_taxValueCache;
+    QString m_deviceId;
 };

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QHash>
 #include <QSet>
 
 #include <array>
@@ -35,12 +36,39 @@ bool isNeverSent(const QString& name)
     return false;
 }
 
-bool listHas(std::initializer_list<QStringView> list, const QString& text)
+enum RefreshFlag : int { Tree = 1, View = 2, Badge = 4, DocumentCount = 8, TableCell = 16, PdfView = 32 };
+
+// "<entity>.<key>" -> the refreshes a change of it needs; one lookup per changed key.
+const QHash<QString, int>& refreshTable()
 {
-    for (const QStringView entry : list)
-        if (text == entry)
-            return true;
-    return false;
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> t;
+        auto add = [&t](std::initializer_list<const char16_t*> keys, int flag) {
+            for (const char16_t* key : keys)
+                t[QString::fromUtf16(key)] |= flag;
+        };
+        add({u"DocumentSchema.date", u"DocumentSchema.paymentDate", u"DocumentSchema.archived",
+             u"DocumentSchema.deleted_", u"ContactSchema.title", u"ContactSchema.archived", u"ContactSchema.deleted_",
+             u"CategorySchema.title", u"CategorySchema.archived", u"CategorySchema.deleted_", u"TagSchema.title",
+             u"TagSchema.archived", u"TagSchema.deleted_", u"DocumentTypeSchema.title", u"DocumentTypeSchema.archived",
+             u"DocumentTypeSchema.deleted_", u"SettingsSchema.sImportDateRecent", u"LocalSchema.lShowArchived"},
+            Tree);
+        add({u"DocumentSchema.doctype", u"DocumentSchema.archived", u"DocumentSchema.deleted_",
+             u"ContactSchema.deleted_", u"CategorySchema.deleted_", u"TagSchema.deleted_"},
+            View);
+        add({u"DocumentSchema.confirmed", u"DocumentSchema.star", u"DocumentSchema.asset", u"DocumentSchema.archived",
+             u"DocumentSchema.deleted_"},
+            Badge);
+        add({u"DocumentSchema.archived", u"DocumentSchema.deleted_"}, DocumentCount);
+        add({u"DocumentSchema.paymentDate", u"DocumentSchema.currencyCode", u"DocumentSchema.confirmed",
+             u"DocumentSchema.star", u"DocumentSchema.statusCode", u"DocumentSchema.amount"},
+            TableCell);
+        add({u"DocumentSchema.date", u"DocumentSchema.gross", u"DocumentSchema.tax", u"DocumentSchema.iban",
+             u"DocumentSchema.title", u"DocumentSchema.content"},
+            PdfView);
+        return t;
+    }();
+    return table;
 }
 
 struct RefreshFlags
@@ -51,41 +79,28 @@ struct RefreshFlags
     bool documentCount = false;
     bool view = false;
     QList<ObjectID> tableCells;
+    QSet<ObjectID> tableCellSet;
 };
 
 void noteKey(RefreshFlags& flags, const QString& entity, const QString& key, const ManagedObject* object)
 {
-    const QString text = entity + QLatin1Char('.') + key;
-    if (listHas({u"DocumentSchema.date", u"DocumentSchema.paymentDate", u"DocumentSchema.archived",
-                 u"DocumentSchema.deleted_", u"ContactSchema.title", u"ContactSchema.archived",
-                 u"ContactSchema.deleted_", u"CategorySchema.title", u"CategorySchema.archived",
-                 u"CategorySchema.deleted_", u"TagSchema.title", u"TagSchema.archived", u"TagSchema.deleted_",
-                 u"DocumentTypeSchema.title", u"DocumentTypeSchema.archived", u"DocumentTypeSchema.deleted_",
-                 u"SettingsSchema.sImportDateRecent", u"LocalSchema.lShowArchived"},
-                text))
-        flags.tree = true;
-    if (listHas({u"DocumentSchema.doctype", u"DocumentSchema.archived", u"DocumentSchema.deleted_",
-                 u"ContactSchema.deleted_", u"CategorySchema.deleted_", u"TagSchema.deleted_"},
-                text) ||
-        text.startsWith(QLatin1String("SettingsSchema.s")))
+    if (entity == u"SettingsSchema" && key.startsWith(u's')) // any library-wide setting
         flags.view = true;
-    if (listHas({u"DocumentSchema.confirmed", u"DocumentSchema.star", u"DocumentSchema.asset",
-                 u"DocumentSchema.archived", u"DocumentSchema.deleted_"},
-                text))
-        flags.badge = true;
-    if (listHas({u"DocumentSchema.archived", u"DocumentSchema.deleted_"}, text))
-        flags.documentCount = true;
-    if (listHas({u"DocumentSchema.paymentDate", u"DocumentSchema.currencyCode", u"DocumentSchema.confirmed",
-                 u"DocumentSchema.star", u"DocumentSchema.statusCode", u"DocumentSchema.amount"},
-                text) &&
-        object) {
-        if (const auto id = object->zqObjectID(); id && !flags.tableCells.contains(*id))
+    const QString text = entity + QLatin1Char('.') + key;
+    const int found = refreshTable().value(text, 0);
+    if (!found)
+        return;
+    flags.tree |= (found & Tree) != 0;
+    flags.view |= (found & View) != 0;
+    flags.badge |= (found & Badge) != 0;
+    flags.documentCount |= (found & DocumentCount) != 0;
+    flags.pdfView |= (found & PdfView) != 0;
+    if ((found & TableCell) && object) {
+        if (const auto id = object->zqObjectID(); id && !flags.tableCellSet.contains(*id)) {
+            flags.tableCellSet.insert(*id);
             flags.tableCells.append(*id);
+        }
     }
-    if (listHas({u"DocumentSchema.date", u"DocumentSchema.gross", u"DocumentSchema.tax", u"DocumentSchema.iban",
-                 u"DocumentSchema.title", u"DocumentSchema.content"},
-                text))
-        flags.pdfView = true;
 }
 
 std::optional<QByteArray> dataOf(const QVariant& value)

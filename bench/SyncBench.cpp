@@ -1,0 +1,220 @@
+// The sync engine's two heavy paths: rebuilding a computer's store from a package that holds
+// 100,000 change records (beside inserting the same rows into SQLite directly), and writing the
+// transaction of one save that changed 1,000 documents.
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncInfoFile.h"
+#include "sync/SyncOperation.h"
+#include "sync/SyncTransaction.h"
+
+#include "model/BaseSchema.h"
+#include "model/DocumentSchema.h"
+#include "model/ModelStore.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/DistributedFile.h"
+#include "foundation/Identifiers.h"
+#include "foundation/OperationQueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kRecordsPerFile = 1000;
+const QString kClient = QStringLiteral("ffffffffffffffffffffffffff");
+
+class BenchHost : public SyncLibraryHost
+{
+public:
+    QString package;
+    ManagedObjectContextPtr moc;
+    QString packagePath() const override { return package; }
+    ManagedObjectContextPtr mainContext() const override { return moc; }
+};
+
+// Work that hops to the main thread runs on a worker while the main loop turns.
+void runWhileLooping(const std::function<void()>& fn)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        fn();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    worker.join();
+}
+
+QVariantMap changeRecord(int i)
+{
+    return {{QStringLiteral("_id"), QStringLiteral("doc%1").arg(i, 10, 10, QLatin1Char('0'))},
+            {QStringLiteral("_v"), 1},
+            {QStringLiteral("_type"), QStringLiteral("doc")},
+            {QStringLiteral("title"), QStringLiteral("Invoice %1").arg(i)},
+            {QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(i % 100000)) / Decimal(100))},
+            {QStringLiteral("date"), qint64(20240101 + i % 28)},
+            {QStringLiteral("contact"), QStringLiteral("contact%1").arg(i % 1000)},
+            {QStringLiteral("hide"), false},
+            {QStringLiteral("_deleted"), false}};
+}
+
+// A package whose one client wrote 100,000 document records in files of 1,000.
+const QString& packageWith100k()
+{
+    static QTemporaryDir dir;
+    static const QString package = [] {
+        const QString path = dir.filePath(QStringLiteral("Library.papyrant"));
+        QDir().mkpath(path);
+        writeNewInfoFile(infoFileURL(path), zqUUID(), kClient, zqUUID());
+        const QString folder = path + QStringLiteral("/transactions/") + kClient;
+        for (int file = 0; file < kRecords / kRecordsPerFile; ++file) {
+            QVariantList records;
+            for (int i = 0; i < kRecordsPerFile; ++i)
+                records.append(changeRecord(file * kRecordsPerFile + i));
+            const QString target = zqDistributedFileURL(folder, file, false, QStringLiteral(".dat"));
+            if (!zqWriteFileAtomically(target, encodeTransaction(records, 1700000000)))
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(target));
+        }
+        return path;
+    }();
+    return package;
+}
+
+void BM_RebuildStoreFromPackage100k(benchmark::State& state)
+{
+    const QString package = packageWith100k();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir data;
+        BenchHost host;
+        host.package = package;
+        auto engine = SyncDataObserverCRDT::create(host, true, data.path());
+        host.moc = zqSetupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
+        engine->addObservers();
+        state.ResumeTiming();
+        bool saved = false;
+        runWhileLooping([&] {
+            SyncOperation operation(engine);
+            operation.main();
+            saved = operation.saved();
+        });
+        state.PauseTiming();
+        if (!saved || host.moc->zqCount(QStringLiteral("DocumentSchema")) != kRecords)
+            state.SkipWithError("the rebuild did not give every record");
+        runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
+        engine->stop();
+        engine.reset();
+        host.moc.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_SqliteInsertSameRows100k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.filePath(QStringLiteral("direct.sqlite")).toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db,
+                     "CREATE TABLE doc (pk INTEGER PRIMARY KEY, uid TEXT, title TEXT, gross TEXT, date INTEGER, "
+                     "contact TEXT, archived INTEGER, deleted INTEGER, syncTime INTEGER, syncHistory BLOB, "
+                     "dateCreated INTEGER, dateUpdated INTEGER)",
+                     nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO doc VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const QByteArray history = R"({"_deleted":1,"archived":1,"contact":1,"date":1,"gross":1,"title":1})";
+        for (int i = 0; i < kRecords; ++i) {
+            const QVariantMap r = changeRecord(i);
+            const QByteArray uid = r.value(QStringLiteral("_id")).toString().toUtf8();
+            const QByteArray title = r.value(QStringLiteral("title")).toString().toUtf8();
+            const QByteArray gross = r.value(QStringLiteral("gross")).value<Decimal>().toString().toUtf8();
+            const QByteArray contact = r.value(QStringLiteral("contact")).toString().toUtf8();
+            sqlite3_bind_int64(insert, 1, i + 1);
+            sqlite3_bind_text(insert, 2, uid.constData(), int(uid.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, gross.constData(), int(gross.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 5, r.value(QStringLiteral("date")).toLongLong());
+            sqlite3_bind_text(insert, 6, contact.constData(), int(contact.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(insert, 7, 0);
+            sqlite3_bind_int(insert, 8, 0);
+            sqlite3_bind_int64(insert, 9, 1);
+            sqlite3_bind_blob(insert, 10, history.constData(), int(history.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 11, 1700000000000);
+            sqlite3_bind_int64(insert, 12, 1700000000000);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Library.papyrant"));
+    QDir().mkpath(package);
+    writeNewInfoFile(infoFileURL(package), zqUUID(), zqUUID(), zqUUID());
+    BenchHost host;
+    host.package = package;
+    auto engine = SyncDataObserverCRDT::create(host, false, dir.filePath(QStringLiteral("data")));
+    host.moc = zqSetupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
+    engine->addObservers();
+    QList<DocumentSchema*> documents;
+    for (int i = 0; i < 1000; ++i) {
+        auto* document = DocumentSchema::zqMakeDocumentSchema(host.moc.get());
+        document->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(i));
+        documents.append(document);
+    }
+    host.moc->save();
+    runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (DocumentSchema* document : std::as_const(documents)) {
+            document->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(round));
+            document->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(round))));
+        }
+        host.moc->save();
+        runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
+    }
+    if (engine->statusCopy().localIndex != round + 1)
+        state.SkipWithError("a transaction was not written");
+    engine->stop();
+}
+
+} // namespace
+
+BENCHMARK(BM_RebuildStoreFromPackage100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteInsertSameRows100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteTransactionOfASaveOf1000Documents)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant-bench"));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
