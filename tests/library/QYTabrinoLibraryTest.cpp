@@ -174,6 +174,30 @@ TEST_F(LibraryOpenTest, DocumentsAndFilesSurviveReopeningAndReachAnotherComputer
     }
 }
 
+TEST_F(LibraryOpenTest, ADamagedPerDeviceStoreIsRebuiltOnceFromThePackage)
+{
+    QString uid;
+    QString database;
+    {
+        auto library = open(computerA);
+        ASSERT_TRUE(library);
+        uid = addDocument(*library, QStringLiteral("Rebuilt"), pdfBytes("rebuilt"));
+        database = library->sync()->localDatabaseUrl();
+        library->close();
+    }
+    {
+        QFile damaged(database);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    testsupport::LogCapture log;
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(log.count(QStringLiteral("Force rebuild")), 1);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return document(*library, uid) != nullptr; }, 20000));
+    library->close();
+}
+
 TEST_F(LibraryOpenTest, AssetStoreGivesIndexesOnceAndKeepsUnchangedContent)
 {
     auto library = open(computerA);
