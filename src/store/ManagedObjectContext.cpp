@@ -361,18 +361,23 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
     {
         std::lock_guard guard(stateLock);
         object->m_values[index] = value;
-        const QVariant& now = object->m_values.at(index);
-        const QVariant& committed = object->m_committed.at(index);
-        const bool backToCommitted = AttributeDescription::isAbsent(now) ? AttributeDescription::isAbsent(committed)
-                                                                         : (!AttributeDescription::isAbsent(committed)
-                                                                            && now.typeId() == committed.typeId()
-                                                                            && storagevalue::compare(a, now, committed) == 0);
-        object->m_dirty.setBit(index, !backToCommitted || object->m_inserted);
         object->m_origins[index] = quint8(origin);
-        if (object->m_inserted || object->m_deleted || object->m_dirty.count(true) > 0)
-            pending.insert(object->m_key);
-        else
-            pending.remove(object->m_key);
+        if (object->m_inserted) {
+            // Already pending; every value it holds is new to the parent.
+            object->m_dirty.setBit(index);
+        } else {
+            const QVariant& committed = object->m_committed.at(index);
+            const bool backToCommitted = AttributeDescription::isAbsent(value)
+                                             ? AttributeDescription::isAbsent(committed)
+                                             : (!AttributeDescription::isAbsent(committed)
+                                                && value.typeId() == committed.typeId()
+                                                && storagevalue::compare(a, value, committed) == 0);
+            object->m_dirty.setBit(index, !backToCommitted);
+            if (object->m_deleted || object->m_dirty.count(true) > 0)
+                pending.insert(object->m_key);
+            else
+                pending.remove(object->m_key);
+        }
     }
     if (!event)
         return;

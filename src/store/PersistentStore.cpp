@@ -136,7 +136,7 @@ struct PersistentStore::Private
         const QVariant& v = value;
         switch (a.type()) {
         case AttributeDescription::Type::String: {
-            const QByteArray utf8 = v.toString().toUtf8();
+            const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
             return sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         }
         case AttributeDescription::Type::Decimal: {
