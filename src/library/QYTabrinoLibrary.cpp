@@ -158,28 +158,28 @@ bool QYTabrinoLibrary::windowShouldClose()
 
 // --- Settings and currency ---
 
+// The settings record, fetched or made on first use and kept until closing.
+template <class Record>
+Record* QYTabrinoLibrary::cachedSettings(Record*& cache, const QString& missingText)
+{
+    if (cache)
+        return cache;
+    if (m_moc) {
+        cache = Record::zqSingleton(m_moc.get());
+        return cache;
+    }
+    MuraLogger::warning(logPrefix() + missingText);
+    return nullptr;
+}
+
 SettingsSchema* QYTabrinoLibrary::settingsShare()
 {
-    if (m_shared)
-        return m_shared;
-    if (m_moc) {
-        m_shared = SettingsSchema::zqSingleton(m_moc.get());
-        return m_shared;
-    }
-    MuraLogger::warning(logPrefix() + QStringLiteral(" settingsShare nil"));
-    return nullptr;
+    return cachedSettings(m_shared, QStringLiteral(" settingsShare nil"));
 }
 
 LocalSchema* QYTabrinoLibrary::settingsLocal()
 {
-    if (m_local)
-        return m_local;
-    if (m_moc) {
-        m_local = LocalSchema::zqSingleton(m_moc.get());
-        return m_local;
-    }
-    MuraLogger::warning(logPrefix() + QStringLiteral(" settingsLocal nil"));
-    return nullptr;
+    return cachedSettings(m_local, QStringLiteral(" settingsLocal nil"));
 }
 
 QString QYTabrinoLibrary::currency() const

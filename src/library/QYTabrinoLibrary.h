@@ -193,6 +193,8 @@ private:
     std::optional<QString> temporaryCopy(DocumentSchema& doc, bool original) const;
     void notifyReferenceNumber(bool willChange);
     void setSyncEngine(std::shared_ptr<SyncDataObserverCRDT> engine);
+    template <class Record>
+    Record* cachedSettings(Record*& cache, const QString& missingText);
 
     Options m_options;
     mutable std::mutex m_syncLock; // m_sync is read by stores on other threads
