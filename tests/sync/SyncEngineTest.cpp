@@ -322,3 +322,29 @@ TEST_F(SyncEngineTest, MergeNeverTakesIdentityBookkeepingOrThisComputersSettings
     EXPECT_EQ(b->record(uid)->title(), QStringLiteral("ok"));
     EXPECT_EQ(b->record(syncDeviceId()), nullptr);
 }
+
+TEST_F(SyncEngineTest, UnsavedLocalEditGoesOutAloneWhenAMergeSavesTheSameRecord)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* document = a->newDocument(QStringLiteral("shared"));
+    const QString uid = document->uid();
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+    b->record(uid)->setValue(QStringLiteral("title"), QStringLiteral("title from B"));
+    ASSERT_TRUE(b->save());
+
+    // A's edit is still unsaved when B's change is merged; the read saves both, and only A's own
+    // key becomes A's transaction.
+    document->setValue(QStringLiteral("notes"), QStringLiteral("note from A"));
+    ASSERT_TRUE(a->sync());
+    EXPECT_EQ(document->title(), QStringLiteral("title from B"));
+    const QVariantMap own = onlyRecord(recordsOf(a->ownFolder(), 1));
+    EXPECT_EQ(own.value(QStringLiteral("notes")).toString(), QStringLiteral("note from A"));
+    EXPECT_FALSE(own.contains(QStringLiteral("title")));
+    EXPECT_EQ(own.value(QStringLiteral("_v")).toLongLong(), 3);
+
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(b->record(uid)->stringValue(QStringLiteral("notes")), QStringLiteral("note from A"));
+    EXPECT_EQ(fileCount(b->ownFolder()), 1);
+}
