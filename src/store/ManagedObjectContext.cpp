@@ -67,7 +67,13 @@ ManagedObjectContext::ManagedObjectContext() : d(std::make_unique<Private>())
 
 ManagedObjectContext::~ManagedObjectContext()
 {
-    // Operations still queued hold weak references only; the queue waits for a running one.
+    // Operations still queued hold weak references only; the queue's destructor waits for the
+    // running one. When that is the operation releasing this context, the queue must not wait for
+    // itself: it is handed to the main loop to go once the operation has ended.
+    if (d->ownQueue && d->ownQueue->isCurrentQueue()) {
+        std::shared_ptr<OperationQueue> queue(d->ownQueue.release());
+        zqRunOnMainAsync([queue] {});
+    }
     d->ownQueue.reset();
 }
 

@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <QByteArray>
+
 #include <memory>
 #include <mutex>
 
@@ -119,7 +121,12 @@ int localizedCompare(QStringView a, QStringView b, bool caseInsensitive)
     auto& collator = collators[caseInsensitive ? 1 : 0];
     if (!collator) {
         UErrorCode status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // Under the C / POSIX locale ICU's default collation is code point order; the root
+        // collation is what a user without a language setting expects.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (QByteArray(locale.getVariant()) == "POSIX" || QByteArray(locale.getLanguage()).isEmpty())
+            locale = icu::Locale::getRoot();
+        collator.reset(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !collator) {
             collator.reset();
             const int c = a.compare(b, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);

@@ -414,3 +414,38 @@ TEST_F(Context, MergedChangesKeepTheirOriginUpToTheRootSave)
     EXPECT_EQ(set.updated[0].keyOrigins.value(QStringLiteral("title")), ChangeOrigin::Merge);
     EXPECT_EQ(set.updated[0].keyOrigins.value(QStringLiteral("notes")), ChangeOrigin::LocalEdit);
 }
+
+TEST_F(Context, AContextReleasedInsideItsOwnBlockGoesAway)
+{
+    std::weak_ptr<ManagedObjectContext> weak;
+    bool ran = false;
+    {
+        auto child = main->zqPrivateMOC();
+        weak = child;
+        child->perform([&ran, keep = child]() mutable {
+            keep.reset();
+            ran = true;
+        });
+    }
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ran && weak.expired(); }));
+}
+
+TEST_F(Context, LocalizedSortIsTheSameForStoredAndUnsavedRecords)
+{
+    const QStringList titles = {QStringLiteral("birne"), QStringLiteral("Äpfel"), QStringLiteral("apfel"), QStringLiteral("Zitrone")};
+    for (int i = 0; i < titles.size(); ++i)
+        insertDoc(main, QStringLiteral("s%1").arg(i), titles[i]);
+    auto sorted = [&] {
+        FetchRequest r(kDoc);
+        r.sortDescriptors = {SortDescriptor(QStringLiteral("title"), true, SortDescriptor::Comparison::LocalizedCaseInsensitive)};
+        QStringList out;
+        for (ManagedObject* o : main->zqFetchRequest(r))
+            out.append(o->value(QStringLiteral("title")).toString());
+        return out;
+    };
+    const QStringList unsaved = sorted();
+    ASSERT_TRUE(main->save());
+    EXPECT_EQ(sorted(), unsaved);
+    EXPECT_EQ(unsaved.indexOf(QStringLiteral("birne")), 2);
+    EXPECT_EQ(unsaved.last(), QStringLiteral("Zitrone"));
+}
