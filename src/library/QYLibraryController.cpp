@@ -12,8 +12,11 @@ namespace {
 QYLibraryController* gSharedController = nullptr;
 }
 
-QYLibraryController::QYLibraryController(std::shared_ptr<LibraryControllerUI> ui, QYTabrinoLibrary::Options libraryOptions)
-    : m_ui(ui ? std::move(ui) : std::make_shared<LibraryControllerUI>()), m_libraryOptions(std::move(libraryOptions))
+QYLibraryController::QYLibraryController(std::shared_ptr<LibraryControllerUI> ui, QYTabrinoLibrary::Options libraryOptions,
+                                         UserDefaults* defaults)
+    : m_ui(ui ? std::move(ui) : std::make_shared<LibraryControllerUI>()),
+      m_libraryOptions(std::move(libraryOptions)),
+      m_defaults(defaults ? *defaults : UserDefaults::standard())
 {
     gSharedController = this;
 }
@@ -53,8 +56,8 @@ void QYLibraryController::openDocument(const QString& packagePath, bool display,
         return;
     }
     ++m_currentlyOpening;
-    UserDefaults::standard().setValue(lastOpenDocumentKey(), QUrl::fromLocalFile(packagePath).toString());
-    UserDefaults::standard().synchronize();
+    m_defaults.setValue(lastOpenDocumentKey(), QUrl::fromLocalFile(packagePath).toString());
+    m_defaults.synchronize();
     m_ui->hideFirstLaunchWindow();
 
     closeAllDocuments();
@@ -88,7 +91,7 @@ void QYLibraryController::openDefaultDocument(bool display, std::function<void()
     if (!recent.isEmpty()) {
         path = recent.first();
     } else {
-        const QString stored = UserDefaults::standard().stringForKey(lastOpenDocumentKey());
+        const QString stored = m_defaults.stringForKey(lastOpenDocumentKey());
         const QUrl url(stored);
         if (!stored.isEmpty() && !url.isLocalFile()) {
             MuraLogger::warning(QStringLiteral("Last URL: ") + stored);

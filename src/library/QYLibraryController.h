@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class UserDefaults;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +37,9 @@ public:
     using Completion =
         std::function<void(const QYTabrinoLibraryPtr& document, bool alreadyOpen, const std::optional<ZqError>& error)>;
 
+    // `defaults` holds the last opened package (the standard user defaults when null).
     explicit QYLibraryController(std::shared_ptr<LibraryControllerUI> ui = {},
-                                 QYTabrinoLibrary::Options libraryOptions = {});
+                                 QYTabrinoLibrary::Options libraryOptions = {}, UserDefaults* defaults = nullptr);
     ~QYLibraryController(); // closes the open library
     QYLibraryController(const QYLibraryController&) = delete;
     QYLibraryController& operator=(const QYLibraryController&) = delete;
@@ -70,6 +73,7 @@ public:
 private:
     std::shared_ptr<LibraryControllerUI> m_ui;
     QYTabrinoLibrary::Options m_libraryOptions;
+    UserDefaults& m_defaults;
     QYTabrinoLibraryPtr m_document;
     int m_currentlyOpening = 0;
 };

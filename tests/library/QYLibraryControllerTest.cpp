@@ -45,17 +45,15 @@ protected:
     void SetUp() override
     {
         LibraryFixture::SetUp();
-        UserDefaults::standard().removeObject(QYLibraryController::lastOpenDocumentKey());
         ui = std::make_shared<RecordingUI>();
         QYTabrinoLibrary::Options options;
         options.dataFolder = computerA;
         options.startWebServer = false;
-        controller = std::make_unique<QYLibraryController>(ui, options);
+        controller = std::make_unique<QYLibraryController>(ui, options, &defaults);
     }
     void TearDown() override
     {
         controller.reset();
-        UserDefaults::standard().removeObject(QYLibraryController::lastOpenDocumentKey());
         LibraryFixture::TearDown();
     }
 
@@ -73,6 +71,7 @@ protected:
         return result;
     }
 
+    UserDefaults defaults{root.filePath(QStringLiteral("defaults.ini"))};
     std::shared_ptr<RecordingUI> ui;
     std::unique_ptr<QYLibraryController> controller;
 };
@@ -87,7 +86,7 @@ TEST_F(QYLibraryControllerTest, OpeningAnotherLibraryClosesTheFirstAndRemembersT
 
     ui->duringOpening = [&] {
         // Set as soon as the opening starts, before the previous library has closed.
-        EXPECT_EQ(UserDefaults::standard().stringForKey(QYLibraryController::lastOpenDocumentKey()),
+        EXPECT_EQ(defaults.stringForKey(QYLibraryController::lastOpenDocumentKey()),
                   QUrl::fromLocalFile(other).toString());
         EXPECT_TRUE(first->isOpen());
     };
@@ -128,11 +127,11 @@ TEST_F(QYLibraryControllerTest, DefaultLibraryComesFromTheRecentListOrTheLastOpe
 
     // The stored package has gone: the opening fails, the window shows and the default stays.
     const QString gone = root.filePath(QStringLiteral("Gone.papyrant"));
-    UserDefaults::standard().setValue(QYLibraryController::lastOpenDocumentKey(), QUrl::fromLocalFile(gone).toString());
+    defaults.setValue(QYLibraryController::lastOpenDocumentKey(), QUrl::fromLocalFile(gone).toString());
     controller->openDefaultDocument(false, [&] { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_EQ(ui->shown, 2);
-    EXPECT_EQ(UserDefaults::standard().stringForKey(QYLibraryController::lastOpenDocumentKey()),
+    EXPECT_EQ(defaults.stringForKey(QYLibraryController::lastOpenDocumentKey()),
               QUrl::fromLocalFile(gone).toString());
     EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
 
