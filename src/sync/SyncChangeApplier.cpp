@@ -9,6 +9,7 @@
 
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/ModelUtilities.h"
 #include "model/SettingsSchema.h"
 #include "model/TaxRate.h"
 
@@ -45,22 +46,11 @@ bool isProtectedKey(QStringView name)
 
 std::optional<Decimal> decimalOf(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-        return Decimal(value.toLongLong());
-    case QMetaType::Double:
-        return Decimal::fromDouble(value.toDouble());
-    case QMetaType::Bool: // old writers wrote the numbers 0 and 1 as truth values
+    if (value.typeId() == QMetaType::Bool) // old writers wrote the numbers 0 and 1 as truth values
         return Decimal(qint64(value.toBool() ? 1 : 0));
-    case QMetaType::QString:
+    if (value.typeId() == QMetaType::QString)
         return Decimal::fromString(value.toString());
-    default:
-        if (value.typeId() == qMetaTypeId<Decimal>())
-            return value.value<Decimal>();
-        return std::nullopt;
-    }
+    return model::decimalValue(value);
 }
 
 std::optional<double> numberOf(const QVariant& value)
@@ -70,13 +60,6 @@ std::optional<double> numberOf(const QVariant& value)
     if (const auto d = decimalOf(value); d && !d->isNaN())
         return d->toDouble();
     return std::nullopt;
-}
-
-QString firstLine(const QVariant& value)
-{
-    if (isNull(value))
-        return QStringLiteral("nil");
-    return QStringLiteral("Optional(") + QString::number(value.typeId()) + QStringLiteral(")");
 }
 
 } // namespace
@@ -90,7 +73,6 @@ struct SyncChangeApplier::Call
     qint64 vtRemote = 0;
     SyncEntryHistory entry;
     QSet<QString>* affectedKeys = nullptr;
-    const QVariantMap* change = nullptr;
     bool took = false;
 };
 
@@ -166,7 +148,6 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
     call.vtRemote = vtRemote;
     call.entry = m_engine.historyFor(uid, *record);
     call.affectedKeys = &affectedKeys;
-    call.change = &change;
     if (!fresh)
         MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid +
                          QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ") +
@@ -218,9 +199,7 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
         const QString localClientId = m_engine.localClientId();
         if (!fresh)
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText +
-                                QLatin1Char('.') + key + QLatin1Char('=') +
-                                firstLine(call.change->value(m_engine.maps().externalKeyForAttribute(key))) +
-                                QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
+                                QLatin1Char('.') + key + QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
                                 QString::number(call.vtRemote));
         if (localClientId != call.remoteClientId && localClientId < call.remoteClientId) {
             if (!fresh)

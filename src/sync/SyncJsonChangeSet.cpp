@@ -2,6 +2,8 @@
 
 #include "sync/SyncJsonValue.h"
 
+#include "model/ModelUtilities.h"
+
 #include "foundation/Decimal.h"
 #include "foundation/JsonReader.h"
 
@@ -12,23 +14,6 @@ namespace {
 bool isNull(const QVariant& value)
 {
     return value.isValid() && value.typeId() == QMetaType::Nullptr;
-}
-
-std::optional<Decimal> numberValue(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return Decimal(value.toLongLong());
-    case QMetaType::Double:
-        return Decimal::fromDouble(value.toDouble());
-    default:
-        if (value.typeId() == qMetaTypeId<Decimal>())
-            return value.value<Decimal>();
-        return std::nullopt;
-    }
 }
 
 std::optional<QVariantMap> objectFromData(const std::optional<QByteArray>& data)
@@ -71,8 +56,8 @@ bool jsonValuesEqual(const QVariant& a, const QVariant& b)
     }
     if (isNull(a) || isNull(b))
         return isNull(a) && isNull(b);
-    const auto na = numberValue(a);
-    const auto nb = numberValue(b);
+    const auto na = model::decimalValue(a);
+    const auto nb = model::decimalValue(b);
     if (na || nb)
         return na && nb && *na == *nb;
     if (a.typeId() != b.typeId())
