@@ -83,6 +83,9 @@ std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create(Options options)
 QYTabrinoLibrary::~QYTabrinoLibrary()
 {
     MuraLogger::info(QStringLiteral("#lib #open deinit ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid);
+    // The sync engine may outlive this object in its read operations: it must be detached first.
+    if (m_moc || m_sync)
+        LibraryCloser::close(*this);
     m_mainReads.cancelAll();
     m_webserver.reset();
     if (!reopenLibraryAt.isEmpty())
