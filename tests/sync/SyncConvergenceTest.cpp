@@ -65,13 +65,15 @@ struct Computer
 class Driver
 {
 public:
-    void start(const Computer& computer, quint64 seed, int operations, const QStringList& options = {})
+    // `output` empty: the standard output is dropped.
+    void start(const Computer& computer, quint64 seed, int operations, const QStringList& options = {},
+               const QString& output = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
         m_process.setProcessEnvironment(env);
         m_process.setStandardErrorFile(computer.errLog, QIODevice::Append);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
         QStringList args = options;
         args << QStringLiteral("--name") << computer.name << computer.package << computer.data
              << QString::number(seed) << QString::number(operations) << computer.ackLog;
@@ -110,17 +112,9 @@ QString tail(const QString& path, int bytes = 3000)
 // Runs a driver to its end (creation, dump); the dump goes to `output`.
 bool runDriver(const Computer& computer, const QStringList& options, const QString& output = {})
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    process.setProcessEnvironment(env);
-    process.setStandardErrorFile(computer.errLog, QIODevice::Append);
-    process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
-    process.start(QStringLiteral(SYNC_DRIVER_PATH),
-                  options + QStringList{computer.package, computer.data, QStringLiteral("0"), QStringLiteral("0"),
-                                        computer.ackLog});
-    return process.waitForFinished(kProcessTimeoutMs) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    Driver driver;
+    driver.start(computer, 0, 0, options, output);
+    return driver.waitFinished(kProcessTimeoutMs) && driver.succeeded();
 }
 
 QByteArray readAll(const QString& path)
