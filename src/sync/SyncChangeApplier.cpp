@@ -179,9 +179,9 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
                                       QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
-    m_engine.storeHistory(uid, call.entry);
-    record->setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(call.entry.history));
-    record->setPrimitiveValue(QStringLiteral("syncTime_"), call.entry.version);
+    const SyncEntryHistory stored = m_engine.storeHistory(uid, call.entry);
+    record->setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(stored.history));
+    record->setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     return call.took;
 }
 

@@ -4,6 +4,7 @@
 #include "sync/SyncFilePresenter.h"
 #include "sync/SyncIdentifier.h"
 #include "sync/SyncInfoFile.h"
+#include "sync/SyncJsonValue.h"
 #include "sync/SyncLocalChangeCollector.h"
 #include "sync/SyncLocalStorage.h"
 #include "sync/SyncOutbox.h"
@@ -227,10 +228,25 @@ SyncEntryHistory SyncDataObserverCRDT::historyFor(const QString& uid, const Base
     return entry;
 }
 
-void SyncDataObserverCRDT::storeHistory(const QString& uid, const SyncEntryHistory& entry)
+SyncEntryHistory SyncDataObserverCRDT::storeHistory(const QString& uid, const SyncEntryHistory& entry)
 {
+    // The save on the main thread and the read pass may both have started from the same entry;
+    // what each recorded is kept, key by key the higher version.
     std::lock_guard guard(m_lock);
-    m_historyCache.insert(uid, entry);
+    auto it = m_historyCache.find(uid);
+    if (it == m_historyCache.end()) {
+        m_historyCache.insert(uid, entry);
+        return entry;
+    }
+    SyncEntryHistory& merged = *it;
+    merged.version = std::max(merged.version, entry.version);
+    for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
+        const auto mine = syncjson::integer(key.value());
+        const auto theirs = merged.versionOf(key.key());
+        if (!theirs || (mine && *mine > *theirs))
+            merged.history.insert(key.key(), key.value());
+    }
+    return merged;
 }
 
 void SyncDataObserverCRDT::clearHistoryCache()

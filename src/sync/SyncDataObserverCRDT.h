@@ -81,7 +81,9 @@ public:
 
     // The record's bookkeeping: the cached entry, else its stored syncTime_ and syncHistory_.
     SyncEntryHistory historyFor(const QString& uid, const BaseSchema& record) const;
-    void storeHistory(const QString& uid, const SyncEntryHistory& entry);
+    // Keeps the entry, merged with what the other user of the cache stored meanwhile (per key the
+    // higher version); gives the merged entry, which is what the record stores.
+    SyncEntryHistory storeHistory(const QString& uid, const SyncEntryHistory& entry);
     void clearHistoryCache();
 
     // --- Read side ---

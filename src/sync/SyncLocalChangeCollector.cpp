@@ -253,10 +253,10 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
 
     entry.version = version;
     entry.record(historyKeys, version);
-    m_engine.storeHistory(uid, entry);
+    const SyncEntryHistory stored = m_engine.storeHistory(uid, entry);
     record.setPrimitiveValue(QStringLiteral("dateUpdated"), QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
-    record.setPrimitiveValue(QStringLiteral("syncTime_"), version);
-    record.setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(entry.history));
+    record.setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
+    record.setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(stored.history));
 
     const SyncChangeRecord line =
         SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);
