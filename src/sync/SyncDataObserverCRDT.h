@@ -116,7 +116,7 @@ public:
     void setFreshBuildDone() { m_freshBuild = false; }
     int nextOperationNumber() { return m_operationCount++; }
 
-    // The status file's name and the store's inside the per-device folder.
+    // The per-device format: "status-5.json", "database-5.sqlite" and the status's databaseVersion.
     static constexpr int kDatabaseVersion = 5;
 
 private:

@@ -2,6 +2,9 @@
 
 #include "sync/SyncLocalStorage.h"
 
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+
 #include "support/LogCapture.h"
 
 #include <QFile>
@@ -347,4 +350,49 @@ TEST_F(SyncEngineTest, UnsavedLocalEditGoesOutAloneWhenAMergeSavesTheSameRecord)
     ASSERT_TRUE(b->sync());
     EXPECT_EQ(b->record(uid)->stringValue(QStringLiteral("notes")), QStringLiteral("note from A"));
     EXPECT_EQ(fileCount(b->ownFolder()), 1);
+}
+
+TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* document = a->newDocument(QStringLiteral("shown"));
+    ASSERT_TRUE(a->save());
+    a->settle();
+
+    QStringList posted;
+    QList<int> tokens;
+    for (const QString& name : {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge,
+                                NOTIFICATION_shouldUpdatePDFView, NOTIFICATION_shouldUpdateTableCell,
+                                NOTIFICATION_shouldCheckDocumentCount, NOTIFICATION_shouldUpdateView})
+        tokens.append(NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [&posted](const Notification& n) { posted.append(n.name); }));
+    const struct
+    {
+        const char* key;
+        QVariant value;
+        QStringList expected;
+    } cases[] = {
+        {"title", QStringLiteral("renamed"), {NOTIFICATION_shouldUpdatePDFView}},
+        {"statusCode", qint64(3), {NOTIFICATION_shouldUpdateTableCell}},
+        {"deleted_", true,
+         {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge, NOTIFICATION_shouldCheckDocumentCount,
+          NOTIFICATION_shouldUpdateView}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        posted.clear();
+        const int cleared = a->changeCountCleared;
+        document->setValue(QString::fromLatin1(c.key), c.value);
+        a->moc->processPendingChanges();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return a->changeCountCleared > cleared; }));
+        EXPECT_EQ(posted, c.expected);
+    }
+    // statusCode alone is never sent: the save writes no transaction for it.
+    const qint64 before = a->engine->statusCopy().localIndex;
+    document->setValue(QStringLiteral("statusCode"), qint64(4));
+    ASSERT_TRUE(a->save());
+    EXPECT_EQ(a->engine->statusCopy().localIndex, before + 1); // the title and deletion from above
+    EXPECT_FALSE(onlyRecord(recordsOf(a->ownFolder(), before)).contains(QStringLiteral("statusCode")));
+    for (int token : tokens)
+        NotificationCenter::defaultCenter().removeObserver(token);
 }
