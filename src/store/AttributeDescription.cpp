@@ -1,5 +1,7 @@
 #include "store/AttributeDescription.h"
 
+#include "store/StorageValue.h"
+
 #include "foundation/Decimal.h"
 
 #include <QDateTime>
@@ -23,26 +25,6 @@ constexpr TypeName kTypeNames[] = {
     {AttributeDescription::Type::Float, u"float"},     {AttributeDescription::Type::Double, u"double"},
 };
 
-bool isIntegral(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isFloating(int typeId)
 {
     return typeId == QMetaType::Double || typeId == QMetaType::Float;
@@ -54,13 +36,13 @@ std::optional<qint64> integralValue(const QVariant& v)
     const int t = v.typeId();
     if (t == QMetaType::Bool)
         return v.toBool() ? 1 : 0;
-    if (t == QMetaType::ULongLong) {
+    if (t == QMetaType::ULongLong || t == QMetaType::ULong) {
         const qulonglong u = v.toULongLong();
         if (u > qulonglong(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return qint64(u);
     }
-    if (isIntegral(t))
+    if (storagevalue::isIntegralType(t))
         return v.toLongLong();
     return std::nullopt;
 }

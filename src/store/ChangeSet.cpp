@@ -18,3 +18,24 @@ const ObjectChange* ChangeSet::find(const ObjectID& id) const
                 return &c;
     return nullptr;
 }
+
+void ChangeSet::summarizeOrigins()
+{
+    bool first = true;
+    mixedOrigins = false;
+    for (const QList<ObjectChange>* list : {&inserted, &updated, &deleted, &refreshed})
+        for (const ObjectChange& c : *list) {
+            QList<ChangeOrigin> origins = c.keyOrigins.values();
+            origins.append(c.origin);
+            for (ChangeOrigin o : origins) {
+                if (first) {
+                    origin = o;
+                    first = false;
+                } else if (o != origin) {
+                    mixedOrigins = true;
+                }
+            }
+        }
+    if (mixedOrigins)
+        origin = ChangeOrigin::LocalEdit;
+}

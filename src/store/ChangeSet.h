@@ -51,6 +51,8 @@ struct ChangeSet
 
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && refreshed.isEmpty(); }
     int size() const { return int(inserted.size() + updated.size() + deleted.size() + refreshed.size()); }
+    // Sets origin and mixedOrigins from the entries' origins and key origins.
+    void summarizeOrigins();
     // The entry of a record in any of the lists, nullptr when absent.
     const ObjectChange* find(const ObjectID& id) const;
 };

@@ -24,17 +24,6 @@ struct ClassRegistry
     }
 };
 
-bool sameValue(const AttributeDescription& a, const QVariant& x, const QVariant& y)
-{
-    const bool ax = AttributeDescription::isAbsent(x);
-    const bool ay = AttributeDescription::isAbsent(y);
-    if (ax || ay)
-        return ax == ay;
-    if (x.typeId() != y.typeId() && a.type() == AttributeDescription::Type::Number)
-        return false; // 1 and 1.0 are different object numbers to keep
-    return storagevalue::compare(a, x, y) == 0;
-}
-
 } // namespace
 
 ManagedObject::ManagedObject(const EntityDescription& entity)
@@ -119,7 +108,7 @@ bool ManagedObject::setValue(const QString& key, const QVariant& value)
     if (!coerced)
         return false;
     const AttributeDescription& a = m_entity->attributeAt(index);
-    if (sameValue(a, m_values.at(index), *coerced))
+    if (storagevalue::sameValue(a, m_values.at(index), *coerced))
         return true;
     QVariant old = m_values.at(index);
     if (!m_context) {

@@ -19,33 +19,6 @@
 
 namespace {
 
-QString uidOf(const EntityDescription& entity, const QVector<QVariant>& values)
-{
-    const int i = entity.indexOfAttribute(QStringLiteral("uid"));
-    return i >= 0 ? values.value(i).toString() : QString();
-}
-
-// The origin shared by a change set's entries.
-void summarizeOrigins(ChangeSet& set)
-{
-    bool first = true;
-    for (const QList<ObjectChange>* list : {&set.inserted, &set.updated, &set.deleted, &set.refreshed})
-        for (const ObjectChange& c : *list) {
-            QList<ChangeOrigin> origins = c.keyOrigins.values();
-            origins.append(c.origin);
-            for (ChangeOrigin o : origins) {
-                if (first) {
-                    set.origin = o;
-                    first = false;
-                } else if (set.origin != o) {
-                    set.mixedOrigins = true;
-                }
-            }
-        }
-    if (set.mixedOrigins)
-        set.origin = ChangeOrigin::LocalEdit;
-}
-
 ObjectChange describe(ManagedObject* object, const EntityDescription& entity, qint64 key, bool permanent)
 {
     ObjectChange c;
@@ -284,15 +257,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
         d->eventObjects.append(object);
     }
     d->scheduleEvent();
-    if (d->undoManager && d->undoManager->isUndoRegistrationEnabled()) {
-        std::weak_ptr<ManagedObjectContext> weak = d->self;
-        const qint64 key = object->m_key;
-        d->undoManager->registerUndo([weak, key] {
-            if (auto self = weak.lock())
-                if (ManagedObject* o = self->d->objects.value(key))
-                    self->d->deleteObject(o, true);
-        });
-    }
+    d->registerUndo([object](Private& ctx) { ctx.deleteObject(object, true); });
     object->awakeFromInsert();
     return object;
 }
@@ -323,13 +288,8 @@ void ManagedObjectContext::Private::deleteObject(ManagedObject* object, bool wit
         eventObjects.append(object);
     }
     scheduleEvent();
-    if (withUndo && undoManager && undoManager->isUndoRegistrationEnabled()) {
-        std::weak_ptr<ManagedObjectContext> weak = self;
-        undoManager->registerUndo([weak, object] {
-            if (auto ctx = weak.lock())
-                ctx->d->undeleteObject(object);
-        });
-    }
+    if (withUndo)
+        registerUndo([object](Private& ctx) { ctx.undeleteObject(object); });
 }
 
 void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
@@ -351,13 +311,18 @@ void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
         eventObjects.append(object);
     }
     scheduleEvent();
-    if (undoManager && undoManager->isUndoRegistrationEnabled()) {
-        std::weak_ptr<ManagedObjectContext> weak = self;
-        undoManager->registerUndo([weak, object] {
-            if (auto ctx = weak.lock())
-                ctx->d->deleteObject(object, true);
-        });
-    }
+    registerUndo([object](Private& ctx) { ctx.deleteObject(object, true); });
+}
+
+void ManagedObjectContext::Private::registerUndo(std::function<void(Private&)> action)
+{
+    if (!undoManager || !undoManager->isUndoRegistrationEnabled())
+        return;
+    std::weak_ptr<ManagedObjectContext> weak = self;
+    undoManager->registerUndo([weak, action = std::move(action)] {
+        if (auto ctx = weak.lock())
+            action(*ctx->d);
+    });
 }
 
 void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index, const QVariant& value,
@@ -373,12 +338,7 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
             object->m_dirty.setBit(index);
         } else {
             const QVariant& committed = object->m_committed.at(index);
-            const bool backToCommitted = AttributeDescription::isAbsent(value)
-                                             ? AttributeDescription::isAbsent(committed)
-                                             : (!AttributeDescription::isAbsent(committed)
-                                                && value.typeId() == committed.typeId()
-                                                && storagevalue::compare(a, value, committed) == 0);
-            object->m_dirty.setBit(index, !backToCommitted);
+            object->m_dirty.setBit(index, !storagevalue::sameValue(a, value, committed));
             if (object->m_deleted || object->m_dirty.count(true) > 0)
                 pending.insert(object->m_key);
             else
@@ -394,14 +354,8 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
         eventObjects.append(object);
     }
     scheduleEvent();
-    if (undoManager && undoManager->isUndoRegistrationEnabled()) {
-        std::weak_ptr<ManagedObjectContext> weak = self;
-        const QString key = a.name();
-        undoManager->registerUndo([weak, object, key, old] {
-            if (auto ctx = weak.lock())
-                object->setValue(key, old);
-        });
-    }
+    const QString key = a.name();
+    registerUndo([object, key, old](Private&) { object->setValue(key, old); });
 }
 
 void ManagedObjectContext::Private::notifyObservers(ManagedObject* object, int index)
@@ -573,11 +527,7 @@ void ManagedObjectContext::processPendingChanges()
         for (auto it = old.cbegin(); it != old.cend(); ++it) {
             const AttributeDescription& a = o->m_entity->attributeAt(it.key());
             const QVariant& now = o->m_values[it.key()];
-            const bool same = AttributeDescription::isAbsent(now) ? AttributeDescription::isAbsent(it.value())
-                                                                  : (!AttributeDescription::isAbsent(it.value())
-                                                                     && now.typeId() == it.value().typeId()
-                                                                     && storagevalue::compare(a, now, it.value()) == 0);
-            if (same)
+            if (storagevalue::sameValue(a, now, it.value()))
                 continue; // changed and changed back within the event
             c.changedKeys.append(a.name());
             c.oldValues.insert(a.name(), it.value());
@@ -594,7 +544,7 @@ void ManagedObjectContext::processPendingChanges()
     set.deleted.append(std::exchange(d->eventRemoved, {}));
     if (set.isEmpty())
         return;
-    summarizeOrigins(set);
+    set.summarizeOrigins();
     d->post(ContextEvent::ObjectsDidChange, set);
 }
 
@@ -661,10 +611,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
             object->m_values[i] = fresh[i];
             object->m_dirty.clearBit(i);
             const AttributeDescription& a = entity.attributeAt(i);
-            const bool same = AttributeDescription::isAbsent(before) ? AttributeDescription::isAbsent(fresh[i])
-                                                                     : (!AttributeDescription::isAbsent(fresh[i])
-                                                                        && storagevalue::compare(a, before, fresh[i]) == 0);
-            if (!same) {
+            if (!storagevalue::sameValue(a, before, fresh[i])) {
                 changed.append(i);
                 c.changedKeys.append(a.name());
                 c.oldValues.insert(a.name(), before);

@@ -39,6 +39,13 @@ inline bool entryChanged(const SaveSnapshot::Entry& e, int index)
 {
     return e.changed.isEmpty() ? !AttributeDescription::isAbsent(e.values.at(index)) : e.changed.testBit(index);
 }
+// The record's "uid" value, empty when the entity has none.
+inline QString uidOf(const EntityDescription& entity, const QVector<QVariant>& values)
+{
+    const int i = entity.indexOfAttribute(QStringLiteral("uid"));
+    return i >= 0 ? values.value(i).toString() : QString();
+}
+
 using SaveSnapshotPtr = std::shared_ptr<const SaveSnapshot>;
 
 struct ManagedObjectContext::Private
@@ -127,6 +134,9 @@ struct ManagedObjectContext::Private
     void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
     void post(ContextEvent event, const ChangeSet& changes);
     bool hasObservers(ContextEvent event) const;
-    void deleteObject(ManagedObject* object, bool registerUndo);
+    void deleteObject(ManagedObject* object, bool withUndo);
+    // Files `action` with the undo manager (when there is one and it records), to run on this
+    // context if it still exists.
+    void registerUndo(std::function<void(Private&)> action);
     void undeleteObject(ManagedObject* object);
 };

@@ -10,25 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool sameStored(const AttributeDescription& a, const QVariant& x, const QVariant& y)
-{
-    const bool ax = AttributeDescription::isAbsent(x);
-    const bool ay = AttributeDescription::isAbsent(y);
-    if (ax || ay)
-        return ax == ay;
-    return x.typeId() == y.typeId() && storagevalue::compare(a, x, y) == 0;
-}
-
-QString uidOf(const EntityDescription& entity, const QVector<QVariant>& values)
-{
-    const int i = entity.indexOfAttribute(QStringLiteral("uid"));
-    return i >= 0 ? values.value(i).toString() : QString();
-}
-
-} // namespace
-
 ChangeSet ManagedObjectContext::Private::saveChangeSet() const
 {
     ChangeSet set;
@@ -65,22 +46,7 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
             c.origin = c.keyOrigins.value(c.changedKeys.first());
         (o->m_inserted ? set.inserted : set.updated).append(c);
     }
-    bool first = true;
-    for (const QList<ObjectChange>* list : {&set.inserted, &set.updated, &set.deleted})
-        for (const ObjectChange& c : *list) {
-            QList<ChangeOrigin> origins = c.keyOrigins.values();
-            origins.append(c.origin);
-            for (ChangeOrigin o : origins) {
-                if (first) {
-                    set.origin = o;
-                    first = false;
-                } else if (o != set.origin) {
-                    set.mixedOrigins = true;
-                }
-            }
-        }
-    if (set.mixedOrigins)
-        set.origin = ChangeOrigin::LocalEdit;
+    set.summarizeOrigins();
     return set;
 }
 
@@ -222,13 +188,8 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             eventObjects.append(o);
         }
         o->m_insertedInEvent = o->m_inserted;
-        if (undoManager && undoManager->isUndoRegistrationEnabled() && o->m_inserted) {
-            std::weak_ptr<ManagedObjectContext> weak = self;
-            undoManager->registerUndo([weak, o] {
-                if (auto ctx = weak.lock())
-                    ctx->d->deleteObject(o, true);
-            });
-        }
+        if (o->m_inserted)
+            registerUndo([o](Private& ctx) { ctx.deleteObject(o, true); });
     }
 
     for (const SaveSnapshot::Entry& e : snapshot->updated) {
@@ -240,7 +201,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             if (!e.changed.testBit(i))
                 continue;
             const AttributeDescription& a = e.entity->attributeAt(i);
-            if (sameStored(a, o->m_values[i], e.values[i]))
+            if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
                 continue;
             const QVariant old = o->m_values[i];
             origin = ChangeOrigin(e.origins.value(i));
@@ -289,7 +250,7 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
                 if (o->m_dirty.testBit(i) || o->m_inserted)
                     continue; // this context's own change wins
                 const AttributeDescription& a = e.entity->attributeAt(i);
-                if (sameStored(a, o->m_values[i], e.values[i]))
+                if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
                     continue;
                 c.changedKeys.append(a.name());
                 c.oldValues.insert(a.name(), o->m_values[i]);

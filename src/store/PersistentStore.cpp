@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -255,6 +256,10 @@ struct PersistentStore::Private
     }
 
     bool createSchema(QString* error);
+    // Runs `select` + table name + the query's condition over each table of the query, calling
+    // `step` per row until it answers false.
+    bool eachTable(const Query& query, const QString& select, StoreError* error,
+                   const std::function<bool(sqlite3_stmt*)>& step);
 };
 
 PersistentStore::PersistentStore() : d(std::make_unique<Private>()) {}
@@ -469,27 +474,40 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& q
     return rows;
 }
 
+bool PersistentStore::Private::eachTable(const Query& query, const QString& select, StoreError* error,
+                                        const std::function<bool(sqlite3_stmt*)>& step)
+{
+    for (const EntityDescription* table : tables(query)) {
+        QString sql = select + tableName(*table);
+        QVariantList bindings;
+        if (!where(query, *table, sql, bindings, error))
+            return false;
+        sqlite3_stmt* s = statement(sql, error);
+        if (!s || !bindAll(s, bindings, 1, db, error))
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            if (!step(s))
+                break;
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            setError(error, sqlError(db, rc, QStringLiteral("fetch")));
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QList<qint64>> PersistentStore::fetchKeys(const Query& query, StoreError* error)
 {
     std::lock_guard guard(d->lock);
     QList<qint64> keys;
-    for (const EntityDescription* table : d->tables(query)) {
-        QString sql = QStringLiteral("SELECT Z_PK FROM ") + tableName(*table);
-        QVariantList bindings;
-        if (!Private::where(query, *table, sql, bindings, error))
-            return std::nullopt;
-        sqlite3_stmt* s = d->statement(sql, error);
-        if (!s || !Private::bindAll(s, bindings, 1, d->db, error))
-            return std::nullopt;
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            keys.append(sqlite3_column_int64(s, 0));
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE) {
-            setError(error, sqlError(d->db, rc, QStringLiteral("fetch")));
-            return std::nullopt;
-        }
-    }
+    const bool ok = d->eachTable(query, QStringLiteral("SELECT Z_PK FROM "), error, [&](sqlite3_stmt* s) {
+        keys.append(sqlite3_column_int64(s, 0));
+        return true;
+    });
+    if (!ok)
+        return std::nullopt;
     return keys;
 }
 
@@ -497,23 +515,12 @@ std::optional<qint64> PersistentStore::count(const Query& query, StoreError* err
 {
     std::lock_guard guard(d->lock);
     qint64 total = 0;
-    for (const EntityDescription* table : d->tables(query)) {
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + tableName(*table);
-        QVariantList bindings;
-        if (!Private::where(query, *table, sql, bindings, error))
-            return std::nullopt;
-        sqlite3_stmt* s = d->statement(sql, error);
-        if (!s || !Private::bindAll(s, bindings, 1, d->db, error))
-            return std::nullopt;
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(s);
-            setError(error, sqlError(d->db, rc, QStringLiteral("count")));
-            return std::nullopt;
-        }
+    const bool ok = d->eachTable(query, QStringLiteral("SELECT COUNT(*) FROM "), error, [&](sqlite3_stmt* s) {
         total += sqlite3_column_int64(s, 0);
-        sqlite3_reset(s);
-    }
+        return false;
+    });
+    if (!ok)
+        return std::nullopt;
     return total;
 }
 

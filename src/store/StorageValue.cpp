@@ -11,24 +11,6 @@ namespace storagevalue {
 
 namespace {
 
-bool isIntegralValue(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template <class T>
 int order(const T& a, const T& b)
 {
@@ -58,6 +40,36 @@ int utf8Compare(QStringView a, QStringView b)
 }
 
 } // namespace
+
+bool isIntegralType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool sameValue(const AttributeDescription& attribute, const QVariant& a, const QVariant& b)
+{
+    const bool absentA = AttributeDescription::isAbsent(a);
+    const bool absentB = AttributeDescription::isAbsent(b);
+    if (absentA || absentB)
+        return absentA == absentB;
+    return a.typeId() == b.typeId() && compare(attribute, a, b) == 0;
+}
 
 QVariant toStorage(const AttributeDescription& attribute, const QVariant& value)
 {
@@ -107,7 +119,7 @@ int compare(const AttributeDescription& attribute, const QVariant& a, const QVar
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     default:
-        if (isIntegralValue(a) && isIntegralValue(b))
+        if (isIntegralType(a.typeId()) && isIntegralType(b.typeId()))
             return order(a.toLongLong(), b.toLongLong());
         return order(a.toDouble(), b.toDouble());
     }

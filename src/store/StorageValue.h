@@ -17,6 +17,13 @@ QVariant toStorage(const AttributeDescription& attribute, const QVariant& value)
 // stored forms).
 int compare(const AttributeDescription& attribute, const QVariant& a, const QVariant& b);
 
+// Whether a QVariant type id is one of the integer types (Booleans included).
+bool isIntegralType(int typeId);
+
+// Whether two memory values of the attribute are the same stored value: both absent, or both
+// present, of one type and equal (1 and 1.0 differ for an object number).
+bool sameValue(const AttributeDescription& attribute, const QVariant& a, const QVariant& b);
+
 // Texts in SQLite's order (code points), -1 / 0 / 1.
 int textCompare(QStringView a, QStringView b);
 
