@@ -158,3 +158,25 @@ TEST_F(SyncDamagedInputTest, ValuesOfTheWrongKindKeepTheOldValue)
     EXPECT_TRUE(logs.contains(QStringLiteral("Invalid date: 2024-01-01")) ||
                 logs.contains(QStringLiteral("Invalid date: \"2024-01-01\"")));
 }
+
+TEST_F(SyncDamagedInputTest, RebuildReadingTheDeletionBeforeTheCreationKeepsTheRecordDeleted)
+{
+    // Client folders are read in name order: the deleting client's comes first here.
+    const QString uid = QStringLiteral("doomed");
+    const QString transactions = package + QStringLiteral("/transactions/");
+    QVariantMap creation = docChange(uid, 1, QStringLiteral("created"));
+    creation.insert(QStringLiteral("_deleted"), false);
+    creation.insert(QStringLiteral("hide"), false);
+    const QVariantMap deletion{{QStringLiteral("_id"), uid},
+                               {QStringLiteral("_v"), 2},
+                               {QStringLiteral("_type"), QStringLiteral("doc")},
+                               {QStringLiteral("_deleted"), true},
+                               {QStringLiteral("hide"), true}};
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("00000000000000000000000000/1/0.dat"), encodeTransaction({deletion}, 20)));
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz/1/0.dat"), encodeTransaction({creation}, 10)));
+    auto b = makeComputer(QStringLiteral("b"));
+    ASSERT_NE(b->record(uid), nullptr);
+    EXPECT_TRUE(b->record(uid)->zqIsDeleted());
+    EXPECT_EQ(b->record(uid)->title(), QStringLiteral("created"));
+    EXPECT_EQ(b->record(uid)->integerValue(QStringLiteral("syncTime_")), 2);
+}
