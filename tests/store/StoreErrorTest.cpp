@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
 namespace {
 
 class StoreErrors : public StoreFixture
@@ -94,6 +96,35 @@ TEST_F(StoreErrors, BadValuesLeaveTheRecordUnchanged)
     EXPECT_EQ(doc->value(QStringLiteral("title")), QStringLiteral("kept"));
     EXPECT_FALSE(main->insertNewObject(QStringLiteral("BaseSchema")));
     EXPECT_FALSE(main->insertNewObject(QStringLiteral("NoSuchEntity")));
+}
+
+// A save the file refuses reports NO, is logged, writes nothing and keeps the changes pending.
+TEST_F(StoreErrors, FailedSaveKeepsTheChanges)
+{
+    doc->setValue(QStringLiteral("title"), QStringLiteral("changed"));
+    ManagedObject* added = main->insertNewObject(QStringLiteral("ContactSchema"));
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "DROP TABLE \"ContactSchema\"", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    testsupport::LogCapture log;
+    EXPECT_FALSE(main->zqSaveAndHandleError());
+    EXPECT_TRUE(log.contains(QStringLiteral("CoreData Error: "), MuraLog::Warning));
+    EXPECT_TRUE(main->hasChanges());
+    EXPECT_TRUE(added->isInserted());
+    EXPECT_FALSE(added->zqObjectID().has_value());
+    EXPECT_TRUE(doc->isUpdated());
+    // Nothing of the failed transaction reached the file.
+    sqlite3* check = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().toUtf8().constData(), &check), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(check, "SELECT title FROM \"DocumentSchema\"", -1, &s, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "kept");
+    sqlite3_finalize(s);
+    sqlite3_close(check);
 }
 
 TEST_F(StoreErrors, SetupErrorsThrowAfterLogging)
