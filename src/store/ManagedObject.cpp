@@ -29,7 +29,6 @@ struct ClassRegistry
 ManagedObject::ManagedObject(const EntityDescription& entity)
     : m_entity(&entity),
       m_values(entity.attributeCount()),
-      m_committed(m_values),
       m_dirty(entity.attributeCount()),
       m_origins(entity.attributeCount(), quint8(ChangeOrigin::LocalEdit))
 {
@@ -157,14 +156,14 @@ QVariantMap ManagedObject::committedValues(const QStringList& keys) const
 {
     QVariantMap map;
     if (keys.isEmpty()) {
-        for (int i = 0; i < m_committed.size(); ++i)
-            map.insert(m_entity->attributeAt(i).name(), m_committed[i]);
+        for (int i = 0; i < m_values.size(); ++i)
+            map.insert(m_entity->attributeAt(i).name(), m_committed.value(i));
         return map;
     }
     for (const QString& key : keys) {
         const int i = m_entity->indexOfAttribute(key);
         if (i >= 0)
-            map.insert(key, m_committed[i]);
+            map.insert(key, m_committed.value(i));
     }
     return map;
 }

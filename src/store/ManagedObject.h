@@ -113,7 +113,7 @@ private:
     bool m_insertedInEvent = false;
     ChangeOrigin m_deleteOrigin = ChangeOrigin::LocalEdit;
     QVector<QVariant> m_values;
-    QVector<QVariant> m_committed;
+    QVector<QVariant> m_committed; // empty until an inserted record is saved
     QBitArray m_dirty;            // changed since the last save
     QVector<quint8> m_origins;    // ChangeOrigin per dirty key
     QHash<int, QVariant> m_eventOld;

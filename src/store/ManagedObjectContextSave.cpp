@@ -37,7 +37,7 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
                 continue;
             const QString& name = e.attributeAt(i).name();
             c.changedKeys.append(name);
-            c.oldValues.insert(name, o->m_committed[i]);
+            c.oldValues.insert(name, o->m_committed.value(i));
             c.newValues.insert(name, o->m_values[i]);
             c.keyOrigins.insert(name, ChangeOrigin(o->m_origins[i]));
         }
@@ -246,8 +246,10 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
             for (int i = 0; i < e.values.size(); ++i) {
                 if (!entryChanged(e, i))
                     continue;
+                if (o->m_inserted)
+                    continue; // made here: nothing of the parent's to take over
                 o->m_committed[i] = e.values[i];
-                if (o->m_dirty.testBit(i) || o->m_inserted)
+                if (o->m_dirty.testBit(i))
                     continue; // this context's own change wins
                 const AttributeDescription& a = e.entity->attributeAt(i);
                 if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
