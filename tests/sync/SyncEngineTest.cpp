@@ -1,6 +1,7 @@
 #include "SyncEngineFixture.h"
 
 #include "sync/SyncLocalStorage.h"
+#include "sync/SyncRemoteReader.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -395,4 +396,31 @@ TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
     EXPECT_FALSE(onlyRecord(recordsOf(a->ownFolder(), before)).contains(QStringLiteral("statusCode")));
     for (int token : tokens)
         NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(SyncEngineTest, ReadPositionsWaitForTheSaveOfWhatWasRead)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    const QString uid = a->newDocument(QStringLiteral("read twice"))->uid();
+    ASSERT_TRUE(a->save());
+
+    // A pass whose merge is thrown away (as when the save fails or the program stops) moves
+    // nothing in the status, so the next read takes the same file again.
+    SyncReadResult result;
+    auto engine = b->engine;
+    auto moc = b->moc;
+    ASSERT_TRUE(testsupport::runOnWorker([&] {
+        const ManagedObjectContextPtr child = moc->zqPrivateMOC();
+        child->performAndWait([&] { result = SyncRemoteReader(*engine).applyRemoteChanges(*child); });
+    }));
+    ASSERT_TRUE(result.ran);
+    EXPECT_EQ(result.appliedChanges, 1);
+    EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(a->clientId()), 0);
+    b->engine->clearHistoryCache();
+    EXPECT_EQ(b->record(uid), nullptr);
+
+    ASSERT_TRUE(b->sync());
+    ASSERT_NE(b->record(uid), nullptr);
+    EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(a->clientId()), 1);
 }
