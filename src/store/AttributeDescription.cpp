@@ -85,11 +85,6 @@ QString AttributeDescription::typeName(Type type)
     return {};
 }
 
-bool AttributeDescription::isAbsent(const QVariant& value)
-{
-    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
-}
-
 std::optional<QVariant> AttributeDescription::coerce(const QVariant& value) const
 {
     if (isAbsent(value))
