@@ -180,3 +180,33 @@ TEST_F(SyncDamagedInputTest, RebuildReadingTheDeletionBeforeTheCreationKeepsTheR
     EXPECT_EQ(b->record(uid)->title(), QStringLiteral("created"));
     EXPECT_EQ(b->record(uid)->integerValue(QStringLiteral("syncTime_")), 2);
 }
+
+TEST_F(SyncDamagedInputTest, OlderWritersRecordsAreReadUnderTheirOldNames)
+{
+    const QVariantMap taxValue{{QStringLiteral("_id"), QStringLiteral("tv1")},
+                               {QStringLiteral("_v"), 1},
+                               {QStringLiteral("_type"), QStringLiteral("taxvalue")},
+                               {QStringLiteral("percent"), 19},
+                               {QStringLiteral("amount"), QVariant::fromValue(Decimal::fromString(u"3.80"))}};
+    const QVariantMap bank{{QStringLiteral("_id"), QStringLiteral("bank1")},
+                           {QStringLiteral("_v"), 1},
+                           {QStringLiteral("_type"), QStringLiteral("bank")},
+                           {QStringLiteral("title"), QStringLiteral("ignored")}};
+    QVariantMap document = docChange(QStringLiteral("doc1"), 1, QStringLiteral("old writer"));
+    document.insert(QStringLiteral("taxValues"), QVariantMap{{QStringLiteral("tv1"), true}});
+    document.insert(QStringLiteral("ibanString"), QStringLiteral("DE02120300000000202051"));
+    document.insert(QStringLiteral("created"), 1700000000);
+    document.insert(QStringLiteral("bank"), QStringLiteral("ignored"));
+    // The document comes first in the file: records of other kinds are merged before it.
+    ASSERT_TRUE(writeFile(foreignFile(0), encodeTransaction({document, taxValue, bank}, 1700000100)));
+
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* merged = b->record<DocumentSchema>(QStringLiteral("doc1"));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->zqTaxDetailsObject().value(QStringLiteral("19")), Decimal::fromString(u"3.80"));
+    EXPECT_EQ(merged->stringValue(QStringLiteral("iban")), QStringLiteral("DE02120300000000202051"));
+    EXPECT_EQ(merged->dateValue(QStringLiteral("dateCreated")).toSecsSinceEpoch(), 1700000000);
+    EXPECT_EQ(merged->dateValue(QStringLiteral("dateUpdated")).toSecsSinceEpoch(), 1700000100);
+    EXPECT_EQ(b->record(QStringLiteral("bank1")), nullptr);
+    EXPECT_EQ(b->record(QStringLiteral("tv1")), nullptr);
+}
