@@ -28,9 +28,7 @@ struct ClassRegistry
 
 ManagedObject::ManagedObject(const EntityDescription& entity)
     : m_entity(&entity),
-      m_values(entity.attributeCount()),
-      m_dirty(entity.attributeCount()),
-      m_origins(entity.attributeCount(), quint8(ChangeOrigin::LocalEdit))
+      m_values(entity.attributeCount())
 {
 }
 
@@ -50,7 +48,7 @@ std::optional<ObjectID> ManagedObject::zqObjectID() const
 
 bool ManagedObject::isUpdated() const
 {
-    return !m_inserted && !m_deleted && m_dirty.count(true) > 0;
+    return !m_inserted && !m_deleted && anyDirty();
 }
 
 QVariant ManagedObject::valueAt(int index) const
@@ -138,7 +136,7 @@ QStringList ManagedObject::changedKeys() const
 {
     QStringList keys;
     for (int i = 0; i < m_values.size(); ++i)
-        if (m_inserted ? !AttributeDescription::isAbsent(m_values[i]) : m_dirty.testBit(i))
+        if (m_inserted ? !AttributeDescription::isAbsent(m_values[i]) : isDirty(i))
             keys.append(m_entity->attributeAt(i).name());
     keys.sort();
     return keys;

@@ -114,8 +114,34 @@ private:
     ChangeOrigin m_deleteOrigin = ChangeOrigin::LocalEdit;
     QVector<QVariant> m_values;
     QVector<QVariant> m_committed; // empty until an inserted record is saved
+    // Both made on first use: a record inserted and saved once needs neither.
     QBitArray m_dirty;            // changed since the last save
-    QVector<quint8> m_origins;    // ChangeOrigin per dirty key
+    QVector<quint8> m_origins;    // ChangeOrigin per changed key; LocalEdit beyond its end
+
+    bool isDirty(int index) const { return index < m_dirty.size() && m_dirty.testBit(index); }
+    bool anyDirty() const { return !m_dirty.isEmpty() && m_dirty.count(true) > 0; }
+    void setDirty(int index, bool dirty)
+    {
+        if (index >= m_dirty.size()) {
+            if (!dirty)
+                return;
+            m_dirty.resize(m_values.size());
+        }
+        m_dirty.setBit(index, dirty);
+    }
+    ChangeOrigin originAt(int index) const
+    {
+        return index < m_origins.size() ? ChangeOrigin(m_origins[index]) : ChangeOrigin::LocalEdit;
+    }
+    void setOrigin(int index, ChangeOrigin origin)
+    {
+        if (index >= m_origins.size()) {
+            if (origin == ChangeOrigin::LocalEdit)
+                return;
+            m_origins.resize(m_values.size(), quint8(ChangeOrigin::LocalEdit));
+        }
+        m_origins[index] = quint8(origin);
+    }
     QHash<int, QVariant> m_eventOld;
 
     struct ObserverEntry

@@ -300,7 +300,7 @@ void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
         std::lock_guard guard(stateLock);
         object->m_deleted = false;
         objects.insert(object->m_key, object);
-        const bool changed = object->m_inserted || object->m_dirty.count(true) > 0;
+        const bool changed = object->m_inserted || object->anyDirty();
         if (changed)
             pending.insert(object->m_key);
         else
@@ -332,14 +332,11 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
     {
         std::lock_guard guard(stateLock);
         object->m_values[index] = value;
-        object->m_origins[index] = quint8(origin);
-        if (object->m_inserted) {
-            // Already pending; every value it holds is new to the parent.
-            object->m_dirty.setBit(index);
-        } else {
+        object->setOrigin(index, origin);
+        if (!object->m_inserted) { // an inserted record is pending already, every value new to the parent
             const QVariant& committed = object->m_committed.at(index);
-            object->m_dirty.setBit(index, !storagevalue::sameValue(a, value, committed));
-            if (object->m_deleted || object->m_dirty.count(true) > 0)
+            object->setDirty(index, !storagevalue::sameValue(a, value, committed));
+            if (object->m_deleted || object->anyDirty())
                 pending.insert(object->m_key);
             else
                 pending.remove(object->m_key);
@@ -517,7 +514,7 @@ void ManagedObjectContext::processPendingChanges()
                 c.changedKeys.append(key);
                 c.oldValues.insert(key, QVariant());
                 c.newValues.insert(key, o->m_values[i]);
-                c.keyOrigins.insert(key, ChangeOrigin(o->m_origins[i]));
+                c.keyOrigins.insert(key, o->originAt(i));
             }
             c.changedKeys.sort();
             c.origin = c.keyOrigins.isEmpty() ? d->origin : c.keyOrigins.value(c.changedKeys.first());
@@ -532,12 +529,12 @@ void ManagedObjectContext::processPendingChanges()
             c.changedKeys.append(a.name());
             c.oldValues.insert(a.name(), it.value());
             c.newValues.insert(a.name(), now);
-            c.keyOrigins.insert(a.name(), ChangeOrigin(o->m_origins[it.key()]));
+            c.keyOrigins.insert(a.name(), o->originAt(it.key()));
         }
         if (c.changedKeys.isEmpty())
             continue;
         c.changedKeys.sort();
-        c.origin = ChangeOrigin(o->m_origins[o->m_entity->indexOfAttribute(c.changedKeys.first())]);
+        c.origin = o->originAt(o->m_entity->indexOfAttribute(c.changedKeys.first()));
         set.updated.append(c);
     }
     set.refreshed = std::exchange(d->eventRefreshed, {});
@@ -603,13 +600,13 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     {
         std::lock_guard guard(d->stateLock);
         for (int i = 0; i < entity.attributeCount(); ++i) {
-            const bool keepLocal = mergeChanges && object->m_dirty.testBit(i);
+            const bool keepLocal = mergeChanges && object->isDirty(i);
             object->m_committed[i] = fresh[i];
             if (keepLocal)
                 continue;
             const QVariant before = object->m_values[i];
             object->m_values[i] = fresh[i];
-            object->m_dirty.clearBit(i);
+            object->setDirty(i, false);
             const AttributeDescription& a = entity.attributeAt(i);
             if (!storagevalue::sameValue(a, before, fresh[i])) {
                 changed.append(i);
@@ -622,7 +619,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
         if (!mergeChanges && object->m_deleted) {
             object->m_deleted = false;
         }
-        if (object->m_dirty.count(true) == 0 && !object->m_deleted)
+        if (!object->anyDirty() && !object->m_deleted)
             d->pending.remove(object->m_key);
     }
     c.uid = uidOf(entity, object->m_values);
@@ -652,11 +649,11 @@ void ManagedObjectContext::rollback()
         {
             std::lock_guard guard(d->stateLock);
             for (int i = 0; i < o->m_values.size(); ++i)
-                if (o->m_dirty.testBit(i)) {
+                if (o->isDirty(i)) {
                     o->m_values[i] = o->m_committed[i];
                     changed.append(i);
                 }
-            o->m_dirty.fill(false);
+            o->m_dirty.clear();
             o->m_deleted = false;
             d->pending.remove(key);
         }

@@ -32,14 +32,14 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
             continue;
         }
         for (int i = 0; i < e.attributeCount(); ++i) {
-            const bool changed = o->m_inserted ? !AttributeDescription::isAbsent(o->m_values[i]) : o->m_dirty.testBit(i);
+            const bool changed = o->m_inserted ? !AttributeDescription::isAbsent(o->m_values[i]) : o->isDirty(i);
             if (!changed)
                 continue;
             const QString& name = e.attributeAt(i).name();
             c.changedKeys.append(name);
             c.oldValues.insert(name, o->m_committed.value(i));
             c.newValues.insert(name, o->m_values[i]);
-            c.keyOrigins.insert(name, ChangeOrigin(o->m_origins[i]));
+            c.keyOrigins.insert(name, o->originAt(i));
         }
         c.changedKeys.sort();
         if (!c.changedKeys.isEmpty())
@@ -96,7 +96,7 @@ void ManagedObjectContext::Private::commitSaved(bool reachedStore)
             continue;
         }
         o->m_committed = o->m_values;
-        o->m_dirty.fill(false);
+        o->m_dirty.clear();
         o->m_inserted = false;
         if (reachedStore)
             o->m_permanent = true;
@@ -180,7 +180,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             o->m_values = e.values;
             o->m_origins = e.origins;
             for (int i = 0; i < e.values.size(); ++i)
-                o->m_dirty.setBit(i, entryChanged(e, i));
+                o->setDirty(i, entryChanged(e, i));
             pending.insert(e.key);
         }
         if (!o->m_inEvent) {
@@ -249,7 +249,7 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
                 if (o->m_inserted)
                     continue; // made here: nothing of the parent's to take over
                 o->m_committed[i] = e.values[i];
-                if (o->m_dirty.testBit(i))
+                if (o->isDirty(i))
                     continue; // this context's own change wins
                 const AttributeDescription& a = e.entity->attributeAt(i);
                 if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
