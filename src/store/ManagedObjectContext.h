@@ -52,7 +52,10 @@ public:
     QString name() const;
     void setName(const QString& name);
 
-    // Runs `block` on the context's queue: later, or now and waiting for it.
+    // Runs `block` on the context's queue: later, or now and waiting for it. A private context
+    // runs a waited-for block on the calling thread while it holds the context's queue, so a
+    // block started from the main thread may use the main context (a child saving into it).
+    // Edits made in a block end their change event when the outermost block returns.
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()>& block);
     bool isOnQueue() const;
