@@ -9,70 +9,15 @@
 
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
+#include "RateEndpoint.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <condition_variable>
-#include <thread>
 
 namespace {
 
-// The exchange-rate endpoint on loopback, with one answer for every day; `hold()` keeps requests
-// waiting until `release()`.
-class RateEndpoint
-{
-public:
-    explicit RateEndpoint(std::string answer) : m_answer(std::move(answer))
-    {
-        m_server.Get("/exchangerate", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(m_mutex);
-            ++m_requests;
-            m_released.wait(lock, [this] { return !m_hold; });
-            res.body = m_answer;
-            res.set_header("Content-Type", "text/plain");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~RateEndpoint()
-    {
-        release();
-        m_server.stop();
-        m_thread.join();
-    }
-    int port() const { return m_port; }
-    int requests()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_hold = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_hold = false;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::string m_answer;
-    bool m_hold = false;
-    int m_requests = 0;
-    int m_port = -1;
-};
+using testsupport::RateEndpoint;
 
 class DocumentExchangeRatesTest : public ::testing::Test
 {

@@ -2,16 +2,15 @@
 
 #include "foundation/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "RateEndpoint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -23,72 +22,11 @@ using Kind = ExchangeRateError::Kind;
 const QString kAnswer = QStringLiteral("USD\t1.0850\nCHF\t0.9612\tignored\n");
 const QString kToken = QStringLiteral("Abc.def-1234567890xyzQ");
 
-// Plays the exchange-rate endpoint on loopback: answers with the configured status and body and
-// records every query. `hold()` makes it keep requests waiting until the test ends.
-class FakeEndpoint
+// Answers with the usual rates unless a test says otherwise.
+class FakeEndpoint : public testsupport::RateEndpoint
 {
 public:
-    FakeEndpoint()
-    {
-        m_server.Get("/exchangerate", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_queries.push_back(req.target.substr(req.target.find('?') + 1));
-                if (m_hold) {
-                    m_released.wait(lock, [this] { return !m_hold; });
-                    return;
-                }
-                res.status = m_status;
-                res.body = m_body;
-            }
-            res.set_header("Content-Type", "text/plain");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~FakeEndpoint()
-    {
-        release();
-        m_server.stop();
-        m_thread.join();
-    }
-
-    int port() const { return m_port; }
-    void answer(int status, std::string body)
-    {
-        std::lock_guard lock(m_mutex);
-        m_status = status;
-        m_body = std::move(body);
-    }
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_hold = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_hold = false;
-        }
-        m_released.notify_all();
-    }
-    std::vector<std::string> queries()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_queries;
-    }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = -1;
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_hold = false;
-    int m_status = 200;
-    std::string m_body = kAnswer.toStdString();
-    std::vector<std::string> m_queries;
+    FakeEndpoint() : RateEndpoint(kAnswer.toStdString()) {}
 };
 
 class ExchangeRateServiceTest : public ::testing::Test
