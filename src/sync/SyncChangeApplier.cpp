@@ -180,7 +180,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
     const SyncEntryHistory stored = m_engine.storeHistory(uid, call.entry);
-    record->setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(stored.history));
+    record->setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
     record->setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     return call.took;
 }
@@ -196,12 +196,16 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
         return false;
     }
     if (local && *local == call.vtRemote) {
-        const QString localClientId = m_engine.localClientId();
+        // Two computers wrote the key at the same version: the writer whose client id sorts first
+        // keeps its value. The writer of the value held here is compared, not this computer, so that
+        // a third computer settles the tie as the two writers do, whichever file it reads first.
+        // Bookkeeping from before writers were kept names none; its value is taken as this computer's.
+        const QString localWriter = call.entry.writerOf(key).value_or(m_engine.localClientId());
         if (!fresh)
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText +
                                 QLatin1Char('.') + key + QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
                                 QString::number(call.vtRemote));
-        if (localClientId != call.remoteClientId && localClientId < call.remoteClientId) {
+        if (localWriter != call.remoteClientId && localWriter < call.remoteClientId) {
             if (!fresh)
                 MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value wins for ") + call.kindText +
                                   QLatin1Char('.') + key);
@@ -214,7 +218,7 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
     if (!fresh)
         MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
                           QLatin1Char('.') + key);
-    call.entry.history.insert(key, call.vtRemote);
+    call.entry.record({key}, call.vtRemote, call.remoteClientId);
     call.affectedKeys->insert(key);
     call.took = true;
     return true;

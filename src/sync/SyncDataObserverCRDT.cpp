@@ -222,10 +222,8 @@ SyncEntryHistory SyncDataObserverCRDT::historyFor(const QString& uid, const Base
         if (it != m_historyCache.constEnd())
             return *it;
     }
-    SyncEntryHistory entry;
-    entry.version = record.integerValue(QStringLiteral("syncTime_"));
-    entry.history = decodeSyncHistory(record.dataValue(QStringLiteral("syncHistory_")));
-    return entry;
+    return SyncEntryHistory::fromStored(record.integerValue(QStringLiteral("syncTime_")),
+                                        record.dataValue(QStringLiteral("syncHistory_")));
 }
 
 SyncEntryHistory SyncDataObserverCRDT::storeHistory(const QString& uid, const SyncEntryHistory& entry)
@@ -243,8 +241,14 @@ SyncEntryHistory SyncDataObserverCRDT::storeHistory(const QString& uid, const Sy
     for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
         const auto mine = syncjson::integer(key.value());
         const auto theirs = merged.versionOf(key.key());
-        if (!theirs || (mine && *mine > *theirs))
+        if (!theirs || (mine && *mine > *theirs)) {
+            // The writer belongs to the version it wrote.
             merged.history.insert(key.key(), key.value());
+            if (const auto writer = entry.writerOf(key.key()))
+                merged.writers.insert(key.key(), *writer);
+            else
+                merged.writers.remove(key.key());
+        }
     }
     return merged;
 }

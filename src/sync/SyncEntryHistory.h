@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -20,11 +21,26 @@ struct SyncEntryHistory
     qint64 version = 0;
     double timestamp = 0; // always 0; kept for the shape of the bookkeeping
     QVariantMap history;  // history key -> version (integer)
+    // History key -> client id of the computer that wrote the value the record holds for it. Two
+    // computers that change a key at the same version are settled by comparing their two ids, which
+    // every reader sees alike. Bookkeeping from before writers were kept has none.
+    QMap<QString, QString> writers = {};
 
     // The version at which `key` last changed, or nothing when the history has no integer for it.
     std::optional<qint64> versionOf(const QString& key) const;
-    // Records the keys as changed at `atVersion`.
-    void record(const QStringList& keys, qint64 atVersion);
+    // The client that wrote the key's value, or nothing when that is not known.
+    std::optional<QString> writerOf(const QString& key) const;
+    // Records the keys as changed at `atVersion` by the client `writer` (empty: not known).
+    void record(const QStringList& keys, qint64 atVersion, const QString& writer);
+
+    // The bookkeeping of a record from its syncTime_ and syncHistory_. The writers travel in the
+    // stored history under the reserved member "_writers" (client id -> key -> version); an entry
+    // whose version is not the key's version is left over from a program that did not keep writers
+    // and is dropped. Attribute names never begin with "_", so the member meets no key.
+    static SyncEntryHistory fromStored(qint64 version, const QByteArray& storedHistory);
+    // The stored form of the history and its writers, for syncHistory_. It is this computer's own
+    // bookkeeping and never part of a change record.
+    QByteArray storedHistory() const;
 
     bool operator==(const SyncEntryHistory&) const = default;
 };

@@ -154,7 +154,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
         if (record)
             entry = m_engine.historyFor(uid, *record);
         entry.version += 1;
-        entry.record({kSyncDeletedAttribute}, entry.version);
+        entry.record({kSyncDeletedAttribute}, entry.version, m_engine.localClientId());
         m_engine.storeHistory(uid, entry);
         SyncChangeRecord line;
         line.uid = uid;
@@ -252,11 +252,11 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
         return std::nullopt;
 
     entry.version = version;
-    entry.record(historyKeys, version);
+    entry.record(historyKeys, version, m_engine.localClientId());
     const SyncEntryHistory stored = m_engine.storeHistory(uid, entry);
     record.setPrimitiveValue(QStringLiteral("dateUpdated"), QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
     record.setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
-    record.setPrimitiveValue(QStringLiteral("syncHistory_"), encodeSyncHistory(stored.history));
+    record.setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
 
     const SyncChangeRecord line =
         SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);

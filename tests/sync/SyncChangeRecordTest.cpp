@@ -108,7 +108,7 @@ TEST(SyncEntryHistory, WriterAndMergeShareOneNaming)
                                {u"title"_s, u"x"_s}, {u"deleted_"_s, true}};
     SyncEntryHistory written;
     for (auto it = local.constBegin(); it != local.constEnd(); ++it)
-        written.record(syncHistoryKeys(it.key(), it.value()), 3);
+        written.record(syncHistoryKeys(it.key(), it.value()), 3, u"writer"_s);
     EXPECT_EQ(written.history.keys(), (QStringList{u"archived"_s, u"deleted_"_s, u"tagsJson.t1"_s, u"tagsJson.t2"_s,
                                                    u"title"_s}));
 
@@ -146,4 +146,41 @@ TEST(SyncEntryHistory, StoredFormAndDamagedData)
     EXPECT_FALSE(entry.versionOf(u"a"_s)); // a text is no version
     EXPECT_EQ(entry.versionOf(u"b"_s), 2);
     EXPECT_FALSE(entry.versionOf(u"c"_s));
+}
+
+// The writers of the keys' values are kept inside the stored history, beside the versions, so
+// that they outlive the engine; older stored histories have none, and an entry whose version
+// moved on (written by a program that did not know writers) no longer names the writer.
+TEST(SyncEntryHistory, WritersSurviveTheStoredFormAndStaleOnesAreDropped)
+{
+    SyncEntryHistory entry{7, 0, {{u"title"_s, 3}, {u"tagsJson.a"_s, 2}, {u"notes"_s, 1}}};
+    EXPECT_EQ(entry.storedHistory(), encodeSyncHistory(entry.history)); // without writers: the old form
+    entry.record({u"title"_s, u"tagsJson.a"_s}, 3, u"c1"_s);
+    entry.record({u"tagsJson.a"_s}, 4, u"c2"_s);
+    entry.record({u"notes"_s}, 5, QString()); // writer not known
+    const SyncEntryHistory read = SyncEntryHistory::fromStored(7, entry.storedHistory());
+    EXPECT_EQ(read, entry);
+    EXPECT_EQ(read.writerOf(u"title"_s), u"c1"_s);
+    EXPECT_EQ(read.writerOf(u"tagsJson.a"_s), u"c2"_s);
+    EXPECT_FALSE(read.writerOf(u"notes"_s));
+    EXPECT_FALSE(read.history.contains(u"_writers"_s));
+
+    const struct
+    {
+        const char* stored;
+        QVariantMap history;
+        QMap<QString, QString> writers;
+    } cases[] = {
+        {R"({"title":3})", {{u"title"_s, 3}}, {}},
+        {R"({"title":4,"_writers":{"c1":{"title":3,"gone":2},"c2":{"notes":1}}})", {{u"title"_s, 4}}, {}},
+        {R"({"title":4,"notes":1,"_writers":{"c1":{"title":4},"c2":5,"":{"notes":1}}})",
+         {{u"title"_s, 4}, {u"notes"_s, 1}},
+         {{u"title"_s, u"c1"_s}}},
+        {R"({"title":4,"_writers":[1]})", {{u"title"_s, 4}}, {}},
+    };
+    for (const auto& c : cases) {
+        const SyncEntryHistory decoded = SyncEntryHistory::fromStored(1, QByteArray(c.stored));
+        EXPECT_EQ(decoded.history, c.history) << c.stored;
+        EXPECT_EQ(decoded.writers, c.writers) << c.stored;
+    }
 }

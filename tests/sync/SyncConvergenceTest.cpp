@@ -293,21 +293,6 @@ QList<KeyWrite> keyWrites(const QString& package, const QString& uid, const QStr
     return writes;
 }
 
-// Two computers changed the key with the same version, the highest it reached: the merge settles
-// such a tie by comparing the reading computer's own client id with the writer's, so a third
-// computer keeps the value of whichever of the two it read first.
-bool hasEqualVersionTie(const QList<KeyWrite>& writes)
-{
-    if (writes.isEmpty())
-        return false;
-    const qint64 highest = writes.last().version; // sorted by version
-    QSet<QString> writers;
-    for (const KeyWrite& w : writes)
-        if (w.version == highest)
-            writers.insert(w.client);
-    return writers.size() > 1;
-}
-
 // Client id -> computer name, from the status files in the computers' data folders.
 QHash<QString, QString> clientNames(const QList<Computer>& computers)
 {
@@ -484,10 +469,8 @@ protected:
     quint64 nextSeed() { return m_random(); }
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
 
-    // Every computer reads everything; all dumps are equal and hold every acknowledged change.
-    // Divergence that a known fault of the merge explains (ties of equal versions written by two
-    // computers, settled differently by a third) is reported as a skip, so that every other
-    // divergence still fails.
+    // Every computer reads everything; all dumps are equal and hold every acknowledged change. A
+    // difference is shown with every write of its key that the package holds.
     void expectConverged(const QList<Computer>& computers)
     {
         QList<QHash<QString, QString>> dumps;
@@ -499,30 +482,22 @@ protected:
             ASSERT_FALSE(dumps.last().isEmpty()) << "empty dump of " << qPrintable(c.name);
         }
         const QHash<QString, QString> names = clientNames(computers);
-        QStringList explained;
-        QStringList unexplained;
+        QStringList differing;
         for (qsizetype i = 1; i < dumps.size(); ++i) {
             const QStringList diff = differences(dumps.first(), dumps[i]);
             for (const QString& line : diff) {
                 const QString field = line.section(QStringLiteral(": "), 0, 0);
                 const QList<KeyWrite> writes =
                     keyWrites(computers.first().package, field.section(u'|', 1, 1), field.section(u'|', 2));
-                const QString text = computers.first().name + u'/' + computers[i].name + u' ' + line +
-                                     QStringLiteral("\n    writes: ") + describeWrites(writes, names);
-                (hasEqualVersionTie(writes) ? explained : unexplained).append(text);
+                differing.append(computers.first().name + u'/' + computers[i].name + u' ' + line +
+                                 QStringLiteral("\n    writes: ") + describeWrites(writes, names));
             }
         }
-        EXPECT_TRUE(unexplained.isEmpty()) << "computers differ (seed " << m_seed << "):\n"
-                                           << qPrintable(firstLines(unexplained));
+        EXPECT_TRUE(differing.isEmpty()) << "computers differ (seed " << m_seed << "):\n"
+                                         << qPrintable(firstLines(differing));
         const QStringList lost = checkAcknowledged(computers, dumps.first());
         EXPECT_TRUE(lost.isEmpty()) << "acknowledged changes lost (seed " << m_seed << "):\n"
                                     << qPrintable(firstLines(lost));
-        if (!explained.isEmpty() && unexplained.isEmpty() && lost.isEmpty())
-            GTEST_SKIP() << "known fault of the merge: a tie of equal versions from two computers is settled by the "
-                            "reading computer's own client id, so a third computer keeps the value it read first "
-                            "(seed "
-                         << m_seed << "):\n"
-                         << qPrintable(firstLines(explained, 5));
     }
 
     QTemporaryDir m_dir;
@@ -659,9 +634,6 @@ TEST_F(SyncConvergenceTest, EqualVersionTieSettlesAlikeInEitherReadingOrder)
     const QString bothValue = reference(both);
 
     EXPECT_EQ(bothValue, QStringLiteral("\"first\""));
-    if (lateValue == u"\"second\"" && bothValue == u"\"first\"")
-        GTEST_SKIP() << "known fault of the merge: a tie of equal versions is settled by the reading computer's own "
-                        "client id, so the reader that got the second writer's file first keeps its value";
     EXPECT_EQ(lateValue, bothValue);
 }
 

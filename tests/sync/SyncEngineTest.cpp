@@ -118,6 +118,70 @@ TEST_F(SyncEngineTest, EqualVersionsEndWithTheValueOfTheClientThatSortsFirst)
     }
 }
 
+// Two other computers write the same key at the same version; this computer reads them one after
+// the other, in one order for record X and in the other for record Y, with a restart in between.
+// Both records end with the value of the writer whose id sorts first, as on every other computer,
+// although this computer's own id sorts before both writers'.
+TEST_F(SyncEngineTest, EqualVersionsOfTwoOtherWritersSettleAlikeInEitherReadingOrder)
+{
+    auto b = makeComputer(QStringLiteral("b"));
+    const QString first = QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzy");
+    const QString second = QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz");
+    ASSERT_LT(b->clientId(), first);
+    const QString x = QStringLiteral("tierecordx0000000000000000");
+    const QString y = QStringLiteral("tierecordy0000000000000000");
+    auto write = [&](const QString& client, int index, const QString& uid, const QString& title) {
+        const QVariantMap change{{QStringLiteral("_id"), uid},
+                                 {QStringLiteral("_v"), 1},
+                                 {QStringLiteral("_type"), QStringLiteral("doc")},
+                                 {QStringLiteral("title"), title}};
+        return writeFile(package + QStringLiteral("/transactions/") + client + QStringLiteral("/1/") +
+                             QString::number(index) + QStringLiteral(".dat"),
+                         encodeTransaction({change}, 100 + index));
+    };
+    ASSERT_TRUE(write(second, 0, x, QStringLiteral("second")));
+    ASSERT_TRUE(write(first, 0, y, QStringLiteral("first")));
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(b->record(x)->title(), QStringLiteral("second"));
+
+    // The writers must come back from the stored bookkeeping, not from the engine's memory.
+    b->close();
+    b->open();
+    ASSERT_TRUE(write(first, 1, x, QStringLiteral("first")));
+    ASSERT_TRUE(write(second, 1, y, QStringLiteral("second")));
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(b->record(x)->title(), QStringLiteral("first"));
+    EXPECT_EQ(b->record(y)->title(), QStringLiteral("first"));
+
+    auto c = makeComputer(QStringLiteral("c")); // reads all four files at once
+    EXPECT_EQ(c->record(x)->title(), QStringLiteral("first"));
+    EXPECT_EQ(c->record(y)->title(), QStringLiteral("first"));
+
+    // A later edit here outranks both and carries this computer as the writer.
+    b->record(x)->setValue(QStringLiteral("title"), QStringLiteral("from b"));
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(c->sync());
+    EXPECT_EQ(c->record(x)->title(), QStringLiteral("from b"));
+}
+
+// The bookkeeping of a record that the save and the read pass both stored keeps, per key, the
+// writer of the version it keeps.
+TEST_F(SyncEngineTest, StoredBookkeepingKeepsTheWriterOfTheVersionItKeeps)
+{
+    auto b = makeComputer(QStringLiteral("b"));
+    const QString uid = QStringLiteral("bookkeeping000000000000000");
+    SyncEntryHistory one{1, 0, {}};
+    one.record({QStringLiteral("title"), QStringLiteral("notes")}, 1, QStringLiteral("w1"));
+    b->engine->storeHistory(uid, one);
+    SyncEntryHistory two{2, 0, {}};
+    two.record({QStringLiteral("title")}, 2, QString());
+    two.record({QStringLiteral("notes")}, 1, QStringLiteral("w2")); // not newer: stays w1's
+    const SyncEntryHistory merged = b->engine->storeHistory(uid, two);
+    EXPECT_EQ(merged.versionOf(QStringLiteral("title")), 2);
+    EXPECT_FALSE(merged.writerOf(QStringLiteral("title")));
+    EXPECT_EQ(merged.writerOf(QStringLiteral("notes")), QStringLiteral("w1"));
+}
+
 TEST_F(SyncEngineTest, LaterEditWinsAndRenamedAttributesConverge)
 {
     auto a = makeComputer(QStringLiteral("a"));
