@@ -241,7 +241,15 @@ SyncEntryHistory SyncDataObserverCRDT::storeHistory(const QString& uid, const Sy
     for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
         const auto mine = syncjson::integer(key.value());
         const auto theirs = merged.versionOf(key.key());
-        if (!theirs || (mine && *mine > *theirs)) {
+        bool take = !theirs || (mine && *mine > *theirs);
+        if (!take && mine && *mine == *theirs) {
+            // Both hold the key at one version from two writers (a merge settled a tie while the
+            // other entry was made): the merge only ever moves a tie towards the writer whose id
+            // sorts first, so that writer's value is the one the record holds.
+            const QString& local = m_status.localClientId;
+            take = entry.writerOf(key.key()).value_or(local) < merged.writerOf(key.key()).value_or(local);
+        }
+        if (take) {
             // The writer belongs to the version it wrote.
             merged.history.insert(key.key(), key.value());
             if (const auto writer = entry.writerOf(key.key()))

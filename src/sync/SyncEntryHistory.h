@@ -33,7 +33,7 @@ struct SyncEntryHistory
     // Records the keys as changed at `atVersion` by the client `writer` (empty: not known).
     void record(const QStringList& keys, qint64 atVersion, const QString& writer);
 
-    // The bookkeeping of a record from its syncTime_ and syncHistory_. The writers travel in the
+    // The bookkeeping of a record from its syncTime_ and syncHistory_. The writers are kept in the
     // stored history under the reserved member "_writers" (client id -> key -> version); an entry
     // whose version is not the key's version is left over from a program that did not keep writers
     // and is dropped. Attribute names never begin with "_", so the member meets no key.

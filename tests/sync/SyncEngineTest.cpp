@@ -164,22 +164,40 @@ TEST_F(SyncEngineTest, EqualVersionsOfTwoOtherWritersSettleAlikeInEitherReadingO
     EXPECT_EQ(c->record(x)->title(), QStringLiteral("from b"));
 }
 
-// The bookkeeping of a record that the save and the read pass both stored keeps, per key, the
-// writer of the version it keeps.
-TEST_F(SyncEngineTest, StoredBookkeepingKeepsTheWriterOfTheVersionItKeeps)
+// The save and the read pass may both start from one entry of a record and store it one after
+// the other. Per key the stored bookkeeping keeps the higher version with its own writer; at one
+// version from two writers it keeps the writer whose id sorts first, as the merge's tie does. Here
+// the save stored first and carried the title it had read (v2 by this computer); the read pass had
+// meanwhile settled the title's tie for another computer, whose value the record now holds.
+TEST_F(SyncEngineTest, StoredBookkeepingKeepsTheWriterOfTheValueItKeeps)
 {
     auto b = makeComputer(QStringLiteral("b"));
     const QString uid = QStringLiteral("bookkeeping000000000000000");
-    SyncEntryHistory one{1, 0, {}};
-    one.record({QStringLiteral("title"), QStringLiteral("notes")}, 1, QStringLiteral("w1"));
-    b->engine->storeHistory(uid, one);
-    SyncEntryHistory two{2, 0, {}};
-    two.record({QStringLiteral("title")}, 2, QString());
-    two.record({QStringLiteral("notes")}, 1, QStringLiteral("w2")); // not newer: stays w1's
-    const SyncEntryHistory merged = b->engine->storeHistory(uid, two);
-    EXPECT_EQ(merged.versionOf(QStringLiteral("title")), 2);
-    EXPECT_FALSE(merged.writerOf(QStringLiteral("title")));
-    EXPECT_EQ(merged.writerOf(QStringLiteral("notes")), QStringLiteral("w1"));
+    const QString own = b->clientId();
+    const QString before = QStringLiteral("0000000000000000000000000a");
+    ASSERT_LT(before, own);
+
+    SyncEntryHistory save{3, 0, {}};
+    save.record({QStringLiteral("title")}, 2, own);
+    save.record({QStringLiteral("notes"), QStringLiteral("reference")}, 3, own);
+    save.record({QStringLiteral("date")}, 1, QString()); // from bookkeeping without writers
+    b->engine->storeHistory(uid, save);
+
+    SyncEntryHistory read{2, 0, {}};
+    read.record({QStringLiteral("title")}, 2, before);         // tie settled for `before`
+    read.record({QStringLiteral("notes")}, 2, before);         // older: the save's stays
+    read.record({QStringLiteral("date")}, 1, QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz")); // sorts after own
+    const SyncEntryHistory merged = b->engine->storeHistory(uid, read);
+    EXPECT_EQ(merged.version, 3);
+    EXPECT_EQ(merged.writerOf(QStringLiteral("title")), before);
+    EXPECT_EQ(merged.versionOf(QStringLiteral("notes")), 3);
+    EXPECT_EQ(merged.writerOf(QStringLiteral("notes")), own);
+    EXPECT_FALSE(merged.writerOf(QStringLiteral("date"))); // taken as this computer's, which sorts first
+
+    // A higher version brings its own writer, or none.
+    SyncEntryHistory later{4, 0, {}};
+    later.record({QStringLiteral("title")}, 4, QString());
+    EXPECT_FALSE(b->engine->storeHistory(uid, later).writerOf(QStringLiteral("title")));
 }
 
 TEST_F(SyncEngineTest, LaterEditWinsAndRenamedAttributesConverge)
