@@ -25,16 +25,17 @@ void ChangeSet::summarizeOrigins()
     mixedOrigins = false;
     for (const QList<ObjectChange>* list : {&inserted, &updated, &deleted, &refreshed})
         for (const ObjectChange& c : *list) {
-            QList<ChangeOrigin> origins = c.keyOrigins.values();
-            origins.append(c.origin);
-            for (ChangeOrigin o : origins) {
+            auto note = [&](ChangeOrigin o) {
                 if (first) {
                     origin = o;
                     first = false;
                 } else if (o != origin) {
                     mixedOrigins = true;
                 }
-            }
+            };
+            for (ChangeOrigin o : c.keyOrigins)
+                note(o);
+            note(c.origin);
         }
     if (mixedOrigins)
         origin = ChangeOrigin::LocalEdit;

@@ -29,6 +29,10 @@ public:
     int indexOfAttribute(const QString& name) const { return m_index.value(name, -1); }
     const AttributeDescription* attribute(const QString& name) const;
     const AttributeDescription& attributeAt(int index) const { return m_attributes.at(index); }
+    // Attribute indexes in the order of their names, for lists and maps keyed by name.
+    const QList<int>& attributeOrderByName() const { return m_orderByName; }
+    // Index of the "uid" attribute, -1 when the entity has none.
+    int uidIndex() const { return m_uidIndex; }
 
     // Each index is a list of attribute names (a compound index when more than one).
     const QList<QStringList>& indexes() const { return m_indexes; }
@@ -41,5 +45,7 @@ private:
     QList<const EntityDescription*> m_subentities;
     QList<AttributeDescription> m_attributes;
     QHash<QString, int> m_index;
+    QList<int> m_orderByName;
+    int m_uidIndex = -1;
     QList<QStringList> m_indexes;
 };

@@ -232,6 +232,7 @@ ManagedObject* ManagedObjectContext::Private::makeObject(const EntityDescription
         object->m_committed = values;
     }
     ManagedObject* raw = object.get();
+    ++revision;
     owned.push_back(std::move(object));
     registerObject(raw);
     return raw;
@@ -273,6 +274,7 @@ void ManagedObjectContext::Private::deleteObject(ManagedObject* object, bool wit
 {
     {
         std::lock_guard guard(stateLock);
+        ++revision;
         object->m_deleted = true;
         object->m_deleteOrigin = origin;
         if (object->m_inserted) {
@@ -298,6 +300,7 @@ void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
         return;
     {
         std::lock_guard guard(stateLock);
+        ++revision;
         object->m_deleted = false;
         objects.insert(object->m_key, object);
         const bool changed = object->m_inserted || object->anyDirty();
@@ -331,6 +334,7 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
     const AttributeDescription& a = object->m_entity->attributeAt(index);
     {
         std::lock_guard guard(stateLock);
+        ++revision;
         object->m_values[index] = value;
         object->setOrigin(index, origin);
         if (!object->m_inserted) { // an inserted record is pending already, every value new to the parent
@@ -493,49 +497,47 @@ void ManagedObjectContext::processPendingChanges()
         const QHash<int, QVariant> old = std::exchange(o->m_eventOld, {});
         ObjectChange c = describe(o, *o->m_entity, o->m_key, o->m_permanent);
         c.uid = uidOf(*o->m_entity, o->m_values);
+        const EntityDescription& e = *o->m_entity;
+        ObjectChangeKeys keys(c);
         if (o->m_deleted) {
             if (inserted)
                 continue; // made and dropped within one event
-            for (int i = 0; i < o->m_values.size(); ++i) {
-                const QString& key = o->m_entity->attributeAt(i).name();
-                c.oldValues.insert(key, old.contains(i) ? old.value(i) : o->m_values[i]);
+            for (int i : e.attributeOrderByName()) {
+                const auto was = old.constFind(i);
+                keys.addOld(e.attributeAt(i).name(), was != old.cend() ? *was : o->m_values[i]);
             }
+            keys.finish();
             if (c.uid.isEmpty())
                 c.uid = c.oldValues.value(QStringLiteral("uid")).toString();
             c.origin = o->m_deleteOrigin;
-            set.deleted.append(c);
+            set.deleted.append(std::move(c));
             continue;
         }
         if (inserted) {
-            for (int i = 0; i < o->m_values.size(); ++i) {
-                if (AttributeDescription::isAbsent(o->m_values[i]))
-                    continue;
-                const QString& key = o->m_entity->attributeAt(i).name();
-                c.changedKeys.append(key);
-                c.oldValues.insert(key, QVariant());
-                c.newValues.insert(key, o->m_values[i]);
-                c.keyOrigins.insert(key, o->originAt(i));
-            }
-            c.changedKeys.sort();
+            keys.reserve(e.attributeCount());
+            for (int i : e.attributeOrderByName())
+                if (!AttributeDescription::isAbsent(o->m_values[i]))
+                    keys.add(e.attributeAt(i).name(), QVariant(), o->m_values[i], o->originAt(i));
+            keys.finish();
             c.origin = c.keyOrigins.isEmpty() ? d->origin : c.keyOrigins.value(c.changedKeys.first());
-            set.inserted.append(c);
+            set.inserted.append(std::move(c));
             continue;
         }
-        for (auto it = old.cbegin(); it != old.cend(); ++it) {
-            const AttributeDescription& a = o->m_entity->attributeAt(it.key());
-            const QVariant& now = o->m_values[it.key()];
-            if (storagevalue::sameValue(a, now, it.value()))
+        keys.reserve(int(old.size()));
+        for (int i : e.attributeOrderByName()) {
+            const auto was = old.constFind(i);
+            if (was == old.cend())
+                continue;
+            const QVariant& now = o->m_values[i];
+            if (storagevalue::sameValue(e.attributeAt(i), now, *was))
                 continue; // changed and changed back within the event
-            c.changedKeys.append(a.name());
-            c.oldValues.insert(a.name(), it.value());
-            c.newValues.insert(a.name(), now);
-            c.keyOrigins.insert(a.name(), o->originAt(it.key()));
+            keys.add(e.attributeAt(i).name(), *was, now, o->originAt(i));
         }
+        keys.finish();
         if (c.changedKeys.isEmpty())
             continue;
-        c.changedKeys.sort();
-        c.origin = o->originAt(o->m_entity->indexOfAttribute(c.changedKeys.first()));
-        set.updated.append(c);
+        c.origin = o->originAt(e.indexOfAttribute(c.changedKeys.first()));
+        set.updated.append(std::move(c));
     }
     set.refreshed = std::exchange(d->eventRefreshed, {});
     set.deleted.append(std::exchange(d->eventRemoved, {}));
@@ -599,6 +601,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     QList<int> changed;
     {
         std::lock_guard guard(d->stateLock);
+        ++d->revision;
         for (int i = 0; i < entity.attributeCount(); ++i) {
             const bool keepLocal = mergeChanges && object->isDirty(i);
             object->m_committed[i] = fresh[i];
@@ -633,6 +636,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
 
 void ManagedObjectContext::rollback()
 {
+    ++d->revision;
     const QList<qint64> keys = d->pending.values();
     for (qint64 key : keys) {
         ManagedObject* o = d->objects.value(key);
@@ -721,6 +725,7 @@ void ManagedObjectContext::setChangeOrigin(ChangeOrigin origin)
     // One event, one origin: the edits made so far are reported under the old one.
     processPendingChanges();
     d->origin = origin;
+    ++d->revision;
 }
 
 // ---------------------------------------------------------------------------------------------

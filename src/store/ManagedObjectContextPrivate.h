@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QVector>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,9 +43,49 @@ inline bool entryChanged(const SaveSnapshot::Entry& e, int index)
 // The record's "uid" value, empty when the entity has none.
 inline QString uidOf(const EntityDescription& entity, const QVector<QVariant>& values)
 {
-    const int i = entity.indexOfAttribute(QStringLiteral("uid"));
+    const int i = entity.uidIndex();
     return i >= 0 ? values.value(i).toString() : QString();
 }
+
+// Fills the keyed fields of one change entry. Keys must come in name order (the entity's
+// attributeOrderByName): the key list then needs no sort and the maps grow at their end, which
+// matters when a save reports a hundred thousand records.
+class ObjectChangeKeys
+{
+public:
+    explicit ObjectChangeKeys(ObjectChange& change) : m_change(change) {}
+    ObjectChangeKeys(const ObjectChangeKeys&) = delete;
+    ObjectChangeKeys& operator=(const ObjectChangeKeys&) = delete;
+
+    void reserve(int keys)
+    {
+        m_change.changedKeys.reserve(keys);
+        m_change.keyOrigins.reserve(keys);
+    }
+    // A changed key with its value before and after.
+    void add(const QString& key, const QVariant& old, const QVariant& now, ChangeOrigin origin)
+    {
+        m_change.changedKeys.append(key);
+        m_old.emplace_hint(m_old.end(), key, old);
+        m_new.emplace_hint(m_new.end(), key, now);
+        m_change.keyOrigins.insert(key, origin);
+    }
+    // A value before only (the values of a deleted record).
+    void addOld(const QString& key, const QVariant& old) { m_old.emplace_hint(m_old.end(), key, old); }
+    // Hands the maps to the entry; adds nothing after.
+    void finish()
+    {
+        if (!m_old.empty())
+            m_change.oldValues = QVariantMap(std::move(m_old));
+        if (!m_new.empty())
+            m_change.newValues = QVariantMap(std::move(m_new));
+    }
+
+private:
+    ObjectChange& m_change;
+    std::map<QString, QVariant> m_old;
+    std::map<QString, QVariant> m_new;
+};
 
 using SaveSnapshotPtr = std::shared_ptr<const SaveSnapshot>;
 
@@ -65,6 +106,9 @@ struct ManagedObjectContext::Private
     QHash<qint64, ManagedObject*> objects;
     std::vector<std::unique_ptr<ManagedObject>> owned; // every object ever made here; freed with the context
     QSet<qint64> pending;                              // records with changes relative to the parent
+    // Counts every change to the records or the pending set; a save whose will-save observers
+    // changed nothing reports the change set it built for them once more.
+    quint64 revision = 0;
 
     // The current change event.
     QList<ManagedObject*> eventObjects;

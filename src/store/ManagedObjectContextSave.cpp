@@ -24,27 +24,25 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
         c.entityName = e.name();
         c.uid = uidOf(e, o->m_deleted ? o->m_committed : o->m_values);
         c.origin = origin;
+        ObjectChangeKeys keys(c);
         if (o->m_deleted) {
-            for (int i = 0; i < e.attributeCount(); ++i)
-                c.oldValues.insert(e.attributeAt(i).name(), o->m_committed[i]);
+            for (int i : e.attributeOrderByName())
+                keys.addOld(e.attributeAt(i).name(), o->m_committed[i]);
+            keys.finish();
             c.origin = o->m_deleteOrigin;
-            set.deleted.append(c);
+            set.deleted.append(std::move(c));
             continue;
         }
-        for (int i = 0; i < e.attributeCount(); ++i) {
+        keys.reserve(o->m_inserted ? e.attributeCount() : 4);
+        for (int i : e.attributeOrderByName()) {
             const bool changed = o->m_inserted ? !AttributeDescription::isAbsent(o->m_values[i]) : o->isDirty(i);
-            if (!changed)
-                continue;
-            const QString& name = e.attributeAt(i).name();
-            c.changedKeys.append(name);
-            c.oldValues.insert(name, o->m_committed.value(i));
-            c.newValues.insert(name, o->m_values[i]);
-            c.keyOrigins.insert(name, o->originAt(i));
+            if (changed)
+                keys.add(e.attributeAt(i).name(), o->m_committed.value(i), o->m_values[i], o->originAt(i));
         }
-        c.changedKeys.sort();
+        keys.finish();
         if (!c.changedKeys.isEmpty())
             c.origin = c.keyOrigins.value(c.changedKeys.first());
-        (o->m_inserted ? set.inserted : set.updated).append(c);
+        (o->m_inserted ? set.inserted : set.updated).append(std::move(c));
     }
     set.summarizeOrigins();
     return set;
@@ -87,6 +85,7 @@ SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot() const
 void ManagedObjectContext::Private::commitSaved(bool reachedStore)
 {
     std::lock_guard guard(stateLock);
+    ++revision;
     for (qint64 key : std::as_const(pending)) {
         ManagedObject* o = objects.value(key);
         if (!o)
@@ -115,15 +114,22 @@ bool ManagedObjectContext::save(StoreError* error)
     if (!hasChanges())
         return true;
     d->saving = true;
-    if (d->hasObservers(ContextEvent::WillSave))
-        d->post(ContextEvent::WillSave, d->saveChangeSet());
+    ChangeSet changes;
+    const bool reportWillSave = d->hasObservers(ContextEvent::WillSave);
+    const quint64 revisionBefore = d->revision;
+    if (reportWillSave) {
+        changes = d->saveChangeSet();
+        d->post(ContextEvent::WillSave, changes);
+    }
     processPendingChanges(); // what the will-save observers changed goes into this save
+    const bool changesCurrent = reportWillSave && d->revision == revisionBefore;
     if (!hasChanges()) {
         d->saving = false;
         return true;
     }
     const bool reportSave = d->hasObservers(ContextEvent::DidSave);
-    ChangeSet changes = reportSave ? d->saveChangeSet() : ChangeSet();
+    if (reportSave && !changesCurrent)
+        changes = d->saveChangeSet();
     SaveSnapshotPtr snapshot = d->makeSnapshot();
     const bool root = !d->parent;
     bool ok = true;
@@ -165,6 +171,7 @@ bool ManagedObjectContext::save(StoreError* error)
 bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error)
 {
     q->processPendingChanges(); // this context's own edits are their own event
+    ++revision;
     const ChangeOrigin ownOrigin = origin;
     QList<QPair<ManagedObject*, int>> notify;
 
@@ -231,44 +238,49 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
 
 void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snapshot)
 {
+    ++revision;
     QList<QPair<ManagedObject*, int>> notify;
     auto merge = [&](const SaveSnapshot::Entry& e) {
         ManagedObject* o = objects.value(e.key);
         if (!o)
             return;
-        ObjectChange c;
-        c.object = o;
-        c.entityName = e.entity->name();
+        QHash<int, QVariant> before; // changed attribute -> value here before the merge
         {
             std::lock_guard guard(stateLock);
             if (snapshot->reachedStore)
                 o->m_permanent = true;
-            for (int i = 0; i < e.values.size(); ++i) {
+            for (int i = 0; i < e.values.size() && !o->m_inserted; ++i) { // inserted: made here, nothing to take over
                 if (!entryChanged(e, i))
                     continue;
-                if (o->m_inserted)
-                    continue; // made here: nothing of the parent's to take over
-                o->m_committed[i] = e.values[i];
+                const AttributeDescription& a = e.entity->attributeAt(i);
+                // Committed values usually share their storage with the current ones; an equal
+                // value written anyway would copy every value of the record.
+                if (!storagevalue::sameValue(a, o->m_committed.at(i), e.values[i]))
+                    o->m_committed[i] = e.values[i];
                 if (o->isDirty(i))
                     continue; // this context's own change wins
-                const AttributeDescription& a = e.entity->attributeAt(i);
                 if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
                     continue;
-                c.changedKeys.append(a.name());
-                c.oldValues.insert(a.name(), o->m_values[i]);
-                c.newValues.insert(a.name(), e.values[i]);
-                c.keyOrigins.insert(a.name(), ChangeOrigin(e.origins.value(i)));
+                before.insert(i, o->m_values[i]);
                 o->m_values[i] = e.values[i];
                 notify.append({o, i});
             }
         }
+        if (before.isEmpty())
+            return;
+        ObjectChange c;
+        c.object = o;
+        c.entityName = e.entity->name();
         c.objectID = o->objectID();
         c.uid = uidOf(*e.entity, o->m_values);
-        if (!c.changedKeys.isEmpty()) {
-            c.changedKeys.sort();
-            c.origin = c.keyOrigins.value(c.changedKeys.first());
-            eventRefreshed.append(c);
-        }
+        ObjectChangeKeys keys(c);
+        keys.reserve(int(before.size()));
+        for (int i : e.entity->attributeOrderByName())
+            if (const auto was = before.constFind(i); was != before.cend())
+                keys.add(e.entity->attributeAt(i).name(), *was, e.values[i], ChangeOrigin(e.origins.value(i)));
+        keys.finish();
+        c.origin = c.keyOrigins.value(c.changedKeys.first());
+        eventRefreshed.append(std::move(c));
     };
     for (const SaveSnapshot::Entry& e : snapshot->inserted)
         merge(e);
@@ -289,9 +301,11 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
         c.entityName = e.entity->name();
         c.uid = uidOf(*e.entity, e.values);
         c.origin = e.deleteOrigin;
-        for (int i = 0; i < e.values.size(); ++i)
-            c.oldValues.insert(e.entity->attributeAt(i).name(), e.values[i]);
-        eventRemoved.append(c);
+        ObjectChangeKeys keys(c);
+        for (int i : e.entity->attributeOrderByName())
+            keys.addOld(e.entity->attributeAt(i).name(), e.values.value(i));
+        keys.finish();
+        eventRemoved.append(std::move(c));
     }
     for (const auto& [object, index] : notify)
         notifyObservers(object, index);

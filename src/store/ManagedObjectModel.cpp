@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 struct RawEntity
@@ -137,6 +140,11 @@ ManagedObjectModelPtr ManagedObjectModel::fromJson(const QByteArray& json, QStri
                 e.m_attributes.append(copy);
             }
         }
+        e.m_orderByName.resize(e.m_attributes.size());
+        std::iota(e.m_orderByName.begin(), e.m_orderByName.end(), 0);
+        std::sort(e.m_orderByName.begin(), e.m_orderByName.end(),
+                  [&e](int a, int b) { return e.m_attributes[a].name() < e.m_attributes[b].name(); });
+        e.m_uidIndex = e.m_index.value(QStringLiteral("uid"), -1);
         for (const QStringList& index : raws[i].indexes) {
             for (const QString& column : index)
                 if (!e.m_index.contains(column)) {

@@ -192,6 +192,30 @@ TEST_F(Context, WillSaveObserversMayStillChangeRecords)
     EXPECT_TRUE(did.sets[0].inserted[0].changedKeys.contains(QStringLiteral("notes")));
 }
 
+TEST_F(Context, DidSaveShowsWhatWillSaveObserversChangedSilently)
+{
+    ManagedObject* o = insertDoc(main, QStringLiteral("s"), QStringLiteral("Old"));
+    ASSERT_TRUE(main->save());
+    main->addObserver(ContextEvent::WillSave, [](ManagedObjectContext&, const ChangeSet& set) {
+        for (const ObjectChange& c : set.updated)
+            c.object->setPrimitiveValue(QStringLiteral("syncTime_"), 42); // no change event
+    });
+    Recorder will, did;
+    will.attach(*main, ContextEvent::WillSave);
+    did.attach(*main, ContextEvent::DidSave);
+    o->setValue(QStringLiteral("title"), QStringLiteral("New"));
+    ASSERT_TRUE(main->save());
+    ASSERT_EQ(will.sets.size(), 1);
+    EXPECT_EQ(will.sets[0].updated[0].changedKeys, QStringList{QStringLiteral("title")});
+    ASSERT_EQ(did.sets.size(), 1);
+    ASSERT_EQ(did.sets[0].updated.size(), 1);
+    const ObjectChange& c = did.sets[0].updated[0];
+    EXPECT_EQ(c.changedKeys, (QStringList{QStringLiteral("syncTime_"), QStringLiteral("title")}));
+    EXPECT_EQ(c.newValues.value(QStringLiteral("syncTime_")).toLongLong(), 42);
+    EXPECT_FALSE(c.objectID.isTemporary());
+    EXPECT_EQ(countOnDisk(QStringLiteral("title == 'New' AND syncTime_ == 42")), 1);
+}
+
 TEST_F(Context, MainContextEndsItsChangeEventInTheEventLoop)
 {
     Recorder changed;
