@@ -504,7 +504,7 @@ void ManagedObjectContext::processPendingChanges()
                 continue; // made and dropped within one event
             for (int i : e.attributeOrderByName()) {
                 const auto was = old.constFind(i);
-                keys.addOld(e.attributeAt(i).name(), was != old.cend() ? *was : o->m_values[i]);
+                keys.addOld(e.attributeAt(i).name(), was != old.cend() ? *was : o->m_values.at(i));
             }
             keys.finish();
             if (c.uid.isEmpty())
@@ -516,8 +516,8 @@ void ManagedObjectContext::processPendingChanges()
         if (inserted) {
             keys.reserve(e.attributeCount());
             for (int i : e.attributeOrderByName())
-                if (!AttributeDescription::isAbsent(o->m_values[i]))
-                    keys.add(e.attributeAt(i).name(), QVariant(), o->m_values[i], o->originAt(i));
+                if (!AttributeDescription::isAbsent(o->m_values.at(i)))
+                    keys.add(e.attributeAt(i).name(), QVariant(), o->m_values.at(i), o->originAt(i));
             keys.finish();
             c.origin = c.keyOrigins.isEmpty() ? d->origin : c.keyOrigins.value(c.changedKeys.first());
             set.inserted.append(std::move(c));
@@ -528,7 +528,7 @@ void ManagedObjectContext::processPendingChanges()
             const auto was = old.constFind(i);
             if (was == old.cend())
                 continue;
-            const QVariant& now = o->m_values[i];
+            const QVariant& now = o->m_values.at(i);
             if (storagevalue::sameValue(e.attributeAt(i), now, *was))
                 continue; // changed and changed back within the event
             keys.add(e.attributeAt(i).name(), *was, now, o->originAt(i));

@@ -27,7 +27,7 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
         ObjectChangeKeys keys(c);
         if (o->m_deleted) {
             for (int i : e.attributeOrderByName())
-                keys.addOld(e.attributeAt(i).name(), o->m_committed[i]);
+                keys.addOld(e.attributeAt(i).name(), o->m_committed.at(i));
             keys.finish();
             c.origin = o->m_deleteOrigin;
             set.deleted.append(std::move(c));
@@ -35,9 +35,9 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
         }
         keys.reserve(o->m_inserted ? e.attributeCount() : 4);
         for (int i : e.attributeOrderByName()) {
-            const bool changed = o->m_inserted ? !AttributeDescription::isAbsent(o->m_values[i]) : o->isDirty(i);
+            const bool changed = o->m_inserted ? !AttributeDescription::isAbsent(o->m_values.at(i)) : o->isDirty(i);
             if (changed)
-                keys.add(e.attributeAt(i).name(), o->m_committed.value(i), o->m_values[i], o->originAt(i));
+                keys.add(e.attributeAt(i).name(), o->m_committed.value(i), o->m_values.at(i), o->originAt(i));
         }
         keys.finish();
         if (!c.changedKeys.isEmpty())
@@ -208,7 +208,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             if (!e.changed.testBit(i))
                 continue;
             const AttributeDescription& a = e.entity->attributeAt(i);
-            if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
+            if (storagevalue::sameValue(a, o->m_values.at(i), e.values[i]))
                 continue;
             const QVariant old = o->m_values[i];
             origin = ChangeOrigin(e.origins.value(i));
@@ -259,9 +259,9 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
                     o->m_committed[i] = e.values[i];
                 if (o->isDirty(i))
                     continue; // this context's own change wins
-                if (storagevalue::sameValue(a, o->m_values[i], e.values[i]))
+                if (storagevalue::sameValue(a, o->m_values.at(i), e.values[i]))
                     continue;
-                before.insert(i, o->m_values[i]);
+                before.insert(i, o->m_values.at(i));
                 o->m_values[i] = e.values[i];
                 notify.append({o, i});
             }
