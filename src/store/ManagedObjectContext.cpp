@@ -491,6 +491,7 @@ void ManagedObjectContext::processPendingChanges()
         return;
     }
     ChangeSet set;
+    Private::InsertionKeys previousInsertion;
     for (ManagedObject* o : objects) {
         o->m_inEvent = false;
         const bool inserted = std::exchange(o->m_insertedInEvent, false);
@@ -514,11 +515,7 @@ void ManagedObjectContext::processPendingChanges()
             continue;
         }
         if (inserted) {
-            keys.reserve(e.attributeCount());
-            for (int i : e.attributeOrderByName())
-                if (!AttributeDescription::isAbsent(o->m_values.at(i)))
-                    keys.add(e.attributeAt(i).name(), QVariant(), o->m_values.at(i), o->originAt(i));
-            keys.finish();
+            Private::describeInsertion(c, *o, previousInsertion);
             c.origin = c.keyOrigins.isEmpty() ? d->origin : c.keyOrigins.value(c.changedKeys.first());
             set.inserted.append(std::move(c));
             continue;

@@ -170,6 +170,17 @@ struct ManagedObjectContext::Private
     // Unsaved records of this context and its parents whose entity is `entity` (or below it).
     QHash<qint64, OverlayEntry> overlay(const EntityDescription& entity, bool subentities) const;
 
+    // The keyed fields of the previous inserted record's entry. Records inserted together mostly
+    // hold values for the same keys with the same origins; their entries then share the key
+    // list, the (absent) old values and the origins instead of each holding a copy.
+    struct InsertionKeys
+    {
+        QStringList keys;
+        QVariantMap absentOld;
+        QHash<QString, ChangeOrigin> origins;
+    };
+    // Fills the entry of a record inserted in this context: every key holding a value, absent before.
+    static void describeInsertion(ObjectChange& c, const ManagedObject& o, InsertionKeys& previous);
     ChangeSet saveChangeSet() const;
     SaveSnapshotPtr makeSnapshot() const;
     void commitSaved(bool reachedStore);

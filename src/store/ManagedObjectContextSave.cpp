@@ -10,9 +10,45 @@
 
 #include <algorithm>
 
+void ManagedObjectContext::Private::describeInsertion(ObjectChange& c, const ManagedObject& o, InsertionKeys& previous)
+{
+    const EntityDescription& e = *o.m_entity;
+    qsizetype count = 0;
+    bool same = true;
+    for (int i : e.attributeOrderByName()) {
+        if (AttributeDescription::isAbsent(o.m_values.at(i)))
+            continue;
+        const QString& key = e.attributeAt(i).name();
+        if (same)
+            same = count < previous.keys.size() && previous.keys.at(count) == key &&
+                   previous.origins.value(key) == o.originAt(i);
+        ++count;
+    }
+    if (!same || count != previous.keys.size()) {
+        ObjectChangeKeys keys(c);
+        keys.reserve(int(count));
+        for (int i : e.attributeOrderByName())
+            if (!AttributeDescription::isAbsent(o.m_values.at(i)))
+                keys.add(e.attributeAt(i).name(), QVariant(), o.m_values.at(i), o.originAt(i));
+        keys.finish();
+        previous = {c.changedKeys, c.oldValues, c.keyOrigins};
+        return;
+    }
+    c.changedKeys = previous.keys;
+    c.oldValues = previous.absentOld;
+    c.keyOrigins = previous.origins;
+    std::map<QString, QVariant> now;
+    for (int i : e.attributeOrderByName())
+        if (!AttributeDescription::isAbsent(o.m_values.at(i)))
+            now.emplace_hint(now.end(), e.attributeAt(i).name(), o.m_values.at(i));
+    if (!now.empty())
+        c.newValues = QVariantMap(std::move(now));
+}
+
 ChangeSet ManagedObjectContext::Private::saveChangeSet() const
 {
     ChangeSet set;
+    InsertionKeys previousInsertion;
     for (qint64 key : pending) {
         ManagedObject* o = objects.value(key);
         if (!o)
@@ -31,6 +67,13 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
             keys.finish();
             c.origin = o->m_deleteOrigin;
             set.deleted.append(std::move(c));
+            continue;
+        }
+        if (o->m_inserted && o->m_committed.isEmpty()) {
+            describeInsertion(c, *o, previousInsertion);
+            if (!c.changedKeys.isEmpty())
+                c.origin = c.keyOrigins.value(c.changedKeys.first());
+            set.inserted.append(std::move(c));
             continue;
         }
         keys.reserve(o->m_inserted ? e.attributeCount() : 4);

@@ -192,6 +192,47 @@ TEST_F(Context, WillSaveObserversMayStillChangeRecords)
     EXPECT_TRUE(did.sets[0].inserted[0].changedKeys.contains(QStringLiteral("notes")));
 }
 
+TEST_F(Context, InsertedRecordsKeepTheirOwnKeysAndOriginsInOneChangeSet)
+{
+    Recorder will, changed;
+    will.attach(*main, ContextEvent::WillSave);
+    changed.attach(*main, ContextEvent::ObjectsDidChange);
+    insertDoc(main, QStringLiteral("a"), QStringLiteral("A"));
+    insertDoc(main, QStringLiteral("b"), QStringLiteral("B"));
+    ManagedObject* extra = insertDoc(main, QStringLiteral("c"), QStringLiteral("C"));
+    extra->setValue(QStringLiteral("notes"), QStringLiteral("more"));
+    insertDoc(main, QStringLiteral("d"), QStringLiteral("D"));
+    main->insertNewObject(kDoc)->setValue(QStringLiteral("title"), QStringLiteral("NO UID")); // one key less
+    main->setChangeOrigin(ChangeOrigin::Merge);
+    insertDoc(main, QStringLiteral("e"), QStringLiteral("E"));
+    main->processPendingChanges();
+    ASSERT_TRUE(main->save());
+    ASSERT_EQ(will.sets.size(), 1);
+    ASSERT_EQ(changed.sets.size(), 2); // one event per origin
+    QList<ObjectChange> inserted = will.sets[0].inserted;
+    ASSERT_EQ(inserted.size(), 6);
+    for (const ChangeSet& set : changed.sets)
+        for (const ObjectChange& c : set.inserted)
+            inserted.append(c);
+    ASSERT_EQ(inserted.size(), 12);
+    for (const ObjectChange& c : std::as_const(inserted)) {
+        SCOPED_TRACE(c.uid.toStdString());
+        const bool withNotes = c.uid == u"c";
+        const ChangeOrigin origin = c.uid == u"e" ? ChangeOrigin::Merge : ChangeOrigin::LocalEdit;
+        EXPECT_EQ(c.changedKeys.contains(QStringLiteral("notes")), withNotes);
+        EXPECT_EQ(c.changedKeys.size(), c.newValues.size());
+        EXPECT_EQ(c.oldValues.keys(), c.changedKeys);
+        EXPECT_EQ(c.newValues.keys(), c.changedKeys);
+        EXPECT_FALSE(c.oldValues.value(QStringLiteral("title")).isValid());
+        EXPECT_EQ(c.newValues.value(QStringLiteral("title")).toString(),
+                  c.uid.isEmpty() ? QStringLiteral("NO UID") : c.uid.toUpper());
+        EXPECT_EQ(c.changedKeys.contains(QStringLiteral("uid")), !c.uid.isEmpty());
+        EXPECT_EQ(c.newValues.value(QStringLiteral("uid")).toString(), c.uid);
+        EXPECT_EQ(c.keyOrigins.value(QStringLiteral("title")), origin);
+        EXPECT_EQ(c.origin, origin);
+    }
+}
+
 TEST_F(Context, DidSaveShowsWhatWillSaveObserversChangedSilently)
 {
     ManagedObject* o = insertDoc(main, QStringLiteral("s"), QStringLiteral("Old"));
