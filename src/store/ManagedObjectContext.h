@@ -96,6 +96,17 @@ public:
     std::optional<qint64> countForFetchRequest(const FetchRequest& request, StoreError* error = nullptr);
     // Pushes the changes to the parent (a child) or writes them to the store (the root).
     bool save(StoreError* error = nullptr);
+    // A child's save that skips the parents: the changes go straight into the store in one
+    // transaction, as a root save writes them, and become committed with permanent ids here. Made
+    // for bulk writes that nobody above has loaded (a rebuild writing a hundred thousand records):
+    // handing them up would make every ancestor hold and report each of them. Afterwards each
+    // ancestor, from the parent up, takes the save in on its own queue (waited for) as it would a
+    // root save: its registered records get the new values (its own unsaved edits kept), deleted
+    // ones go, unregistered ones stay unloaded; its other children are told as after any save.
+    // The same events as save() in this context. Refused (false, InvalidRequest, nothing written or
+    // changed) when a record updated or deleted here is only an ancestor's unsaved insertion.
+    // On a root context this is save().
+    bool saveDirectlyToStore(StoreError* error = nullptr);
 
     // --- Synchronous helpers (any thread; errors logged through handleError) ---
 

@@ -185,7 +185,15 @@ struct ManagedObjectContext::Private
     SaveSnapshotPtr makeSnapshot() const;
     void commitSaved(bool reachedStore);
     bool acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error);
-    void mergeFromParent(const SaveSnapshotPtr& snapshot);
+    // Takes in a save made above (or, from saveDirectlyToStore, below) this context; passes it on
+    // to the children but `except`.
+    void mergeFromParent(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except = nullptr);
+    // `direct`: a child writes to the store itself (saveDirectlyToStore) instead of to its parent.
+    bool save(bool direct, StoreError* error);
+    bool writeToStore(const SaveSnapshot& snapshot, StoreError* error) const;
+    // False (and an InvalidRequest error) when a record this context updates or deletes is still
+    // an unsaved insertion of an ancestor.
+    bool recordsToChangeAreStored(StoreError* error) const;
     void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
     void post(ContextEvent event, const ChangeSet& changes);
     bool hasObservers(ContextEvent event) const;

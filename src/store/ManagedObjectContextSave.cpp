@@ -148,66 +148,124 @@ void ManagedObjectContext::Private::commitSaved(bool reachedStore)
 
 bool ManagedObjectContext::save(StoreError* error)
 {
-    if (d->saving) {
+    return d->save(false, error);
+}
+
+bool ManagedObjectContext::saveDirectlyToStore(StoreError* error)
+{
+    return d->save(d->parent != nullptr, error);
+}
+
+bool ManagedObjectContext::Private::recordsToChangeAreStored(StoreError* error) const
+{
+    for (qint64 key : pending) {
+        const ManagedObject* o = objects.value(key);
+        if (!o || o->m_inserted || o->m_permanent)
+            continue;
+        // Not known as stored here; an ancestor's unsaved insertion is the one case an UPDATE or
+        // DELETE would find no row for. A record that reached the store meanwhile is fine.
+        for (const ManagedObjectContext* p = parent.get(); p; p = p->d->parent.get()) {
+            std::lock_guard guard(p->d->stateLock);
+            const ManagedObject* there = p->d->objects.value(key);
+            if (!there)
+                continue;
+            if (there->m_inserted) {
+                if (error)
+                    *error = StoreError::make(StoreError::Code::InvalidRequest,
+                                              QStringLiteral("a record to change is not in the store yet"),
+                                              {{QStringLiteral("entity"), o->m_entity->name()},
+                                               {QStringLiteral("key"), key}});
+                return false;
+            }
+            if (there->m_permanent)
+                break;
+        }
+    }
+    return true;
+}
+
+bool ManagedObjectContext::Private::writeToStore(const SaveSnapshot& snapshot, StoreError* error) const
+{
+    QList<PersistentStore::Change> writes;
+    writes.reserve(snapshot.inserted.size() + snapshot.updated.size() + snapshot.deleted.size());
+    for (const SaveSnapshot::Entry& e : snapshot.inserted)
+        writes.append({PersistentStore::Change::Kind::Insert, e.entity, e.key, e.values, {}});
+    for (const SaveSnapshot::Entry& e : snapshot.updated)
+        writes.append({PersistentStore::Change::Kind::Update, e.entity, e.key, e.values, e.changed});
+    for (const SaveSnapshot::Entry& e : snapshot.deleted)
+        writes.append({PersistentStore::Change::Kind::Delete, e.entity, e.key, {}, {}});
+    return store->apply(writes, error);
+}
+
+bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
+{
+    if (saving) {
         if (error)
             *error = StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"));
         return false;
     }
-    processPendingChanges();
-    if (!hasChanges())
+    q->processPendingChanges();
+    if (!q->hasChanges())
         return true;
-    d->saving = true;
+    if (direct && !recordsToChangeAreStored(error))
+        return false;
+    saving = true;
     ChangeSet changes;
-    const bool reportWillSave = d->hasObservers(ContextEvent::WillSave);
-    const quint64 revisionBefore = d->revision;
+    const bool reportWillSave = hasObservers(ContextEvent::WillSave);
+    const quint64 revisionBefore = revision;
     if (reportWillSave) {
-        changes = d->saveChangeSet();
-        d->post(ContextEvent::WillSave, changes);
+        changes = saveChangeSet();
+        post(ContextEvent::WillSave, changes);
     }
-    processPendingChanges(); // what the will-save observers changed goes into this save
-    const bool changesCurrent = reportWillSave && d->revision == revisionBefore;
-    if (!hasChanges()) {
-        d->saving = false;
+    q->processPendingChanges(); // what the will-save observers changed goes into this save
+    const bool changesCurrent = reportWillSave && revision == revisionBefore;
+    if (!q->hasChanges()) {
+        saving = false;
         return true;
     }
-    const bool reportSave = d->hasObservers(ContextEvent::DidSave);
+    if (direct && !changesCurrent && !recordsToChangeAreStored(error)) {
+        saving = false;
+        return false;
+    }
+    const bool reportSave = hasObservers(ContextEvent::DidSave);
     if (reportSave && !changesCurrent)
-        changes = d->saveChangeSet();
-    SaveSnapshotPtr snapshot = d->makeSnapshot();
-    const bool root = !d->parent;
+        changes = saveChangeSet();
+    SaveSnapshotPtr snapshot = makeSnapshot();
+    const bool toStore = direct || !parent;
     bool ok = true;
-    if (!root) {
+    if (!toStore) {
         StoreError parentError;
-        ManagedObjectContextPtr parent = d->parent;
-        parent->performAndWait([&] { ok = parent->d->acceptChildSave(snapshot, &parentError); });
+        ManagedObjectContextPtr p = parent;
+        p->performAndWait([&] { ok = p->d->acceptChildSave(snapshot, &parentError); });
         if (!ok && error)
             *error = parentError;
     } else {
-        QList<PersistentStore::Change> writes;
-        writes.reserve(snapshot->inserted.size() + snapshot->updated.size() + snapshot->deleted.size());
-        for (const SaveSnapshot::Entry& e : snapshot->inserted)
-            writes.append({PersistentStore::Change::Kind::Insert, e.entity, e.key, e.values, {}});
-        for (const SaveSnapshot::Entry& e : snapshot->updated)
-            writes.append({PersistentStore::Change::Kind::Update, e.entity, e.key, e.values, e.changed});
-        for (const SaveSnapshot::Entry& e : snapshot->deleted)
-            writes.append({PersistentStore::Change::Kind::Delete, e.entity, e.key, {}, {}});
-        ok = d->store->apply(writes, error);
+        ok = writeToStore(*snapshot, error);
         if (ok)
             const_cast<SaveSnapshot&>(*snapshot).reachedStore = true;
     }
     if (!ok) {
-        d->saving = false;
+        saving = false;
         return false;
     }
-    d->commitSaved(root);
-    if (root)
+    commitSaved(toStore);
+    if (toStore)
         for (QList<ObjectChange>* list : {&changes.inserted, &changes.updated, &changes.deleted})
             for (ObjectChange& c : *list)
                 c.objectID = ObjectID(c.objectID.entity(), c.objectID.key(), false);
-    d->saving = false;
+    saving = false;
     if (reportSave)
-        d->post(ContextEvent::DidSave, changes);
-    d->propagate(snapshot, nullptr);
+        post(ContextEvent::DidSave, changes);
+    propagate(snapshot, nullptr);
+    if (direct) {
+        // The ancestors take the snapshot in as they would from a root save, each passing it on to
+        // its other children only: the chain below it holds the values already.
+        const ManagedObjectContext* below = q;
+        for (ManagedObjectContextPtr p = parent; p; p = p->d->parent) {
+            p->performAndWait([&] { p->d->mergeFromParent(snapshot, below); });
+            below = p.get();
+        }
+    }
     return true;
 }
 
@@ -279,7 +337,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
     return true;
 }
 
-void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snapshot)
+void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except)
 {
     ++revision;
     QList<QPair<ManagedObject*, int>> notify;
@@ -353,7 +411,7 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
     for (const auto& [object, index] : notify)
         notifyObservers(object, index);
     q->processPendingChanges();
-    propagate(snapshot, nullptr);
+    propagate(snapshot, except);
 }
 
 void ManagedObjectContext::Private::propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except)
