@@ -252,7 +252,7 @@ void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString
             MuraLogger::warning(QStringLiteral("Invalid date: ") + zqJSONString(value));
             return;
         }
-        const auto date = mura::dateFromDays(*day);
+        const auto& date = dateOfDay(*day);
         applyValue(call, date ? QVariant(*date) : QVariant(), name);
         return;
     }
@@ -269,6 +269,14 @@ void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString
         }
     }
     applyValue(call, value, name);
+}
+
+const std::optional<QDateTime>& SyncChangeApplier::dateOfDay(qint64 dayNumber)
+{
+    auto it = m_daysSeen.constFind(dayNumber);
+    if (it == m_daysSeen.constEnd())
+        it = m_daysSeen.insert(dayNumber, mura::dateFromDays(dayNumber));
+    return *it;
 }
 
 void SyncChangeApplier::applyValue(Call& call, const QVariant& value, const QString& name)

@@ -2,11 +2,14 @@
 
 #include "model/TaxDetail.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 #include <map>
+#include <optional>
 
 class BaseSchema;
 class ManagedObjectContext;
@@ -36,9 +39,13 @@ private:
     void applyValue(Call& call, const QVariant& value, const QString& name);
     void applyStructured(Call& call, const QString& name, const QVariant& value);
     void applyPlain(Call& call, const QString& key, const QString& name, const QVariant& value);
+    // The date of a day number, converted once per pass: a rebuild meets the same few thousand days
+    // in hundreds of thousands of records, and each conversion asks the time zone rules.
+    const std::optional<QDateTime>& dateOfDay(qint64 dayNumber);
 
     SyncDataObserverCRDT& m_engine;
     ManagedObjectContext& m_moc;
     SyncTaxValueCache& m_taxValueCache;
     QString m_deviceId;
+    QHash<qint64, std::optional<QDateTime>> m_daysSeen;
 };
