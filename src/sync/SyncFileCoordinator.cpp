@@ -84,28 +84,48 @@ std::optional<QByteArray> SyncFileCoordinator::zqReadData(const QString& path, q
 
 std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes, QString* error)
 {
+    const auto fail = [error](const QString& reason) -> std::optional<QByteArray> {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    };
+    const auto tooLarge = [&] { return fail(QStringLiteral("file larger than %1 bytes").arg(maxBytes)); };
+    // Unbuffered: the bytes go straight from the file into the one array of the file's size.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    const qint64 expected = file.size();
+    if (expected > maxBytes)
+        return tooLarge();
+    QByteArray data(expected, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < expected) {
+        const qint64 count = file.read(data.data() + filled, expected - filled);
+        if (count < 0)
+            return fail(file.errorString());
+        if (count == 0)
+            break; // the file was cut short after its size was looked at
+        filled += count;
     }
-    if (file.size() > maxBytes) {
-        if (error)
-            *error = QStringLiteral("file larger than %1 bytes").arg(maxBytes);
-        return std::nullopt;
+    if (filled < expected) {
+        data.truncate(filled);
+        return data;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    // The file may have grown after its size was looked at.
-    if (data.size() > maxBytes) {
-        if (error)
-            *error = QStringLiteral("file larger than %1 bytes").arg(maxBytes);
-        return std::nullopt;
-    }
+    // The file may have grown after its size was looked at: what follows is read as well.
+    char next = 0;
+    const qint64 more = file.read(&next, 1);
+    if (more < 0)
+        return fail(file.errorString());
+    if (more == 0)
+        return data;
+    if (data.size() + 1 > maxBytes)
+        return tooLarge();
+    data.append(next);
+    const QByteArray rest = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (data.size() + rest.size() > maxBytes)
+        return tooLarge();
+    data.append(rest);
     return data;
 }

@@ -97,3 +97,51 @@ TEST(SyncFileCoordinator, WritesWaitForTheLockOfAnotherWriter)
     EXPECT_TRUE(write.get());
     EXPECT_EQ(synctest::readFile(dir.path() + u"/f.dat"_s), "second");
 }
+
+TEST(SyncFileCoordinator, WholeFileReadsKeepEveryByteAndTheLimit)
+{
+    QTemporaryDir dir;
+    QByteArray large(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 4096);
+    const struct {
+        const char* name;
+        QByteArray data;
+        qint64 limit;
+        bool readable;
+    } cases[] = {
+        {"empty", {}, 10, true},
+        {"at the limit", "0123456789", 10, true},
+        {"over the limit", "0123456789", 9, false},
+        {"large", large, large.size(), true},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.path() + u"/"_s + QString::fromLatin1(c.name) + u".dat"_s;
+        ASSERT_TRUE(synctest::writeFile(path, c.data)) << c.name;
+        QString error;
+        const auto read = syncReadWholeFile(path, c.limit, &error);
+        ASSERT_EQ(read.has_value(), c.readable) << c.name;
+        if (c.readable)
+            EXPECT_EQ(*read, c.data) << c.name;
+        else
+            EXPECT_EQ(error, u"file larger than 9 bytes"_s) << c.name;
+    }
+    QString error;
+    EXPECT_FALSE(syncReadWholeFile(dir.path() + u"/missing.dat"_s, 10, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SyncFileCoordinator, WholeFileReadsGoOnPastTheSizeLookedAt)
+{
+    // A file of the proc file system tells the size 0 and has content, as a file does that grows
+    // between the look at its size and the read.
+    const QString path = u"/proc/self/status"_s;
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() != 0)
+        GTEST_SKIP() << "no proc file system";
+    const auto read = syncReadWholeFile(path, 1 << 20);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->startsWith("Name:")) << read->left(40).constData();
+    QString error;
+    EXPECT_FALSE(syncReadWholeFile(path, 8, &error));
+    EXPECT_EQ(error, u"file larger than 8 bytes"_s);
+}
