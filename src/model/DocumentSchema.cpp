@@ -9,8 +9,9 @@ void DocumentSchema::awakeFromInsert()
     BaseSchema::awakeFromInsert();
     // Written directly: no alias mapping and no exchange-rate request at insert.
     setDefault(QStringLiteral("currencyCode"), defaultCurrencyCode());
-    for (const char16_t* key : {u"busy", u"archived", u"star", u"credit", u"confirmed", u"ocr"})
-        setDefault(QString::fromUtf16(key), false);
+    for (const QString& key : {QStringLiteral("busy"), QStringLiteral("archived"), QStringLiteral("star"),
+                               QStringLiteral("credit"), QStringLiteral("confirmed"), QStringLiteral("ocr")})
+        setDefault(key, false);
 }
 
 DocumentSchema* DocumentSchema::zqMakeDocumentSchema(ManagedObjectContext* moc)

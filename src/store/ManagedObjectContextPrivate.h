@@ -182,8 +182,11 @@ struct ManagedObjectContext::Private
     // Fills the entry of a record inserted in this context: every key holding a value, absent before.
     static void describeInsertion(ObjectChange& c, const ManagedObject& o, InsertionKeys& previous);
     ChangeSet saveChangeSet() const;
-    SaveSnapshotPtr makeSnapshot() const;
-    void commitSaved(bool reachedStore);
+    // The objects of the pending records in key order (the order they were made in).
+    std::vector<ManagedObject*> pendingObjectsByKey() const;
+    SaveSnapshotPtr makeSnapshot(const std::vector<ManagedObject*>& saved) const;
+    // `saved`: pendingObjectsByKey() at the time of the snapshot.
+    void commitSaved(const std::vector<ManagedObject*>& saved, bool reachedStore);
     bool acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error);
     // Takes in a save made above (or, from saveDirectlyToStore, below) this context; passes it on
     // to the children but `except`.

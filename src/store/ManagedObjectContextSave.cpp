@@ -91,17 +91,34 @@ ChangeSet ManagedObjectContext::Private::saveChangeSet() const
     return set;
 }
 
-SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot() const
+std::vector<ManagedObject*> ManagedObjectContext::Private::pendingObjectsByKey() const
+{
+    std::vector<ManagedObject*> list;
+    list.reserve(size_t(pending.size()));
+    for (qint64 key : pending)
+        if (ManagedObject* o = objects.value(key))
+            list.push_back(o);
+    std::sort(list.begin(), list.end(), [](const ManagedObject* a, const ManagedObject* b) { return a->m_key < b->m_key; });
+    return list;
+}
+
+SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot(const std::vector<ManagedObject*>& saved) const
 {
     auto snapshot = std::make_shared<SaveSnapshot>();
     snapshot->source = q;
-    for (qint64 key : pending) {
-        ManagedObject* o = objects.value(key);
-        if (!o)
-            continue;
+    qsizetype inserted = 0, deleted = 0;
+    for (const ManagedObject* o : saved) {
+        inserted += !o->m_deleted && o->m_inserted;
+        deleted += o->m_deleted;
+    }
+    snapshot->inserted.reserve(inserted);
+    snapshot->deleted.reserve(deleted);
+    snapshot->updated.reserve(qsizetype(saved.size()) - inserted - deleted);
+    // In key order: rows then go to the end of the table and its indexes instead of all over them.
+    for (const ManagedObject* o : saved) {
         SaveSnapshot::Entry e;
         e.entity = o->m_entity;
-        e.key = key;
+        e.key = o->m_key;
         e.origins = o->m_origins;
         if (o->m_deleted) {
             e.values = o->m_committed;
@@ -117,24 +134,16 @@ SaveSnapshotPtr ManagedObjectContext::Private::makeSnapshot() const
             snapshot->updated.append(std::move(e));
         }
     }
-    // In key order: rows then go to the end of the table and its indexes instead of all over them.
-    auto byKey = [](const SaveSnapshot::Entry& a, const SaveSnapshot::Entry& b) { return a.key < b.key; };
-    std::sort(snapshot->inserted.begin(), snapshot->inserted.end(), byKey);
-    std::sort(snapshot->updated.begin(), snapshot->updated.end(), byKey);
-    std::sort(snapshot->deleted.begin(), snapshot->deleted.end(), byKey);
     return snapshot;
 }
 
-void ManagedObjectContext::Private::commitSaved(bool reachedStore)
+void ManagedObjectContext::Private::commitSaved(const std::vector<ManagedObject*>& saved, bool reachedStore)
 {
     std::lock_guard guard(stateLock);
     ++revision;
-    for (qint64 key : std::as_const(pending)) {
-        ManagedObject* o = objects.value(key);
-        if (!o)
-            continue;
+    for (ManagedObject* o : saved) {
         if (o->m_deleted) {
-            objects.remove(key); // stays readable until the context goes
+            objects.remove(o->m_key); // stays readable until the context goes
             continue;
         }
         o->m_committed = o->m_values;
@@ -230,7 +239,8 @@ bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
     const bool reportSave = hasObservers(ContextEvent::DidSave);
     if (reportSave && !changesCurrent)
         changes = saveChangeSet();
-    SaveSnapshotPtr snapshot = makeSnapshot();
+    const std::vector<ManagedObject*> saved = pendingObjectsByKey();
+    SaveSnapshotPtr snapshot = makeSnapshot(saved);
     const bool toStore = direct || !parent;
     bool ok = true;
     if (!toStore) {
@@ -248,7 +258,7 @@ bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
         saving = false;
         return false;
     }
-    commitSaved(toStore);
+    commitSaved(saved, toStore);
     if (toStore)
         for (QList<ObjectChange>* list : {&changes.inserted, &changes.updated, &changes.deleted})
             for (ObjectChange& c : *list)

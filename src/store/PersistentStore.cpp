@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -50,7 +51,6 @@ struct PersistentStore::Private
     QHash<QString, sqlite3_stmt*> statements;
     QHash<const EntityDescription*, QString> selectColumns; // "Z_PK, "a", "b"..."
     QHash<const EntityDescription*, QString> insertStatements;
-    QHash<const EntityDescription*, sqlite3_stmt*> preparedInserts; // owned by `statements`
 
     ~Private()
     {
@@ -126,45 +126,140 @@ struct PersistentStore::Private
         return true;
     }
 
-    // Binds a memory value in its stored form without an intermediate QVariant (the save path).
-    static int bindValue(sqlite3_stmt* s, int index, const AttributeDescription& a, const QVariant& value)
+    // What an absent value of an attribute is stored as: a scalar holds what a read of it answers.
+    enum class AbsentBinding : quint8 { Null, Integer, Double };
+    static AbsentBinding absentBinding(const AttributeDescription& a)
     {
-        if (AttributeDescription::isAbsent(value)) {
-            // A scalar is never absent in the store: it holds what a read of it answers.
-            const QVariant scalar = a.absentValue();
-            return scalar.isValid() ? bindValue(s, index, a, scalar) : sqlite3_bind_null(s, index);
+        const QVariant v = a.absentValue();
+        if (!v.isValid())
+            return AbsentBinding::Null;
+        return v.typeId() == QMetaType::Double ? AbsentBinding::Double : AbsentBinding::Integer;
+    }
+
+    // The prepared INSERT of one table and how each of its columns binds an absent value, made on
+    // the table's first insertion.
+    struct InsertPlan
+    {
+        sqlite3_stmt* statement = nullptr; // owned by `statements`
+        QVector<AbsentBinding> absent;
+    };
+    QHash<const EntityDescription*, InsertPlan> insertPlans;
+    // Text of the row being inserted, one buffer per column, reused from row to row. The row's
+    // texts are bound without a copy: each buffer stays unchanged until the row has been stepped.
+    std::vector<QByteArray> rowText;
+    QStringEncoder utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+
+    int bindText(sqlite3_stmt* s, int index, QByteArray& buffer, QStringView text)
+    {
+        // The encoder replaces a lone surrogate otherwise than QString::toUtf8(), which every
+        // other path of the store uses; text with surrogates takes that path here too.
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+            buffer = text.toUtf8();
+            return sqlite3_bind_text(s, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
         }
-        const QVariant& v = value;
+        buffer.resize(utf8.requiredSpace(text.size()));
+        char* end = utf8.appendToBuffer(buffer.data(), text);
+        const qsizetype size = end - buffer.constData();
+        return sqlite3_bind_text(s, index, buffer.constData(), int(size), SQLITE_STATIC);
+    }
+
+    // Binds a memory value in its stored form without an intermediate QVariant (the save path).
+    // Text goes through `buffer`, which must stay untouched until the statement has been stepped;
+    // a binary value is bound in place, `value` must live as long.
+    int bindValue(sqlite3_stmt* s, int index, const AttributeDescription& a, AbsentBinding absent,
+                  const QVariant& v, QByteArray& buffer)
+    {
+        if (AttributeDescription::isAbsent(v)) {
+            switch (absent) {
+            case AbsentBinding::Null: return sqlite3_bind_null(s, index);
+            case AbsentBinding::Integer: return sqlite3_bind_int64(s, index, 0);
+            case AbsentBinding::Double: return sqlite3_bind_double(s, index, 0.0);
+            }
+        }
+        const int type = v.typeId();
         switch (a.type()) {
-        case AttributeDescription::Type::String: {
-            const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
-            return sqlite3_bind_text(s, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        }
-        case AttributeDescription::Type::Decimal: {
-            QByteArray text;
-            v.value<Decimal>().appendUtf8(text);
-            return sqlite3_bind_text(s, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
+        case AttributeDescription::Type::String:
+            if (type == QMetaType::QString)
+                return bindText(s, index, buffer, *static_cast<const QString*>(v.constData()));
+            return bindText(s, index, buffer, v.toString());
+        case AttributeDescription::Type::Decimal:
+            buffer.resize(0); // keeps the capacity
+            if (type == qMetaTypeId<Decimal>())
+                static_cast<const Decimal*>(v.constData())->appendUtf8(buffer);
+            else
+                v.value<Decimal>().appendUtf8(buffer);
+            return sqlite3_bind_text(s, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
         case AttributeDescription::Type::Date:
+            if (type == QMetaType::QDateTime)
+                return sqlite3_bind_int64(s, index, static_cast<const QDateTime*>(v.constData())->toMSecsSinceEpoch());
             return sqlite3_bind_int64(s, index, v.toDateTime().toMSecsSinceEpoch());
-        case AttributeDescription::Type::Binary: {
-            const QByteArray bytes = v.toByteArray();
-            return sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        }
+        case AttributeDescription::Type::Binary:
+            if (type == QMetaType::QByteArray) {
+                const auto* bytes = static_cast<const QByteArray*>(v.constData());
+                return sqlite3_bind_blob(s, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+            }
+            buffer = v.toByteArray();
+            return sqlite3_bind_blob(s, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
         case AttributeDescription::Type::Boolean:
+            if (type == QMetaType::Bool)
+                return sqlite3_bind_int(s, index, *static_cast<const bool*>(v.constData()) ? 1 : 0);
             return sqlite3_bind_int(s, index, v.toBool() ? 1 : 0);
         case AttributeDescription::Type::Number:
-            if (v.typeId() == QMetaType::Double)
+            if (type == QMetaType::Double)
                 return sqlite3_bind_double(s, index, v.toDouble());
             return sqlite3_bind_int64(s, index, v.toLongLong());
         case AttributeDescription::Type::Int16:
         case AttributeDescription::Type::Int64:
+            if (type == QMetaType::LongLong)
+                return sqlite3_bind_int64(s, index, *static_cast<const qlonglong*>(v.constData()));
             return sqlite3_bind_int64(s, index, v.toLongLong());
         case AttributeDescription::Type::Float:
         case AttributeDescription::Type::Double:
             return sqlite3_bind_double(s, index, v.toDouble());
         }
         return sqlite3_bind_null(s, index);
+    }
+
+    const InsertPlan* insertPlan(const EntityDescription& e, StoreError* error)
+    {
+        if (auto it = insertPlans.constFind(&e); it != insertPlans.cend())
+            return &*it;
+        InsertPlan plan;
+        plan.statement = statement(insertSql(e), error);
+        if (!plan.statement)
+            return nullptr;
+        plan.absent.reserve(e.attributeCount());
+        for (const AttributeDescription& a : e.attributes())
+            plan.absent.append(absentBinding(a));
+        if (rowText.size() < size_t(e.attributeCount()))
+            rowText.resize(size_t(e.attributeCount()));
+        return &*insertPlans.insert(&e, plan);
+    }
+
+    // Inserts one row; an attribute without a value in `values` is stored as absent.
+    bool insertRow(const EntityDescription& entity, qint64 key, const QVector<QVariant>& values, StoreError* error)
+    {
+        const InsertPlan* plan = insertPlan(entity, error);
+        if (!plan)
+            return false;
+        sqlite3_stmt* s = plan->statement;
+        int rc = sqlite3_bind_int64(s, 1, key);
+        const int n = entity.attributeCount();
+        const QVariant absent;
+        for (int i = 0; i < n && rc == SQLITE_OK; ++i)
+            rc = bindValue(s, i + 2, entity.attributeAt(i), plan->absent[i], i < values.size() ? values[i] : absent,
+                           rowText[size_t(i)]);
+        if (rc != SQLITE_OK) {
+            setError(error, sqlError(db, rc, QStringLiteral("bind")));
+            return false;
+        }
+        rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            setError(error, sqlError(db, rc, QStringLiteral("save")));
+            return false;
+        }
+        return true;
     }
 
     const QString& insertSql(const EntityDescription& e)
@@ -560,6 +655,16 @@ bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
     if (changes.isEmpty())
         return true;
     std::lock_guard guard(d->lock);
+    // The insert statements hold the rows' values without a copy: none is left bound after the call.
+    struct Unbind
+    {
+        Private& d;
+        ~Unbind()
+        {
+            for (const Private::InsertPlan& plan : std::as_const(d.insertPlans))
+                sqlite3_clear_bindings(plan.statement);
+        }
+    } unbind{*d};
     if (!d->exec("BEGIN IMMEDIATE", error))
         return false;
     auto rollback = [&](const StoreError& e) {
@@ -575,28 +680,10 @@ bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
         QString sql;
         QVariantList bindings;
         switch (c.kind) {
-        case Change::Kind::Insert: {
-            sqlite3_stmt* s = d->preparedInserts.value(&entity);
-            if (s) {
-                sqlite3_clear_bindings(s);
-            } else {
-                s = d->statement(d->insertSql(entity), &e);
-                if (!s)
-                    return rollback(e);
-                d->preparedInserts.insert(&entity, s);
-            }
-            int rc = sqlite3_bind_int64(s, 1, c.key);
-            const int n = std::min(entity.attributeCount(), int(c.values.size()));
-            for (int i = 0; i < n && rc == SQLITE_OK; ++i)
-                rc = Private::bindValue(s, i + 2, entity.attributeAt(i), c.values.at(i));
-            if (rc != SQLITE_OK)
-                return rollback(sqlError(d->db, rc, QStringLiteral("bind")));
-            rc = sqlite3_step(s);
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE)
-                return rollback(sqlError(d->db, rc, QStringLiteral("save")));
+        case Change::Kind::Insert:
+            if (!d->insertRow(entity, c.key, c.values, &e))
+                return rollback(e);
             continue;
-        }
         case Change::Kind::Update: {
             QStringList sets;
             for (int i = 0; i < entity.attributeCount(); ++i) {
