@@ -4,6 +4,7 @@
 #include "sync/SyncConflictCopies.h"
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncJsonValue.h"
+#include "sync/SyncTransactionReadAhead.h"
 
 #include "model/BaseSchema.h"
 
@@ -65,11 +66,12 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc)
     result.pendingChanges = status.pendingChanges;
     SyncTaxValueCache taxValueCache;
     SyncChangeApplier applier(m_engine, moc, taxValueCache);
+    SyncTransactionReadAhead files(m_engine.transactionStore());
 
     for (const QString& clientId : m_engine.transactionStore().clientIds()) {
         if (clientId == status.localClientId)
             continue;
-        readClient(clientId, moc, applier, result);
+        readClient(clientId, moc, applier, files, result);
     }
     processPersistentPendingChanges(m_engine, moc, applier, result.pendingChanges, result.appliedChanges);
     if (result.appliedChanges > 0)
@@ -80,7 +82,7 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc)
 }
 
 void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
-                                  SyncReadResult& result)
+                                  SyncTransactionReadAhead& files, SyncReadResult& result)
 {
     const bool fresh = m_engine.freshBuild();
     SyncTransactionStore& store = m_engine.transactionStore();
@@ -91,7 +93,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
     if (fresh)
         present = store.transactionIndexes(clientId);
     for (;;) {
-        const SyncTransactionStore::ReadResult read = store.readTransaction(clientId, index);
+        SyncTransactionStore::ReadResult read = files.read(clientId, index);
         if (read.outcome == SyncTransactionStore::ReadOutcome::missing) {
             if (fresh) {
                 const auto next = std::upper_bound(present.cbegin(), present.cend(), index);
@@ -113,6 +115,8 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
             MuraLogger::warning(QStringLiteral("Error reading file: ") + read.path + QLatin1Char(' ') + read.errorText);
             break;
         }
+        // The next file is read while this one is merged.
+        files.readAhead(clientId, index + 1);
         const QVariantList& records = read.transaction.records;
         const bool allObjects =
             std::all_of(records.cbegin(), records.cend(), [](const QVariant& r) { return syncjson::isObject(r); });
@@ -156,6 +160,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                              QStringLiteral(" index=") + QString::number(index) + QStringLiteral(" with ") +
                              QString::number(records.size()) + QStringLiteral(" changes. Affected keys: ") +
                              QString::number(affectedKeys.size()));
+        files.discard(std::move(read));
         ++index;
         result.positions->noteMerged(clientId, index);
     }

@@ -33,7 +33,7 @@ public:
 
 private:
     void readClient(const QString& clientId, ManagedObjectContext& moc, class SyncChangeApplier& applier,
-                    SyncReadResult& result);
+                    class SyncTransactionReadAhead& files, SyncReadResult& result);
 
     SyncDataObserverCRDT& m_engine;
 };

@@ -58,6 +58,7 @@ public:
     // file is in place does the status count it (its localIndex moves past the number written).
     [[nodiscard]] std::optional<qint64> appendTransaction(SyncStatus& status, QByteArrayView data);
 
+    // Touches no state of the store: a read pass reads the next file on a worker thread with it.
     ReadResult readTransaction(const QString& clientId, qint64 index) const;
 
     // The client folders below "transactions" whose names are identifiers, sorted; other entries
