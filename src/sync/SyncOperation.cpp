@@ -10,6 +10,8 @@
 #include "foundation/Identifiers.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
 
 #include <QLocale>
 
@@ -49,7 +51,21 @@ void SyncOperation::main()
         child->processPendingChanges();
         ++engine.isRemoteChangesMode;
         StoreError error;
-        saved = child->save(&error);
+        // A fresh build writes every record of the library, which no window has loaded yet: they
+        // go straight into the store instead of through the main context, which would hold and
+        // report each of them. The windows are told to reload below.
+        if (fresh) {
+            saved = child->saveDirectlyToStore(&error);
+            if (!saved && error.code == StoreError::Code::InvalidRequest) {
+                // Refused, nothing written: it touched a record the main context made and has not
+                // saved yet, so the changes take the usual way.
+                MuraLogger::info(QStringLiteral("#sync #read Fresh build saves through the main context: ") +
+                                 error.description);
+                saved = child->save(&error);
+            }
+        } else {
+            saved = child->save(&error);
+        }
         --engine.isRemoteChangesMode;
         if (!saved)
             MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ") +
@@ -72,6 +88,12 @@ void SyncOperation::main()
         if (fresh) {
             MuraLogger::info(QStringLiteral("#sync #read 🐝 Fresh build - finished!"));
             engine.setFreshBuildDone();
+            zqRunOnMainAsync([] {
+                NotificationCenter& center = NotificationCenter::defaultCenter();
+                for (const QString& name : {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge,
+                                            NOTIFICATION_shouldCheckDocumentCount, NOTIFICATION_shouldUpdateView})
+                    center.post(name);
+            });
         }
     } else {
         // The merged versions never reached the store; the same files are read again next time,

@@ -3,6 +3,8 @@
 #include "sync/SyncLocalStorage.h"
 #include "sync/SyncRemoteReader.h"
 
+#include "model/SettingsSchema.h"
+
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 
@@ -350,6 +352,44 @@ TEST_F(SyncEngineTest, RebuildFromThePackageGivesTheSameRecordsAndNoDeletedOnesB
     EXPECT_EQ(b->record(keptUid)->integerValue(QStringLiteral("syncTime_")),
               a->record(keptUid)->integerValue(QStringLiteral("syncTime_")));
     EXPECT_EQ(fileCount(b->ownFolder()), 0);
+}
+
+// A rebuild writes past the main context. A record that context made before the first read ended
+// (the settings record, say) must show the package's values afterwards, saved or not, and exist once.
+TEST_F(SyncEngineTest, RebuildKeepsOneRecordForWhatTheMainContextMadeMeanwhile)
+{
+    const QString singleton = QString::fromUtf16(SettingsSchema::kSingletonUid);
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* settings = a->moc->insertNewObject<SettingsSchema>(QStringLiteral("SettingsSchema"));
+    settings->setPrimitiveValue(QStringLiteral("uid"), singleton);
+    settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("EUR"));
+    a->newDocument(QStringLiteral("from a"));
+    ASSERT_TRUE(a->save());
+
+    for (const bool savedFirst : {true, false}) {
+        SCOPED_TRACE(savedFirst ? "saved before the read" : "unsaved during the read");
+        const QString name = savedFirst ? QStringLiteral("b") : QStringLiteral("c");
+        Computer b(package, dir.filePath(name));
+        b.open();
+        ASSERT_TRUE(b.engine->freshBuild());
+        auto* held = b.moc->insertNewObject<SettingsSchema>(QStringLiteral("SettingsSchema"));
+        held->setPrimitiveValue(QStringLiteral("uid"), singleton);
+        if (savedFirst) {
+            ASSERT_TRUE(b.save());
+        }
+        QStringList posted;
+        const int token = NotificationCenter::defaultCenter().addObserver(
+            NOTIFICATION_shouldCheckDocumentCount, nullptr, [&posted](const Notification& n) { posted.append(n.name); });
+        ASSERT_TRUE(b.sync());
+        NotificationCenter::defaultCenter().removeObserver(token);
+
+        EXPECT_FALSE(b.engine->freshBuild());
+        EXPECT_EQ(held->stringValue(QStringLiteral("sCurrency")), QStringLiteral("EUR"));
+        EXPECT_FALSE(b.moc->hasChanges());
+        EXPECT_EQ(b.moc->zqCount(QStringLiteral("SettingsSchema")), 1);
+        EXPECT_EQ(b.moc->zqCount(QStringLiteral("DocumentSchema")), 1);
+        EXPECT_FALSE(posted.isEmpty());
+    }
 }
 
 TEST_F(SyncEngineTest, RecordsWithoutKindWaitAsPendingChangesUntilTheirRecordExists)
