@@ -30,8 +30,7 @@ void BaseSchema::awakeFromInsert()
 
 void BaseSchema::setDefault(const QString& key, const QVariant& value)
 {
-    if (AttributeDescription::isAbsent(primitiveValue(key)))
-        setPrimitiveValue(key, value);
+    setPrimitiveValueIfAbsent(key, value);
 }
 
 QString BaseSchema::stringValue(const QString& key) const

@@ -79,10 +79,9 @@ QVariant ManagedObject::primitiveValue(const QString& key) const
 
 namespace {
 
-// The checks both setters make; the coerced value or nullopt (logged).
-std::optional<QVariant> checkedValue(const EntityDescription& entity, const QString& key, const QVariant& value, int& index)
+// The checks both setters make; the coerced value or nullopt (logged). `index`: the key's.
+std::optional<QVariant> checkedValue(const EntityDescription& entity, const QString& key, const QVariant& value, int index)
 {
-    index = entity.indexOfAttribute(key);
     if (index < 0) {
         MuraLogger::error(QStringLiteral("Unknown key '%1' for entity '%2'; nothing set").arg(key, entity.name()));
         return std::nullopt;
@@ -100,7 +99,7 @@ std::optional<QVariant> checkedValue(const EntityDescription& entity, const QStr
 
 bool ManagedObject::setValue(const QString& key, const QVariant& value)
 {
-    int index = -1;
+    const int index = m_entity->indexOfAttribute(key);
     const auto coerced = checkedValue(*m_entity, key, value, index);
     if (!coerced)
         return false;
@@ -119,7 +118,19 @@ bool ManagedObject::setValue(const QString& key, const QVariant& value)
 
 bool ManagedObject::setPrimitiveValue(const QString& key, const QVariant& value)
 {
-    int index = -1;
+    return setPrimitiveValueAt(m_entity->indexOfAttribute(key), key, value);
+}
+
+bool ManagedObject::setPrimitiveValueIfAbsent(const QString& key, const QVariant& value)
+{
+    const int index = m_entity->indexOfAttribute(key);
+    if (index >= 0 && !AttributeDescription::isAbsent(m_values.at(index)))
+        return true;
+    return setPrimitiveValueAt(index, key, value);
+}
+
+bool ManagedObject::setPrimitiveValueAt(int index, const QString& key, const QVariant& value)
+{
     const auto coerced = checkedValue(*m_entity, key, value, index);
     if (!coerced)
         return false;

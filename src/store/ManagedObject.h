@@ -99,6 +99,11 @@ public:
     // plain ManagedObject otherwise.
     static std::unique_ptr<ManagedObject> make(const EntityDescription& entity);
 
+protected:
+    // setPrimitiveValue() when the record holds no value for `key` yet (the defaults of
+    // awakeFromInsert()); true without a change otherwise.
+    bool setPrimitiveValueIfAbsent(const QString& key, const QVariant& value);
+
 private:
     friend class ManagedObjectContext;
     friend class ContextEngine;
@@ -117,6 +122,9 @@ private:
     // Both made on first use: a record inserted and saved once needs neither.
     QBitArray m_dirty;            // changed since the last save
     QVector<quint8> m_origins;    // ChangeOrigin per changed key; LocalEdit beyond its end
+
+    // setPrimitiveValue() for the attribute at `index`, that of `key` (-1: unknown, logged).
+    bool setPrimitiveValueAt(int index, const QString& key, const QVariant& value);
 
     bool isDirty(int index) const { return index < m_dirty.size() && m_dirty.testBit(index); }
     bool anyDirty() const { return !m_dirty.isEmpty() && m_dirty.count(true) > 0; }

@@ -194,9 +194,9 @@ struct ManagedObjectContext::Private
     // `direct`: a child writes to the store itself (saveDirectlyToStore) instead of to its parent.
     bool save(bool direct, StoreError* error);
     bool writeToStore(const SaveSnapshot& snapshot, StoreError* error) const;
-    // False (and an InvalidRequest error) when a record this context updates or deletes is still
-    // an unsaved insertion of an ancestor.
-    bool recordsToChangeAreStored(StoreError* error) const;
+    // False (and an InvalidRequest error) when a record of `saved` this context updates or deletes
+    // is still an unsaved insertion of an ancestor.
+    bool recordsToChangeAreStored(const std::vector<ManagedObject*>& saved, StoreError* error) const;
     void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
     void post(ContextEvent event, const ChangeSet& changes);
     bool hasObservers(ContextEvent event) const;

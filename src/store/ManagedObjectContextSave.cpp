@@ -165,12 +165,12 @@ bool ManagedObjectContext::saveDirectlyToStore(StoreError* error)
     return d->save(d->parent != nullptr, error);
 }
 
-bool ManagedObjectContext::Private::recordsToChangeAreStored(StoreError* error) const
+bool ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<ManagedObject*>& saved, StoreError* error) const
 {
-    for (qint64 key : pending) {
-        const ManagedObject* o = objects.value(key);
-        if (!o || o->m_inserted || o->m_permanent)
+    for (const ManagedObject* o : saved) {
+        if (o->m_inserted || o->m_permanent)
             continue;
+        const qint64 key = o->m_key;
         // Not known as stored here; an ancestor's unsaved insertion is the one case an UPDATE or
         // DELETE would find no row for. A record that reached the store meanwhile is fine.
         for (const ManagedObjectContext* p = parent.get(); p; p = p->d->parent.get()) {
@@ -216,12 +216,13 @@ bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
     q->processPendingChanges();
     if (!q->hasChanges())
         return true;
-    if (direct && !recordsToChangeAreStored(error))
+    std::vector<ManagedObject*> saved = pendingObjectsByKey();
+    const quint64 revisionBefore = revision;
+    if (direct && !recordsToChangeAreStored(saved, error))
         return false;
     saving = true;
     ChangeSet changes;
     const bool reportWillSave = hasObservers(ContextEvent::WillSave);
-    const quint64 revisionBefore = revision;
     if (reportWillSave) {
         changes = saveChangeSet();
         post(ContextEvent::WillSave, changes);
@@ -232,14 +233,16 @@ bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
         saving = false;
         return true;
     }
-    if (direct && !changesCurrent && !recordsToChangeAreStored(error)) {
-        saving = false;
-        return false;
+    if (revision != revisionBefore) { // the will-save observers changed records
+        saved = pendingObjectsByKey();
+        if (direct && !recordsToChangeAreStored(saved, error)) {
+            saving = false;
+            return false;
+        }
     }
     const bool reportSave = hasObservers(ContextEvent::DidSave);
     if (reportSave && !changesCurrent)
         changes = saveChangeSet();
-    const std::vector<ManagedObject*> saved = pendingObjectsByKey();
     SaveSnapshotPtr snapshot = makeSnapshot(saved);
     const bool toStore = direct || !parent;
     bool ok = true;

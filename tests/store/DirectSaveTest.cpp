@@ -239,6 +239,24 @@ TEST_F(DirectSave, RefusedWhileARecordToChangeIsOnlyAnAncestorsInsertion)
     EXPECT_EQ(countOnDisk(QStringLiteral("uid == 'middle' AND title == 'y'")), 1);
 }
 
+TEST_F(DirectSave, WhatWillSaveObserversAddIsWrittenToo)
+{
+    auto child = main->zqPrivateMOC();
+    bool added = false;
+    child->addObserver(ContextEvent::WillSave, [&](ManagedObjectContext& c, const ChangeSet&) {
+        if (!std::exchange(added, true))
+            c.insertNewObject(kDoc)->setValue(kUid, QStringLiteral("added"));
+    });
+    bool ok = false;
+    child->performAndWait([&] {
+        insertDoc(child, QStringLiteral("first"));
+        ok = child->saveDirectlyToStore();
+        EXPECT_FALSE(child->hasChanges());
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(countOnDisk(QStringLiteral("uid IN %@"), {QStringList{QStringLiteral("first"), QStringLiteral("added")}}), 2);
+}
+
 TEST_F(DirectSave, OnTheRootItIsASave)
 {
     Recorder saved;
