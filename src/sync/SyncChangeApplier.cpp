@@ -143,7 +143,8 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
     Call call;
     call.record = record;
     call.uid = uid;
-    call.kindText = QStringLiteral("Optional(\"") + entityName + QStringLiteral("\")");
+    if (!fresh) // only log lines name the kind
+        call.kindText = QStringLiteral("Optional(\"") + entityName + QStringLiteral("\")");
     call.remoteClientId = remoteClientId;
     call.vtRemote = vtRemote;
     call.entry = m_engine.historyFor(uid, *record);
@@ -218,7 +219,7 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
     if (!fresh)
         MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
                           QLatin1Char('.') + key);
-    call.entry.record({key}, call.vtRemote, call.remoteClientId);
+    call.entry.recordKey(key, call.vtRemote, call.remoteClientId);
     call.affectedKeys->insert(key);
     call.took = true;
     return true;

@@ -32,6 +32,7 @@ struct SyncEntryHistory
     std::optional<QString> writerOf(const QString& key) const;
     // Records the keys as changed at `atVersion` by the client `writer` (empty: not known).
     void record(const QStringList& keys, qint64 atVersion, const QString& writer);
+    void recordKey(const QString& key, qint64 atVersion, const QString& writer);
 
     // The bookkeeping of a record from its syncTime_ and syncHistory_. The writers are kept in the
     // stored history under the reserved member "_writers" (client id -> key -> version); an entry

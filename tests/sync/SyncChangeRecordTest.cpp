@@ -184,3 +184,56 @@ TEST(SyncEntryHistory, WritersSurviveTheStoredFormAndStaleOnesAreDropped)
         EXPECT_EQ(decoded.writers, c.writers) << c.stored;
     }
 }
+
+// The stored form is the compact JSON writer's text of the history with the writers under
+// "_writers" (client id -> key -> version), whatever the names hold: entries in the order of their
+// whole text (a blank or "!" sorts before the closing quotation mark), texts escaped, other values
+// written as the writer writes them.
+TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
+{
+    const auto reference = [](const SyncEntryHistory& entry) {
+        QMap<QString, QVariantMap> byClient;
+        for (auto it = entry.writers.constBegin(); it != entry.writers.constEnd(); ++it)
+            if (const auto version = entry.versionOf(it.key()))
+                byClient[it.value()].insert(it.key(), *version);
+        QVariantMap stored = entry.history;
+        if (!byClient.isEmpty()) {
+            QVariantMap member;
+            for (auto it = byClient.constBegin(); it != byClient.constEnd(); ++it)
+                member.insert(it.key(), it.value());
+            stored.insert(u"_writers"_s, member);
+        }
+        return zqJSONData(stored);
+    };
+    const struct
+    {
+        const char* name;
+        QVariantMap history;
+        QMap<QString, QString> writers;
+    } cases[] = {
+        {"empty", {}, {}},
+        {"no writers", {{u"title"_s, 3}, {u"date"_s, qint64(1) << 40}}, {}},
+        {"one writer",
+         {{u"archived"_s, 1}, {u"deleted_"_s, 1}, {u"tagsJson.t1"_s, 2}, {u"title"_s, 1}},
+         {{u"archived"_s, u"c1"_s}, {u"tagsJson.t1"_s, u"c1"_s}, {u"title"_s, u"c1"_s}}},
+        {"entry order is not key order",
+         {{u"a"_s, 1}, {u"a b"_s, 2}, {u"a!"_s, 3}, {u"a.b"_s, 4}, {u"A"_s, 5}, {u"a~"_s, -6}},
+         {{u"a"_s, u"c c"_s}, {u"a b"_s, u"c"_s}, {u"a!"_s, u"c"_s}, {u"a~"_s, u"c!"_s}}},
+        {"writer of a key without version", {{u"title"_s, 3}, {u"notes"_s, u"2"_s}},
+         {{u"notes"_s, u"c1"_s}, {u"gone"_s, u"c1"_s}}},
+        {"only writers without version", {{u"title"_s, 3}}, {{u"gone"_s, u"c1"_s}}},
+        {"escaped and non-ASCII names",
+         {{u"tagsJson.B\u00fccher"_s, 1}, {u"tagsJson.\"q\""_s, 2}, {u"tagsJson.back\\slash"_s, 3},
+          {u"tagsJson.\t"_s, 4}, {u"title"_s, 5}},
+         {{u"tagsJson.B\u00fccher"_s, u"c1"_s}, {u"title"_s, u"c\u00e9"_s}}},
+        {"other numbers", {{u"a"_s, 2.5}, {u"b"_s, QVariant::fromValue(uint(7))}, {u"c"_s, true}},
+         {{u"b"_s, u"c1"_s}}},
+        {"a key named like the member", {{u"_writers"_s, 1}, {u"title"_s, 2}}, {{u"title"_s, u"c1"_s}}},
+        {"a member-like key without writers", {{u"_writers"_s, 1}}, {}},
+        {"an empty writer name", {{u"title"_s, 2}}, {{u"title"_s, QString()}}},
+    };
+    for (const auto& c : cases) {
+        const SyncEntryHistory entry{4, 0, c.history, c.writers};
+        EXPECT_EQ(entry.storedHistory(), reference(entry)) << c.name;
+    }
+}
