@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -84,7 +85,16 @@ public:
     {
         if (history.contains(writersMember()))
             return std::nullopt;
-        m_text.reserve(history.size() * 24 + writers.size() * 24 + 64);
+        // A text is written at most four times (a writer's entry, its client's object, the member's
+        // object, the whole object): room for that, so that the scratch text never moves.
+        qsizetype room = 0;
+        for (auto it = history.constBegin(); it != history.constEnd(); ++it)
+            room += it.key().size() + kEntryExtra;
+        for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
+            room += it.key().size() + it.value().size() + 2 * kEntryExtra;
+        m_text.resize(4 * room + 64);
+        m_end = m_text.data();
+
         std::vector<Span> entries;
         entries.reserve(std::size_t(history.size()) + 1);
         for (auto it = history.constBegin(); it != history.constEnd(); ++it) {
@@ -92,45 +102,56 @@ public:
                 return std::nullopt;
             entries.push_back(appendEntry(it.key(), it.value()));
         }
-        // Client id -> its keys, each with the key's version; keys without one are left out.
-        std::vector<std::pair<QString, std::vector<Span>>> byClient;
+        // The writers' entries, by client; keys without a version are left out. One client is
+        // the common case.
+        QList<QString> clients;
+        std::vector<std::pair<qsizetype, Span>> written; // index in clients, entry
         for (auto it = writers.constBegin(); it != writers.constEnd(); ++it) {
             const auto version = history.constFind(it.key());
             if (version == history.constEnd() || !isInteger(*version))
                 continue;
-            auto client = std::find_if(byClient.begin(), byClient.end(),
-                                       [&](const auto& entry) { return entry.first == it.value(); });
-            if (client == byClient.end()) {
+            qsizetype client = clients.indexOf(it.value());
+            if (client < 0) {
                 if (!isPlain(it.value()))
                     return std::nullopt;
-                client = byClient.insert(byClient.end(), {it.value(), {}});
+                client = clients.size();
+                clients.append(it.value());
             }
-            client->second.push_back(appendEntry(it.key(), *version));
+            written.push_back({client, appendEntry(it.key(), *version)});
         }
-        if (!byClient.empty()) {
-            std::vector<Span> clients;
-            for (auto& [client, keys] : byClient) {
-                const qsizetype begin = m_text.size();
-                appendName(client);
+        if (!clients.isEmpty()) {
+            std::vector<Span> members;
+            std::vector<Span> keys;
+            for (qsizetype client = 0; client < clients.size(); ++client) {
+                keys.clear();
+                for (const auto& [index, entry] : written)
+                    if (index == client)
+                        keys.push_back(entry);
+                const char* begin = m_end;
+                appendName(clients[client]);
                 appendObject(keys);
-                clients.push_back({begin, m_text.size()});
+                members.push_back(spanFrom(begin));
             }
-            const qsizetype begin = m_text.size();
+            const char* begin = m_end;
             appendName(writersMember());
-            appendObject(clients);
-            entries.push_back({begin, m_text.size()});
+            appendObject(members);
+            entries.push_back(spanFrom(begin));
         }
-        const qsizetype begin = m_text.size();
+        const char* begin = m_end;
         appendObject(entries);
-        return m_text.sliced(begin);
+        return QByteArray(begin, m_end - begin);
     }
 
 private:
     struct Span
     {
-        qsizetype begin;
-        qsizetype end;
+        const char* begin;
+        qsizetype size;
+        std::string_view view() const { return std::string_view(begin, std::size_t(size)); }
     };
+
+    // Quotation marks, colon, comma, and the digits of a 64-bit integer with its sign.
+    static constexpr qsizetype kEntryExtra = 4 + 20;
 
     static bool isInteger(const QVariant& value)
     {
@@ -145,47 +166,41 @@ private:
         return true;
     }
 
+    Span spanFrom(const char* begin) const { return {begin, m_end - begin}; }
+
     void appendName(const QString& name)
     {
-        m_text.append('"');
+        *m_end++ = '"';
         for (const QChar c : name)
-            m_text.append(char(c.unicode()));
-        m_text.append("\":", 2);
+            *m_end++ = char(c.unicode());
+        *m_end++ = '"';
+        *m_end++ = ':';
     }
 
     Span appendEntry(const QString& key, const QVariant& version)
     {
-        const qsizetype begin = m_text.size();
+        const char* begin = m_end;
         appendName(key);
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, version.toLongLong()).ptr;
-        m_text.append(digits, end - digits);
-        return {begin, m_text.size()};
-    }
-
-    std::string_view view(const Span& span) const
-    {
-        return std::string_view(m_text.constData() + span.begin, std::size_t(span.end - span.begin));
+        m_end = std::to_chars(m_end, m_end + 20, version.toLongLong()).ptr;
+        return spanFrom(begin);
     }
 
     // Appends "{...}" with the entries (earlier parts of the text) in the order of their text.
     void appendObject(std::vector<Span>& entries)
     {
-        std::sort(entries.begin(), entries.end(), [this](const Span& a, const Span& b) { return view(a) < view(b); });
-        qsizetype size = 2;
-        for (const Span& entry : entries)
-            size += entry.end - entry.begin + 1;
-        m_text.reserve(m_text.size() + size); // the entries are copied from the text itself
-        m_text.append('{');
+        std::sort(entries.begin(), entries.end(), [](const Span& a, const Span& b) { return a.view() < b.view(); });
+        *m_end++ = '{';
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (i > 0)
-                m_text.append(',');
-            m_text.append(m_text.constData() + entries[i].begin, entries[i].end - entries[i].begin);
+                *m_end++ = ',';
+            std::memcpy(m_end, entries[i].begin, std::size_t(entries[i].size));
+            m_end += entries[i].size;
         }
-        m_text.append('}');
+        *m_end++ = '}';
     }
 
-    QByteArray m_text; // the entries' texts one after the other, then the objects made of them
+    QByteArray m_text; // scratch: the entries' texts one after the other, then the objects made of them
+    char* m_end = nullptr;
 };
 
 } // namespace
