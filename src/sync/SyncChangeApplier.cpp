@@ -82,9 +82,9 @@ SyncChangeApplier::SyncChangeApplier(SyncDataObserverCRDT& engine, ManagedObject
 {
 }
 
-BaseSchema* SyncChangeApplier::findOrCreate(const QVariantMap& change, const QString& uid, QString& entityName)
+BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, const QString& uid,
+                                            QString& entityName)
 {
-    const auto kind = syncjson::string(change.value(QStringLiteral("_type")));
     BaseSchema* record = m_engine.cachedObject(uid, m_moc);
     if (!kind) {
         if (!record) {
@@ -135,7 +135,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
         return false;
     }
     QString entityName;
-    BaseSchema* record = findOrCreate(change, uid, entityName);
+    BaseSchema* record = findOrCreate(kind, uid, entityName);
     if (!record)
         return false;
     const bool fresh = m_engine.freshBuild();

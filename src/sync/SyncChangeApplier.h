@@ -34,7 +34,7 @@ public:
 
 private:
     struct Call;
-    BaseSchema* findOrCreate(const QVariantMap& change, const QString& uid, QString& entityName);
+    BaseSchema* findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName);
     bool changeNewerAsHistory(Call& call, const QString& key);
     void applyValue(Call& call, const QVariant& value, const QString& name);
     void applyStructured(Call& call, const QString& name, const QVariant& value);

@@ -70,6 +70,14 @@ const SyncNameMaps& SyncNameMaps::shared()
 SyncNameMaps::SyncNameMaps()
     : m_kind(kindPairs()), m_fieldRead(fieldReadPairs()), m_fieldWrite(fieldWritePairs())
 {
+    for (const QString& key : m_fieldRead.extToIntDict().keys()) {
+        const char16_t first = key.isEmpty() ? 0 : key.front().unicode();
+        if (first >= m_readKeyShapes.size() || key.size() >= 64) {
+            m_readKeyShapes.fill(~quint64(0)); // a key the filter cannot tell: every key is looked up
+            break;
+        }
+        m_readKeyShapes[first] |= quint64(1) << key.size();
+    }
 }
 
 QString SyncNameMaps::typeForEntity(const QString& entityName) const
@@ -89,6 +97,9 @@ QString SyncNameMaps::externalKeyForAttribute(const QString& attribute) const
 
 QString SyncNameMaps::attributeForExternalKey(const QString& key) const
 {
+    const char16_t first = key.isEmpty() ? 0 : key.front().unicode();
+    if (first < m_readKeyShapes.size() && key.size() < 64 && !(m_readKeyShapes[first] >> key.size() & 1))
+        return key;
     return m_fieldRead.internal(key).value_or(key);
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 // The vocabulary of change records: record class names and their "_type" values, and the attributes
 // whose key in a change record differs from their name. Other computers use the same names, so the
 // tables are part of the file format. A name without a pair keeps its name in both directions.
@@ -41,6 +43,9 @@ private:
     ZQStringMapper m_kind;
     ZQStringMapper m_fieldRead;
     ZQStringMapper m_fieldWrite;
+    // Per first character (ASCII), a bit for each length (below 64) of a received key that has a
+    // pair: most keys of a change record have none, and are passed without a hash lookup.
+    std::array<quint64, 128> m_readKeyShapes{};
 };
 
 // Attributes whose received values become decimal numbers, and those whose day numbers become dates

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,19 +23,29 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// Records of other kinds first, so that tags, contacts and tax values exist before the documents
-// that name them.
-QVariantList ordered(const QVariantList& records)
+// The records of a file (all objects) in the order they are merged: records of other kinds first,
+// so that tags, contacts and tax values exist before the documents that name them. The records
+// stay in the file's list, which outlives the merge.
+struct OrderedRecord
 {
-    QVariantList result;
-    QVariantList documents;
-    for (const QVariant& record : records) {
-        if (syncjson::string(record.toMap().value(QStringLiteral("_type"))) == u"doc")
-            documents.append(record);
+    const QVariantMap* record;
+    bool hasKind;
+};
+
+std::vector<OrderedRecord> ordered(const QVariantList& records)
+{
+    std::vector<OrderedRecord> result;
+    result.reserve(std::size_t(records.size()));
+    std::vector<OrderedRecord> documents;
+    for (const QVariant& line : records) {
+        const auto* record = static_cast<const QVariantMap*>(line.constData());
+        const auto kind = syncjson::string(record->value(QStringLiteral("_type")));
+        if (kind == u"doc")
+            documents.push_back({record, true});
         else
-            result.append(record);
+            result.push_back({record, kind.has_value()});
     }
-    result.append(documents);
+    result.insert(result.end(), documents.begin(), documents.end());
     return result;
 }
 
@@ -129,15 +140,14 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                 MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(records.size()) +
                                  QStringLiteral(" changes from ") + read.path);
             const qint64 t = read.transaction.header.t;
-            for (const QVariant& line : ordered(records)) {
-                const QVariantMap record = line.toMap();
+            for (const auto& [line, hasKind] : ordered(records)) {
+                const QVariantMap& record = *line;
                 const auto uid = syncjson::string(record.value(QStringLiteral("_id")));
                 if (!uid || uid->isEmpty()) {
                     MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") + read.path);
                     continue;
                 }
                 const qint64 version = syncjson::integer(record.value(QStringLiteral("_v"))).value_or(0);
-                const bool hasKind = syncjson::string(record.value(QStringLiteral("_type"))).has_value();
                 if (hasKind || m_engine.cachedObject(*uid, moc)) {
                     if (applier.applySingleChange(record, *uid, version, t, clientId, affectedKeys))
                         ++result.appliedChanges;

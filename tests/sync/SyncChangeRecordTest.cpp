@@ -44,6 +44,10 @@ TEST(SyncNameMaps, AttributeKeys)
     EXPECT_EQ(maps.externalKeyForAttribute(u"iban"_s), u"iban"_s);
     EXPECT_EQ(maps.attributeForExternalKey(u"iban"_s), u"iban"_s);
     EXPECT_EQ(maps.externalKeyForAttribute(u"title"_s), u"title"_s);
+    // Keys without a pair pass unchanged, also those of a paired key's first letter and length.
+    for (const QString& key : {u"title"_s, u"hidd"_s, u"Hide"_s, u"_deleteD"_s, u"tag"_s, u"tagsJson"_s, u""_s,
+                               u"\u00e9t\u00e9"_s, QString(80, u'h')})
+        EXPECT_EQ(maps.attributeForExternalKey(key), key) << key.toStdString();
     EXPECT_EQ(SyncNameMaps::fieldReadPairs().size(), 10);
     EXPECT_EQ(SyncNameMaps::fieldReadPairs()[1].first, u"iban"_s);
 }
@@ -231,6 +235,10 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
         {"a key named like the member", {{u"_writers"_s, 1}, {u"title"_s, 2}}, {{u"title"_s, u"c1"_s}}},
         {"a member-like key without writers", {{u"_writers"_s, 1}}, {}},
         {"an empty writer name", {{u"title"_s, 2}}, {{u"title"_s, QString()}}},
+        {"long names",
+         {{QString(300, u'k'), qint64(-1) << 62}, {QString(301, u'k'), 1}, {u"x"_s, 2}},
+         {{QString(300, u'k'), QString(200, u'c')}, {QString(301, u'k'), QString(201, u'c')},
+          {u"x"_s, QString(200, u'c')}}},
     };
     for (const auto& c : cases) {
         const SyncEntryHistory entry{4, 0, c.history, c.writers};
