@@ -317,9 +317,14 @@ void ManagedObjectContext::Private::undeleteObject(ManagedObject* object)
     registerUndo([object](Private& ctx) { ctx.deleteObject(object, true); });
 }
 
+bool ManagedObjectContext::Private::recordsUndo() const
+{
+    return undoManager && undoManager->isUndoRegistrationEnabled();
+}
+
 void ManagedObjectContext::Private::registerUndo(std::function<void(Private&)> action)
 {
-    if (!undoManager || !undoManager->isUndoRegistrationEnabled())
+    if (!recordsUndo())
         return;
     std::weak_ptr<ManagedObjectContext> weak = self;
     undoManager->registerUndo([weak, action = std::move(action)] {
@@ -355,8 +360,8 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
         eventObjects.append(object);
     }
     scheduleEvent();
-    const QString key = a.name();
-    registerUndo([object, key, old](Private&) { object->setValue(key, old); });
+    if (recordsUndo()) // the action holds a copy of the old value: made only when it is kept
+        registerUndo([object, key = a.name(), old](Private&) { object->setValue(key, old); });
 }
 
 void ManagedObjectContext::Private::notifyObservers(ManagedObject* object, int index)

@@ -204,5 +204,6 @@ struct ManagedObjectContext::Private
     // Files `action` with the undo manager (when there is one and it records), to run on this
     // context if it still exists.
     void registerUndo(std::function<void(Private&)> action);
+    bool recordsUndo() const;
     void undeleteObject(ManagedObject* object);
 };

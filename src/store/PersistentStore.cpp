@@ -152,8 +152,8 @@ struct PersistentStore::Private
     int bindText(sqlite3_stmt* s, int index, QByteArray& buffer, QStringView text)
     {
         // The encoder replaces a lone surrogate otherwise than QString::toUtf8(), which every
-        // other path of the store uses; text with surrogates takes that path here too.
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        // other path of the store uses; such text takes that path here too.
+        if (!QtPrivate::isAscii(text) && !QtPrivate::isValidUtf16(text)) {
             buffer = text.toUtf8();
             return sqlite3_bind_text(s, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
         }
