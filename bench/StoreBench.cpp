@@ -1,6 +1,7 @@
 // The object store against the same work done directly with SQLite's C API on the same tables:
-// inserting 100,000 document-like records in one save, fetching the non-deleted records of one
-// contact sorted by date, and counting with a predicate.
+// inserting 100,000 document-like records in one save (by the root context, and by a child writing
+// to the store itself), fetching the non-deleted records of one contact sorted by date, and
+// counting with a predicate.
 #include "store/ManagedObjectContext.h"
 #include "store/ManagedObjectModel.h"
 #include "store/PersistentStore.h"
@@ -168,6 +169,30 @@ void BM_StoreInsert100k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The same records made in a private child of the main context and written by the child itself,
+// as a rebuild writes them: the main context is only told, it takes in nothing.
+void BM_StoreChildInsertDirectly100k(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel());
+        auto main = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
+        auto child = main->zqPrivateMOC();
+        bool saved = false;
+        child->performAndWait([&] {
+            for (int i = 0; i < kRecords; ++i)
+                fillRecord(child->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
+            saved = child->saveDirectlyToStore();
+        });
+        if (!saved || !main->registeredObjects().isEmpty())
+            state.SkipWithError("save failed");
+        child.reset();
+        main.reset();
+        store.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 void BM_SqliteInsert100k(benchmark::State& state)
 {
     const auto ddl = documentSchemaDdl();
@@ -317,6 +342,7 @@ void BM_SqliteCount(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StoreInsert100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoreChildInsertDirectly100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteInsert100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreFetchContactByDate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteFetchContactByDate)->Unit(benchmark::kMicrosecond);
