@@ -4,9 +4,43 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
+
+// Object keys converted once: a text's objects (and the lines of one file) use the same few keys.
+// A small table indexed by length and the outer bytes; a slot that meets another key takes it.
+struct ZqJSONReader::KeyCache
+{
+    QString text(const std::string& bytes)
+    {
+        if (bytes.size() > kLongestKey)
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const std::size_t hash = bytes.empty()
+            ? 0
+            : bytes.size() * 131 + static_cast<unsigned char>(bytes.front()) * 31 + static_cast<unsigned char>(bytes.back());
+        Slot& slot = m_slots[hash % m_slots.size()];
+        if (!slot.used || slot.bytes != bytes) {
+            slot.used = true;
+            slot.bytes = bytes;
+            slot.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr std::size_t kLongestKey = 48;
+    struct Slot
+    {
+        bool used = false;
+        std::string bytes;
+        QString text;
+    };
+    std::array<Slot, 64> m_slots;
+};
 
 namespace {
 
@@ -15,8 +49,9 @@ namespace {
 class TreeBuilder final : public nlohmann::json_sax<nlohmann::json>
 {
 public:
-    explicit TreeBuilder(int maxDepth)
+    TreeBuilder(int maxDepth, ZqJSONReader::KeyCache& keys)
         : m_maxDepth(maxDepth)
+        , m_keys(keys)
     {
     }
 
@@ -31,7 +66,7 @@ public:
     }
     bool number_float(number_float_t value, const string_t& text) override
     {
-        const Decimal exact = Decimal::fromString(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        const Decimal exact = decimalOf(text);
         if (!exact.isNaN())
             return add(QVariant::fromValue(exact));
         if (std::isfinite(value))
@@ -57,7 +92,7 @@ public:
     }
     bool key(string_t& value) override
     {
-        m_stack.back().key = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        m_stack.back().key = m_keys.text(value);
         return true;
     }
     bool end_object() override { return leave(); }
@@ -88,10 +123,21 @@ public:
 private:
     struct Frame {
         bool isObject;
-        QVariantMap map;
+        std::map<QString, QVariant> map; // handed to a QVariantMap whole, without a copy per entry
         QVariantList list;
         QString key;
     };
+
+    // The number's text (ASCII digits, sign, point, exponent) read without a string of its own.
+    static Decimal decimalOf(const string_t& text)
+    {
+        std::array<char16_t, 64> buffer;
+        if (text.size() > buffer.size())
+            return Decimal::fromString(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        for (std::size_t i = 0; i < text.size(); ++i)
+            buffer[i] = static_cast<unsigned char>(text[i]);
+        return Decimal::fromString(QStringView(buffer.data(), qsizetype(text.size())));
+    }
 
     bool enter()
     {
@@ -106,7 +152,9 @@ private:
     {
         Frame frame = std::move(m_stack.back());
         m_stack.pop_back();
-        return add(frame.isObject ? QVariant(std::move(frame.map)) : QVariant(std::move(frame.list)));
+        if (!frame.isObject)
+            return add(QVariant(std::move(frame.list)));
+        return add(frame.map.empty() ? QVariant(QVariantMap()) : QVariant(QVariantMap(std::move(frame.map))));
     }
 
     bool add(QVariant&& value)
@@ -117,24 +165,25 @@ private:
         }
         Frame& top = m_stack.back();
         if (top.isObject)
-            top.map.insert(top.key, std::move(value));
+            // Keys mostly come in order: the end is the place to look first. A repeated key
+            // keeps its last value.
+            top.map.insert_or_assign(top.map.end(), std::move(top.key), std::move(value));
         else
             top.list.append(std::move(value));
         return true;
     }
 
     int m_maxDepth;
+    ZqJSONReader::KeyCache& m_keys;
     std::vector<Frame> m_stack;
     QVariant m_result;
     QString m_error;
     std::size_t m_position = 0;
 };
 
-} // namespace
-
-std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error, int maxDepth)
+std::optional<QVariant> parseWith(ZqJSONReader::KeyCache& keys, QByteArrayView data, QString* error, int maxDepth)
 {
-    TreeBuilder builder(std::max(maxDepth, 0));
+    TreeBuilder builder(std::max(maxDepth, 0), keys);
     bool ok = false;
     try {
         const char* begin = data.data();
@@ -156,4 +205,24 @@ std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error, int max
             *error = QStringLiteral("JSON error: %1").arg(builder.error());
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error, int maxDepth)
+{
+    ZqJSONReader::KeyCache keys;
+    return parseWith(keys, data, error, maxDepth);
+}
+
+ZqJSONReader::ZqJSONReader()
+    : m_keys(std::make_unique<KeyCache>())
+{
+}
+
+ZqJSONReader::~ZqJSONReader() = default;
+
+std::optional<QVariant> ZqJSONReader::parse(QByteArrayView data, QString* error, int maxDepth)
+{
+    return parseWith(*m_keys, data, error, maxDepth);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 // Parses JSON text into a QVariant tree: objects become QVariantMap, arrays QVariantList, strings
@@ -13,3 +14,21 @@
 // Malformed text, invalid UTF-8 and nesting deeper than `maxDepth` give nothing; `error` then
 // receives a message with the byte position.
 std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
+
+// The same reading for many texts one after the other (the lines of a file): equal object keys of
+// all of them share one string, which saves an allocation and a conversion per key.
+class ZqJSONReader
+{
+public:
+    ZqJSONReader();
+    ~ZqJSONReader();
+    ZqJSONReader(const ZqJSONReader&) = delete;
+    ZqJSONReader& operator=(const ZqJSONReader&) = delete;
+
+    std::optional<QVariant> parse(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
+
+    struct KeyCache;
+
+private:
+    std::unique_ptr<KeyCache> m_keys;
+};

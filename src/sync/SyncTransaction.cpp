@@ -111,6 +111,8 @@ SyncDecodedTransaction decodeTransaction(QByteArrayView data)
         result.error = SyncTransactionError::invalidChecksum;
         return result;
     }
+    ZqJSONReader reader; // the records of a file share their keys
+    result.records.reserve(body.count(kLineFeed) + 1);
     qsizetype lineStart = 0;
     while (lineStart < body.size()) {
         qsizetype lineEnd = body.indexOf(kLineFeed, lineStart);
@@ -121,7 +123,7 @@ SyncDecodedTransaction decodeTransaction(QByteArrayView data)
         if (line.isEmpty())
             continue;
         QString error;
-        const auto value = zqJSONParse(line, &error);
+        auto value = reader.parse(line, &error);
         // A line must hold an object or an array; a bare number or text is not a record line.
         if (!value || !(syncjson::isObject(*value) || syncjson::isArray(*value))) {
             result.jsonError = value ? QStringLiteral("JSON text did not start with array or object")
@@ -129,7 +131,7 @@ SyncDecodedTransaction decodeTransaction(QByteArrayView data)
             result.records.clear();
             return result;
         }
-        result.records.append(*value);
+        result.records.append(*std::move(value));
     }
     return result;
 }

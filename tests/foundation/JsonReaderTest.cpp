@@ -173,3 +173,42 @@ TEST(JsonReader, DamagedTextNeverCrashes)
         EXPECT_FALSE(error.isEmpty());
     }
 }
+
+// A reader of many texts shares keys between them; every text still reads exactly as alone: keys
+// that meet in the reader's table (same length and outer bytes), long and non-ASCII keys, repeated
+// keys (the last value counts), keys out of order, and a damaged text between good ones.
+TEST(JsonReader, ReaderOfManyTextsReadsEachAsAlone)
+{
+    const QByteArray long1 = "\"" + QByteArray(60, 'k') + "a\"";
+    const QByteArray long2 = "\"" + QByteArray(60, 'k') + "b\"";
+    const QByteArray texts[] = {
+        R"({"_id":"a","_v":1,"date":20240101,"gross":12.50,"title":"x"})",
+        R"({"abc":1,"axc":2,"ayc":{"abc":3,"axc":[4,{"abc":5}]}})",
+        R"({"axc":1,"abc":2})",
+        "{" + long1 + ":1," + long2 + ":2}",
+        "{\"B\xc3\xbc" "cher\":1,\"Bucher\":2,\"\":3,\"\\u00fc\":4}",
+        R"({"k":1,"k":2,"j":{"k":3,"k":[]}})",
+        R"({"z":1,"y":2,"x":3})",
+        R"({"title":"\ud800"})",
+        R"({"_id":"b","_v":2,"date":20240102,"title":"y","hide":false})",
+        R"({})",
+        R"([{"a":1},{"a":2,"b":{}}])",
+    };
+    ZqJSONReader reader;
+    for (const QByteArray& text : texts) {
+        QString aloneError;
+        QString readerError;
+        const auto alone = zqJSONParse(text, &aloneError);
+        const auto read = reader.parse(text, &readerError);
+        ASSERT_EQ(read.has_value(), alone.has_value()) << text.constData();
+        EXPECT_EQ(readerError, aloneError) << text.constData();
+        if (alone) {
+            EXPECT_EQ(*read, *alone) << text.constData();
+        }
+    }
+    const QVariantMap repeated = reader.parse(R"({"k":1,"k":2,"j":{"k":3,"k":[]}})")->toMap();
+    EXPECT_EQ(repeated.value(QStringLiteral("k")), QVariant(qint64(2)));
+    EXPECT_EQ(repeated.value(QStringLiteral("j")).toMap().value(QStringLiteral("k")), QVariant(QVariantList()));
+    const QVariantMap nonAscii = reader.parse("{\"B\xc3\xbc" "cher\":1,\"Bucher\":2}")->toMap();
+    EXPECT_EQ(nonAscii.keys(), (QStringList{QStringLiteral("Bucher"), QStringLiteral("B\u00fccher")}));
+}
