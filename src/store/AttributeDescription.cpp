@@ -90,16 +90,17 @@ std::optional<QVariant> AttributeDescription::coerce(const QVariant& value) cons
     if (isAbsent(value))
         return QVariant();
     const int t = value.typeId();
+    // Text is the most common value: it is settled before the decimal type is looked up.
+    if (m_type == Type::String)
+        return t == QMetaType::QString ? std::optional<QVariant>(value) : std::nullopt;
     const bool isDecimal = t == qMetaTypeId<Decimal>();
     switch (m_type) {
     case Type::String:
-        if (t == QMetaType::QString)
-            return value;
-        return std::nullopt;
+        return std::nullopt; // settled above
     case Type::Date: {
         if (t != QMetaType::QDateTime)
             return std::nullopt;
-        const QDateTime dt = value.toDateTime();
+        const QDateTime& dt = *static_cast<const QDateTime*>(value.constData());
         if (!dt.isValid())
             return QVariant();
         // Dates are kept to the millisecond in UTC, as the store keeps them.

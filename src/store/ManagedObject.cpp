@@ -134,12 +134,11 @@ bool ManagedObject::setPrimitiveValueAt(int index, const QString& key, const QVa
     const auto coerced = checkedValue(*m_entity, key, value, index);
     if (!coerced)
         return false;
-    QVariant old = m_values.at(index);
     if (!m_context) {
         m_values[index] = *coerced;
         return true;
     }
-    m_context->d->noteChange(this, index, *coerced, old, false);
+    m_context->d->noteChange(this, index, *coerced, QVariant(), false); // no event: the old value is not reported
     return true;
 }
 
