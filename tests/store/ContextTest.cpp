@@ -22,36 +22,10 @@ PredicatePtr byUid(const QString& uid)
     return Predicate::parse(QStringLiteral("uid = %@"), {uid});
 }
 
-struct Recorder
-{
-    QList<ChangeSet> sets;
-    void attach(ManagedObjectContext& context, ContextEvent event)
-    {
-        context.addObserver(event, [this](ManagedObjectContext&, const ChangeSet& set) { sets.append(set); });
-    }
-};
+using Recorder = ChangeRecorder;
 
 class Context : public StoreFixture
 {
-protected:
-    ManagedObject* insertDoc(const ManagedObjectContextPtr& context, const QString& uid, const QString& title = {})
-    {
-        ManagedObject* o = context->insertNewObject(kDoc);
-        o->setValue(QStringLiteral("uid"), uid);
-        if (!title.isEmpty())
-            o->setValue(QStringLiteral("title"), title);
-        return o;
-    }
-
-    // The records of a fresh store on the same file.
-    qint64 countOnDisk(const QString& format, const QVariantList& args = {})
-    {
-        QString error;
-        auto other = PersistentStore::open(dbPath(), model, &error);
-        EXPECT_TRUE(other) << error.toStdString();
-        PersistentStore::Query q{model->entity(kDoc), Predicate::parse(format, args), {}, 0, 0, true};
-        return other->count(q).value_or(-1);
-    }
 };
 
 } // namespace

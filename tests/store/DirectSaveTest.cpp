@@ -14,40 +14,12 @@ const QString kUid = QStringLiteral("uid");
 const QString kTitle = QStringLiteral("title");
 const QString kNotes = QStringLiteral("notes");
 
-struct Recorder
-{
-    QList<ChangeSet> sets;
-    void attach(ManagedObjectContext& context, ContextEvent event)
-    {
-        context.addObserver(event, [this](ManagedObjectContext&, const ChangeSet& set) { sets.append(set); });
-    }
-};
-
 class DirectSave : public StoreFixture
 {
 protected:
-    ManagedObject* insertDoc(const ManagedObjectContextPtr& context, const QString& uid, const QString& title = {})
-    {
-        ManagedObject* o = context->insertNewObject(kDoc);
-        o->setValue(kUid, uid);
-        if (!title.isEmpty())
-            o->setValue(kTitle, title);
-        return o;
-    }
-
     static ManagedObject* fetchUid(const ManagedObjectContextPtr& context, const QString& uid)
     {
         return context->zqFetch(kDoc, Predicate::parse(QStringLiteral("uid = %@"), {uid})).value(0);
-    }
-
-    // What a fresh store over the same file holds.
-    qint64 countOnDisk(const QString& format, const QVariantList& args = {})
-    {
-        QString error;
-        auto other = PersistentStore::open(dbPath(), model, &error);
-        EXPECT_TRUE(other) << error.toStdString();
-        PersistentStore::Query q{model->entity(kDoc), Predicate::parse(format, args), {}, 0, 0, true};
-        return other->count(q).value_or(-1);
     }
 
     static QSet<ManagedObject*> registered(const ManagedObjectContextPtr& context)
@@ -74,7 +46,7 @@ TEST_F(DirectSave, ChildWritesToTheStoreAndTheParentOnlyRefreshesWhatItHolds)
     kept->setValue(kNotes, QStringLiteral("edited in main")); // unsaved: must survive the merge
     main->processPendingChanges();
     const QSet<ManagedObject*> mainBefore = registered(main);
-    Recorder mainChanged, childSaved;
+    ChangeRecorder mainChanged, childSaved;
     mainChanged.attach(*main, ContextEvent::ObjectsDidChange);
 
     // A sibling holding the record hears of the save as after any save.
@@ -259,7 +231,7 @@ TEST_F(DirectSave, WhatWillSaveObserversAddIsWrittenToo)
 
 TEST_F(DirectSave, OnTheRootItIsASave)
 {
-    Recorder saved;
+    ChangeRecorder saved;
     saved.attach(*main, ContextEvent::DidSave);
     ManagedObject* o = insertDoc(main, QStringLiteral("root"));
     ASSERT_TRUE(main->saveDirectlyToStore());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
 #include "store/ManagedObjectModel.h"
 #include "store/PersistentStore.h"
+#include "store/Predicate.h"
 
 #include <QTemporaryDir>
 
@@ -55,6 +57,16 @@ inline ManagedObjectModelPtr testModel()
     return model;
 }
 
+// The change sets a context reports for one event.
+struct ChangeRecorder
+{
+    QList<ChangeSet> sets;
+    void attach(ManagedObjectContext& context, ContextEvent event)
+    {
+        context.addObserver(event, [this](ManagedObjectContext&, const ChangeSet& set) { sets.append(set); });
+    }
+};
+
 // A store in a temporary folder and a main context over it.
 class StoreFixture : public ::testing::Test
 {
@@ -83,6 +95,26 @@ protected:
     }
 
     QString dbPath() const { return dir.filePath(QStringLiteral("test.sqlite")); }
+
+    // A new document record of `context` with the uid and, unless empty, the title.
+    static ManagedObject* insertDoc(const ManagedObjectContextPtr& context, const QString& uid, const QString& title = {})
+    {
+        ManagedObject* o = context->insertNewObject(QStringLiteral("DocumentSchema"));
+        o->setValue(QStringLiteral("uid"), uid);
+        if (!title.isEmpty())
+            o->setValue(QStringLiteral("title"), title);
+        return o;
+    }
+
+    // The document records matching the predicate in a fresh store on the same file.
+    qint64 countOnDisk(const QString& format, const QVariantList& args = {})
+    {
+        QString error;
+        auto other = PersistentStore::open(dbPath(), model, &error);
+        EXPECT_TRUE(other) << error.toStdString();
+        PersistentStore::Query q{model->entity(QStringLiteral("DocumentSchema")), Predicate::parse(format, args), {}, 0, 0, true};
+        return other->count(q).value_or(-1);
+    }
 
     QTemporaryDir dir;
     ManagedObjectModelPtr model;
