@@ -6,12 +6,14 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 std::optional<qint64> SyncEntryHistory::versionOf(const QString& key) const
 {
@@ -92,50 +94,55 @@ public:
             room += it.key().size() + kEntryExtra;
         for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
             room += it.key().size() + it.value().size() + 2 * kEntryExtra;
-        m_text.resize(4 * room + 64);
-        m_end = m_text.data();
+        room = 4 * room + 64;
+        if (room > qsizetype(m_stackText.size())) {
+            m_heapText = std::make_unique<char[]>(std::size_t(room));
+            m_end = m_heapText.get();
+        } else {
+            m_end = m_stackText.data();
+        }
 
-        std::vector<Span> entries;
-        entries.reserve(std::size_t(history.size()) + 1);
+        Spans entries;
         for (auto it = history.constBegin(); it != history.constEnd(); ++it) {
             if (!isPlain(it.key()) || !isInteger(it.value()))
                 return std::nullopt;
-            entries.push_back(appendEntry(it.key(), it.value()));
+            entries.append(appendEntry(it.key(), it.value()));
         }
-        // The writers' entries, by client; keys without a version are left out. One client is
-        // the common case.
-        QList<QString> clients;
-        std::vector<std::pair<qsizetype, Span>> written; // index in clients, entry
+        // The writers' entries, by client; keys without a version are left out. Both maps are in
+        // key order, so the versions are met walking along. One client is the common case.
+        QVarLengthArray<QString, 4> clients;
+        QVarLengthArray<std::pair<qsizetype, Span>, kInline> written; // index in clients, entry
+        auto version = history.constBegin();
         for (auto it = writers.constBegin(); it != writers.constEnd(); ++it) {
-            const auto version = history.constFind(it.key());
-            if (version == history.constEnd() || !isInteger(*version))
+            while (version != history.constEnd() && version.key() < it.key())
+                ++version;
+            if (version == history.constEnd() || version.key() != it.key())
                 continue;
-            qsizetype client = clients.indexOf(it.value());
-            if (client < 0) {
+            qsizetype client = std::find(clients.cbegin(), clients.cend(), it.value()) - clients.cbegin();
+            if (client == clients.size()) {
                 if (!isPlain(it.value()))
                     return std::nullopt;
-                client = clients.size();
                 clients.append(it.value());
             }
-            written.push_back({client, appendEntry(it.key(), *version)});
+            written.append({client, appendEntry(it.key(), *version)});
         }
         if (!clients.isEmpty()) {
-            std::vector<Span> members;
-            std::vector<Span> keys;
+            Spans members;
+            Spans keys;
             for (qsizetype client = 0; client < clients.size(); ++client) {
                 keys.clear();
                 for (const auto& [index, entry] : written)
                     if (index == client)
-                        keys.push_back(entry);
+                        keys.append(entry);
                 const char* begin = m_end;
                 appendName(clients[client]);
                 appendObject(keys);
-                members.push_back(spanFrom(begin));
+                members.append(spanFrom(begin));
             }
             const char* begin = m_end;
             appendName(writersMember());
             appendObject(members);
-            entries.push_back(spanFrom(begin));
+            entries.append(spanFrom(begin));
         }
         const char* begin = m_end;
         appendObject(entries);
@@ -149,6 +156,8 @@ private:
         qsizetype size;
         std::string_view view() const { return std::string_view(begin, std::size_t(size)); }
     };
+    static constexpr qsizetype kInline = 32;
+    using Spans = QVarLengthArray<Span, kInline>;
 
     // Quotation marks, colon, comma, and the digits of a 64-bit integer with its sign.
     static constexpr qsizetype kEntryExtra = 4 + 20;
@@ -186,11 +195,11 @@ private:
     }
 
     // Appends "{...}" with the entries (earlier parts of the text) in the order of their text.
-    void appendObject(std::vector<Span>& entries)
+    void appendObject(Spans& entries)
     {
         std::sort(entries.begin(), entries.end(), [](const Span& a, const Span& b) { return a.view() < b.view(); });
         *m_end++ = '{';
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
             if (i > 0)
                 *m_end++ = ',';
             std::memcpy(m_end, entries[i].begin, std::size_t(entries[i].size));
@@ -199,7 +208,10 @@ private:
         *m_end++ = '}';
     }
 
-    QByteArray m_text; // scratch: the entries' texts one after the other, then the objects made of them
+    // Scratch: the entries' texts one after the other, then the objects made of them. The writer
+    // lives on the stack for one call; most histories fit in its own array.
+    std::array<char, 8192> m_stackText;
+    std::unique_ptr<char[]> m_heapText;
     char* m_end = nullptr;
 };
 
@@ -207,8 +219,9 @@ private:
 
 QByteArray SyncEntryHistory::storedHistory() const
 {
-    if (auto plain = PlainHistoryWriter().write(history, writers))
-        return *std::move(plain);
+    PlainHistoryWriter plain; // default-initialised: its scratch array needs no zeroes
+    if (auto text = plain.write(history, writers))
+        return *std::move(text);
     QMap<QString, QVariantMap> byClient;
     for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
         if (const auto written = versionOf(it.key()))

@@ -235,10 +235,11 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
         {"a key named like the member", {{u"_writers"_s, 1}, {u"title"_s, 2}}, {{u"title"_s, u"c1"_s}}},
         {"a member-like key without writers", {{u"_writers"_s, 1}}, {}},
         {"an empty writer name", {{u"title"_s, 2}}, {{u"title"_s, QString()}}},
+        {"short names", {{u"k"_s, 1}}, {{u"k"_s, u"c"_s}}},
         {"long names",
-         {{QString(300, u'k'), qint64(-1) << 62}, {QString(301, u'k'), 1}, {u"x"_s, 2}},
-         {{QString(300, u'k'), QString(200, u'c')}, {QString(301, u'k'), QString(201, u'c')},
-          {u"x"_s, QString(200, u'c')}}},
+         {{QString(600, u'k'), qint64(-1) << 62}, {QString(601, u'k'), 1}, {u"x"_s, 2}},
+         {{QString(600, u'k'), QString(400, u'c')}, {QString(601, u'k'), QString(401, u'c')},
+          {u"x"_s, QString(400, u'c')}}},
     };
     for (const auto& c : cases) {
         const SyncEntryHistory entry{4, 0, c.history, c.writers};
