@@ -153,7 +153,7 @@ struct PersistentStore::Private
     {
         // The encoder replaces a lone surrogate otherwise than QString::toUtf8(), which every
         // other path of the store uses; such text takes that path here too.
-        if (!QtPrivate::isAscii(text) && !QtPrivate::isValidUtf16(text)) {
+        if (!QtPrivate::isAscii(text) && !text.isValidUtf16()) { // the first answers fast for most text
             buffer = text.toUtf8();
             return sqlite3_bind_text(s, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
         }
