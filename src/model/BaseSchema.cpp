@@ -23,7 +23,8 @@ void BaseSchema::awakeFromInsert()
     setDefault(QStringLiteral("dateCreated"), QDateTime::currentDateTimeUtc());
     setDefault(QStringLiteral("dateUpdated"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     setDefault(QStringLiteral("deleted_"), false);
-    setDefault(QStringLiteral("uid"), zqUUID());
+    if (AttributeDescription::isAbsent(primitiveValue(QStringLiteral("uid")))) // making one costs a system call
+        setDefault(QStringLiteral("uid"), zqUUID());
     setDefault(QStringLiteral("archived"), false);
     setDefault(QStringLiteral("title"), QStringLiteral(""));
 }

@@ -240,6 +240,11 @@ ManagedObject* ManagedObjectContext::Private::makeObject(const EntityDescription
 
 ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
 {
+    return insertNewObject(entityName, QVariantMap());
+}
+
+ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName, const QVariantMap& initialValues)
+{
     const EntityDescription* entity = model().entity(entityName);
     if (!entity || entity->isAbstract()) {
         MuraLogger::error(QStringLiteral("Cannot insert a record of the %1 entity '%2'")
@@ -259,6 +264,8 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
     }
     d->scheduleEvent();
     d->registerUndo([object](Private& ctx) { ctx.deleteObject(object, true); });
+    for (auto it = initialValues.cbegin(); it != initialValues.cend(); ++it)
+        object->setPrimitiveValue(it.key(), it.value());
     object->awakeFromInsert();
     return object;
 }

@@ -65,6 +65,10 @@ public:
     // A new record of the entity (its registered class), defaults filled by awakeFromInsert().
     // nullptr and a logged error for an unknown or abstract entity.
     ManagedObject* insertNewObject(const QString& entityName);
+    // The same, with `initialValues` stored (as setPrimitiveValue() does) before awakeFromInsert(),
+    // whose defaults then leave those keys alone: a record whose identity is known already (one
+    // read from another computer) does not have a new one made for it first.
+    ManagedObject* insertNewObject(const QString& entityName, const QVariantMap& initialValues);
     template <class T>
     T* insertNewObject(const QString& entityName)
     {

@@ -99,9 +99,8 @@ BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, 
         return record;
     const EntityDescription* entity = m_moc.model().entity(entityName);
     if (entityName.endsWith(QLatin1String("Schema")) && entity && !entity->isAbstract()) {
-        record = dynamic_cast<BaseSchema*>(m_moc.insertNewObject(entityName));
+        record = dynamic_cast<BaseSchema*>(m_moc.insertNewObject(entityName, {{QStringLiteral("uid"), uid}}));
         if (record) {
-            record->setPrimitiveValue(QStringLiteral("uid"), uid);
             m_engine.cacheObject(uid, record);
             return record;
         }

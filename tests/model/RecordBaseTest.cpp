@@ -35,6 +35,15 @@ TEST_F(RecordBase, InsertDefaults)
     SourceSchema* source = newRecord<SourceSchema>();
     ASSERT_TRUE(source);
     EXPECT_EQ(source->stringValue(u"did"_qs), sync->device);
+
+    // Values given at the insert stand; the defaults fill in the rest.
+    auto* given = dynamic_cast<TagSchema*>(
+        moc->insertNewObject(u"TagSchema"_qs, {{u"uid"_qs, u"known"_qs}, {u"title"_qs, u"Travel"_qs}}));
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->uid(), u"known"_qs);
+    EXPECT_EQ(given->title(), u"Travel"_qs);
+    EXPECT_EQ(given->flagValue(u"deleted_"_qs), false);
+    EXPECT_GE(given->dateValue(u"dateCreated"_qs), before);
 }
 
 TEST_F(RecordBase, CreateWithAndWithoutUidAndTitle)
