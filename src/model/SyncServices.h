@@ -15,6 +15,8 @@ struct AssetReferenceParts
     QString type;
     QString checksum;
     QString name;
+
+    bool operator==(const AssetReferenceParts&) const = default;
 };
 
 // What the records need of the sync engine. The sync engine registers one object.

@@ -2,6 +2,8 @@
 
 #include "sync/SyncAssetInfo.h"
 
+#include "model/SyncServices.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,17 +12,8 @@
 // asset:///<client id>/<number>/<name>?t=<MIME type>&s=<size>&d=<checksum>, that every computer
 // resolves to the file inside its own copy of the package. Asset URLs arrive from other computers,
 // so the parser accepts only client ids of the identifier alphabet and numbers of 0 or more.
-struct AssetUrlInfo
-{
-    QString clientId;
-    qint64 index = 0;
-    qint64 size = 0;
-    QString type;
-    QString checksum;
-    QString name;
-
-    bool operator==(const AssetUrlInfo&) const = default;
-};
+// Its parts are the ones the records know an asset reference by.
+using AssetUrlInfo = AssetReferenceParts;
 
 QString assetUrl(const QString& clientId, qint64 index, const AssetInfo& info);
 

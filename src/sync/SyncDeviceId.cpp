@@ -19,10 +19,7 @@ public:
     QString deviceId() override { return syncDeviceId(); }
     std::optional<AssetReferenceParts> assetInfoFromAssetUrl(const QString& url) override
     {
-        const auto info = ::assetInfoFromAssetUrl(url);
-        if (!info)
-            return std::nullopt;
-        return AssetReferenceParts{info->clientId, info->index, info->size, info->type, info->checksum, info->name};
+        return ::assetInfoFromAssetUrl(url);
     }
 };
 
