@@ -1,12 +1,14 @@
 #pragma once
 
+#include "sync/SyncChangeApplier.h"
 #include "sync/SyncPendingChanges.h"
 #include "sync/SyncReadPositions.h"
 
 #include <optional>
 
 class ManagedObjectContext;
-class SyncDataObserverCRDT;
+class SyncTransactionReadAhead;
+class SyncTransactionStore;
 
 // What one read pass merged into its context and must be committed into the status once the
 // context is saved: the read positions it reached and the pending changes as they stand after it.
@@ -26,14 +28,18 @@ struct SyncReadResult
 class SyncRemoteReader
 {
 public:
-    explicit SyncRemoteReader(SyncDataObserverCRDT& engine);
+    // `transactions` is the package's transaction logs, `packagePath` the package folder.
+    SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions, QString packagePath);
 
-    // Runs on the context's queue.
-    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc);
+    // One pass from the status as it stands at its start; `firstRound`: the engine's first pass,
+    // which fills the library's duplicate cache. Runs on the context's queue.
+    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc, const SyncStatus& status, bool firstRound);
 
 private:
-    void readClient(const QString& clientId, ManagedObjectContext& moc, class SyncChangeApplier& applier,
-                    class SyncTransactionReadAhead& files, SyncReadResult& result);
+    void readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
+                    SyncTransactionReadAhead& files, SyncReadResult& result);
 
-    SyncDataObserverCRDT& m_engine;
+    SyncMergeParts m_merge;
+    SyncTransactionStore& m_transactions;
+    QString m_packagePath;
 };
