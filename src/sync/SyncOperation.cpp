@@ -43,6 +43,7 @@ void SyncOperation::main()
     child->performAndWait([&] { result = engine.applyRemoteChanges(*child); });
     if (!result.ran)
         return;
+    m_damagedFiles = result.damagedFiles;
 
     bool saved = true;
     child->performAndWait([&] {

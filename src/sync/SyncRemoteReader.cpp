@@ -50,6 +50,27 @@ std::vector<OrderedRecord> ordered(const QVariantList& records)
     return result;
 }
 
+// Why a file that could not be decoded is damaged.
+SyncDamagedFile::Reason damageOf(const SyncDecodedTransaction& decoded)
+{
+    using Reason = SyncDamagedFile::Reason;
+    if (decoded.error) {
+        switch (*decoded.error) {
+        case SyncTransactionError::missingData:
+            return Reason::empty;
+        case SyncTransactionError::invalidHeader:
+            return Reason::badHeader;
+        case SyncTransactionError::dataCorruption:
+            return Reason::sizeMismatch;
+        case SyncTransactionError::invalidChecksum:
+            return Reason::checksumMismatch;
+        }
+    }
+    if (!decoded.jsonError.isEmpty())
+        return Reason::undecodableLine;
+    return Reason::unreadable;
+}
+
 } // namespace
 
 SyncRemoteReader::SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions,
@@ -123,6 +144,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         }
         if (read.outcome == SyncTransactionStore::ReadOutcome::broken) {
             MuraLogger::warning(QStringLiteral("Error reading file: ") + read.path + QLatin1Char(' ') + read.errorText);
+            result.damagedFiles.append({clientId, index, read.path, damageOf(read.transaction)});
             break;
         }
         // The next file is read while this one is merged.
@@ -134,6 +156,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         if (!allObjects) {
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ") +
                                 read.path);
+            result.damagedFiles.append({clientId, index, read.path, SyncDamagedFile::Reason::notAllRecords});
         } else {
             if (!fresh)
                 MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(records.size()) +
