@@ -1,10 +1,12 @@
 #include "sync/SyncChangeApplier.h"
 
 #include "sync/SyncChangeRecord.h"
-#include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncDeviceId.h"
+#include "sync/SyncEntityCache.h"
 #include "sync/SyncEntryHistory.h"
+#include "sync/SyncHistoryCache.h"
 #include "sync/SyncJsonValue.h"
+#include "sync/SyncLibraryHost.h"
 #include "sync/SyncNameMaps.h"
 
 #include "model/BaseSchema.h"
@@ -76,16 +78,16 @@ struct SyncChangeApplier::Call
     bool took = false;
 };
 
-SyncChangeApplier::SyncChangeApplier(SyncDataObserverCRDT& engine, ManagedObjectContext& moc,
+SyncChangeApplier::SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectContext& moc,
                                      SyncTaxValueCache& taxValueCache)
-    : m_engine(engine), m_moc(moc), m_taxValueCache(taxValueCache), m_deviceId(syncDeviceId())
+    : m_parts(parts), m_moc(moc), m_taxValueCache(taxValueCache), m_deviceId(syncDeviceId())
 {
 }
 
 BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, const QString& uid,
                                             QString& entityName)
 {
-    BaseSchema* record = m_engine.cachedObject(uid, m_moc);
+    BaseSchema* record = m_parts.records.find(uid, m_moc);
     if (!kind) {
         if (!record) {
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for unknown with id=") + uid);
@@ -94,14 +96,14 @@ BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, 
         entityName = record->entityName();
         return record;
     }
-    entityName = m_engine.maps().entityForType(*kind);
+    entityName = m_parts.maps.entityForType(*kind);
     if (record)
         return record;
     const EntityDescription* entity = m_moc.model().entity(entityName);
     if (entityName.endsWith(QLatin1String("Schema")) && entity && !entity->isAbstract()) {
         record = dynamic_cast<BaseSchema*>(m_moc.insertNewObject(entityName, {{QStringLiteral("uid"), uid}}));
         if (record) {
-            m_engine.cacheObject(uid, record);
+            m_parts.records.insert(uid, record);
             return record;
         }
     }
@@ -128,7 +130,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
 
     // This computer's own settings record (its uid is the device id) comes only from this computer;
     // a rebuild reads it back from the package.
-    if (!m_engine.freshBuild() && uid == m_deviceId) {
+    if (!m_parts.freshBuild && uid == m_deviceId) {
         MuraLogger::warning(QStringLiteral("#sync #read 💥 Ignoring a change of this computer's settings from ") +
                             remoteClientId);
         return false;
@@ -137,7 +139,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
     BaseSchema* record = findOrCreate(kind, uid, entityName);
     if (!record)
         return false;
-    const bool fresh = m_engine.freshBuild();
+    const bool fresh = m_parts.freshBuild;
 
     Call call;
     call.record = record;
@@ -146,14 +148,14 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
         call.kindText = QStringLiteral("Optional(\"") + entityName + QStringLiteral("\")");
     call.remoteClientId = remoteClientId;
     call.vtRemote = vtRemote;
-    call.entry = m_engine.historyFor(uid, *record);
+    call.entry = m_parts.history.historyFor(uid, *record);
     call.affectedKeys = &affectedKeys;
     if (!fresh)
         MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid +
                          QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ") +
                          zqJSONString(call.entry.history));
 
-    const SyncNameMaps& maps = m_engine.maps();
+    const SyncNameMaps& maps = m_parts.maps;
     for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
         const QString name = maps.attributeForExternalKey(it.key());
         if (name.startsWith(QLatin1Char('_')))
@@ -179,7 +181,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
                                       QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
-    const SyncEntryHistory stored = m_engine.storeHistory(uid, call.entry);
+    const SyncEntryHistory stored = m_parts.history.store(uid, call.entry);
     record->setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
     record->setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     return call.took;
@@ -187,34 +189,24 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
 
 bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
 {
-    const bool fresh = m_engine.freshBuild();
-    const auto local = call.entry.versionOf(key);
-    if (local && *local > call.vtRemote) {
-        if (!fresh)
-            MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value is newer for ") + call.kindText +
-                              QLatin1Char('.') + key);
+    const bool fresh = m_parts.freshBuild;
+    // The writer of the value held here is compared, not this computer, so that a third computer
+    // settles a tie as the two writers do, whichever file it reads first.
+    const auto held = call.entry.stampOf(key, m_parts.localClientId);
+    const bool taken = SyncStamp{call.vtRemote, call.remoteClientId}.winsOver(held);
+    if (!fresh && held && held->version > call.vtRemote)
+        MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value is newer for ") + call.kindText + QLatin1Char('.') +
+                          key);
+    if (!fresh && held && held->version == call.vtRemote) {
+        MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText + QLatin1Char('.') +
+                            key + QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
+                            QString::number(call.vtRemote));
+        MuraLogger::debug((taken ? QStringLiteral("#sync #read ✅ Remote value wins for ")
+                                 : QStringLiteral("#sync #read ✅ Local value wins for ")) +
+                          call.kindText + QLatin1Char('.') + key);
+    }
+    if (!taken)
         return false;
-    }
-    if (local && *local == call.vtRemote) {
-        // Two computers wrote the key at the same version: the writer whose client id sorts first
-        // keeps its value. The writer of the value held here is compared, not this computer, so that
-        // a third computer settles the tie as the two writers do, whichever file it reads first.
-        // Bookkeeping from before writers were kept names none; its value is taken as this computer's.
-        const QString localWriter = call.entry.writerOf(key).value_or(m_engine.localClientId());
-        if (!fresh)
-            MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText +
-                                QLatin1Char('.') + key + QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
-                                QString::number(call.vtRemote));
-        if (localWriter != call.remoteClientId && localWriter < call.remoteClientId) {
-            if (!fresh)
-                MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value wins for ") + call.kindText +
-                                  QLatin1Char('.') + key);
-            return false;
-        }
-        if (!fresh)
-            MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value wins for ") + call.kindText +
-                              QLatin1Char('.') + key);
-    }
     if (!fresh)
         MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
                           QLatin1Char('.') + key);
@@ -282,7 +274,7 @@ const std::optional<QDateTime>& SyncChangeApplier::dateOfDay(qint64 dayNumber)
 void SyncChangeApplier::applyValue(Call& call, const QVariant& value, const QString& name)
 {
     BaseSchema& record = *call.record;
-    SyncLibraryHost& host = m_engine.library();
+    SyncLibraryHost& host = m_parts.host;
     if (name == u"asset" || name == u"assetOriginal") {
         host.replaceDuplicate(record.stringValue(name), value.toString(), call.uid);
     } else if (name == kSyncDeletedAttribute) {
@@ -295,7 +287,7 @@ void SyncChangeApplier::applyValue(Call& call, const QVariant& value, const QStr
             }
         }
     }
-    if (m_engine.freshBuild())
+    if (m_parts.freshBuild)
         record.zqSetSilentPrimitiveValue(value, name);
     else
         record.zqSetKVOPrimitiveValue(value, name);

@@ -13,11 +13,26 @@
 
 class BaseSchema;
 class ManagedObjectContext;
-class SyncDataObserverCRDT;
+class SyncEntityCache;
+class SyncHistoryCache;
+class SyncLibraryHost;
+class SyncNameMaps;
 struct SyncEntryHistory;
 
 // The tax values that old "taxvalue" records carry, by record uid, for one read pass.
 using SyncTaxValueCache = std::map<QString, TaxDetail>;
+
+// What the merge of other computers' changes works with besides the context, handed out by the
+// engine for one read pass.
+struct SyncMergeParts
+{
+    SyncHistoryCache& history;
+    SyncEntityCache& records;
+    const SyncNameMaps& maps;
+    SyncLibraryHost& host; // the library's duplicate cache
+    QString localClientId;
+    bool freshBuild = false;
+};
 
 // Merges one change record of another computer into a context, key by key: a remote value wins
 // when its version is higher than the one the key last changed at, or equal and the tie-break of
@@ -26,7 +41,7 @@ using SyncTaxValueCache = std::map<QString, TaxDetail>;
 class SyncChangeApplier
 {
 public:
-    SyncChangeApplier(SyncDataObserverCRDT& engine, ManagedObjectContext& moc, SyncTaxValueCache& taxValueCache);
+    SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectContext& moc, SyncTaxValueCache& taxValueCache);
 
     // True when at least one key of the record was taken. Runs on the context's queue.
     bool applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote, qint64 transactionTimestamp,
@@ -43,7 +58,7 @@ private:
     // in hundreds of thousands of records, and each conversion asks the time zone rules.
     const std::optional<QDateTime>& dateOfDay(qint64 dayNumber);
 
-    SyncDataObserverCRDT& m_engine;
+    SyncMergeParts m_parts;
     ManagedObjectContext& m_moc;
     SyncTaxValueCache& m_taxValueCache;
     QString m_deviceId;

@@ -4,13 +4,11 @@
 #include "sync/SyncFilePresenter.h"
 #include "sync/SyncIdentifier.h"
 #include "sync/SyncInfoFile.h"
-#include "sync/SyncJsonValue.h"
 #include "sync/SyncLocalChangeCollector.h"
 #include "sync/SyncLocalStorage.h"
 #include "sync/SyncOutbox.h"
+#include "sync/SyncRemoteReader.h"
 #include "sync/SyncTriggers.h"
-
-#include "model/BaseSchema.h"
 
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
@@ -93,7 +91,9 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_files = std::make_unique<SyncFileCoordinator>(m_localStorageFolder + QStringLiteral(".lock"));
     m_transactions = std::make_unique<SyncTransactionStore>(m_packagePath, m_extForStorage, *m_files);
     m_outbox = std::make_unique<SyncOutbox>(*this, m_localStorageFolder + QStringLiteral("/outbox"));
-    m_collector = std::make_unique<SyncLocalChangeCollector>(*this);
+    m_history = std::make_unique<SyncHistoryCache>(m_status.localClientId);
+    m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox,
+                                                             isRemoteChangesMode, m_status.localClientId);
     m_triggers = std::make_unique<SyncTriggers>(*this);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=") +
@@ -157,7 +157,7 @@ void SyncDataObserverCRDT::addObservers()
     if (m_observedContext)
         return;
     m_observedContext = moc;
-    m_contextObserverTokens = m_collector->attach(*moc);
+    m_contextObserverTokens = m_collector->attach(*moc, weak_from_this());
     m_outbox->recover(*moc);
     m_outbox->publishReady();
     m_presenter = std::make_unique<SyncFilePresenter>(*this);
@@ -214,81 +214,6 @@ qint64 SyncDataObserverCRDT::allocateAssetIndex()
     return index;
 }
 
-SyncEntryHistory SyncDataObserverCRDT::historyFor(const QString& uid, const BaseSchema& record) const
-{
-    {
-        std::lock_guard guard(m_lock);
-        const auto it = m_historyCache.constFind(uid);
-        if (it != m_historyCache.constEnd())
-            return *it;
-    }
-    return SyncEntryHistory::fromStored(record.integerValue(QStringLiteral("syncTime_")),
-                                        record.dataValue(QStringLiteral("syncHistory_")));
-}
-
-SyncEntryHistory SyncDataObserverCRDT::storeHistory(const QString& uid, const SyncEntryHistory& entry)
-{
-    // The save on the main thread and the read pass may both have started from the same entry;
-    // what each recorded is kept, key by key the higher version.
-    std::lock_guard guard(m_lock);
-    auto it = m_historyCache.find(uid);
-    if (it == m_historyCache.end()) {
-        m_historyCache.insert(uid, entry);
-        return entry;
-    }
-    SyncEntryHistory& merged = *it;
-    merged.version = std::max(merged.version, entry.version);
-    for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
-        const auto mine = syncjson::integer(key.value());
-        const auto theirs = merged.versionOf(key.key());
-        bool take = !theirs || (mine && *mine > *theirs);
-        if (!take && mine && *mine == *theirs) {
-            // Both hold the key at one version from two writers (a merge settled a tie while the
-            // other entry was made): the merge only ever moves a tie towards the writer whose id
-            // sorts first, so that writer's value is the one the record holds.
-            const QString& local = m_status.localClientId;
-            take = entry.writerOf(key.key()).value_or(local) < merged.writerOf(key.key()).value_or(local);
-        }
-        if (take) {
-            // The writer belongs to the version it wrote.
-            merged.history.insert(key.key(), key.value());
-            if (const auto writer = entry.writerOf(key.key()))
-                merged.writers.insert(key.key(), *writer);
-            else
-                merged.writers.remove(key.key());
-        }
-    }
-    return merged;
-}
-
-void SyncDataObserverCRDT::clearHistoryCache()
-{
-    std::lock_guard guard(m_lock);
-    m_historyCache.clear();
-}
-
-BaseSchema* SyncDataObserverCRDT::cachedObject(const QString& uid, ManagedObjectContext& moc)
-{
-    if (BaseSchema* cached = m_entityCache.value(uid))
-        return cached;
-    if (m_freshBuild && !m_freshStoreHasRecords)
-        return nullptr;
-    BaseSchema* record = BaseSchema::zqGetRecordForce<BaseSchema>(&moc, uid);
-    if (record)
-        m_entityCache.insert(uid, record);
-    return record;
-}
-
-void SyncDataObserverCRDT::cacheObject(const QString& uid, BaseSchema* record)
-{
-    m_entityCache.insert(uid, record);
-}
-
-void SyncDataObserverCRDT::clearEntityCache()
-{
-    m_entityCache.clear();
-}
-
 void SyncDataObserverCRDT::triggerSyncImmediate(const QString& reason)
 {
     m_triggers->triggerSyncExecute(reason.isEmpty() ? QStringLiteral("Sync immediate") : reason);
@@ -304,16 +229,13 @@ bool SyncDataObserverCRDT::beginReadPass()
     return true;
 }
 
-void SyncDataObserverCRDT::noteStoreContents(ManagedObjectContext& moc)
+SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& moc)
 {
-    // A fresh build normally starts from an empty store and then never asks it for records; a
-    // store that already holds some (records made before the first read ended) is asked.
-    FetchRequest request(QString::fromUtf16(BaseSchema::kEntityName));
-    request.fetchLimit = 1;
-    m_freshStoreHasRecords = moc.countForFetchRequest(request).value_or(1) > 0;
-}
-
-void SyncDataObserverCRDT::endReadPass()
-{
+    if (!beginReadPass())
+        return {};
+    const SyncMergeParts merge{*m_history, m_entityCache, maps(), m_host, localClientId(), m_freshBuild};
+    SyncReadResult result =
+        SyncRemoteReader(merge, *m_transactions, m_packagePath).applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
+    return result;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "sync/SyncEntityCache.h"
 #include "sync/SyncEntryHistory.h"
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncHistoryCache.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncNameMaps.h"
 #include "sync/SyncStatus.h"
@@ -23,6 +25,7 @@ class SyncFilePresenter;
 class SyncLocalChangeCollector;
 class SyncOutbox;
 class SyncTriggers;
+struct SyncReadResult;
 
 // The sync engine of one open library: it knows the package, this computer's client id in it and
 // the per-device folder, holds the sync status and the records' version bookkeeping, turns the
@@ -30,8 +33,8 @@ class SyncTriggers;
 // transaction files of the other computers into the store.
 //
 // Status and version bookkeeping are shared by the main thread (saves) and the read pass (its own
-// queue); both are only touched under one lock, and transaction and asset numbers are given out
-// under it.
+// queue); the status is only touched under the engine's lock, and transaction and asset numbers are
+// given out under it; the bookkeeping has a lock of its own (SyncHistoryCache).
 class SyncDataObserverCRDT : public std::enable_shared_from_this<SyncDataObserverCRDT>
 {
 public:
@@ -79,19 +82,14 @@ public:
     // The next asset number of this computer, recorded in the status (and saved) before it is used.
     qint64 allocateAssetIndex();
 
-    // The record's bookkeeping: the cached entry, else its stored syncTime_ and syncHistory_.
-    SyncEntryHistory historyFor(const QString& uid, const BaseSchema& record) const;
-    // Keeps the entry, merged with what the other user of the cache stored meanwhile (per key the
-    // higher version); gives the merged entry, which is what the record stores.
-    SyncEntryHistory storeHistory(const QString& uid, const SyncEntryHistory& entry);
-    void clearHistoryCache();
+    // The records' version bookkeeping (any thread).
+    SyncHistoryCache& historyCache() { return *m_history; }
 
     // --- Read side ---
-    // The record with this uid: from the pass's cache, else (outside a fresh build) from the store,
-    // deleted records included.
-    BaseSchema* cachedObject(const QString& uid, ManagedObjectContext& moc);
-    void cacheObject(const QString& uid, BaseSchema* record);
-    void clearEntityCache();
+    // The remote read pass into `moc` (the read operation's private context), which it never
+    // saves; nothing of it reaches the status here. A pass while another is active does nothing
+    // (its result has not `ran`).
+    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc);
 
     // Greater than 0 while merged changes are handed to the main context.
     std::atomic<int> isRemoteChangesMode{0};
@@ -108,11 +106,6 @@ public:
     OperationQueue& syncQueue() { return *m_syncQueue; }
     SyncOutbox& outbox() { return *m_outbox; }
 
-    // Called by the read operation around its pass.
-    bool beginReadPass();
-    // Looks once per pass whether the store holds records (a fresh build asks it only then).
-    void noteStoreContents(ManagedObjectContext& moc);
-    void endReadPass();
     void setFreshBuildDone() { m_freshBuild = false; }
     int nextOperationNumber() { return m_operationCount++; }
 
@@ -121,6 +114,7 @@ public:
 
 private:
     void decideFreshBuild(bool forceRebuild, const std::optional<SyncStatus>& status);
+    bool beginReadPass();
 
     SyncLibraryHost& m_host;
     QString m_packagePath;
@@ -132,14 +126,13 @@ private:
     QString m_transactionsFolder;
     QString m_filesFolder;
 
-    mutable std::mutex m_lock; // status and historyCache
+    mutable std::mutex m_lock; // status
     SyncStatus m_status;
-    QHash<QString, SyncEntryHistory> m_historyCache;
+    std::unique_ptr<SyncHistoryCache> m_history;
 
-    QHash<QString, BaseSchema*> m_entityCache; // read pass only
+    SyncEntityCache m_entityCache; // read pass only
     std::atomic<bool> m_freshBuild{false};
     std::atomic<bool> m_syncActive{false};
-    bool m_freshStoreHasRecords = false;
     int m_syncRound = 0;
     std::atomic<int> m_operationCount{0};
 

@@ -38,6 +38,14 @@ std::optional<QString> SyncEntryHistory::writerOf(const QString& key) const
     return *it;
 }
 
+std::optional<SyncStamp> SyncEntryHistory::stampOf(const QString& key, const QString& unknownWriter) const
+{
+    const auto version = versionOf(key);
+    if (!version)
+        return std::nullopt;
+    return SyncStamp{*version, writerOf(key).value_or(unknownWriter)};
+}
+
 void SyncEntryHistory::record(const QStringList& keys, qint64 atVersion, const QString& writer)
 {
     for (const QString& key : keys)

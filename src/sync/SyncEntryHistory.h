@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/SyncStamp.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -30,6 +32,10 @@ struct SyncEntryHistory
     std::optional<qint64> versionOf(const QString& key) const;
     // The client that wrote the key's value, or nothing when that is not known.
     std::optional<QString> writerOf(const QString& key) const;
+    // When the key's value was written, or nothing when the history has no integer for it. A value
+    // whose writer is not known is taken as written by `unknownWriter` (this computer: bookkeeping
+    // from before writers were kept holds its own values).
+    std::optional<SyncStamp> stampOf(const QString& key, const QString& unknownWriter) const;
     // Records the keys as changed at `atVersion` by the client `writer` (empty: not known).
     void record(const QStringList& keys, qint64 atVersion, const QString& writer);
     void recordKey(const QString& key, qint64 atVersion, const QString& writer);

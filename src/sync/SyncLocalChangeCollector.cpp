@@ -1,8 +1,10 @@
 #include "sync/SyncLocalChangeCollector.h"
 
 #include "sync/SyncChangeRecord.h"
-#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncHistoryCache.h"
 #include "sync/SyncJsonChangeSet.h"
+#include "sync/SyncLibraryHost.h"
+#include "sync/SyncNameMaps.h"
 #include "sync/SyncOutbox.h"
 #include "sync/SyncTransaction.h"
 
@@ -112,18 +114,27 @@ std::optional<QByteArray> dataOf(const QVariant& value)
 
 } // namespace
 
-SyncLocalChangeCollector::SyncLocalChangeCollector(SyncDataObserverCRDT& engine) : m_engine(engine)
+SyncLocalChangeCollector::SyncLocalChangeCollector(SyncHistoryCache& history, const SyncNameMaps& maps,
+                                                   SyncLibraryHost& host, SyncOutbox& outbox,
+                                                   const std::atomic<int>& remoteChangesMode, QString localClientId)
+    : m_history(history),
+      m_maps(maps),
+      m_host(host),
+      m_outbox(outbox),
+      m_remoteChangesMode(remoteChangesMode),
+      m_localClientId(std::move(localClientId))
 {
 }
 
-QList<int> SyncLocalChangeCollector::attach(ManagedObjectContext& moc)
+QList<int> SyncLocalChangeCollector::attach(ManagedObjectContext& moc, std::weak_ptr<const void> lifetime)
 {
+    m_lifetime = std::move(lifetime);
     QList<int> tokens;
     tokens.append(moc.addObserver(ContextEvent::WillSave, [this](ManagedObjectContext& context, const ChangeSet& set) {
         collectLocalChanges(context, set);
     }));
     tokens.append(moc.addObserver(ContextEvent::DidSave, [this](ManagedObjectContext&, const ChangeSet&) {
-        m_engine.outbox().confirm();
+        m_outbox.confirm();
     }));
     tokens.append(moc.addObserver(ContextEvent::ObjectsDidChange,
                                   [this](ManagedObjectContext&, const ChangeSet& set) { postRefresh(set); }));
@@ -133,14 +144,14 @@ QList<int> SyncLocalChangeCollector::attach(ManagedObjectContext& moc)
 void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, const ChangeSet& changes)
 {
     MuraLogger::info(QStringLiteral("🕵🏻♂️ Collecting changes isRemote=") +
-                     QString::number(m_engine.isRemoteChangesMode.load()));
+                     QString::number(m_remoteChangesMode.load()));
     if (!moc.persistentStore()) {
         MuraLogger::debug(
             QStringLiteral("🕵🏻♂️ Skipping change collection - MOC is invalid or has no persistent store coordinator"));
         return;
     }
     // A save that never reported success leaves its changes pending; they come again now.
-    m_engine.outbox().discardUnconfirmed();
+    m_outbox.discardUnconfirmed();
 
     QVariantList records;
     for (const ObjectChange& change : changes.deleted) {
@@ -152,17 +163,17 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
         auto* record = dynamic_cast<BaseSchema*>(change.object);
         SyncEntryHistory entry;
         if (record)
-            entry = m_engine.historyFor(uid, *record);
+            entry = m_history.historyFor(uid, *record);
         entry.version += 1;
-        entry.record({kSyncDeletedAttribute}, entry.version, m_engine.localClientId());
-        m_engine.storeHistory(uid, entry);
+        entry.record({kSyncDeletedAttribute}, entry.version, m_localClientId);
+        m_history.store(uid, entry);
         SyncChangeRecord line;
         line.uid = uid;
         line.version = entry.version;
-        line.type = m_engine.maps().typeForEntity(change.entityName);
+        line.type = m_maps.typeForEntity(change.entityName);
         line.deleted = true;
         records.append(line.toJsonObject());
-        m_engine.library().removeDuplicates(uid);
+        m_host.removeDuplicates(uid);
     }
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -178,7 +189,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     }
     if (records.isEmpty())
         return;
-    m_engine.outbox().stage(encodeTransaction(records, t));
+    m_outbox.stage(encodeTransaction(records, t));
 }
 
 std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema& record, const ObjectChange& change,
@@ -197,9 +208,9 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
         uid = zqUUID();
         record.setPrimitiveValue(QStringLiteral("uid"), uid);
     }
-    SyncEntryHistory entry = m_engine.historyFor(uid, record);
+    SyncEntryHistory entry = m_history.historyFor(uid, record);
     const qint64 version = entry.version + 1;
-    const SyncNameMaps& maps = m_engine.maps();
+    const SyncNameMaps& maps = m_maps;
     const bool isDocument = dynamic_cast<DocumentSchema*>(&record) != nullptr;
 
     QVariantMap values;
@@ -234,14 +245,14 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
             continue;
         }
         if (key == u"asset" || key == u"assetOriginal") {
-            m_engine.library().replaceDuplicate(old.toString(), value.toString(), uid);
+            m_host.replaceDuplicate(old.toString(), value.toString(), uid);
         } else if (key == kSyncDeletedAttribute && isDocument) {
             if (value.toBool()) {
-                m_engine.library().removeDuplicates(uid);
+                m_host.removeDuplicates(uid);
             } else {
                 const auto& document = static_cast<const DocumentSchema&>(record);
-                m_engine.library().setDuplicate(document.zqAsset(), uid);
-                m_engine.library().setDuplicate(document.zqAssetOriginal(), uid);
+                m_host.setDuplicate(document.zqAsset(), uid);
+                m_host.setDuplicate(document.zqAssetOriginal(), uid);
             }
         }
         if (value.typeId() == QMetaType::QByteArray)
@@ -252,8 +263,8 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
         return std::nullopt;
 
     entry.version = version;
-    entry.record(historyKeys, version, m_engine.localClientId());
-    const SyncEntryHistory stored = m_engine.storeHistory(uid, entry);
+    entry.record(historyKeys, version, m_localClientId);
+    const SyncEntryHistory stored = m_history.store(uid, entry);
     record.setPrimitiveValue(QStringLiteral("dateUpdated"), QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
     record.setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     record.setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
@@ -282,8 +293,7 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
                 noteKey(flags, change.entityName, key, change.object);
         }
     }
-    std::weak_ptr<SyncDataObserverCRDT> weak = m_engine.weak_from_this();
-    zqRunOnMainAsync([flags, weak] {
+    zqRunOnMainAsync([flags, lifetime = m_lifetime, host = &m_host] {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         if (flags.tree)
             center.post(NOTIFICATION_shouldUpdateTree);
@@ -297,7 +307,7 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
             center.post(NOTIFICATION_shouldCheckDocumentCount);
         if (flags.view)
             center.post(NOTIFICATION_shouldUpdateView);
-        if (auto engine = weak.lock())
-            engine->library().updateChangeCountCleared();
+        if (const auto alive = lifetime.lock())
+            host->updateChangeCountCleared();
     });
 }

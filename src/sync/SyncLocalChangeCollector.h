@@ -3,11 +3,18 @@
 #include "store/ChangeSet.h"
 
 #include <QList>
+#include <QString>
 #include <QVariantMap>
+
+#include <atomic>
+#include <memory>
 
 class BaseSchema;
 class ManagedObjectContext;
-class SyncDataObserverCRDT;
+class SyncHistoryCache;
+class SyncLibraryHost;
+class SyncNameMaps;
+class SyncOutbox;
 
 // Turns the saves of the library's main context into transactions of this computer and refreshes
 // the windows after every change event of that context.
@@ -19,10 +26,14 @@ class SyncDataObserverCRDT;
 class SyncLocalChangeCollector
 {
 public:
-    explicit SyncLocalChangeCollector(SyncDataObserverCRDT& engine);
+    // Transactions go into `outbox`; `remoteChangesMode` is the engine's counter of merges being
+    // handed to the main context (for the log).
+    SyncLocalChangeCollector(SyncHistoryCache& history, const SyncNameMaps& maps, SyncLibraryHost& host,
+                             SyncOutbox& outbox, const std::atomic<int>& remoteChangesMode, QString localClientId);
 
-    // Observes the context's will-save, did-save and change events; gives the observer tokens.
-    QList<int> attach(ManagedObjectContext& moc);
+    // Observes the context's will-save, did-save and change events; gives the observer tokens. The
+    // refresh that runs later on the main thread calls the host only while `lifetime` lasts.
+    QList<int> attach(ManagedObjectContext& moc, std::weak_ptr<const void> lifetime);
 
     // Builds the change records of a save, stamps the records and stages the transaction.
     void collectLocalChanges(ManagedObjectContext& moc, const ChangeSet& changes);
@@ -34,5 +45,11 @@ private:
     // The change record of one inserted or updated record, or nothing when no key is to be sent.
     std::optional<QVariantMap> changeForRecord(BaseSchema& record, const ObjectChange& change, qint64 now);
 
-    SyncDataObserverCRDT& m_engine;
+    SyncHistoryCache& m_history;
+    const SyncNameMaps& m_maps;
+    SyncLibraryHost& m_host;
+    SyncOutbox& m_outbox;
+    const std::atomic<int>& m_remoteChangesMode;
+    const QString m_localClientId;
+    std::weak_ptr<const void> m_lifetime;
 };

@@ -40,9 +40,10 @@ void SyncOperation::main()
     const bool fresh = engine.freshBuild();
 
     SyncReadResult result;
-    child->performAndWait([&] { result = SyncRemoteReader(engine).applyRemoteChanges(*child); });
+    child->performAndWait([&] { result = engine.applyRemoteChanges(*child); });
     if (!result.ran)
         return;
+    m_damagedFiles = result.damagedFiles;
 
     bool saved = true;
     child->performAndWait([&] {
@@ -98,7 +99,7 @@ void SyncOperation::main()
     } else {
         // The merged versions never reached the store; the same files are read again next time,
         // and they must meet the versions the store holds.
-        engine.clearHistoryCache();
+        engine.historyCache().clear();
     }
     engine.saveStatus();
     engine.outbox().publishReady();

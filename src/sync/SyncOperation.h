@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/SyncRemoteReader.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -27,6 +29,8 @@ public:
     const QDateTime& startedAt() const { return m_startedAt; }
     // Whether the merged records reached the store.
     bool saved() const { return m_saved; }
+    // The damaged transaction files its read pass found.
+    const QList<SyncDamagedFile>& damagedFiles() const { return m_damagedFiles; }
 
 private:
     void finishLoading();
@@ -36,4 +40,5 @@ private:
     int m_syncReadOperationCount = 0;
     QDateTime m_startedAt;
     bool m_saved = false;
+    QList<SyncDamagedFile> m_damagedFiles;
 };

@@ -1,25 +1,25 @@
 #include "sync/SyncPendingChanges.h"
 
 #include "sync/SyncChangeApplier.h"
-#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncEntityCache.h"
 
 #include "foundation/MuraLogger.h"
 
 #include <QSet>
 
-void processPersistentPendingChanges(SyncDataObserverCRDT& engine, ManagedObjectContext& moc,
+void processPersistentPendingChanges(SyncEntityCache& records, bool freshBuild, ManagedObjectContext& moc,
                                      SyncChangeApplier& applier, SyncPendingChangeMap& pending, int& appliedChanges)
 {
     if (pending.isEmpty())
         return;
-    const bool fresh = engine.freshBuild();
+    const bool fresh = freshBuild;
     SyncPendingChangeMap working = pending;
     for (;;) {
         SyncPendingChangeMap remaining;
         bool appliedInSweep = false;
         for (auto it = working.constBegin(); it != working.constEnd(); ++it) {
             const QString& uid = it.key();
-            if (!engine.cachedObject(uid, moc)) {
+            if (!records.find(uid, moc)) {
                 remaining.insert(uid, it.value());
                 continue;
             }

@@ -1,10 +1,11 @@
 #include "sync/SyncRemoteReader.h"
 
-#include "sync/SyncChangeApplier.h"
 #include "sync/SyncConflictCopies.h"
-#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncEntityCache.h"
 #include "sync/SyncJsonValue.h"
+#include "sync/SyncLibraryHost.h"
 #include "sync/SyncTransactionReadAhead.h"
+#include "sync/SyncTransactionStore.h"
 
 #include "model/BaseSchema.h"
 
@@ -49,54 +50,73 @@ std::vector<OrderedRecord> ordered(const QVariantList& records)
     return result;
 }
 
+// Why a file that could not be decoded is damaged.
+SyncDamagedFile::Reason damageOf(const SyncDecodedTransaction& decoded)
+{
+    using Reason = SyncDamagedFile::Reason;
+    if (decoded.error) {
+        switch (*decoded.error) {
+        case SyncTransactionError::missingData:
+            return Reason::empty;
+        case SyncTransactionError::invalidHeader:
+            return Reason::badHeader;
+        case SyncTransactionError::dataCorruption:
+            return Reason::sizeMismatch;
+        case SyncTransactionError::invalidChecksum:
+            return Reason::checksumMismatch;
+        }
+    }
+    if (!decoded.jsonError.isEmpty())
+        return Reason::undecodableLine;
+    return Reason::unreadable;
+}
+
 } // namespace
 
-SyncRemoteReader::SyncRemoteReader(SyncDataObserverCRDT& engine) : m_engine(engine)
+SyncRemoteReader::SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions,
+                                   QString packagePath)
+    : m_merge(merge), m_transactions(transactions), m_packagePath(std::move(packagePath))
 {
 }
 
-SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc)
+SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, const SyncStatus& status,
+                                                    bool firstRound)
 {
     SyncReadResult result;
-    if (!m_engine.beginReadPass())
-        return result;
     result.ran = true;
-    const bool fresh = m_engine.freshBuild();
+    const bool fresh = m_merge.freshBuild;
     if (fresh)
         MuraLogger::info(QStringLiteral("#sync #read 🐝 Fresh build - starts!"));
     MuraLogger::debug(QStringLiteral("#sync #read 🐝 Applying remote changes"));
-    if (m_engine.syncRound() == 1)
-        m_engine.library().duplicatesFillCache(moc);
-    resolveConflictsAt(m_engine.packagePath());
-    m_engine.clearEntityCache();
-    if (fresh)
-        m_engine.noteStoreContents(moc);
+    if (firstRound)
+        m_merge.host.duplicatesFillCache(moc);
+    resolveConflictsAt(m_packagePath);
+    m_merge.records.startPass(moc, fresh);
 
-    const SyncStatus status = m_engine.statusCopy();
     result.positions.emplace(status);
     result.pendingChanges = status.pendingChanges;
     SyncTaxValueCache taxValueCache;
-    SyncChangeApplier applier(m_engine, moc, taxValueCache);
-    SyncTransactionReadAhead files(m_engine.transactionStore());
+    SyncChangeApplier applier(m_merge, moc, taxValueCache);
+    SyncTransactionReadAhead files(m_transactions);
 
-    for (const QString& clientId : m_engine.transactionStore().clientIds()) {
+    for (const QString& clientId : m_transactions.clientIds()) {
         if (clientId == status.localClientId)
             continue;
         readClient(clientId, moc, applier, files, result);
     }
-    processPersistentPendingChanges(m_engine, moc, applier, result.pendingChanges, result.appliedChanges);
+    processPersistentPendingChanges(m_merge.records, fresh, moc, applier, result.pendingChanges,
+                                    result.appliedChanges);
     if (result.appliedChanges > 0)
         MuraLogger::info(QStringLiteral("#sync #read ✅ Applied ") + QString::number(result.appliedChanges) +
                          QStringLiteral(" changes from remote sources. firstRun=") + boolText(fresh));
-    m_engine.endReadPass();
     return result;
 }
 
 void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
                                   SyncTransactionReadAhead& files, SyncReadResult& result)
 {
-    const bool fresh = m_engine.freshBuild();
-    SyncTransactionStore& store = m_engine.transactionStore();
+    const bool fresh = m_merge.freshBuild;
+    SyncTransactionStore& store = m_transactions;
     qint64 index = result.positions->position(clientId);
     // In a fresh build, a number may be missing (a write that failed long ago); it is skipped only
     // when a higher number exists, and only names of the numbered layout count.
@@ -124,6 +144,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         }
         if (read.outcome == SyncTransactionStore::ReadOutcome::broken) {
             MuraLogger::warning(QStringLiteral("Error reading file: ") + read.path + QLatin1Char(' ') + read.errorText);
+            result.damagedFiles.append({clientId, index, read.path, damageOf(read.transaction)});
             break;
         }
         // The next file is read while this one is merged.
@@ -135,6 +156,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         if (!allObjects) {
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ") +
                                 read.path);
+            result.damagedFiles.append({clientId, index, read.path, SyncDamagedFile::Reason::notAllRecords});
         } else {
             if (!fresh)
                 MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(records.size()) +
@@ -148,7 +170,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                     continue;
                 }
                 const qint64 version = syncjson::integer(record.value(QStringLiteral("_v"))).value_or(0);
-                if (hasKind || m_engine.cachedObject(*uid, moc)) {
+                if (hasKind || m_merge.records.find(*uid, moc)) {
                     if (applier.applySingleChange(record, *uid, version, t, clientId, affectedKeys))
                         ++result.appliedChanges;
                     continue;

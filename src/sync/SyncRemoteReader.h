@@ -1,12 +1,39 @@
 #pragma once
 
+#include "sync/SyncChangeApplier.h"
 #include "sync/SyncPendingChanges.h"
 #include "sync/SyncReadPositions.h"
+
+#include <QList>
+#include <QString>
 
 #include <optional>
 
 class ManagedObjectContext;
-class SyncDataObserverCRDT;
+class SyncTransactionReadAhead;
+class SyncTransactionStore;
+
+// A transaction file a read pass found damaged. It stops its client's reading and is read again by
+// the next pass, except a file whose lines are not all records, which counts as read.
+struct SyncDamagedFile
+{
+    enum class Reason {
+        unreadable,       // present, but reading it failed
+        empty,            // no bytes at all
+        badHeader,        // no header line, or one that is not a header
+        sizeMismatch,     // the body is not as long as the header says (a cut-off file)
+        checksumMismatch, // the body's checksum is not the header's
+        undecodableLine,  // a body line is not a JSON object or array
+        notAllRecords,    // decoded, but some line is not a record (an object)
+    };
+
+    QString clientId;
+    qint64 index = 0;
+    QString path;
+    Reason reason = Reason::unreadable;
+
+    bool operator==(const SyncDamagedFile&) const = default;
+};
 
 // What one read pass merged into its context and must be committed into the status once the
 // context is saved: the read positions it reached and the pending changes as they stand after it.
@@ -16,24 +43,30 @@ struct SyncReadResult
     std::optional<SyncReadPositions> positions;
     SyncPendingChangeMap pendingChanges;
     int appliedChanges = 0;
+    // In the order they were met; each is also logged.
+    QList<SyncDamagedFile> damagedFiles;
 };
 
 // The remote read pass: reads the transaction files of every other client of the package from the
 // first one not yet read, in number order, and merges their records into `moc`. It never saves and
 // never writes a transaction. A missing file ends a client's reading (later files wait for it); in
 // a fresh build a missing number is skipped only when a higher one is in the folder. A damaged file
-// is logged and read again by the next pass.
+// is logged, listed in the result and read again by the next pass.
 class SyncRemoteReader
 {
 public:
-    explicit SyncRemoteReader(SyncDataObserverCRDT& engine);
+    // `transactions` is the package's transaction logs, `packagePath` the package folder.
+    SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions, QString packagePath);
 
-    // Runs on the context's queue.
-    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc);
+    // One pass from the status as it stands at its start; `firstRound`: the engine's first pass,
+    // which fills the library's duplicate cache. Runs on the context's queue.
+    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc, const SyncStatus& status, bool firstRound);
 
 private:
-    void readClient(const QString& clientId, ManagedObjectContext& moc, class SyncChangeApplier& applier,
-                    class SyncTransactionReadAhead& files, SyncReadResult& result);
+    void readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
+                    SyncTransactionReadAhead& files, SyncReadResult& result);
 
-    SyncDataObserverCRDT& m_engine;
+    SyncMergeParts m_merge;
+    SyncTransactionStore& m_transactions;
+    QString m_packagePath;
 };

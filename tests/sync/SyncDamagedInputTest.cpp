@@ -1,5 +1,6 @@
 #include "SyncEngineFixture.h"
 
+#include "sync/SyncChecksum.h"
 #include "sync/SyncLocalStorage.h"
 
 #include "support/LogCapture.h"
@@ -20,6 +21,13 @@ QVariantMap docChange(const QString& uid, qint64 version, const QString& title)
             {QStringLiteral("title"), title}};
 }
 
+// A file whose header is right for its body, whatever the body holds.
+QByteArray fileWithBody(const QByteArray& body)
+{
+    const SyncTransactionHeader header{kSyncTransactionVersion, syncChecksumText(body), 10, body.size()};
+    return encodeTransactionHeader(header) + '\n' + body;
+}
+
 } // namespace
 
 class SyncDamagedInputTest : public SyncEngineTest
@@ -32,21 +40,26 @@ protected:
     }
 };
 
-TEST_F(SyncDamagedInputTest, DamagedFileIsLoggedStopsItsClientAndIsReadOnceRepaired)
+TEST_F(SyncDamagedInputTest, DamagedFileIsReportedStopsItsClientAndIsReadOnceRepaired)
 {
+    using Reason = SyncDamagedFile::Reason;
     const QByteArray good = encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one"))}, 10);
     const QByteArray second = encodeTransaction({docChange(QStringLiteral("doc2"), 1, QStringLiteral("two"))}, 11);
     QByteArray badChecksum = second;
     badChecksum[badChecksum.size() - 3] = badChecksum.at(badChecksum.size() - 3) == 'a' ? 'b' : 'a';
+    const QByteArray secondBody = second.mid(second.indexOf('\n') + 1);
     const struct
     {
         const char* name;
         QByteArray bytes;
+        Reason reason;
     } damages[] = {
-        {"truncated", second.left(second.size() - 5)},
-        {"wrong checksum", badChecksum},
-        {"empty", QByteArray()},
-        {"header only", second.left(second.indexOf('\n'))},
+        {"truncated", second.left(second.size() - 5), Reason::sizeMismatch},
+        {"wrong checksum", badChecksum, Reason::checksumMismatch},
+        {"empty", QByteArray(), Reason::empty},
+        {"header only", second.left(second.indexOf('\n')), Reason::badHeader},
+        {"header not JSON", "{c:1}\n" + secondBody, Reason::badHeader},
+        {"line not JSON", fileWithBody(secondBody + "\n{\"_id\":"), Reason::undecodableLine},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -56,21 +69,40 @@ TEST_F(SyncDamagedInputTest, DamagedFileIsLoggedStopsItsClientAndIsReadOnceRepai
         ASSERT_TRUE(writeFile(foreignFile(1), damage.bytes));
         ASSERT_TRUE(writeFile(foreignFile(2), encodeTransaction({docChange(QStringLiteral("doc3"), 1, QStringLiteral("three"))}, 12)));
         auto b = makeComputer(QStringLiteral("b"));
-        testsupport::LogCapture logs;
         ASSERT_TRUE(b->sync());
         EXPECT_NE(b->record(QStringLiteral("doc1")), nullptr);
         EXPECT_EQ(b->record(QStringLiteral("doc2")), nullptr);
         EXPECT_EQ(b->record(QStringLiteral("doc3")), nullptr); // waits behind the damaged file
         EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 1);
-        EXPECT_TRUE(logs.contains(QStringLiteral("Error reading file: ")));
+        // Every pass meets it again.
+        const QList<SyncDamagedFile> expected{{kForeign, 1, foreignFile(1), damage.reason}};
+        EXPECT_EQ(b->damagedFiles, expected);
 
         ASSERT_TRUE(writeFile(foreignFile(1), second));
         ASSERT_TRUE(b->sync());
+        EXPECT_TRUE(b->damagedFiles.isEmpty());
         EXPECT_NE(b->record(QStringLiteral("doc2")), nullptr);
         EXPECT_NE(b->record(QStringLiteral("doc3")), nullptr);
         EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 3);
         b->close();
     }
+}
+
+TEST_F(SyncDamagedInputTest, FileWithLinesThatAreNotRecordsIsReportedAndPassed)
+{
+    ASSERT_TRUE(writeFile(foreignFile(0), encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one")),
+                                                             QVariantList{1, 2}},
+                                                            10)));
+    ASSERT_TRUE(writeFile(foreignFile(1), encodeTransaction({docChange(QStringLiteral("doc2"), 1, QStringLiteral("two"))}, 11)));
+    auto b = makeComputer(QStringLiteral("b"));
+    const QList<SyncDamagedFile> expected{
+        {kForeign, 0, foreignFile(0), SyncDamagedFile::Reason::notAllRecords}};
+    EXPECT_EQ(b->damagedFiles, expected);
+    EXPECT_EQ(b->record(QStringLiteral("doc1")), nullptr); // none of its records is applied
+    EXPECT_NE(b->record(QStringLiteral("doc2")), nullptr);
+    EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 2);
+    ASSERT_TRUE(b->sync());
+    EXPECT_TRUE(b->damagedFiles.isEmpty());
 }
 
 TEST_F(SyncDamagedInputTest, JunkEntriesAreNeitherReadNorRecorded)

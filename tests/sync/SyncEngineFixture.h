@@ -73,7 +73,7 @@ public:
         return ok;
     }
 
-    // One read operation, as the triggers run it.
+    // One read operation, as the triggers run it; keeps the damaged files it found.
     bool sync()
     {
         bool saved = false;
@@ -82,6 +82,7 @@ public:
             SyncOperation operation(self);
             operation.main();
             saved = operation.saved();
+            damagedFiles = operation.damagedFiles();
         }, 20000));
         settle();
         return saved;
@@ -116,6 +117,7 @@ public:
     int changeCountCleared = 0;
     int finishLoadingCount = 0;
     QStringList removedDuplicates;
+    QList<SyncDamagedFile> damagedFiles; // of the last read
 
 private:
     QString m_package;

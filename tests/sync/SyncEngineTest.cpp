@@ -183,13 +183,13 @@ TEST_F(SyncEngineTest, StoredBookkeepingKeepsTheWriterOfTheValueItKeeps)
     save.record({QStringLiteral("title")}, 2, own);
     save.record({QStringLiteral("notes"), QStringLiteral("reference")}, 3, own);
     save.record({QStringLiteral("date")}, 1, QString()); // from bookkeeping without writers
-    b->engine->storeHistory(uid, save);
+    b->engine->historyCache().store(uid, save);
 
     SyncEntryHistory read{2, 0, {}};
     read.record({QStringLiteral("title")}, 2, before);         // tie settled for `before`
     read.record({QStringLiteral("notes")}, 2, before);         // older: the save's stays
     read.record({QStringLiteral("date")}, 1, QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz")); // sorts after own
-    const SyncEntryHistory merged = b->engine->storeHistory(uid, read);
+    const SyncEntryHistory merged = b->engine->historyCache().store(uid, read);
     EXPECT_EQ(merged.version, 3);
     EXPECT_EQ(merged.writerOf(QStringLiteral("title")), before);
     EXPECT_EQ(merged.versionOf(QStringLiteral("notes")), 3);
@@ -199,7 +199,7 @@ TEST_F(SyncEngineTest, StoredBookkeepingKeepsTheWriterOfTheValueItKeeps)
     // A higher version brings its own writer, or none.
     SyncEntryHistory later{4, 0, {}};
     later.record({QStringLiteral("title")}, 4, QString());
-    EXPECT_FALSE(b->engine->storeHistory(uid, later).writerOf(QStringLiteral("title")));
+    EXPECT_FALSE(b->engine->historyCache().store(uid, later).writerOf(QStringLiteral("title")));
 }
 
 TEST_F(SyncEngineTest, LaterEditWinsAndRenamedAttributesConverge)
@@ -534,12 +534,12 @@ TEST_F(SyncEngineTest, ReadPositionsWaitForTheSaveOfWhatWasRead)
     auto moc = b->moc;
     ASSERT_TRUE(testsupport::runOnWorker([&] {
         const ManagedObjectContextPtr child = moc->zqPrivateMOC();
-        child->performAndWait([&] { result = SyncRemoteReader(*engine).applyRemoteChanges(*child); });
+        child->performAndWait([&] { result = engine->applyRemoteChanges(*child); });
     }));
     ASSERT_TRUE(result.ran);
     EXPECT_EQ(result.appliedChanges, 1);
     EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(a->clientId()), 0);
-    b->engine->clearHistoryCache();
+    b->engine->historyCache().clear();
     EXPECT_EQ(b->record(uid), nullptr);
 
     ASSERT_TRUE(b->sync());

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+class BaseSchema;
+class ManagedObjectContext;
+
+// The records a read pass has met, by uid, so that each change of a record costs no fetch. It is
+// emptied at the start of every pass. In a fresh build the store was just emptied, so it is not
+// asked for records the cache does not hold (unless it held records when the pass started).
+class SyncEntityCache
+{
+public:
+    // Empties the cache for a new pass on `moc`.
+    void startPass(ManagedObjectContext& moc, bool freshBuild);
+
+    // The record with this uid: from the cache, else (unless a fresh build began on an empty
+    // store) from the store, deleted records included; a record found is kept.
+    BaseSchema* find(const QString& uid, ManagedObjectContext& moc);
+    void insert(const QString& uid, BaseSchema* record);
+
+private:
+    QHash<QString, BaseSchema*> m_records;
+    bool m_askStore = true;
+};
