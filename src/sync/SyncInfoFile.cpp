@@ -45,17 +45,17 @@ std::optional<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value, 
     }
     const QVariantMap object = value.toMap();
     using namespace syncjson;
-    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integer, error);
+    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integral, error);
     const auto workspaceId = required(object, QStringLiteral("workspaceId"), string, error);
     const auto workspaceType = required(object, QStringLiteral("workspaceType"), string, error);
     const auto createClientId = required(object, QStringLiteral("createClientId"), string, error);
-    const auto createDate = required(object, QStringLiteral("createDate"), integer, error);
+    const auto createDate = required(object, QStringLiteral("createDate"), integral, error);
     if (!apiVersion || !workspaceId || !workspaceType || !createClientId || !createDate)
         return std::nullopt;
     SyncInfoFile info{*apiVersion, *workspaceId, *workspaceType, *createClientId, *createDate, {}, {}, {}};
     const bool ok = optional(object, QStringLiteral("createDeviceId"), info.createDeviceId, string, error) &&
-                    optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integer, error) &&
-                    optional(object, QStringLiteral("contentCompression"), info.contentCompression, integer, error);
+                    optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integral, error) &&
+                    optional(object, QStringLiteral("contentCompression"), info.contentCompression, integral, error);
     if (!ok)
         return std::nullopt;
     return info;

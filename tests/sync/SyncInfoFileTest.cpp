@@ -123,6 +123,31 @@ TEST(SyncInfoFile, AcceptsUnknownKeysAndMissingOptionalOnes)
     EXPECT_EQ(transactionFileExtension(info), QString());
 }
 
+// Other writers put integral numbers as 3.0 or 3e0 and null for an optional value they lack.
+TEST(SyncInfoFile, ReadsIntegralNumbersInEitherFormAndNullAsAbsent)
+{
+    QTemporaryDir dir;
+    const QByteArray lenient = R"({"apiVersion":3.0,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1",
+        "createDate":1.7e9,"createDeviceId":null,"contentEncryption":null,"contentCompression":2.0})";
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s, lenient));
+    const auto info = readInfoFile(dir.path());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->apiVersion, 3);
+    EXPECT_EQ(info->createDate, 1700000000);
+    EXPECT_FALSE(info->createDeviceId);
+    EXPECT_FALSE(info->contentEncryption);
+    EXPECT_EQ(info->contentCompression, 2);
+
+    // A required key may not be null, and a number beyond 64 bits is no integer.
+    for (const QByteArray& refused :
+         {QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":null})"),
+          QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1e19})"),
+          QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1,"contentEncryption":0.5})")}) {
+        ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s, refused));
+        EXPECT_FALSE(readInfoFile(dir.path())) << refused.constData();
+    }
+}
+
 TEST(SyncInfoFile, CheckAndFileExtension)
 {
     SyncInfoFile info;
