@@ -80,9 +80,10 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     if (m_freshBuild) {
         MuraLogger::info(QStringLiteral("Force rebuild"));
         removePerDeviceFolder(m_localStorageFolder, m_dataFolder);
-        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath));
+        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId);
     } else {
         m_status = *status;
+        m_status.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
     }
 
     if (!infoUsable)
@@ -129,6 +130,15 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
     // A client id that is not an identifier cannot name this computer's folders.
     if (!isSyncIdentifier(status->localClientId))
         m_freshBuild = true;
+    // A status of another library or another place (copied with a backup or a synced data folder)
+    // names another computer's client and its positions: going on with it would write that
+    // client's numbers a second time.
+    const bool otherWorkspace = !status->workspaceId.isEmpty() && status->workspaceId != m_workspaceId;
+    if (otherWorkspace || status->libraryUrl != localLibraryUrl(m_packagePath)) {
+        MuraLogger::info(QStringLiteral("#sync Status belongs to another library: workspaceId=") +
+                         status->workspaceId + QStringLiteral(", libraryUrl=") + status->libraryUrl);
+        m_freshBuild = true;
+    }
 }
 
 QString SyncDataObserverCRDT::localClientId() const
