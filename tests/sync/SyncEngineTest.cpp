@@ -411,6 +411,25 @@ TEST_F(SyncEngineTest, StatusOfAnotherLibraryOrPlaceStartsAFreshBuildUnderANewCl
     EXPECT_EQ(fileCount(a->ownFolder()), 1);
 }
 
+// New documents take the library's currency: when another computer changes it, a later read sets it.
+TEST_F(SyncEngineTest, EveryReadThatChangesTheSettingsSetsTheDefaultCurrency)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* settings = a->moc->insertNewObject<SettingsSchema>(QStringLiteral("SettingsSchema"));
+    settings->setPrimitiveValue(QStringLiteral("uid"), QString::fromUtf16(SettingsSchema::kSingletonUid));
+    settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("EUR"));
+    ASSERT_TRUE(a->save());
+    auto b = makeComputer(QStringLiteral("b"));
+    const auto currencyOfB = [&] { return zqWorkspace(b->moc.get())->defaultCurrency(); };
+    EXPECT_EQ(currencyOfB(), QStringLiteral("EUR"));
+
+    settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("CHF"));
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(currencyOfB(), QStringLiteral("CHF"));
+    EXPECT_EQ(b->finishLoadingCount, 1); // the opening is not completed again
+}
+
 // A rebuild writes past the main context. A record that context made before the first read ended
 // (the settings record, say) must show the package's values afterwards, saved or not, and exist once.
 TEST_F(SyncEngineTest, RebuildKeepsOneRecordForWhatTheMainContextMadeMeanwhile)
