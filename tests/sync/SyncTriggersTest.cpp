@@ -92,3 +92,31 @@ TEST_F(SyncEngineTest, WatcherNoticesANewFileOfAnotherComputer)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 5000));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("watched")) != nullptr; }, 5000));
 }
+
+// A new computer's client folder appears with its first file already inside: the watcher sees the
+// folder only, yet the short debounced read follows, also when "transactions" itself is new.
+TEST_F(SyncEngineTest, WatcherNoticesTheFirstFileOfANewClientFolder)
+{
+    const QVariantMap change{{QStringLiteral("_id"), QStringLiteral("first")},
+                             {QStringLiteral("_v"), 1},
+                             {QStringLiteral("_type"), QStringLiteral("doc")}};
+    for (const bool transactionsExist : {true, false}) {
+        SCOPED_TRACE(transactionsExist ? "transactions folder there" : "transactions folder new");
+        QDir(package + QStringLiteral("/transactions")).removeRecursively();
+        if (transactionsExist) {
+            ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/transactions")));
+        }
+        Computer b(package, dir.filePath(transactionsExist ? QStringLiteral("b") : QStringLiteral("c")));
+        b.open();
+        ASSERT_TRUE(b.sync());
+        ReadCounter reads;
+        testsupport::LogCapture logs;
+        // The whole client folder is in place before the main loop hears of any of it.
+        const QString client = package + QStringLiteral("/transactions/") + kForeign;
+        ASSERT_TRUE(writeFile(client + QStringLiteral("/1/0.dat"), encodeTransaction({change}, 1)));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 4000));
+        EXPECT_TRUE(logs.contains(QStringLiteral("Reason: Subitem did appear at ") + client));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return b.record(QStringLiteral("first")) != nullptr; }, 5000));
+        b.close();
+    }
+}
