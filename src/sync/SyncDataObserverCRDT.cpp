@@ -1,5 +1,6 @@
 #include "sync/SyncDataObserverCRDT.h"
 
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncFilePresenter.h"
 #include "sync/SyncIdentifier.h"
@@ -96,6 +97,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_outbox = std::make_unique<SyncOutbox>(*this, m_localStorageFolder + QStringLiteral("/outbox"));
     m_collector = std::make_unique<SyncLocalChangeCollector>(*this);
     m_triggers = std::make_unique<SyncTriggers>(*this);
+    m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=") +
                      boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId +

@@ -19,6 +19,7 @@
 
 class BaseSchema;
 class OperationQueue;
+class SyncConflictScan;
 class SyncFilePresenter;
 class SyncLocalChangeCollector;
 class SyncOutbox;
@@ -107,6 +108,8 @@ public:
     OperationQueue& queue() { return *m_queue; }
     OperationQueue& syncQueue() { return *m_syncQueue; }
     SyncOutbox& outbox() { return *m_outbox; }
+    // Where the read pass looks for conflict copies; the file watcher reports changes to it.
+    SyncConflictScan& conflictScan() { return *m_conflictScan; }
 
     // Called by the read operation around its pass.
     bool beginReadPass();
@@ -150,6 +153,7 @@ private:
     std::unique_ptr<SyncOutbox> m_outbox;
     std::unique_ptr<SyncLocalChangeCollector> m_collector;
     std::unique_ptr<SyncTriggers> m_triggers;
+    std::unique_ptr<SyncConflictScan> m_conflictScan;
     std::unique_ptr<SyncFilePresenter> m_presenter;
     ManagedObjectContextPtr m_observedContext;
     QList<int> m_contextObserverTokens;

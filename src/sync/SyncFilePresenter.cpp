@@ -1,5 +1,6 @@
 #include "sync/SyncFilePresenter.h"
 
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncTriggers.h"
 
@@ -42,8 +43,11 @@ void SyncFilePresenter::folderChanged(const QString& path)
     // A folder that appeared since the last look (a new computer's client folder, a new numbered
     // folder) may hold files written before it was watched, which no event will report: it counts
     // as changed itself. The triggers skip this computer's own folder.
-    for (const QString& folder : watchTree())
+    for (const QString& folder : watchTree()) {
+        m_engine.conflictScan().noteChanged(folder, true);
         m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), folder);
+    }
+    m_engine.conflictScan().noteChanged(path);
     if (QDir::cleanPath(path) == QDir::cleanPath(m_engine.packagePath()))
         return;
     m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), path);

@@ -1,7 +1,7 @@
 #include "sync/SyncRemoteReader.h"
 
 #include "sync/SyncChangeApplier.h"
-#include "sync/SyncConflictCopies.h"
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncJsonValue.h"
 #include "sync/SyncTransactionReadAhead.h"
@@ -67,7 +67,7 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc)
     MuraLogger::debug(QStringLiteral("#sync #read 🐝 Applying remote changes"));
     if (m_engine.syncRound() == 1)
         m_engine.library().duplicatesFillCache(moc);
-    resolveConflictsAt(m_engine.packagePath());
+    m_engine.conflictScan().resolve();
     m_engine.clearEntityCache();
     if (fresh)
         m_engine.noteStoreContents(moc);

@@ -120,3 +120,20 @@ TEST_F(SyncEngineTest, WatcherNoticesTheFirstFileOfANewClientFolder)
         b.close();
     }
 }
+
+// A conflict copy that the sync client leaves in a watched folder is put in place by the read the
+// change starts, which then reads the file.
+TEST_F(SyncEngineTest, ConflictCopyInAWatchedFolderIsReadByTheReadItStarts)
+{
+    const QString folder = package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1");
+    const auto doc = [](const QString& uid) {
+        return QVariantMap{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 1}, {QStringLiteral("_type"), QStringLiteral("doc")}};
+    };
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/0.dat"), encodeTransaction({doc(QStringLiteral("zero"))}, 1)));
+    auto b = makeComputer(QStringLiteral("b"));
+    ASSERT_NE(b->record(QStringLiteral("zero")), nullptr);
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/1 (conflicted copy 2024-01-01 120000).dat"),
+                          encodeTransaction({doc(QStringLiteral("one"))}, 2)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("one")) != nullptr; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1.dat")));
+}
