@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -47,17 +48,23 @@ std::optional<QByteArray> readIdentityBytes(const QString& filePath, QString* re
     } else if (info.st_size > kMaxInfoFileBytes) {
         fail(QStringLiteral("file larger than %1 bytes").arg(kMaxInfoFileBytes));
     } else {
-        // One byte beyond the cap tells a file that grew past it since fstat.
-        QByteArray data(kMaxInfoFileBytes + 1, Qt::Uninitialized);
+        // Room for one byte more than fstat gave: a file that grows meanwhile is read up to the
+        // cap, and one byte beyond the cap tells that it grew past it.
+        QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         bool failed = false;
-        while (filled < data.size()) {
+        for (;;) {
+            if (filled == data.size()) {
+                if (data.size() > kMaxInfoFileBytes)
+                    break;
+                data.resize(std::min<qsizetype>(data.size() * 2, kMaxInfoFileBytes + 1));
+            }
             const ssize_t count = ::read(fd, data.data() + filled, size_t(data.size() - filled));
-            if (count > 0)
+            if (count > 0) {
                 filled += count;
-            else if (count == 0)
+            } else if (count == 0) {
                 break;
-            else if (errno != EINTR) {
+            } else if (errno != EINTR) {
                 failed = true;
                 break;
             }
