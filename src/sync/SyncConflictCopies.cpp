@@ -1,6 +1,7 @@
 #include "sync/SyncConflictCopies.h"
 
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncPackagePath.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/MuraLogger.h"
@@ -71,10 +72,14 @@ std::optional<QString> conflictCopyOriginalName(const QString& fileName)
     return original;
 }
 
-bool resolveConflictsAt(const QString& packagePath)
+namespace {
+
+using CopyList = QList<QPair<QString, QString>>; // (conflict copy, original)
+
+void collectCopies(const QString& folder, bool below, CopyList& copies)
 {
-    QList<QPair<QString, QString>> copies; // (conflict copy, original)
-    QDirIterator it(packagePath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    below ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
@@ -83,6 +88,47 @@ bool resolveConflictsAt(const QString& packagePath)
         if (const auto original = conflictCopyOriginalName(info.fileName()))
             copies.append({path, info.absolutePath() + QLatin1Char('/') + *original});
     }
+}
+
+bool resolveCopies(const QString& packagePath, CopyList copies, QStringList* keptIn = nullptr);
+
+} // namespace
+
+bool resolveConflictsAt(const QString& packagePath)
+{
+    CopyList copies;
+    collectCopies(packagePath, true, copies);
+    return resolveCopies(packagePath, std::move(copies));
+}
+
+bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn)
+{
+    CopyList copies;
+    if (scope.wholePackage) {
+        collectCopies(packagePath, true, copies);
+        return resolveCopies(packagePath, std::move(copies), keptIn);
+    }
+    const QString root = QDir::cleanPath(packagePath);
+    const auto inside = [&root](const QString& folder) {
+        const QString clean = QDir::cleanPath(folder);
+        return clean == root || syncPathStaysInside(root, clean);
+    };
+    for (const QString& tree : scope.trees)
+        if (inside(tree))
+            collectCopies(tree, true, copies);
+    for (const QString& folder : scope.folders)
+        if (inside(folder))
+            collectCopies(folder, false, copies);
+    // A folder named twice, or also below a tree, gives its copies twice.
+    std::sort(copies.begin(), copies.end());
+    copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
+    return resolveCopies(packagePath, std::move(copies), keptIn);
+}
+
+namespace {
+
+bool resolveCopies(const QString& packagePath, CopyList copies, QStringList* keptIn)
+{
     if (copies.isEmpty())
         return false;
     // A fixed order, so that of two copies of one missing file the same one wins on every computer.
@@ -109,8 +155,14 @@ bool resolveConflictsAt(const QString& packagePath)
                     MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') + error);
             }
         }
-        if (resolved && !QFile::remove(source))
+        if (resolved && !QFile::remove(source)) {
             MuraLogger::warning(QStringLiteral("🪢 Could not remove the conflict copy ") + source);
+            resolved = false;
+        }
+        if (!resolved && keptIn && !keptIn->contains(QFileInfo(source).absolutePath()))
+            keptIn->append(QFileInfo(source).absolutePath());
     }
     return true;
 }
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,3 +17,17 @@ std::optional<QString> conflictCopyOriginalName(const QString& fileName);
 // original is missing (never replacing a file that exists), then removes the copy. A copy that
 // cannot be read or put in place is kept for a later pass. True when conflict copies were found.
 bool resolveConflictsAt(const QString& packagePath);
+
+// Where one pass looks for conflict copies: the whole package, or the files directly inside
+// `folders` and everything below `trees` (paths inside the package; others are left out).
+struct SyncConflictScope
+{
+    bool wholePackage = false;
+    QStringList folders;
+    QStringList trees;
+
+    bool operator==(const SyncConflictScope&) const = default;
+};
+
+// resolveConflictsAt restricted to `scope`; the folders of copies it had to keep go to `keptIn`.
+bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn = nullptr);

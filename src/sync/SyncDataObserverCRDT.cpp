@@ -1,5 +1,6 @@
 #include "sync/SyncDataObserverCRDT.h"
 
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncFilePresenter.h"
 #include "sync/SyncIdentifier.h"
@@ -78,9 +79,10 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     if (m_freshBuild) {
         MuraLogger::info(QStringLiteral("Force rebuild"));
         removePerDeviceFolder(m_localStorageFolder, m_dataFolder);
-        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath));
+        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId);
     } else {
         m_status = *status;
+        m_status.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
     }
 
     if (!infoUsable)
@@ -95,6 +97,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox,
                                                              isRemoteChangesMode, m_status.localClientId);
     m_triggers = std::make_unique<SyncTriggers>(*this);
+    m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=") +
                      boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId +
@@ -129,6 +132,15 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
     // A client id that is not an identifier cannot name this computer's folders.
     if (!isSyncIdentifier(status->localClientId))
         m_freshBuild = true;
+    // A status of another library or another place (copied with a backup or a synced data folder)
+    // names another computer's client and its positions: going on with it would write that
+    // client's numbers a second time.
+    const bool otherWorkspace = !status->workspaceId.isEmpty() && status->workspaceId != m_workspaceId;
+    if (otherWorkspace || status->libraryUrl != localLibraryUrl(m_packagePath)) {
+        MuraLogger::info(QStringLiteral("#sync Status belongs to another library: workspaceId=") +
+                         status->workspaceId + QStringLiteral(", libraryUrl=") + status->libraryUrl);
+        m_freshBuild = true;
+    }
 }
 
 QString SyncDataObserverCRDT::localClientId() const
@@ -235,7 +247,7 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
         return {};
     const SyncMergeParts merge{*m_history, m_entityCache, maps(), m_host, localClientId(), m_freshBuild};
     SyncReadResult result =
-        SyncRemoteReader(merge, *m_transactions, m_packagePath).applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
+        SyncRemoteReader(merge, *m_transactions, *m_conflictScan).applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
     return result;
 }

@@ -21,6 +21,7 @@
 
 class BaseSchema;
 class OperationQueue;
+class SyncConflictScan;
 class SyncFilePresenter;
 class SyncLocalChangeCollector;
 class SyncOutbox;
@@ -105,6 +106,8 @@ public:
     OperationQueue& queue() { return *m_queue; }
     OperationQueue& syncQueue() { return *m_syncQueue; }
     SyncOutbox& outbox() { return *m_outbox; }
+    // Where the read pass looks for conflict copies; the file watcher reports changes to it.
+    SyncConflictScan& conflictScan() { return *m_conflictScan; }
 
     void setFreshBuildDone() { m_freshBuild = false; }
     int nextOperationNumber() { return m_operationCount++; }
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<SyncOutbox> m_outbox;
     std::unique_ptr<SyncLocalChangeCollector> m_collector;
     std::unique_ptr<SyncTriggers> m_triggers;
+    std::unique_ptr<SyncConflictScan> m_conflictScan;
     std::unique_ptr<SyncFilePresenter> m_presenter;
     ManagedObjectContextPtr m_observedContext;
     QList<int> m_contextObserverTokens;

@@ -1,5 +1,6 @@
 #include "sync/SyncFilePresenter.h"
 
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncTriggers.h"
 
@@ -14,7 +15,7 @@ SyncFilePresenter::SyncFilePresenter(SyncDataObserverCRDT& engine) : m_engine(en
             [this](const QString& path) { folderChanged(path); });
 }
 
-void SyncFilePresenter::watchTree()
+QStringList SyncFilePresenter::watchTree()
 {
     QStringList folders{m_engine.packagePath()};
     const QString transactions = m_engine.transactionsFolderUrl();
@@ -34,11 +35,19 @@ void SyncFilePresenter::watchTree()
             added.append(folder);
     if (!added.isEmpty())
         m_watcher.addPaths(added);
+    return added;
 }
 
 void SyncFilePresenter::folderChanged(const QString& path)
 {
-    watchTree();
+    // A folder that appeared since the last look (a new computer's client folder, a new numbered
+    // folder) may hold files written before it was watched, which no event will report: it counts
+    // as changed itself. The triggers skip this computer's own folder.
+    for (const QString& folder : watchTree()) {
+        m_engine.conflictScan().noteChanged(folder, true);
+        m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), folder);
+    }
+    m_engine.conflictScan().noteChanged(path);
     if (QDir::cleanPath(path) == QDir::cleanPath(m_engine.packagePath()))
         return;
     m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), path);

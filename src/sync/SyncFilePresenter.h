@@ -8,8 +8,8 @@ class SyncDataObserverCRDT;
 
 // Tells the engine when something changes in the package's transaction logs: a watcher on the
 // "transactions" folder, every client folder and their numbered sub-folders (new ones are added as
-// they appear). Each change goes to the triggers with its folder; the triggers ignore this
-// computer's own folder. Network and cloud folders do not always report changes, which the
+// they appear, and count as changed). Each change goes to the triggers with its folder; the
+// triggers ignore this computer's own folder. Network and cloud folders do not always report changes, which the
 // periodic read covers. Lives on the main thread.
 class SyncFilePresenter : public QObject
 {
@@ -19,7 +19,8 @@ public:
     QStringList watchedFolders() const { return m_watcher.directories(); }
 
 private:
-    void watchTree();
+    // Watches the folders not watched yet; gives those it added.
+    QStringList watchTree();
     void folderChanged(const QString& path);
 
     SyncDataObserverCRDT& m_engine;

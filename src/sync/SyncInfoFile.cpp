@@ -1,8 +1,8 @@
 #include "sync/SyncInfoFile.h"
 
-#include "sync/SyncFileCoordinator.h"
 #include "sync/SyncIdentifier.h"
 #include "sync/SyncJsonValue.h"
+#include "sync/SyncPackagePath.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/JsonReader.h"
@@ -10,11 +10,77 @@
 #include "foundation/MuraLogger.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMaxInfoFileBytes = 1 << 20;
+
+// The package arrives from other computers: its identity file is read only when it is a regular
+// file reached without a link from inside the package, and only up to the size cap. A device
+// (a link to /dev/zero) would never end, a FIFO would block the opening, a link could lead to any
+// file of this computer.
+std::optional<QByteArray> readIdentityBytes(const QString& filePath, QString* reason)
+{
+    const auto fail = [reason](const QString& why) -> std::optional<QByteArray> {
+        *reason = why;
+        return std::nullopt;
+    };
+    const QString package = QFileInfo(filePath).absolutePath();
+    if (!syncPathStaysInside(package, QFileInfo(filePath).absoluteFilePath()))
+        return fail(QStringLiteral("not a file inside the package"));
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return fail(errno == ELOOP ? QStringLiteral("not a file inside the package") : QString::fromLocal8Bit(strerror(errno)));
+    std::optional<QByteArray> result;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        fail(QStringLiteral("not a regular file"));
+    } else if (info.st_size > kMaxInfoFileBytes) {
+        fail(QStringLiteral("file larger than %1 bytes").arg(kMaxInfoFileBytes));
+    } else {
+        // Room for one byte more than fstat gave: a file that grows meanwhile is read up to the
+        // cap, and one byte beyond the cap tells that it grew past it.
+        QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        bool failed = false;
+        for (;;) {
+            if (filled == data.size()) {
+                if (data.size() > kMaxInfoFileBytes)
+                    break;
+                data.resize(std::min<qsizetype>(data.size() * 2, kMaxInfoFileBytes + 1));
+            }
+            const ssize_t count = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+            if (count > 0) {
+                filled += count;
+            } else if (count == 0) {
+                break;
+            } else if (errno != EINTR) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) {
+            fail(QString::fromLocal8Bit(strerror(errno)));
+        } else if (filled > kMaxInfoFileBytes) {
+            fail(QStringLiteral("file larger than %1 bytes").arg(kMaxInfoFileBytes));
+        } else {
+            data.truncate(filled);
+            result = std::move(data);
+        }
+    }
+    ::close(fd);
+    return result;
+}
 
 } // namespace
 
@@ -45,17 +111,17 @@ std::optional<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value, 
     }
     const QVariantMap object = value.toMap();
     using namespace syncjson;
-    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integer, error);
+    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integral, error);
     const auto workspaceId = required(object, QStringLiteral("workspaceId"), string, error);
     const auto workspaceType = required(object, QStringLiteral("workspaceType"), string, error);
     const auto createClientId = required(object, QStringLiteral("createClientId"), string, error);
-    const auto createDate = required(object, QStringLiteral("createDate"), integer, error);
+    const auto createDate = required(object, QStringLiteral("createDate"), integral, error);
     if (!apiVersion || !workspaceId || !workspaceType || !createClientId || !createDate)
         return std::nullopt;
     SyncInfoFile info{*apiVersion, *workspaceId, *workspaceType, *createClientId, *createDate, {}, {}, {}};
     const bool ok = optional(object, QStringLiteral("createDeviceId"), info.createDeviceId, string, error) &&
-                    optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integer, error) &&
-                    optional(object, QStringLiteral("contentCompression"), info.contentCompression, integer, error);
+                    optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integral, error) &&
+                    optional(object, QStringLiteral("contentCompression"), info.contentCompression, integral, error);
     if (!ok)
         return std::nullopt;
     return info;
@@ -75,7 +141,7 @@ std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error)
     const QString filePath = QFileInfo(path).fileName() == kSyncInfoFileName ? path : infoFileURL(path);
     QString reason;
     std::optional<SyncInfoFile> info;
-    if (const auto data = syncReadWholeFile(filePath, kMaxInfoFileBytes, &reason)) {
+    if (const auto data = readIdentityBytes(filePath, &reason)) {
         if (const auto json = zqJSONParse(*data, &reason))
             info = SyncInfoFile::fromJsonObject(*json, &reason);
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "foundation/Decimal.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <cmath>
 #include <optional>
 
 // Typed reads of values that the JSON reader produced. A field of the sync files is taken only when
@@ -21,6 +24,29 @@ inline std::optional<qint64> integer(const QVariant& value)
     default:
         return std::nullopt;
     }
+}
+
+// An integer written in either form other writers use: 3, or 3.0 / 3e0 (a number without a
+// fraction). A fraction, a quoted number or a value beyond 64 bits is not one.
+inline std::optional<qint64> integral(const QVariant& value)
+{
+    if (const auto whole = integer(value))
+        return whole;
+    if (value.typeId() == QMetaType::Double) {
+        const double number = value.toDouble();
+        // 2^63 is exact as a double; every double below it in magnitude converts without loss.
+        constexpr double limit = 9223372036854775808.0;
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -limit && number < limit)
+            return qint64(number);
+        return std::nullopt;
+    }
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal number = value.value<Decimal>();
+        const qint64 whole = number.toInt64();
+        if (!number.isNaN() && Decimal(whole) == number)
+            return whole;
+    }
+    return std::nullopt;
 }
 
 inline std::optional<QString> string(const QVariant& value)
@@ -50,11 +76,15 @@ auto required(const QVariantMap& object, const QString& key, Read read, QString*
     return value;
 }
 
-// An optional member: missing is fine, present with another type is not.
+inline bool isNull(const QVariant& value) { return value.typeId() == QMetaType::Nullptr; }
+
+// An optional member: missing or null is fine (other writers put null for a value they do not
+// have), present with another type is not.
 template <typename T, typename Read>
 bool optional(const QVariantMap& object, const QString& key, std::optional<T>& out, Read read, QString* error)
 {
-    if (!object.contains(key))
+    const auto it = object.constFind(key);
+    if (it == object.constEnd() || isNull(*it))
         return true;
     out = required(object, key, read, error);
     return out.has_value();

@@ -15,6 +15,21 @@
 
 #include <QLocale>
 
+namespace {
+
+// Whether the merge touched the shared settings, whose currency is the library's default.
+bool changesSettings(const ManagedObjectContext& context)
+{
+    const QString settings = QString::fromUtf16(SettingsSchema::kEntityName);
+    for (const QList<ManagedObject*>& objects : {context.insertedObjects(), context.updatedObjects()})
+        for (const ManagedObject* object : objects)
+            if (object->entityName() == settings)
+                return true;
+    return false;
+}
+
+} // namespace
+
 SyncOperation::SyncOperation(std::shared_ptr<SyncDataObserverCRDT> engine)
     : m_engine(std::move(engine)), m_uid(zqUUID().left(6))
 {
@@ -46,10 +61,12 @@ void SyncOperation::main()
     m_damagedFiles = result.damagedFiles;
 
     bool saved = true;
+    bool settingsChanged = false;
     child->performAndWait([&] {
         if (!child->hasChanges())
             return;
         child->processPendingChanges();
+        settingsChanged = changesSettings(*child);
         ++engine.isRemoteChangesMode;
         StoreError error;
         // A fresh build writes every record of the library, which no window has loaded yet: they
@@ -112,15 +129,27 @@ void SyncOperation::main()
                       QLatin1Char('.') + m_uid);
     if (fresh || m_syncReadOperationCount <= 0)
         zqRunOnMainSync([this] { finishLoading(); });
+    else if (saved && settingsChanged)
+        // Another computer changed the library's settings: new documents take its currency now.
+        zqRunOnMainSync([this] { applyDefaultCurrency(); });
 }
 
 void SyncOperation::finishLoading()
 {
     SyncDataObserverCRDT& engine = *m_engine;
     engine.library().migrateSettings();
-    const ManagedObjectContextPtr moc = engine.library().mainContext();
-    if (!moc)
+    if (!applyDefaultCurrency())
         return;
+    MuraLogger::debug(QStringLiteral("#op finish loading ") + QString::number(m_syncReadOperationCount) +
+                      QLatin1Char('.') + m_uid);
+    engine.library().finishLoading();
+}
+
+bool SyncOperation::applyDefaultCurrency()
+{
+    const ManagedObjectContextPtr moc = m_engine->library().mainContext();
+    if (!moc)
+        return false;
     QString currency;
     if (auto* settings = BaseSchema::zqGetRecordForce<SettingsSchema>(moc.get(), QString::fromUtf16(SettingsSchema::kSingletonUid)))
         currency = settings->stringValue(QStringLiteral("sCurrency"));
@@ -133,7 +162,5 @@ void SyncOperation::finishLoading()
     }
     if (const AppWorkspacePtr workspace = zqWorkspace(moc.get()))
         workspace->setDefaultCurrency(currency);
-    MuraLogger::debug(QStringLiteral("#op finish loading ") + QString::number(m_syncReadOperationCount) +
-                      QLatin1Char('.') + m_uid);
-    engine.library().finishLoading();
+    return true;
 }

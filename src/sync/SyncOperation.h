@@ -14,7 +14,8 @@ class SyncDataObserverCRDT;
 // context as a merge (so nothing of it is written again as a change of this computer) and the main
 // context into the store. Only then do the read positions and pending changes reach the status. The
 // library's first read, and a read that rebuilt the store, end on the main thread with the
-// settings migration, the default currency and the window's finishLoading.
+// settings migration, the default currency and the window's finishLoading; any other read that
+// changed the shared settings sets the default currency again.
 class SyncOperation
 {
 public:
@@ -34,6 +35,8 @@ public:
 
 private:
     void finishLoading();
+    // Sets the workspace's default currency from the shared settings; false without a main context.
+    bool applyDefaultCurrency();
 
     std::shared_ptr<SyncDataObserverCRDT> m_engine;
     QString m_uid;

@@ -1,6 +1,6 @@
 #include "sync/SyncRemoteReader.h"
 
-#include "sync/SyncConflictCopies.h"
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncEntityCache.h"
 #include "sync/SyncJsonValue.h"
 #include "sync/SyncLibraryHost.h"
@@ -74,8 +74,8 @@ SyncDamagedFile::Reason damageOf(const SyncDecodedTransaction& decoded)
 } // namespace
 
 SyncRemoteReader::SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions,
-                                   QString packagePath)
-    : m_merge(merge), m_transactions(transactions), m_packagePath(std::move(packagePath))
+                                   SyncConflictScan& conflicts)
+    : m_merge(merge), m_transactions(transactions), m_conflicts(conflicts)
 {
 }
 
@@ -90,7 +90,7 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, c
     MuraLogger::debug(QStringLiteral("#sync #read 🐝 Applying remote changes"));
     if (firstRound)
         m_merge.host.duplicatesFillCache(moc);
-    resolveConflictsAt(m_packagePath);
+    m_conflicts.resolve();
     m_merge.records.startPass(moc, fresh);
 
     result.positions.emplace(status);

@@ -11,6 +11,7 @@
 
 class ManagedObjectContext;
 class SyncTransactionReadAhead;
+class SyncConflictScan;
 class SyncTransactionStore;
 
 // A transaction file a read pass found damaged. It stops its client's reading and is read again by
@@ -55,8 +56,9 @@ struct SyncReadResult
 class SyncRemoteReader
 {
 public:
-    // `transactions` is the package's transaction logs, `packagePath` the package folder.
-    SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions, QString packagePath);
+    // `transactions` is the package's transaction logs; `conflicts` puts conflict copies of the
+    // package's files in place before the pass reads.
+    SyncRemoteReader(const SyncMergeParts& merge, SyncTransactionStore& transactions, SyncConflictScan& conflicts);
 
     // One pass from the status as it stands at its start; `firstRound`: the engine's first pass,
     // which fills the library's duplicate cache. Runs on the context's queue.
@@ -68,5 +70,5 @@ private:
 
     SyncMergeParts m_merge;
     SyncTransactionStore& m_transactions;
-    QString m_packagePath;
+    SyncConflictScan& m_conflicts;
 };

@@ -104,7 +104,7 @@ QVariantMap SyncStatus::toJsonObject() const
             changes.append(change.toJsonObject());
         pending.insert(it.key(), changes);
     }
-    return {
+    QVariantMap object{
         {QStringLiteral("localClientId"), localClientId},
         {QStringLiteral("localIndex"), localIndex},
         {QStringLiteral("localAssetIndex"), localAssetIndex},
@@ -114,6 +114,9 @@ QVariantMap SyncStatus::toJsonObject() const
         {QStringLiteral("libraryUrl"), libraryUrl},
         {QStringLiteral("pendingChanges"), pending},
     };
+    if (!workspaceId.isEmpty())
+        object.insert(QStringLiteral("workspaceId"), workspaceId);
+    return object;
 }
 
 std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QString* error)
@@ -134,9 +137,13 @@ std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QStr
     const auto pending = syncjson::required(
         *object, QStringLiteral("pendingChanges"), [error](const QVariant& v) { return pendingMap(v, error); },
         error);
-    if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending)
+    std::optional<QString> workspaceId;
+    const bool workspaceOk = syncjson::optional(*object, QStringLiteral("workspaceId"), workspaceId, syncjson::string, error);
+    if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending ||
+        !workspaceOk)
         return std::nullopt;
-    return SyncStatus{*clientId, *localIndex, *assetIndex, *remote, *version, *lastSync, *libraryUrl, *pending};
+    return SyncStatus{*clientId, *localIndex, *assetIndex, *remote, *version, *lastSync, *libraryUrl, *pending,
+                      workspaceId.value_or(QString())};
 }
 
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath)
@@ -153,13 +160,14 @@ std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath)
     return status;
 }
 
-SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl)
+SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl, const QString& workspaceId)
 {
     SyncStatus status;
     status.localClientId = zqUUID();
     status.databaseVersion = kSyncDatabaseVersion;
     status.lastSync = QDateTime::currentSecsSinceEpoch();
     status.libraryUrl = libraryUrl;
+    status.workspaceId = workspaceId;
     (void)writeSyncStatus(statusFilePath, status);
     return status;
 }

@@ -34,6 +34,9 @@ struct SyncStatus
     qint64 lastSync = 0; // seconds since 1970, stamped on every encoding
     QString libraryUrl;
     QMap<QString, QList<PendingChangeData>> pendingChanges; // record uid -> changes in arrival order
+    // The library the status belongs to (its info.json identity); empty in a status written before
+    // it was recorded. A status copied from another library or computer must not be taken over.
+    QString workspaceId;
 
     // The next transaction of `clientId` to read (0 for a client not seen yet).
     qint64 readPosition(const QString& clientId) const { return remoteClientIndex.value(clientId, 0); }
@@ -53,7 +56,8 @@ inline constexpr qint64 kSyncDatabaseVersion = 5;
 // or lacks one of its keys.
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath);
 // A new status: a new client id, nothing written or read yet, created now; written to the file at once.
-SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl);
+SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl,
+                            const QString& workspaceId = {});
 // The file bytes of a copy of `status` stamped with the current time (the argument is not changed).
 std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status);
 // Creates the folder, then replaces the file atomically.

@@ -17,9 +17,9 @@ std::optional<SyncTransactionHeader> parseHeader(QByteArrayView bytes)
         return std::nullopt;
     const QVariantMap object = json->toMap();
     const auto c = syncjson::string(object.value(QStringLiteral("c")));
-    const auto s = syncjson::integer(object.value(QStringLiteral("s")));
-    const auto t = syncjson::integer(object.value(QStringLiteral("t")));
-    const auto v = syncjson::integer(object.value(QStringLiteral("v")));
+    const auto s = syncjson::integral(object.value(QStringLiteral("s")));
+    const auto t = syncjson::integral(object.value(QStringLiteral("t")));
+    const auto v = syncjson::integral(object.value(QStringLiteral("v")));
     if (!c || !s || !t || !v)
         return std::nullopt;
     return SyncTransactionHeader{*v, *c, *t, *s};

@@ -1,4 +1,5 @@
 #include "sync/SyncConflictCopies.h"
+#include "sync/SyncConflictScan.h"
 
 #include "support/LogCapture.h"
 
@@ -97,4 +98,62 @@ TEST(SyncConflictCopies, KeepsACopyThatCouldNotBePutInPlace)
     EXPECT_TRUE(resolveConflictsAt(dir.path()));
     EXPECT_TRUE(log.contains(u"  🪢 Error writing to "_s));
     EXPECT_EQ(synctest::readFile(copy), "seven");
+}
+
+// A pass looks at the whole package only on the first pass and once per long interval; otherwise
+// where the watcher or the listing saw a change, and at the package's and "transactions"' own files.
+TEST(SyncConflictScan, LooksOnlyWhereSomethingChangedBetweenWholePackageScans)
+{
+    QTemporaryDir dir;
+    const QString package = dir.path();
+    const QString transactions = package + u"/transactions"_s;
+    const QString watched = transactions + u"/aaa/1"_s;
+    const QString quiet = transactions + u"/bbb/1"_s;
+    const QString copyName = u"7 (conflicted copy 2024-01-01 120000).dat"_s;
+    ASSERT_TRUE(synctest::writeFile(watched + u"/0.dat"_s, "x"));
+    ASSERT_TRUE(synctest::writeFile(quiet + u"/0.dat"_s, "x"));
+
+    qint64 now = 0;
+    SyncConflictScan scan(package, [&now] { return now; }, 1000);
+    const SyncConflictScope shallow{false, {package, transactions}, {}};
+    EXPECT_EQ(scan.resolve(), (SyncConflictScope{true, {}, {}})); // opening
+    now = 10;
+    EXPECT_EQ(scan.resolve(), shallow);
+
+    // Copies in the reported folder and in a client folder new to the listing are put in place; one
+    // in a folder where nothing was seen to change waits for the whole-package scan.
+    ASSERT_TRUE(synctest::writeFile(watched + u"/"_s + copyName, "watched"));
+    ASSERT_TRUE(synctest::writeFile(quiet + u"/"_s + copyName, "quiet"));
+    ASSERT_TRUE(synctest::writeFile(transactions + u"/ccc/1/"_s + copyName, "new client"));
+    scan.noteChanged(watched);
+    now = 20;
+    EXPECT_EQ(scan.resolve(), (SyncConflictScope{false, {package, transactions, watched}, {transactions + u"/ccc"_s}}));
+    EXPECT_EQ(synctest::readFile(watched + u"/7.dat"_s), "watched");
+    EXPECT_EQ(synctest::readFile(transactions + u"/ccc/1/7.dat"_s), "new client");
+    EXPECT_FALSE(QFileInfo::exists(quiet + u"/7.dat"_s));
+    now = 30;
+    EXPECT_EQ(scan.resolve(), shallow); // what was looked at counts no more
+
+    // The identity file's copy lies in the package's own files.
+    ASSERT_TRUE(synctest::writeFile(package + u"/info (conflicted copy 2024-01-01 120000).json"_s, "{}"));
+    EXPECT_EQ(scan.resolve(), shallow);
+    EXPECT_TRUE(QFileInfo::exists(package + u"/info.json"_s));
+
+    now = 1010;
+    EXPECT_TRUE(scan.resolve().wholePackage);
+    EXPECT_EQ(synctest::readFile(quiet + u"/7.dat"_s), "quiet");
+}
+
+// A copy that could not be put in place is looked at again by the next pass.
+TEST(SyncConflictScan, KeptCopiesAreTriedAgainByTheNextPass)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u"/transactions/abc/1"_s;
+    ASSERT_TRUE(synctest::writeFile(folder + u"/7 (conflicted copy 2024-01-01 120000).dat"_s, "seven"));
+    ASSERT_TRUE(synctest::writeFile(folder + u"/7.dat/stray"_s, "a folder where the file belongs"));
+    SyncConflictScan scan(dir.path(), [] { return 0; }, 1000);
+    EXPECT_TRUE(scan.resolve().wholePackage);
+    ASSERT_TRUE(QDir(folder + u"/7.dat"_s).removeRecursively());
+    EXPECT_TRUE(scan.resolve().folders.contains(folder));
+    EXPECT_EQ(synctest::readFile(folder + u"/7.dat"_s), "seven");
 }

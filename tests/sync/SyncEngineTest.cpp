@@ -5,6 +5,8 @@
 
 #include "model/SettingsSchema.h"
 
+#include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 
@@ -352,6 +354,80 @@ TEST_F(SyncEngineTest, RebuildFromThePackageGivesTheSameRecordsAndNoDeletedOnesB
     EXPECT_EQ(b->record(keptUid)->integerValue(QStringLiteral("syncTime_")),
               a->record(keptUid)->integerValue(QStringLiteral("syncTime_")));
     EXPECT_EQ(fileCount(b->ownFolder()), 0);
+}
+
+// A status file copied in from another library or another place (a restored backup, a synced data
+// folder) names another computer's client: taking it over would write that client's numbers again.
+TEST_F(SyncEngineTest, StatusOfAnotherLibraryOrPlaceStartsAFreshBuildUnderANewClient)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    a->newDocument(QStringLiteral("from a"));
+    ASSERT_TRUE(a->save());
+    const SyncStatus foreign = a->engine->statusCopy();
+    ASSERT_EQ(foreign.localIndex, 1);
+
+    Computer b(package, dir.filePath(QStringLiteral("b")));
+    b.open();
+    const QString statusFile = b.engine->statusFileUrl();
+    b.close();
+
+    const struct
+    {
+        const char* why;
+        QString workspaceId;
+        QString libraryUrl;
+    } taken[] = {
+        {"another library", zqUUID(), foreign.libraryUrl},
+        {"another place", a->engine->workspaceId(), QStringLiteral("file:///elsewhere/Library.papyrant")},
+    };
+    for (const auto& c : taken) {
+        QVariantMap copied = foreign.toJsonObject();
+        copied.insert(QStringLiteral("workspaceId"), c.workspaceId);
+        copied.insert(QStringLiteral("libraryUrl"), c.libraryUrl);
+        ASSERT_TRUE(writeSyncStatusData(statusFile, zqJSONPrettyData(copied)));
+        testsupport::LogCapture logs;
+        b.open();
+        EXPECT_TRUE(b.engine->freshBuild()) << c.why;
+        EXPECT_NE(b.clientId(), foreign.localClientId) << c.why;
+        EXPECT_EQ(b.engine->statusCopy().localIndex, 0) << c.why;
+        EXPECT_TRUE(logs.contains(QStringLiteral("#sync Status belongs to another library"))) << c.why;
+        EXPECT_TRUE(b.sync());
+        b.close();
+    }
+
+    // This computer's own status stays valid, also one written before the workspace was recorded.
+    b.open();
+    const QString kept = b.clientId();
+    b.close();
+    QVariantMap old = zqJSONParse(readFile(statusFile)).value_or(QVariant()).toMap();
+    EXPECT_EQ(old.take(QStringLiteral("workspaceId")).toString(), a->engine->workspaceId());
+    ASSERT_TRUE(writeSyncStatusData(statusFile, zqJSONPrettyData(old)));
+    for (int round = 0; round < 2; ++round) {
+        b.open();
+        EXPECT_FALSE(b.engine->freshBuild()) << round;
+        EXPECT_EQ(b.clientId(), kept) << round;
+        b.close();
+    }
+    EXPECT_EQ(fileCount(a->ownFolder()), 1);
+}
+
+// New documents take the library's currency: when another computer changes it, a later read sets it.
+TEST_F(SyncEngineTest, EveryReadThatChangesTheSettingsSetsTheDefaultCurrency)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* settings = a->moc->insertNewObject<SettingsSchema>(QStringLiteral("SettingsSchema"));
+    settings->setPrimitiveValue(QStringLiteral("uid"), QString::fromUtf16(SettingsSchema::kSingletonUid));
+    settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("EUR"));
+    ASSERT_TRUE(a->save());
+    auto b = makeComputer(QStringLiteral("b"));
+    const auto currencyOfB = [&] { return zqWorkspace(b->moc.get())->defaultCurrency(); };
+    EXPECT_EQ(currencyOfB(), QStringLiteral("EUR"));
+
+    settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("CHF"));
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+    EXPECT_EQ(currencyOfB(), QStringLiteral("CHF"));
+    EXPECT_EQ(b->finishLoadingCount, 1); // the opening is not completed again
 }
 
 // A rebuild writes past the main context. A record that context made before the first read ended

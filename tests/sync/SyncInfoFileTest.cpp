@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -121,6 +123,78 @@ TEST(SyncInfoFile, AcceptsUnknownKeysAndMissingOptionalOnes)
     EXPECT_EQ(info->contentCompression, 1);
     EXPECT_FALSE(info->createDeviceId);
     EXPECT_EQ(transactionFileExtension(info), QString());
+}
+
+// Other writers put integral numbers as 3.0 or 3e0 and null for an optional value they lack.
+TEST(SyncInfoFile, ReadsIntegralNumbersInEitherFormAndNullAsAbsent)
+{
+    QTemporaryDir dir;
+    const QByteArray lenient = R"({"apiVersion":3.0,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1",
+        "createDate":1.7e9,"createDeviceId":null,"contentEncryption":null,"contentCompression":2.0})";
+    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s, lenient));
+    const auto info = readInfoFile(dir.path());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->apiVersion, 3);
+    EXPECT_EQ(info->createDate, 1700000000);
+    EXPECT_FALSE(info->createDeviceId);
+    EXPECT_FALSE(info->contentEncryption);
+    EXPECT_EQ(info->contentCompression, 2);
+
+    // A required key may not be null, and a number beyond 64 bits is no integer.
+    for (const QByteArray& refused :
+         {QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":null})"),
+          QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1e19})"),
+          QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1,"contentEncryption":0.5})")}) {
+        ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s, refused));
+        EXPECT_FALSE(readInfoFile(dir.path())) << refused.constData();
+    }
+}
+
+// The identity file comes from other computers: only a regular file of the package is read.
+TEST(SyncInfoFile, ReadsOnlyARegularFileInsideThePackageUpToTheCap)
+{
+    QTemporaryDir dir;
+    const QString package = dir.path() + u"/Library"_s;
+    const QString path = package + u"/info.json"_s;
+    QDir().mkpath(package);
+    const QString outside = dir.path() + u"/elsewhere.json"_s;
+    ASSERT_TRUE(synctest::writeFile(outside, kMinimal));
+    const QString fifo = dir.path() + u"/fifo"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const struct
+    {
+        const char* why;
+        QString linkTarget; // empty: a plain file of `content`
+        QByteArray content;
+    } cases[] = {
+        {"a link to an endless device", u"/dev/zero"_s, {}},
+        {"a link to a FIFO", fifo, {}},
+        {"a link out of the package", outside, {}},
+        {"larger than the cap", {}, kMinimal + QByteArray(1 << 20, ' ')},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        if (c.linkTarget.isEmpty()) {
+            ASSERT_TRUE(synctest::writeFile(path, c.content));
+        } else {
+            ASSERT_TRUE(QFile::link(c.linkTarget, path));
+        }
+        QString error;
+        EXPECT_FALSE(readInfoFile(package, &error)) << c.why;
+        EXPECT_FALSE(error.isEmpty()) << c.why;
+    }
+    // A FIFO in place of the file does not block the opening either.
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_FALSE(readInfoFile(package));
+
+    // The plain file still reads, also when the package is reached through a link.
+    QFile::remove(path);
+    ASSERT_TRUE(synctest::writeFile(path, kMinimal + QByteArray(1000, ' ')));
+    EXPECT_TRUE(readInfoFile(package));
+    ASSERT_TRUE(QFile::link(package, dir.path() + u"/Linked"_s));
+    EXPECT_TRUE(readInfoFile(dir.path() + u"/Linked"_s));
 }
 
 TEST(SyncInfoFile, CheckAndFileExtension)

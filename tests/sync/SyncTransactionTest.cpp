@@ -142,6 +142,23 @@ TEST(SyncTransaction, ToleratesWhatTheFormatAllows)
     EXPECT_TRUE(empty.records.isEmpty());
 }
 
+// Writers that keep every number as a floating-point value put the header's integers as 12.0 or 1.7e9.
+TEST(SyncTransaction, ReadsIntegralHeaderNumbersInEitherForm)
+{
+    const QByteArray body = "{\"_id\":\"a\"}";
+    const QByteArray data = "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" +
+                            QByteArray::number(body.size()) + ".0,\"t\":1.7e9,\"v\":1.0}\n" + body;
+    const auto decoded = decodeTransaction(data);
+    ASSERT_TRUE(decoded.ok()) << decoded.errorText().toStdString();
+    EXPECT_EQ(decoded.header.s, body.size());
+    EXPECT_EQ(decoded.header.t, 1700000000);
+    EXPECT_EQ(decoded.header.v, 1);
+
+    QByteArray fraction = data;
+    fraction.replace("1.7e9", "1700000000.5");
+    EXPECT_EQ(decodeTransaction(fraction).error, SyncTransactionError::invalidHeader);
+}
+
 TEST(SyncTransaction, ErrorNames)
 {
     EXPECT_EQ(syncTransactionErrorName(SyncTransactionError::invalidChecksum), u"invalidChecksum"_s);

@@ -92,3 +92,48 @@ TEST_F(SyncEngineTest, WatcherNoticesANewFileOfAnotherComputer)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 5000));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("watched")) != nullptr; }, 5000));
 }
+
+// A new computer's client folder appears with its first file already inside: the watcher sees the
+// folder only, yet the short debounced read follows, also when "transactions" itself is new.
+TEST_F(SyncEngineTest, WatcherNoticesTheFirstFileOfANewClientFolder)
+{
+    const QVariantMap change{{QStringLiteral("_id"), QStringLiteral("first")},
+                             {QStringLiteral("_v"), 1},
+                             {QStringLiteral("_type"), QStringLiteral("doc")}};
+    for (const bool transactionsExist : {true, false}) {
+        SCOPED_TRACE(transactionsExist ? "transactions folder there" : "transactions folder new");
+        QDir(package + QStringLiteral("/transactions")).removeRecursively();
+        if (transactionsExist) {
+            ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/transactions")));
+        }
+        Computer b(package, dir.filePath(transactionsExist ? QStringLiteral("b") : QStringLiteral("c")));
+        b.open();
+        ASSERT_TRUE(b.sync());
+        ReadCounter reads;
+        testsupport::LogCapture logs;
+        // The whole client folder is in place before the main loop hears of any of it.
+        const QString client = package + QStringLiteral("/transactions/") + kForeign;
+        ASSERT_TRUE(writeFile(client + QStringLiteral("/1/0.dat"), encodeTransaction({change}, 1)));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 4000));
+        EXPECT_TRUE(logs.contains(QStringLiteral("Reason: Subitem did appear at ") + client));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return b.record(QStringLiteral("first")) != nullptr; }, 5000));
+        b.close();
+    }
+}
+
+// A conflict copy that the sync client leaves in a watched folder is put in place by the read the
+// change starts, which then reads the file.
+TEST_F(SyncEngineTest, ConflictCopyInAWatchedFolderIsReadByTheReadItStarts)
+{
+    const QString folder = package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1");
+    const auto doc = [](const QString& uid) {
+        return QVariantMap{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 1}, {QStringLiteral("_type"), QStringLiteral("doc")}};
+    };
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/0.dat"), encodeTransaction({doc(QStringLiteral("zero"))}, 1)));
+    auto b = makeComputer(QStringLiteral("b"));
+    ASSERT_NE(b->record(QStringLiteral("zero")), nullptr);
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/1 (conflicted copy 2024-01-01 120000).dat"),
+                          encodeTransaction({doc(QStringLiteral("one"))}, 2)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("one")) != nullptr; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1.dat")));
+}

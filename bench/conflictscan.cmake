@@ -1,0 +1,1 @@
+papyrant_bench(conflictscan LIBS papyrant_sync SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ConflictScanBench.cpp)
