@@ -1,7 +1,10 @@
 // The object store against the same work done directly with SQLite's C API on the same tables:
 // inserting 100,000 document-like records in one save (by the root context, and by a child writing
 // to the store itself), fetching the non-deleted records of one contact sorted by date, and
-// counting with a predicate.
+// counting with a predicate. The filled database the fetches and counts read is made by a separate
+// run of this program, so every benchmark holds only its own work; every file is removed at the end.
+#include "BenchSupport.h"
+
 #include "store/ManagedObjectContext.h"
 #include "store/ManagedObjectModel.h"
 #include "store/PersistentStore.h"
@@ -86,44 +89,41 @@ void fillRecord(ManagedObject* o, const Values& v)
     o->setValue(QStringLiteral("confirmed"), v.confirmed);
 }
 
-struct Database
+// A store file with the 100,000 records at `folder`/filled.sqlite.
+bool writeFilledDatabase(const QString& folder)
 {
-    QTemporaryDir dir;
-    QString path;
-};
-
-// A store file with the 100,000 records, made once.
-const Database& filledDatabase()
-{
-    static const Database* db = [] {
-        auto* d = new Database;
-        d->path = d->dir.filePath(QStringLiteral("filled.sqlite"));
-        auto store = PersistentStore::open(d->path, bundledModel());
-        auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
-        for (int i = 0; i < kRecords; ++i)
-            fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
-        context->save();
-        return d;
-    }();
-    return *db;
+    auto store = PersistentStore::open(folder + QStringLiteral("/filled.sqlite"), bundledModel());
+    if (!store)
+        return false;
+    auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
+    for (int i = 0; i < kRecords; ++i)
+        fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
+    return context->save();
 }
 
-// The DDL of the document table and its indexes as the store wrote them.
+// The filled store file, made once by a separate run of this program.
+QString filledDatabase()
+{
+    return bench::preparedInput(QStringLiteral("filled")) + QStringLiteral("/filled.sqlite");
+}
+
+// The DDL of the document table and its indexes as the store writes them into a new, empty file.
 QList<QByteArray> documentSchemaDdl()
 {
-    static const QList<QByteArray> ddl = [] {
-        QList<QByteArray> out;
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(filledDatabase().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE tbl_name = 'DocumentSchema' AND sql IS NOT NULL ORDER BY type DESC", -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            out.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+    QList<QByteArray> out;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.sqlite"));
+    if (!PersistentStore::open(path, bundledModel()))
         return out;
-    }();
-    return ddl;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE tbl_name = 'DocumentSchema' AND sql IS NOT NULL ORDER BY type DESC", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
 }
 
 // The collation the decimal columns are declared with, for the direct connection.
@@ -244,7 +244,7 @@ void BM_SqliteInsert100k(benchmark::State& state)
 
 void BM_StoreFetchContactByDate(benchmark::State& state)
 {
-    auto store = PersistentStore::open(filledDatabase().path, bundledModel());
+    auto store = PersistentStore::open(filledDatabase(), bundledModel());
     qint64 rows = 0;
     int contact = 0;
     for (auto _ : state) {
@@ -263,7 +263,7 @@ void BM_StoreFetchContactByDate(benchmark::State& state)
 
 void BM_SqliteFetchContactByDate(benchmark::State& state)
 {
-    sqlite3* db = openDirect(filledDatabase().path);
+    sqlite3* db = openDirect(filledDatabase());
     sqlite3_stmt* s = nullptr;
     // Every column, read into values, as the store does.
     sqlite3_prepare_v3(db, "SELECT * FROM \"DocumentSchema\" WHERE \"deleted_\" IS NOT 1 AND \"contact\" = ? ORDER BY \"date\", Z_PK",
@@ -304,7 +304,7 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
 
 void BM_StoreCount(benchmark::State& state)
 {
-    auto store = PersistentStore::open(filledDatabase().path, bundledModel());
+    auto store = PersistentStore::open(filledDatabase(), bundledModel());
     auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
     qint64 n = 0;
     for (auto _ : state) {
@@ -318,7 +318,7 @@ void BM_StoreCount(benchmark::State& state)
 
 void BM_SqliteCount(benchmark::State& state)
 {
-    sqlite3* db = openDirect(filledDatabase().path);
+    sqlite3* db = openDirect(filledDatabase());
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v3(db,
                        "SELECT COUNT(*) FROM \"DocumentSchema\" WHERE \"deleted_\" IS NOT ? AND \"archived\" IS NOT ? "
@@ -352,6 +352,11 @@ BENCHMARK(BM_SqliteCount)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const auto prepare = [](const QString& what, const QString& folder) {
+        return what == QStringLiteral("filled") && writeFilledDatabase(folder);
+    };
+    if (int code = 0; bench::isPrepareRun(argc, argv, prepare, &code))
+        return code;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "sync/SyncJsonValue.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncTransactionReadAhead.h"
+#include "sync/SyncTransactionRecords.h"
 #include "sync/SyncTransactionStore.h"
 
 #include "model/BaseSchema.h"
@@ -22,32 +23,6 @@ namespace {
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// The records of a file (all objects) in the order they are merged: records of other kinds first,
-// so that tags, contacts and tax values exist before the documents that name them. The records
-// stay in the file's list, which outlives the merge.
-struct OrderedRecord
-{
-    const QVariantMap* record;
-    bool hasKind;
-};
-
-std::vector<OrderedRecord> ordered(const QVariantList& records)
-{
-    std::vector<OrderedRecord> result;
-    result.reserve(std::size_t(records.size()));
-    std::vector<OrderedRecord> documents;
-    for (const QVariant& line : records) {
-        const auto* record = static_cast<const QVariantMap*>(line.constData());
-        const auto kind = syncjson::string(record->value(QStringLiteral("_type")));
-        if (kind == u"doc")
-            documents.push_back({record, true});
-        else
-            result.push_back({record, kind.has_value()});
-    }
-    result.insert(result.end(), documents.begin(), documents.end());
-    return result;
 }
 
 // Why a file that could not be decoded is damaged.
@@ -144,53 +119,56 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         }
         if (read.outcome == SyncTransactionStore::ReadOutcome::broken) {
             MuraLogger::warning(QStringLiteral("Error reading file: ") + read.path + QLatin1Char(' ') + read.errorText);
-            result.damagedFiles.append({clientId, index, read.path, damageOf(read.transaction)});
+            result.damagedFiles.append({clientId, index, read.path, damageOf(read.transaction.result())});
             break;
         }
         // The next file is read while this one is merged.
         files.readAhead(clientId, index + 1);
-        const QVariantList& records = read.transaction.records;
-        const bool allObjects =
-            std::all_of(records.cbegin(), records.cend(), [](const QVariant& r) { return syncjson::isObject(r); });
+        const SyncTransactionLines& file = read.transaction;
         QSet<QString> affectedKeys;
-        if (!allObjects) {
+        if (!file.allObjects()) {
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ") +
                                 read.path);
             result.damagedFiles.append({clientId, index, read.path, SyncDamagedFile::Reason::notAllRecords});
         } else {
             if (!fresh)
-                MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(records.size()) +
+                MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size()) +
                                  QStringLiteral(" changes from ") + read.path);
-            const qint64 t = read.transaction.header.t;
-            for (const auto& [line, hasKind] : ordered(records)) {
-                const QVariantMap& record = *line;
-                const auto uid = syncjson::string(record.value(QStringLiteral("_id")));
-                if (!uid || uid->isEmpty()) {
-                    MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") + read.path);
-                    continue;
+            const qint64 t = file.header().t;
+            SyncTransactionRecords records(file, files.recordWorker());
+            for (const SyncTransactionRecords::Batch* batch = &records.next(); !batch->empty();
+                 batch = &records.next()) {
+                for (const auto& [line, hasKind] : *batch) {
+                    const auto& record = *static_cast<const QVariantMap*>(line.constData());
+                    const auto uid = syncjson::string(record.value(QStringLiteral("_id")));
+                    if (!uid || uid->isEmpty()) {
+                        MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") +
+                                            read.path);
+                        continue;
+                    }
+                    const qint64 version = syncjson::integer(record.value(QStringLiteral("_v"))).value_or(0);
+                    if (hasKind || m_merge.records.find(*uid, moc)) {
+                        if (applier.applySingleChange(record, *uid, version, t, clientId, affectedKeys))
+                            ++result.appliedChanges;
+                        continue;
+                    }
+                    PendingChangeData pending;
+                    pending.uid = *uid;
+                    pending.change = record;
+                    pending.vtRemote = version;
+                    pending.transactionTimestamp = t;
+                    pending.remoteClientId = clientId;
+                    result.pendingChanges[*uid].append(pending);
+                    if (!fresh)
+                        MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid +
+                                          QStringLiteral(" (no _type)"));
                 }
-                const qint64 version = syncjson::integer(record.value(QStringLiteral("_v"))).value_or(0);
-                if (hasKind || m_merge.records.find(*uid, moc)) {
-                    if (applier.applySingleChange(record, *uid, version, t, clientId, affectedKeys))
-                        ++result.appliedChanges;
-                    continue;
-                }
-                PendingChangeData pending;
-                pending.uid = *uid;
-                pending.change = record;
-                pending.vtRemote = version;
-                pending.transactionTimestamp = t;
-                pending.remoteClientId = clientId;
-                result.pendingChanges[*uid].append(pending);
-                if (!fresh)
-                    MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid +
-                                      QStringLiteral(" (no _type)"));
             }
         }
         if (!fresh)
             MuraLogger::info(QStringLiteral("#sync #read 🐜 Processed successfully cid=") + clientId +
                              QStringLiteral(" index=") + QString::number(index) + QStringLiteral(" with ") +
-                             QString::number(records.size()) + QStringLiteral(" changes. Affected keys: ") +
+                             QString::number(file.size()) + QStringLiteral(" changes. Affected keys: ") +
                              QString::number(affectedKeys.size()));
         files.discard(std::move(read));
         ++index;

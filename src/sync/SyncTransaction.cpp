@@ -81,7 +81,8 @@ QByteArray encodeTransaction(const QVariantList& changes, qint64 timestamp)
     return file;
 }
 
-SyncDecodedTransaction decodeTransaction(QByteArrayView data)
+SyncDecodedTransaction checkTransaction(QByteArrayView data,
+                                        const std::function<void(QByteArrayView line, const QVariant& value)>& take)
 {
     SyncDecodedTransaction result;
     if (data.isEmpty()) {
@@ -112,7 +113,6 @@ SyncDecodedTransaction decodeTransaction(QByteArrayView data)
         return result;
     }
     ZqJSONReader reader; // the records of a file share their keys
-    result.records.reserve(body.count(kLineFeed) + 1);
     qsizetype lineStart = 0;
     while (lineStart < body.size()) {
         qsizetype lineEnd = body.indexOf(kLineFeed, lineStart);
@@ -123,15 +123,24 @@ SyncDecodedTransaction decodeTransaction(QByteArrayView data)
         if (line.isEmpty())
             continue;
         QString error;
-        auto value = reader.parse(line, &error);
+        const auto value = reader.parse(line, &error);
         // A line must hold an object or an array; a bare number or text is not a record line.
         if (!value || !(syncjson::isObject(*value) || syncjson::isArray(*value))) {
             result.jsonError = value ? QStringLiteral("JSON text did not start with array or object")
                                      : (error.isEmpty() ? QStringLiteral("invalid JSON") : error);
-            result.records.clear();
             return result;
         }
-        result.records.append(*std::move(value));
+        take(line, *value);
     }
+    return result;
+}
+
+SyncDecodedTransaction decodeTransaction(QByteArrayView data)
+{
+    QVariantList records;
+    SyncDecodedTransaction result =
+        checkTransaction(data, [&records](QByteArrayView, const QVariant& value) { records.append(value); });
+    if (result.ok())
+        result.records = std::move(records);
     return result;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 // One transaction file: a compact JSON header line {"c":<checksum>,"s":<body size>,"t":<time>,"v":1},
@@ -55,3 +56,10 @@ QByteArray encodeTransactionHeader(const SyncTransactionHeader& header);
 
 // Checks and decodes the complete bytes of one file.
 SyncDecodedTransaction decodeTransaction(QByteArrayView data);
+
+// The checks of decodeTransaction (header, size, checksum over the whole body, every line JSON)
+// without keeping the records: each non-empty body line is handed to `line` with its parsed value,
+// in file order, and dropped afterwards. The result holds the header and the error, never records;
+// on a bad line `line` has already seen the lines before it, so a caller keeps nothing then.
+SyncDecodedTransaction checkTransaction(QByteArrayView data,
+                                        const std::function<void(QByteArrayView line, const QVariant& value)>& line);

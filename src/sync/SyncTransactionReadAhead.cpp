@@ -3,13 +3,15 @@
 #include <memory>
 
 SyncTransactionReadAhead::SyncTransactionReadAhead(const SyncTransactionStore& store)
-    : m_store(store), m_worker(QStringLiteral("sync read ahead"), 1)
+    : m_store(store), m_worker(QStringLiteral("sync read ahead"), 1),
+      m_recordWorker(QStringLiteral("sync record parse"), 1)
 {
 }
 
 SyncTransactionReadAhead::~SyncTransactionReadAhead()
 {
     m_worker.waitUntilAllOperationsAreFinished();
+    m_recordWorker.waitUntilAllOperationsAreFinished();
 }
 
 SyncTransactionStore::ReadResult SyncTransactionReadAhead::read(const QString& clientId, qint64 index)
@@ -34,7 +36,7 @@ void SyncTransactionReadAhead::discard(SyncTransactionStore::ReadResult&& done)
 {
     auto held = std::make_shared<SyncTransactionStore::ReadResult>(std::move(done));
     m_worker.addOperation([held]() mutable {
-        // The lambda's copy of the pointer may be released on another thread; the records go here.
+        // The lambda's copy of the pointer may be released on another thread; the file goes here.
         *held = {};
     });
 }

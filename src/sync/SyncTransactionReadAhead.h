@@ -11,7 +11,8 @@
 
 // Reads transaction files for one read pass, the next file on a worker thread while the caller
 // merges the current one, and destroys the files the caller is done with on that worker too. At
-// most one file is read ahead, so besides the file being merged at most one more is in memory.
+// most one file is read ahead, so besides the file being merged at most one more is in memory
+// (each as its bytes and a table of its lines; the records are parsed a batch at a time).
 // What a read gives (read, missing, broken, refused) is exactly what SyncTransactionStore gives.
 class SyncTransactionReadAhead
 {
@@ -26,8 +27,11 @@ public:
     SyncTransactionStore::ReadResult read(const QString& clientId, qint64 index);
     // Starts reading file `index` of the client on the worker; replaces a read ahead not asked for.
     void readAhead(const QString& clientId, qint64 index);
-    // Hands over a file the caller is done with; its records are destroyed on the worker.
+    // Hands over a file the caller is done with; it is destroyed on the worker.
     void discard(SyncTransactionStore::ReadResult&& done);
+    // The thread that parses the records of the file being merged (SyncTransactionRecords), beside
+    // the one that reads the next file.
+    OperationQueue& recordWorker() { return m_recordWorker; }
 
 private:
     struct Ahead
@@ -39,5 +43,6 @@ private:
 
     const SyncTransactionStore& m_store;
     OperationQueue m_worker;
+    OperationQueue m_recordWorker;
     std::optional<Ahead> m_ahead;
 };

@@ -111,13 +111,13 @@ SyncTransactionStore::ReadResult SyncTransactionStore::readTransaction(const QSt
         result.outcome = ReadOutcome::missing;
         return result;
     }
-    const auto data = m_files.zqReadData(*path, kMaxTransactionFileBytes);
+    auto data = m_files.zqReadData(*path, kMaxTransactionFileBytes);
     if (!data) {
         result.outcome = ReadOutcome::broken;
         result.errorText = QStringLiteral("unreadable");
         return result;
     }
-    result.transaction = decodeTransaction(*data);
+    result.transaction = SyncTransactionLines::decode(*std::move(data));
     if (!result.transaction.ok()) {
         result.outcome = ReadOutcome::broken;
         result.errorText = result.transaction.errorText();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/SyncTransaction.h"
+#include "sync/SyncTransactionLines.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -20,7 +20,7 @@ class SyncTransactionStore
 {
 public:
     enum class ReadOutcome {
-        read,    // decoded; `transaction` holds header and records
+        read,    // checked; `transaction` holds the header and the record lines
         missing, // no such file (the end of the client's log, or a gap)
         broken,  // present but unreadable or damaged; `transaction` or `errorText` says why
         refused, // the client id or the index cannot name a file of the package
@@ -28,7 +28,7 @@ public:
     struct ReadResult
     {
         ReadOutcome outcome = ReadOutcome::missing;
-        SyncDecodedTransaction transaction;
+        SyncTransactionLines transaction;
         QString path;
         QString errorText;
     };

@@ -210,8 +210,8 @@ TEST_F(SyncTransactionStoreTest, WritesReadsAndListsAClientsLog)
 
     const auto read = store.readTransaction(kClient, 0);
     ASSERT_EQ(read.outcome, SyncTransactionStore::ReadOutcome::read);
-    EXPECT_EQ(read.transaction.header.t, 10);
-    EXPECT_EQ(read.transaction.records.size(), 1);
+    EXPECT_EQ(read.transaction.header().t, 10);
+    EXPECT_EQ(read.transaction.size(), 1);
     EXPECT_EQ(store.readTransaction(kClient, 1).outcome, SyncTransactionStore::ReadOutcome::missing);
 
     // Junk beside the log does not count as transactions.
@@ -241,11 +241,11 @@ TEST_F(SyncTransactionStoreTest, DamagedFilesAreBrokenNotMissing)
     EXPECT_EQ(store.readTransaction(kClient, 0).outcome, SyncTransactionStore::ReadOutcome::read);
     const auto truncated = store.readTransaction(kClient, 1);
     EXPECT_EQ(truncated.outcome, SyncTransactionStore::ReadOutcome::broken);
-    EXPECT_EQ(truncated.transaction.error, SyncTransactionError::dataCorruption);
+    EXPECT_EQ(truncated.transaction.result().error, SyncTransactionError::dataCorruption);
     EXPECT_EQ(truncated.errorText, u"dataCorruption"_s);
     const auto checksum = store.readTransaction(kClient, 2);
     EXPECT_EQ(checksum.outcome, SyncTransactionStore::ReadOutcome::broken);
-    EXPECT_EQ(checksum.transaction.error, SyncTransactionError::invalidChecksum);
+    EXPECT_EQ(checksum.transaction.result().error, SyncTransactionError::invalidChecksum);
 }
 
 TEST_F(SyncTransactionStoreTest, WriteNextNeverReplacesAnExistingFile)

@@ -1,0 +1,64 @@
+#pragma once
+
+// What the benchmarks share: inputs made by a separate run of the benchmark program itself (so a
+// baseline's memory and process time hold only its own work), and the peak memory of a benchmark.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bench {
+
+// Runs this program as `program --prepare <what> <folder>` and gives the folder, a temporary one
+// that lives until the program ends; the same input is made once. `prepare` of main() makes it.
+inline QString preparedInput(const QString& what)
+{
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> made;
+    auto& dir = made[what];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--prepare"), what, dir->path()});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            std::fprintf(stderr, "making the input %s failed\n", qPrintable(what));
+    }
+    return dir->path();
+}
+
+// The `--prepare <what> <folder>` run of main(): true when argv asks for it (the input is then
+// made by `make` and the program ends with its result).
+template <typename Make>
+bool isPrepareRun(int argc, char** argv, Make make, int* exitCode)
+{
+    if (argc != 4 || std::string(argv[1]) != "--prepare")
+        return false;
+    *exitCode = make(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    return true;
+}
+
+// Resident memory of this process in bytes: now, and at its peak since the last resetPeakMemory().
+inline double statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) * 1024.0;
+    return 0;
+}
+inline double residentBytes() { return statusBytes("VmRSS:"); }
+inline double peakResidentBytes() { return statusBytes("VmHWM:"); }
+// Starts a new peak at the present resident size (Linux: "5" to clear_refs).
+inline void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+} // namespace bench

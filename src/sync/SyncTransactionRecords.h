@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sync/SyncTransactionLines.h"
+
+#include <QVariant>
+
+#include <future>
+#include <memory>
+#include <vector>
+
+class OperationQueue;
+
+// The records of a checked file in the order the merge takes them: records of other kinds (and
+// without a kind) first, then the documents, each group in file order, so that tags, contacts and
+// tax values exist before the documents that name them. They are parsed a batch at a time on
+// `worker`: the batch after the one being merged is parsed meanwhile, and a batch done with is
+// destroyed there, so at most two batches of parsed records exist at once, whatever the file's size.
+class SyncTransactionRecords
+{
+public:
+    struct Record
+    {
+        QVariant value; // the line's JSON object
+        bool hasKind = false;
+    };
+    using Batch = std::vector<Record>;
+
+    static constexpr qsizetype kBatchSize = 256;
+
+    // `file` and `worker` must outlive this object.
+    SyncTransactionRecords(const SyncTransactionLines& file, OperationQueue& worker);
+    // Waits for the worker's part.
+    ~SyncTransactionRecords();
+    SyncTransactionRecords(const SyncTransactionRecords&) = delete;
+    SyncTransactionRecords& operator=(const SyncTransactionRecords&) = delete;
+
+    // The next batch, waiting for it if the worker is not done; empty once every record was given.
+    // Valid until the next call.
+    const Batch& next();
+
+private:
+    struct Parser; // the position in the file and the JSON reader, used on the worker only
+    // Queues the destruction of `done` and `unused` and, when `parseMore`, the parse of the next batch.
+    void schedule(Batch&& done, Batch&& unused, bool parseMore);
+
+    OperationQueue& m_worker;
+    std::shared_ptr<Parser> m_parser;
+    Batch m_current;
+    std::future<Batch> m_ahead;
+};
