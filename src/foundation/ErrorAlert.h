@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include <memory>
 
-// Shows a user-visible error modally; the window layer implements it and registers it at start-up.
+// Shows a user-visible error modally; the window layer implements it and registers it at start-up
+// (ServiceSlot).
 class ErrorAlertPresenter
 {
 public:
@@ -14,9 +14,6 @@ public:
     // Returns when the user has dismissed the alert. Called on the main thread.
     virtual void showErrorAlert(const UserError& error) = 0;
 };
-
-// Registers the presenter (nullptr removes it).
-void zqSetErrorAlertPresenter(std::shared_ptr<ErrorAlertPresenter> presenter);
 
 // Shows `message` as the standard error alert (domain "com.borvane.error", code 1) and returns when
 // it was dismissed. Must be called on the main thread. Without a presenter (headless runs, tools)

@@ -1,14 +1,12 @@
 #include "foundation/ModifierKeys.h"
 
-#include <atomic>
+#include "foundation/ServiceSlot.h"
 
 namespace {
 
-std::atomic<ModifierKeyProvider*> g_provider{nullptr};
-
 bool isDown(Qt::KeyboardModifier key)
 {
-    const ModifierKeyProvider* provider = g_provider.load();
+    const auto provider = ServiceSlot<ModifierKeyProvider>::get();
     if (!provider)
         return false;
     const auto modifiers = provider->currentEventModifiers();
@@ -16,11 +14,6 @@ bool isDown(Qt::KeyboardModifier key)
 }
 
 } // namespace
-
-void zqSetModifierKeyProvider(ModifierKeyProvider* provider)
-{
-    g_provider.store(provider);
-}
 
 bool zqIsShiftKeyDown()
 {

@@ -5,8 +5,8 @@
 #include <optional>
 
 // The modifier keys of the event being handled, so that actions can change while a key is held.
-// The window layer knows the current event; it registers a provider. Without a provider, or
-// while no event is being handled (a timer callback), every key reads as up.
+// The window layer knows the current event; it registers a provider (ServiceSlot). Without a
+// provider, or while no event is being handled (a timer callback), every key reads as up.
 class ModifierKeyProvider
 {
 public:
@@ -14,9 +14,6 @@ public:
     // The modifiers of the event being handled, or nothing when there is none.
     virtual std::optional<Qt::KeyboardModifiers> currentEventModifiers() const = 0;
 };
-
-// Not owned; pass nullptr before the provider goes away. Called on the main thread.
-void zqSetModifierKeyProvider(ModifierKeyProvider* provider);
 
 bool zqIsShiftKeyDown();
 // Command is Ctrl on this platform.

@@ -7,7 +7,7 @@ QVariant QYAmountDefaultCurrencyTransformer::transformedValue(const QVariant& va
     const auto text = decimalText(value);
     if (!text)
         return QString();
-    const auto environment = TransformerEnvironment::current();
+    const auto environment = ServiceSlot<TransformerEnvironment>::get();
     const QString currency = environment ? environment->currency() : QString();
     if (currency.isEmpty())
         return *text;

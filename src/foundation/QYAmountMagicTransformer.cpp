@@ -17,10 +17,10 @@ QVariant QYAmountMagicTransformer::reverseTransformedValue(const QVariant& value
     const auto amount = readDecimal(value);
     if (!amount)
         return {};
-    const auto analysis = TransformerTextAnalysis::current();
+    const auto analysis = ServiceSlot<TransformerTextAnalysis>::get();
     if (!analysis)
         return QVariant::fromValue(*amount);
-    const auto environment = TransformerEnvironment::current();
+    const auto environment = ServiceSlot<TransformerEnvironment>::get();
     const QString defaultCurrency = environment ? environment->currency() : QString();
     const QVariantList entries = analysis->findInText(text, false, defaultCurrency);
     if (entries.isEmpty())

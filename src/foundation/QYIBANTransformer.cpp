@@ -18,7 +18,7 @@ QVariant QYIBANTransformer::transformedValue(const QVariant& value) const
 QVariant QYIBANTransformer::reverseTransformedValue(const QVariant& value) const
 {
     const QString iban = normalized(value);
-    const auto analysis = TransformerTextAnalysis::current();
+    const auto analysis = ServiceSlot<TransformerTextAnalysis>::get();
     if (analysis && analysis->isValidIBAN(iban))
         return iban;
     return QString();

@@ -51,13 +51,13 @@ QVariant QYShortDateTransformer::reverseTransformedValue(const QVariant& value) 
     if (isNone(value))
         return {};
     const QString text = mura::toString(value);
-    const auto environment = TransformerEnvironment::current();
+    const auto environment = ServiceSlot<TransformerEnvironment>::get();
     const bool monthFirst = environment && environment->dateFormatMDY();
     const QDateTime now = environment ? environment->now() : QDateTime::currentDateTime();
 
     if (const auto day = readDate(text, now, monthFirst))
         return *day;
-    if (const auto analysis = TransformerTextAnalysis::current()) {
+    if (const auto analysis = ServiceSlot<TransformerTextAnalysis>::get()) {
         const QList<QDateTime> found = analysis->findDatesInText(text, monthFirst);
         if (!found.isEmpty() && found.first().isValid())
             return mura::dayStart(found.first());

@@ -3,30 +3,39 @@
 #include <memory>
 #include <mutex>
 
-// Holds the one implementation of an interface that a higher layer registers, readable from any thread.
+// The one way a lower layer reaches a service that a higher layer implements: the higher layer
+// registers its implementation of interface T once at start-up (the library layer's
+// registerServices()), callers read it from any thread and cope with there being none. Tests swap
+// one for their own with ScopedService, which puts the previous one back.
 template <class T>
 class ServiceSlot
 {
 public:
-    // The process-wide slot of interface T.
-    static ServiceSlot& shared()
+    static std::shared_ptr<T> get()
     {
-        static ServiceSlot instance;
-        return instance;
+        State& slot = state();
+        std::lock_guard lock(slot.mutex);
+        return slot.service;
     }
 
-    void set(std::shared_ptr<T> service)
+    // Registers `service` (nullptr: none) and returns the one it replaces.
+    static std::shared_ptr<T> set(std::shared_ptr<T> service)
     {
-        std::lock_guard lock(m_mutex);
-        m_service = std::move(service);
-    }
-    std::shared_ptr<T> get() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_service;
+        State& slot = state();
+        std::lock_guard lock(slot.mutex);
+        std::swap(slot.service, service);
+        return service;
     }
 
 private:
-    mutable std::mutex m_mutex;
-    std::shared_ptr<T> m_service;
+    struct State
+    {
+        std::mutex mutex;
+        std::shared_ptr<T> service;
+    };
+    static State& state()
+    {
+        static State instance;
+        return instance;
+    }
 };

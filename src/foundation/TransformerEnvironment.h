@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/ServiceSlot.h"
+
 #include <QDateTime>
 #include <QString>
 
-#include <memory>
-
-// What the value transformers need of the library that is open: registered by the library layer.
-// Without a registered environment the transformers read day-first dates and know no currency.
+// What the value transformers need of the library that is open: registered by the library layer
+// (ServiceSlot). Without a registered environment the transformers read day-first dates and know no currency.
 class TransformerEnvironment
 {
 public:
@@ -18,7 +18,4 @@ public:
     virtual QString currency() const = 0;
     // The moment typed dates are read against.
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
-
-    static void setCurrent(std::shared_ptr<TransformerEnvironment> environment);
-    static std::shared_ptr<TransformerEnvironment> current();
 };

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "foundation/ServiceSlot.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
-#include <memory>
-
 // The text finders of import and analysis that the value transformers fall back on: registered by
-// the import layer. Without one, no dates or currencies are found and no IBAN passes the check.
+// the import layer (ServiceSlot). Without one, no dates or currencies are found and no IBAN passes
+// the check.
 class TransformerTextAnalysis
 {
 public:
@@ -21,7 +22,4 @@ public:
     virtual QVariantList findInText(const QString& text, bool ocr, const QString& defaultCurrency) const = 0;
     // The bank parser's IBAN check of a normalised IBAN (upper case, no white space).
     virtual bool isValidIBAN(const QString& iban) const = 0;
-
-    static void setCurrent(std::shared_ptr<TransformerTextAnalysis> analysis);
-    static std::shared_ptr<TransformerTextAnalysis> current();
 };

@@ -11,13 +11,8 @@ void LibraryShell::showErrorAlert(const QString& message)
 
 std::shared_ptr<LibraryShell> zqLibraryShell()
 {
-    if (auto shell = ServiceSlot<LibraryShell>::shared().get())
+    if (auto shell = ServiceSlot<LibraryShell>::get())
         return shell;
     static const auto plain = std::make_shared<LibraryShell>();
     return plain;
-}
-
-void zqSetLibraryShell(std::shared_ptr<LibraryShell> shell)
-{
-    ServiceSlot<LibraryShell>::shared().set(std::move(shell));
 }

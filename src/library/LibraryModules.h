@@ -56,8 +56,8 @@ public:
     virtual void finishLoading() {}
 };
 
-// What the library asks of the higher layers. They register one object at start-up; without one
-// the library opens with no modules and no window (tools, tests).
+// What the library asks of the higher layers. They register one object at start-up (ServiceSlot);
+// without one the library opens with no modules and no window.
 class LibraryShell
 {
 public:
@@ -80,5 +80,5 @@ public:
     virtual void createFakePDFFiles(QYTabrinoLibrary& /*library*/) {}
 };
 
+// The registered shell, else one that makes nothing.
 std::shared_ptr<LibraryShell> zqLibraryShell();
-void zqSetLibraryShell(std::shared_ptr<LibraryShell> shell);

@@ -4,11 +4,7 @@
 #include "library/QYExchangeRate.h"
 #include "library/QYTabrinoLibrary.h"
 
-#include "sync/SyncDeviceId.h"
-
 #include "model/DocumentSchema.h"
-
-#include <mutex>
 
 LibraryServices::Library* LibraryServicesBridge::currentLibrary()
 {
@@ -23,13 +19,4 @@ void LibraryServicesBridge::asyncUpdateExchangeRateForDocument(DocumentSchema& d
         return;
     DocumentExchangeRateRecord record(document);
     QYExchangeRate::shared().asyncUpdateExchangeRateForDocument(record, DocumentExchangeRateContext::forContext(*context));
-}
-
-void LibraryServicesBridge::registerOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerSyncServices();
-        ServiceSlot<LibraryServices>::shared().set(std::make_shared<LibraryServicesBridge>());
-    });
 }

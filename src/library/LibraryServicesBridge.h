@@ -9,7 +9,4 @@ class LibraryServicesBridge : public LibraryServices
 public:
     Library* currentLibrary() override;
     void asyncUpdateExchangeRateForDocument(DocumentSchema& document) override;
-
-    // Registers one bridge (and the sync engine's services); idempotent.
-    static void registerOnce();
 };

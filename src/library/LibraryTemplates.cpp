@@ -9,15 +9,10 @@
 
 std::shared_ptr<LibraryTemplates> zqLibraryTemplates()
 {
-    if (auto registered = ServiceSlot<LibraryTemplates>::shared().get())
+    if (auto registered = ServiceSlot<LibraryTemplates>::get())
         return registered;
     static const auto builtIn = std::make_shared<BuiltInLibraryTemplates>();
     return builtIn;
-}
-
-void zqSetLibraryTemplates(std::shared_ptr<LibraryTemplates> templates)
-{
-    ServiceSlot<LibraryTemplates>::shared().set(std::move(templates));
 }
 
 QVariantMap BuiltInLibraryTemplates::token(const QString& tokenClass, const QString& title, const QString& key,

@@ -27,9 +27,8 @@ public:
     virtual std::optional<QString> stringForObject(const QVariantMap& object, const QString& templateText) = 0;
 };
 
-// The registered templates, else the built-in ones.
+// The registered templates (ServiceSlot), else the built-in ones.
 std::shared_ptr<LibraryTemplates> zqLibraryTemplates();
-void zqSetLibraryTemplates(std::shared_ptr<LibraryTemplates> templates);
 
 // The built-in form: a base64 text (no line breaks, no "=" padding) of a compact JSON array whose
 // elements are literal texts or token objects {"token": class, "title": ..., "key": ..., "option": ...}.

@@ -1,6 +1,5 @@
 #include "library/NewLibraryCreator.h"
 
-#include "library/LibraryServicesBridge.h"
 #include "library/LibraryTemplates.h"
 
 #include "sync/SyncInfoFile.h"
@@ -14,6 +13,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +134,7 @@ bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString
     };
     const QFileInfo existing(packagePath);
     if (existing.exists() || existing.isSymLink()) {
-        if (!QFile::moveToTrash(packagePath))
+        if (!zqMoveToTrash(packagePath))
             return fail(QStringLiteral("could not move the existing item to the trash: ") + packagePath);
     }
     if (!QDir().mkpath(packagePath))
@@ -150,7 +150,6 @@ std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const
     MuraLogger::info(QStringLiteral("#create Currency ") + state.currency);
     MuraLogger::info(QStringLiteral("#create Tax rates ") + describe(state.taxRates));
 
-    LibraryServicesBridge::registerOnce(); // the device id of the per-device record
     Created created;
     created.workspaceId = zqUUID();
     created.clientId = zqUUID();

@@ -1,8 +1,7 @@
 #include "library/QYLibraryController.h"
 
-#include "library/LibraryOpener.h"
-
 #include "foundation/MuraLogger.h"
+#include "foundation/ServiceSlot.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserError.h"
 
@@ -12,11 +11,8 @@ namespace {
 QYLibraryController* gSharedController = nullptr;
 }
 
-QYLibraryController::QYLibraryController(std::shared_ptr<LibraryControllerUI> ui, QYTabrinoLibrary::Options libraryOptions,
-                                         UserDefaults* defaults)
-    : m_ui(ui ? std::move(ui) : std::make_shared<LibraryControllerUI>()),
-      m_libraryOptions(std::move(libraryOptions)),
-      m_defaults(defaults ? *defaults : UserDefaults::standard())
+QYLibraryController::QYLibraryController(QYTabrinoLibrary::Options libraryOptions)
+    : m_libraryOptions(std::move(libraryOptions))
 {
     gSharedController = this;
 }
@@ -26,6 +22,14 @@ QYLibraryController::~QYLibraryController()
     closeAllDocuments();
     if (gSharedController == this)
         gSharedController = nullptr;
+}
+
+std::shared_ptr<LibraryControllerUI> QYLibraryController::ui()
+{
+    if (auto registered = ServiceSlot<LibraryControllerUI>::get())
+        return registered;
+    static const auto none = std::make_shared<LibraryControllerUI>();
+    return none;
 }
 
 QYLibraryController* QYLibraryController::sharedController()
@@ -56,18 +60,18 @@ void QYLibraryController::openDocument(const QString& packagePath, bool display,
         return;
     }
     ++m_currentlyOpening;
-    m_defaults.setValue(lastOpenDocumentKey(), QUrl::fromLocalFile(packagePath).toString());
-    m_defaults.synchronize();
-    m_ui->hideFirstLaunchWindow();
+    UserDefaults::standard().setValue(lastOpenDocumentKey(), QUrl::fromLocalFile(packagePath).toString());
+    UserDefaults::standard().synchronize();
+    ui()->hideFirstLaunchWindow();
 
     closeAllDocuments();
     MuraLogger::info(QStringLiteral("#open Did close previous document"));
 
     QYTabrinoLibraryPtr library = QYTabrinoLibrary::create(m_libraryOptions);
-    std::optional<ZqError> error = LibraryOpener::read(*library, packagePath, QStringLiteral("library"), forceRebuild);
+    std::optional<ZqError> error = library->read(packagePath, QStringLiteral("library"), forceRebuild);
     if (!error) {
         m_document = library;
-        m_ui->noteRecentDocument(library->fileURL());
+        ui()->noteRecentDocument(library->fileURL());
         if (display)
             library->makeWindowControllers();
     } else {
@@ -87,30 +91,30 @@ void QYLibraryController::openDefaultDocument(bool display, std::function<void()
         return;
     }
     QString path;
-    const QStringList recent = m_ui->recentDocumentPaths();
+    const QStringList recent = ui()->recentDocumentPaths();
     if (!recent.isEmpty()) {
         path = recent.first();
     } else {
-        const QString stored = m_defaults.stringForKey(lastOpenDocumentKey());
+        const QString stored = UserDefaults::standard().stringForKey(lastOpenDocumentKey());
         const QUrl url(stored);
         if (!stored.isEmpty() && !url.isLocalFile()) {
             MuraLogger::warning(QStringLiteral("Last URL: ") + stored);
-            m_ui->showFirstLaunchWindow();
+            ui()->showFirstLaunchWindow();
             return;
         }
         path = url.toLocalFile();
     }
     if (path.isEmpty()) {
-        m_ui->showFirstLaunchWindow();
+        ui()->showFirstLaunchWindow();
         return;
     }
     openDocument(path, display, [this, block](const QYTabrinoLibraryPtr& document, bool, const std::optional<ZqError>&) {
         if (document) {
-            m_ui->hideFirstLaunchWindow();
+            ui()->hideFirstLaunchWindow();
             if (block)
                 block();
         } else {
-            m_ui->showFirstLaunchWindow();
+            ui()->showFirstLaunchWindow();
         }
     });
 }
@@ -127,5 +131,5 @@ bool QYLibraryController::presentError(const ZqError& error)
         return false;
     MuraLogger::warning(QStringLiteral("Library Error ") + error.domain + QLatin1Char(' ') +
                         QString::number(error.code) + QStringLiteral(": ") + error.localizedDescription());
-    return m_ui->presentError(error);
+    return ui()->presentError(error);
 }

@@ -7,14 +7,13 @@
 #include <QString>
 #include <QStringList>
 
-class UserDefaults;
-
 #include <functional>
 #include <memory>
 #include <optional>
 
 // What the library controller needs of the windows: the first-launch window, error presentation
-// and the recent-documents list. The application registers one; without it nothing is shown.
+// and the recent-documents list. The application registers one (ServiceSlot); without it nothing
+// is shown.
 class LibraryControllerUI
 {
 public:
@@ -37,9 +36,8 @@ public:
     using Completion =
         std::function<void(const QYTabrinoLibraryPtr& document, bool alreadyOpen, const std::optional<ZqError>& error)>;
 
-    // `defaults` holds the last opened package (the standard user defaults when null).
-    explicit QYLibraryController(std::shared_ptr<LibraryControllerUI> ui = {},
-                                 QYTabrinoLibrary::Options libraryOptions = {}, UserDefaults* defaults = nullptr);
+    // The last opened package is kept in the standard user defaults.
+    explicit QYLibraryController(QYTabrinoLibrary::Options libraryOptions = {});
     ~QYLibraryController(); // closes the open library
     QYLibraryController(const QYLibraryController&) = delete;
     QYLibraryController& operator=(const QYLibraryController&) = delete;
@@ -71,9 +69,9 @@ public:
     static QString lastOpenDocumentKey() { return QStringLiteral("QYPrefLastOpenDocumentURL"); }
 
 private:
-    std::shared_ptr<LibraryControllerUI> m_ui;
+    static std::shared_ptr<LibraryControllerUI> ui();
+
     QYTabrinoLibrary::Options m_libraryOptions;
-    UserDefaults& m_defaults;
     QYTabrinoLibraryPtr m_document;
     int m_currentlyOpening = 0;
 };

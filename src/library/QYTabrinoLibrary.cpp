@@ -1,11 +1,8 @@
 #include "library/QYTabrinoLibrary.h"
 
-#include "library/LibraryCloser.h"
 #include "library/LibraryCurrencies.h"
 #include "library/LibraryInfo.h"
 #include "library/LibraryModules.h"
-#include "library/LibraryOpener.h"
-#include "library/LibraryServicesBridge.h"
 #include "library/QYLibraryController.h"
 #include "library/ReferenceNumbers.h"
 #include "library/zqWebServer.h"
@@ -47,7 +44,9 @@ const QString kLiveDocuments = QStringLiteral("(deleted_ <> TRUE AND archived <>
 
 } // namespace
 
-// Reached by the opener and the closer, which set and clear the reference.
+void scheduleLibraryReopen(const QString& packagePath);
+
+// Set by the opening and cleared when the library's parts are taken down.
 void setCurrentLibraryReference(const std::shared_ptr<QYTabrinoLibrary>& library)
 {
     weakCurrentLibrary() = library;
@@ -70,13 +69,19 @@ std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create()
 
 std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create(Options options)
 {
-    LibraryServicesBridge::registerOnce();
-    const bool startServer = options.startWebServer;
     std::shared_ptr<QYTabrinoLibrary> library(new QYTabrinoLibrary(std::move(options)));
-    // The server holds the library weakly, so it can only be made once the object is shared.
-    if (startServer)
-        library->m_webserver =
-            std::make_unique<zqWebServer>(std::weak_ptr<WebServerAssetSource>(std::static_pointer_cast<WebServerAssetSource>(library)));
+    // The server holds the library weakly, so it can only be made once the object is shared. It
+    // is the first part: it goes last.
+    QYTabrinoLibrary& self = *library;
+    self.m_webserver =
+        std::make_unique<zqWebServer>(std::weak_ptr<WebServerAssetSource>(std::static_pointer_cast<WebServerAssetSource>(library)));
+    self.m_parts.add(QStringLiteral("local server"), [&self] {
+        // Requests waiting for the main thread are released first.
+        self.m_mainReads.cancelAll();
+        if (self.m_webserver && self.m_webserver->port() > 0)
+            self.m_webserver->stop();
+        self.m_webserver.reset();
+    });
     return library;
 }
 
@@ -84,12 +89,11 @@ QYTabrinoLibrary::~QYTabrinoLibrary()
 {
     MuraLogger::info(QStringLiteral("#lib #open deinit ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid);
     // The sync engine may outlive this object in its read operations: it must be detached first.
-    if (m_moc || m_sync)
-        LibraryCloser::close(*this);
-    m_mainReads.cancelAll();
-    m_webserver.reset();
+    if (isOpen())
+        close();
+    m_parts.tearDown();
     if (!reopenLibraryAt.isEmpty())
-        LibraryOpener::scheduleReopen(reopenLibraryAt, m_options);
+        scheduleLibraryReopen(reopenLibraryAt);
 }
 
 std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::currentLibraryQuietly()
@@ -117,16 +121,6 @@ QString QYTabrinoLibrary::displayName() const
     return QFileInfo(m_fileURL).completeBaseName();
 }
 
-std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName)
-{
-    return LibraryOpener::read(*this, packagePath, typeName);
-}
-
-void QYTabrinoLibrary::close()
-{
-    LibraryCloser::close(*this);
-}
-
 // --- Saving ---
 
 void QYTabrinoLibrary::saveDocument()
@@ -136,8 +130,8 @@ void QYTabrinoLibrary::saveDocument()
 
 void QYTabrinoLibrary::save()
 {
-    if (m_windowController)
-        m_windowController->forceEndEditing();
+    if (m_windowController && !m_windowController->forceEndEditing())
+        MuraLogger::error(QStringLiteral("QYTabrinoLibrary: save(_:) unable to commit editing before saving"));
     if (m_moc) {
         m_moc->performAndWait([this] {
             m_moc->processPendingChanges();
@@ -199,17 +193,6 @@ QString QYTabrinoLibrary::currency() const
 QVariantList QYTabrinoLibrary::supportedCurrencies() const
 {
     return LibraryCurrencies::supportedCurrencies(m_moc.get(), currency());
-}
-
-void QYTabrinoLibrary::makeWindowControllers()
-{
-    auto controller = zqLibraryShell()->makeWindowController();
-    if (controller) {
-        controller->setLibrary(shared_from_this());
-        m_windowController = controller;
-    }
-    if (m_importModule)
-        m_importModule->configure();
 }
 
 // --- Reference numbers ---

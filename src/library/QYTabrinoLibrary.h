@@ -2,6 +2,7 @@
 
 #include "library/DocumentReadError.h"
 #include "library/DuplicateCache.h"
+#include "library/LibraryParts.h"
 #include "library/MainThreadReads.h"
 #include "library/WebServerAssetSource.h"
 
@@ -38,9 +39,10 @@ class zqWebServer;
 
 // One open library package: it opens the package with its per-device store and sync engine, owns
 // the modules that work on it, stores document files in the package's asset store, answers
-// duplicate queries, serves the library's files over the local HTTP server and closes everything
-// again in a fixed order. Used on the main thread; the server's threads and the sync engine's
-// queues reach it through the interfaces it implements.
+// duplicate queries and serves the library's files over the local HTTP server. What the opening
+// builds is kept in its parts (LibraryParts), which closing and a failed opening take down again
+// in reverse order. Used on the main thread; the server's threads and the sync engine's queues
+// reach it through the interfaces it implements.
 class QYTabrinoLibrary : public std::enable_shared_from_this<QYTabrinoLibrary>,
                          public SyncLibraryHost,
                          public WebServerAssetSource,
@@ -52,7 +54,6 @@ public:
         // The folder that holds the per-device folders; empty: <XDG data>/papyrant/data. The
         // temporary folders lie beside it, in "tmp".
         QString dataFolder;
-        bool startWebServer = true;
     };
 
     // A new library object with its HTTP server started; it reads no package yet.
@@ -77,15 +78,22 @@ public:
 
     // --- Opening ---
     // Opens the package; nothing on success, else the error. A failed opening leaves no current
-    // library and releases what it had set up.
-    std::optional<ZqError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"));
+    // library and takes down what it had set up. With `forceRebuild` the per-device folder is
+    // deleted first, so the store is rebuilt from the package (the full resync).
+    std::optional<ZqError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"),
+                                bool forceRebuild = false);
     bool isOpen() const { return m_moc != nullptr; }
+    // What the library is made of now, in the order it was built.
+    const LibraryParts& parts() const { return m_parts; }
 
     // --- Saving and closing ---
     void saveDocument();
     // False (with an alert) while imports are queued.
     bool windowShouldClose();
+    // The final save, then every part taken down in reverse order.
     void close();
+    // How long closing lets a running import or sync read finish after asking it to stop.
+    static constexpr int kFinishTimeoutMs = 30'000;
     bool hasUnsavedChanges() const { return m_changeCount > 0; }
     void updateChangeCount() { ++m_changeCount; }
 
@@ -166,7 +174,9 @@ public:
     const std::shared_ptr<LibraryModule>& report() const { return m_report; }
     const std::shared_ptr<LibraryModule>& exporter() const { return m_exporter; }
     const std::shared_ptr<LibraryWindowController>& windowController() const { return m_windowController; }
-    std::shared_ptr<LibraryDirectoryObserver> importFolderObserver;
+    // A drag's wait for promised files; stopped when the library closes.
+    const std::shared_ptr<LibraryDirectoryObserver>& importFolderObserver() const { return m_importFolderObserver; }
+    void setImportFolderObserver(std::shared_ptr<LibraryDirectoryObserver> observer);
     const Options& options() const { return m_options; }
 
     // --- SyncLibraryHost ---
@@ -185,9 +195,10 @@ public:
 
 private:
     explicit QYTabrinoLibrary(Options options);
-    friend class LibraryOpener;
-    friend class LibraryCloser;
 
+    std::optional<ZqError> openStore(bool forceRebuild);
+    void attachModule(const QString& name, const std::shared_ptr<LibraryModule>& module);
+    void observeDocumentNotifications();
     void save();
     void handleFirstSyncCompleted();
     std::optional<QString> temporaryCopy(DocumentSchema& doc, bool original) const;
@@ -213,6 +224,7 @@ private:
     std::shared_ptr<LibraryModule> m_report;
     std::shared_ptr<LibraryModule> m_exporter;
     std::shared_ptr<LibraryWindowController> m_windowController;
+    std::shared_ptr<LibraryDirectoryObserver> m_importFolderObserver;
     std::unique_ptr<zqWebServer> m_webserver;
     ZqNotificationObserver m_n;
     QList<int> m_centreTokens; // NotificationCenter registrations of the library itself
@@ -224,6 +236,7 @@ private:
     std::unique_ptr<OperationQueue> m_assetWriteQueue;
     QList<QPair<int, std::function<void(bool)>>> m_referenceObservers;
     int m_nextObserverToken = 1;
+    LibraryParts m_parts; // last: taken down before the fields it refers to go
 };
 
 using QYTabrinoLibraryPtr = std::shared_ptr<QYTabrinoLibrary>;

@@ -47,10 +47,10 @@ UserDefaults* Context::appSharedUserDefaults()
 
 std::shared_ptr<Context> Context::current()
 {
-    return ServiceSlot<Context>::shared().get();
+    return ServiceSlot<Context>::get();
 }
 
 void Context::install(std::shared_ptr<Context> context)
 {
-    ServiceSlot<Context>::shared().set(std::move(context));
+    ServiceSlot<Context>::set(std::move(context));
 }

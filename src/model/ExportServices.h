@@ -22,5 +22,5 @@ public:
                                                      const QVariantList& tokenTemplate) = 0;
 };
 
-// The registration point: ServiceSlot<ExportServices>::shared().set(...); records answer as without it when empty.
-inline std::shared_ptr<ExportServices> zqExportServices() { return ServiceSlot<ExportServices>::shared().get(); }
+// Registered at start-up (ServiceSlot); records answer as without it when none is.
+inline std::shared_ptr<ExportServices> zqExportServices() { return ServiceSlot<ExportServices>::get(); }

@@ -15,5 +15,5 @@ public:
     virtual QString tokenStringForPosition(const DocumentSchema& document) = 0;
 };
 
-// The registration point: ServiceSlot<ImportServices>::shared().set(...); records answer as without it when empty.
-inline std::shared_ptr<ImportServices> zqImportServices() { return ServiceSlot<ImportServices>::shared().get(); }
+// Registered at start-up (ServiceSlot); records answer as without it when none is.
+inline std::shared_ptr<ImportServices> zqImportServices() { return ServiceSlot<ImportServices>::get(); }

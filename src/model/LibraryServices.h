@@ -56,5 +56,5 @@ public:
     virtual void asyncUpdateExchangeRateForDocument(DocumentSchema& document) = 0;
 };
 
-// The registration point: ServiceSlot<LibraryServices>::shared().set(...); records answer as without it when empty.
-inline std::shared_ptr<LibraryServices> zqLibraryServices() { return ServiceSlot<LibraryServices>::shared().get(); }
+// Registered at start-up (ServiceSlot); records answer as without it when none is.
+inline std::shared_ptr<LibraryServices> zqLibraryServices() { return ServiceSlot<LibraryServices>::get(); }

@@ -30,8 +30,8 @@ public:
     virtual std::optional<AssetReferenceParts> assetInfoFromAssetUrl(const QString& assetUrl) = 0;
 };
 
-// The registration point: ServiceSlot<SyncServices>::shared().set(...); records answer as without it when empty.
-inline std::shared_ptr<SyncServices> zqSyncServices() { return ServiceSlot<SyncServices>::shared().get(); }
+// Registered at start-up (ServiceSlot); records answer as without it when none is.
+inline std::shared_ptr<SyncServices> zqSyncServices() { return ServiceSlot<SyncServices>::get(); }
 
 // The device id of this computer through the sync engine; never empty.
 QString zqDeviceId();

@@ -106,7 +106,6 @@ protected:
 
 private:
     friend class ManagedObjectContext;
-    friend class ContextEngine;
 
     const EntityDescription* m_entity;
     ManagedObjectContext* m_context = nullptr;

@@ -93,8 +93,6 @@ public:
 
 private:
     friend class PredicateParser;
-    friend class PredicateSqlCompiler;
-    friend class PredicateEvaluator;
 
     Kind m_kind = Kind::True;
     QString m_error;

@@ -38,8 +38,7 @@ QString syncDeviceId()
     return id;
 }
 
-void registerSyncServices()
+std::shared_ptr<SyncServices> makeSyncServices()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { ServiceSlot<SyncServices>::shared().set(std::make_shared<EngineSyncServices>()); });
+    return std::make_shared<EngineSyncServices>();
 }

@@ -1,5 +1,6 @@
 #include "foundation/DecimalConversion.h"
 #include "foundation/ModifierKeys.h"
+#include "foundation/ScopedService.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +99,9 @@ public:
 TEST(ModifierKeys, ReadTheCurrentEventOnly)
 {
     EXPECT_FALSE(zqIsShiftKeyDown()); // no provider yet
-    FakeEvents events;
-    zqSetModifierKeyProvider(&events);
+    auto provider = std::make_shared<FakeEvents>();
+    FakeEvents& events = *provider;
+    std::optional<ScopedService<ModifierKeyProvider>> guard(std::in_place, provider);
 
     // No event being handled (a timer callback): all up.
     EXPECT_FALSE(zqIsShiftKeyDown());
@@ -115,6 +117,6 @@ TEST(ModifierKeys, ReadTheCurrentEventOnly)
     EXPECT_FALSE(zqIsShiftKeyDown());
     EXPECT_TRUE(zqIsCommandKeyDown());
 
-    zqSetModifierKeyProvider(nullptr);
+    guard.reset();
     EXPECT_FALSE(zqIsCommandKeyDown());
 }

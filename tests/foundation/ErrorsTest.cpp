@@ -1,4 +1,5 @@
 #include "foundation/ErrorAlert.h"
+#include "foundation/ScopedService.h"
 #include "foundation/XLogThrowException.h"
 #include "foundation/ZqExceptionBridge.h"
 #include "support/LogCapture.h"
@@ -49,9 +50,10 @@ struct RecordingPresenter : ErrorAlertPresenter {
 TEST(ErrorAlert, GoesToThePresenterAsAUserError)
 {
     auto presenter = std::make_shared<RecordingPresenter>();
-    zqSetErrorAlertPresenter(presenter);
-    zqShowErrorAlert(QStringLiteral("The library could not be saved."));
-    zqSetErrorAlertPresenter(nullptr);
+    {
+        ScopedService<ErrorAlertPresenter> guard(presenter);
+        zqShowErrorAlert(QStringLiteral("The library could not be saved."));
+    }
 
     ASSERT_EQ(presenter->shown.size(), 1);
     const ZqError error = presenter->shown.front().error();

@@ -11,6 +11,7 @@
 #include "foundation/QYShortDateTransformer.h"
 #include "foundation/QYUppercaseTransformer.h"
 #include "foundation/QYYESTransformer.h"
+#include "foundation/ScopedService.h"
 #include "foundation/TransformerEnvironment.h"
 #include "foundation/TransformerTextAnalysis.h"
 #include "support/LogCapture.h"
@@ -97,20 +98,12 @@ struct FakeAnalysis : TransformerTextAnalysis
 class ValueTransformers : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setLocale("en_US");
-        TransformerEnvironment::setCurrent(environment);
-        TransformerTextAnalysis::setCurrent(analysis);
-    }
-    void TearDown() override
-    {
-        TransformerEnvironment::setCurrent(nullptr);
-        TransformerTextAnalysis::setCurrent(nullptr);
-    }
+    void SetUp() override { setLocale("en_US"); }
 
     std::shared_ptr<FakeEnvironment> environment = std::make_shared<FakeEnvironment>();
     std::shared_ptr<FakeAnalysis> analysis = std::make_shared<FakeAnalysis>();
+    ScopedService<TransformerEnvironment> m_environmentGuard{environment};
+    ScopedService<TransformerTextAnalysis> m_analysisGuard{analysis};
 };
 
 } // namespace
@@ -278,8 +271,8 @@ TEST_F(ValueTransformers, DateReaderFallsBackToTheDateFinder)
 
 TEST_F(ValueTransformers, DateReaderWithoutLibraryIsDayFirst)
 {
-    TransformerEnvironment::setCurrent(nullptr);
-    TransformerTextAnalysis::setCurrent(nullptr);
+    ScopedService<TransformerEnvironment> noLibrary{nullptr};
+    ScopedService<TransformerTextAnalysis> noImport{nullptr};
     EXPECT_EQ(QYShortDateTransformer().reverseTransformedValue(s(u"3/4/2025")).toDateTime(),
               QDate(2025, 4, 3).startOfDay());
     EXPECT_FALSE(QYShortDateTransformer().reverseTransformedValue(s(u"March")).isValid());
@@ -317,7 +310,7 @@ TEST_F(ValueTransformers, IBAN)
     EXPECT_EQ(iban.transformedValue(s(u" de89 3704\t0044 0532 0130 00")), s(u"DE89370400440532013000"));
     EXPECT_EQ(iban.reverseTransformedValue(s(u"de89 3704 0044 0532 0130 00")), s(u"DE89370400440532013000"));
     EXPECT_EQ(iban.reverseTransformedValue(s(u"de89 3704 0044 0532 0130 01")), QString());
-    TransformerTextAnalysis::setCurrent(nullptr);
+    ScopedService<TransformerTextAnalysis> noImport{nullptr};
     EXPECT_EQ(iban.reverseTransformedValue(s(u"DE89370400440532013000")), QString());
 }
 

@@ -5,8 +5,11 @@
 
 #include "foundation/Notifications.h"
 #include "foundation/Operation.h"
+#include "foundation/ScopedService.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
+
+#include "support/LogCapture.h"
 
 #include <QStringList>
 
@@ -182,21 +185,24 @@ protected:
     {
         LibraryFixture::SetUp();
         shell = std::make_shared<RecordingShell>(journal);
-        zqSetLibraryShell(shell);
+        m_shellGuard.emplace(shell);
     }
     void TearDown() override
     {
-        zqSetLibraryShell(nullptr);
+        m_shellGuard.reset();
         LibraryFixture::TearDown();
     }
 
     Journal journal;
     std::shared_ptr<RecordingShell> shell;
+
+private:
+    std::optional<ScopedService<LibraryShell>> m_shellGuard;
 };
 
 TEST_F(LibraryCloseTest, OpeningAttachesTheModulesInOrderAndTheWindowConfiguresTheImport)
 {
-    auto library = open(computerA, true);
+    auto library = open(computerA);
     ASSERT_TRUE(library);
     library->makeWindowControllers();
     EXPECT_EQ(journal.events(), (QStringList{QStringLiteral("import.attach"), QStringLiteral("report.attach"),
@@ -204,6 +210,82 @@ TEST_F(LibraryCloseTest, OpeningAttachesTheModulesInOrderAndTheWindowConfiguresT
                                              QStringLiteral("window.attach"), QStringLiteral("import.configure")}));
     EXPECT_EQ(library->libraryInfo().value(QStringLiteral("ofolders")).toLongLong(), 2);
     library->close();
+}
+
+// The parts in the order they were taken down, from the library's debug lines.
+QStringList takenDown(const testsupport::LogCapture& log)
+{
+    static const QString marker = QStringLiteral("#lib taking down ");
+    QStringList names;
+    for (const MuraLog::Entry& entry : log.entries())
+        if (entry.message.startsWith(marker))
+            names << entry.message.mid(marker.size());
+    return names;
+}
+
+QStringList reversed(QStringList list)
+{
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+TEST_F(LibraryCloseTest, OpeningBuildsThePartsInOrderAndClosingTakesThemDownInReverse)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    library->makeWindowControllers();
+    const QStringList built{QStringLiteral("local server"),      QStringLiteral("current library"),
+                            QStringLiteral("temporary folder"),  QStringLiteral("first sync observer"),
+                            QStringLiteral("sync engine"),       QStringLiteral("store"),
+                            QStringLiteral("change recording"),  QStringLiteral("document notifications"),
+                            QStringLiteral("import"),            QStringLiteral("report"),
+                            QStringLiteral("exporter"),          QStringLiteral("sources"),
+                            QStringLiteral("window")};
+    EXPECT_EQ(library->parts().names(), built);
+
+    testsupport::LogCapture log;
+    library->close();
+    EXPECT_EQ(takenDown(log), reversed(built));
+    EXPECT_TRUE(library->parts().isEmpty());
+}
+
+TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QString()> dataFolder; // the per-device folders
+        std::function<void()> damage;
+        QStringList taken;
+    };
+    const QString blocked = root.filePath(QStringLiteral("blocked"));
+    const QList<Case> cases{
+        {"per-device folder cannot be made",
+         [&] {
+             QFile file(blocked);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return blocked + QStringLiteral("/data");
+         },
+         [] {},
+         {QStringLiteral("sync engine"), QStringLiteral("first sync observer"), QStringLiteral("temporary folder"),
+          QStringLiteral("current library"), QStringLiteral("local server")}},
+        {"no identity file", [&] { return computerA; }, [&] { QFile::remove(package + QStringLiteral("/info.json")); },
+         {QStringLiteral("current library"), QStringLiteral("local server")}},
+        // The package is damaged last: the cases before it open it.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QYTabrinoLibrary::Options options;
+        options.dataFolder = c.dataFolder();
+        c.damage();
+        auto library = QYTabrinoLibrary::create(options);
+        testsupport::LogCapture log;
+        ASSERT_TRUE(library->read(package));
+        EXPECT_EQ(takenDown(log), c.taken);
+        EXPECT_TRUE(library->parts().isEmpty());
+        EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
+        EXPECT_TRUE(journal.events().isEmpty());
+    }
 }
 
 TEST_F(LibraryCloseTest, WindowStaysOpenWhileImportsAreQueued)
@@ -225,7 +307,7 @@ TEST_F(LibraryCloseTest, WindowStaysOpenWhileImportsAreQueued)
 
 TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyncEngineGoes)
 {
-    auto library = open(computerA, true);
+    auto library = open(computerA);
     ASSERT_TRUE(library);
     library->makeWindowControllers();
     const QString client = library->sync()->localClientId();
@@ -237,7 +319,7 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
     shell->import->importQueue()->addOperation(running);
     shell->import->importQueue()->setSuspended(false);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return running->started.load(); }));
-    library->importFolderObserver = std::make_shared<RecordingDirectoryObserver>(journal);
+    library->setImportFolderObserver(std::make_shared<RecordingDirectoryObserver>(journal));
     const int saveToken = library->moc()->addObserver(ContextEvent::WillSave, [&](ManagedObjectContext&, const ChangeSet&) {
         journal.add(QStringLiteral("moc.save"));
     });
@@ -247,11 +329,13 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
     library->close();
 
     const QStringList events = journal.events();
-    const QStringList expected{QStringLiteral("window.endEditing"), QStringLiteral("window.clear"),
-                               QStringLiteral("folderObserver.stop"), QStringLiteral("import.stopping"),
+    // The final save, then the parts in reverse order: the import's save is recorded as well.
+    const QStringList expected{QStringLiteral("window.endEditing"), QStringLiteral("moc.save"),
+                               QStringLiteral("folderObserver.stop"), QStringLiteral("window.clear"),
+                               QStringLiteral("sources.detach"),     QStringLiteral("exporter.detach"),
+                               QStringLiteral("report.detach"),      QStringLiteral("import.stopping"),
                                QStringLiteral("import.saved"),       QStringLiteral("import.detach"),
-                               QStringLiteral("sources.detach"),     QStringLiteral("report.detach"),
-                               QStringLiteral("exporter.detach"),    QStringLiteral("moc.save")};
+                               QStringLiteral("moc.save")};
     qsizetype last = -1;
     for (const QString& event : expected) {
         const qsizetype at = events.indexOf(event, last + 1);
@@ -272,19 +356,18 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
     EXPECT_FALSE(QFileInfo::exists(tmp));
     EXPECT_EQ(library->importModule(), nullptr);
     EXPECT_EQ(library->sources(), nullptr);
-    EXPECT_EQ(library->importFolderObserver, nullptr);
+    EXPECT_EQ(library->importFolderObserver(), nullptr);
     (void)saveToken;
 
     // Closing twice, and closing a library that never opened, are harmless.
     library->close();
     QYTabrinoLibrary::Options options;
-    options.startWebServer = false;
     QYTabrinoLibrary::create(options)->close();
 }
 
 TEST_F(LibraryCloseTest, SavingWithoutAWindowSavesAndClearsTheUnsavedMark)
 {
-    zqSetLibraryShell(nullptr);
+    ScopedService<LibraryShell> noShell(nullptr);
     auto library = open(computerA);
     ASSERT_TRUE(library);
     DocumentSchema::zqMakeDocumentSchema(library->moc().get())->setValue(QStringLiteral("title"), QStringLiteral("new"));

@@ -16,6 +16,8 @@
 
 #include "support/MainLoop.h"
 
+#include "RegisteredServices.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -57,11 +59,10 @@ protected:
     void TearDown() override { NotificationCenter::defaultCenter().removeObserver(m_syncToken); }
 
     // A library opened on the computer whose data folder is given, after its first sync.
-    QYTabrinoLibraryPtr open(const QString& dataFolder, bool server = false)
+    QYTabrinoLibraryPtr open(const QString& dataFolder)
     {
         QYTabrinoLibrary::Options options;
         options.dataFolder = dataFolder;
-        options.startWebServer = server;
         auto library = QYTabrinoLibrary::create(options);
         const int before = syncsCompleted;
         const auto error = library->read(package);
@@ -125,6 +126,7 @@ protected:
         return false;
     }
 
+    RegisteredServices services;
     QTemporaryDir root;
     QString package;
     QString computerA;

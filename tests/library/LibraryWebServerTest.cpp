@@ -50,7 +50,7 @@ class LibraryWebServerTest : public LibraryFixture
 
 TEST_F(LibraryWebServerTest, ServesTheDocumentsFilesOfTheOpenLibraryOnly)
 {
-    auto library = open(computerA, true);
+    auto library = open(computerA);
     ASSERT_TRUE(library);
     const int port = library->webserverPort();
     ASSERT_GT(port, 0);

@@ -6,6 +6,9 @@
 #include "model/SyncServices.h"
 
 #include "support/LogCapture.h"
+#include "support/TestFolders.h"
+
+#include "RegisteredServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +47,7 @@ protected:
         return decodeTransaction(readAll(package + QStringLiteral("/transactions/") + clientId + QStringLiteral("/1/0.dat")));
     }
 
+    librarytest::RegisteredServices services;
     QTemporaryDir root;
     QString package;
 };
@@ -153,8 +157,10 @@ TEST_F(NewLibraryCreatorTest, EachLibraryGetsItsOwnIdentityAndReplacingOneGivesA
     ASSERT_TRUE(replaced);
     EXPECT_EQ(readInfoFile(package)->workspaceId, replaced->workspaceId);
     EXPECT_NE(replaced->workspaceId, first->workspaceId);
-    // The old package's log went with it.
+    // The old package's log went with it, into the trash.
     EXPECT_FALSE(QFile::exists(package + QStringLiteral("/transactions/") + first->clientId));
+    EXPECT_TRUE(QFile::exists(testsupport::TestFolders::trashFolder() + QStringLiteral("/Books.papyrant/transactions/") +
+                              first->clientId));
 }
 
 TEST_F(NewLibraryCreatorTest, AFailedWriteStopsCreationAndRemovesTheHalfMadePackage)

@@ -4,6 +4,7 @@
 
 #include "sync/SyncLocalStorage.h"
 
+#include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UserError.h"
 
@@ -45,15 +46,16 @@ protected:
     void SetUp() override
     {
         LibraryFixture::SetUp();
-        ui = std::make_shared<RecordingUI>();
+        m_uiGuard.emplace(ui);
+        defaults.removeObject(QYLibraryController::lastOpenDocumentKey());
         QYTabrinoLibrary::Options options;
         options.dataFolder = computerA;
-        options.startWebServer = false;
-        controller = std::make_unique<QYLibraryController>(ui, options, &defaults);
+        controller = std::make_unique<QYLibraryController>(options);
     }
     void TearDown() override
     {
         controller.reset();
+        m_uiGuard.reset();
         LibraryFixture::TearDown();
     }
 
@@ -71,9 +73,12 @@ protected:
         return result;
     }
 
-    UserDefaults defaults{root.filePath(QStringLiteral("defaults.ini"))};
-    std::shared_ptr<RecordingUI> ui;
+    UserDefaults& defaults = UserDefaults::standard();
+    std::shared_ptr<RecordingUI> ui = std::make_shared<RecordingUI>();
     std::unique_ptr<QYLibraryController> controller;
+
+private:
+    std::optional<ScopedService<LibraryControllerUI>> m_uiGuard;
 };
 
 TEST_F(QYLibraryControllerTest, OpeningAnotherLibraryClosesTheFirstAndRemembersTheNewOne)

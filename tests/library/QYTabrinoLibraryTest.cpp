@@ -24,7 +24,6 @@ TEST(QYTabrinoLibraryIdentity, InstancesCountUpAndUidsAreTwentyIdentifierCharact
 {
     testsupport::LogCapture log;
     QYTabrinoLibrary::Options options;
-    options.startWebServer = false;
     auto first = QYTabrinoLibrary::create(options);
     auto second = QYTabrinoLibrary::create(options);
     EXPECT_EQ(second->libInstanceCount(), first->libInstanceCount() + 1);

@@ -12,12 +12,15 @@
 #include "model/SettingsSchema.h"
 #include "model/SyncServices.h"
 
+#include "foundation/ScopedService.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <memory>
+#include <optional>
 
 namespace modeltest {
 
@@ -120,23 +123,23 @@ protected:
         moc = openStore();
         ASSERT_TRUE(moc);
         sync = std::make_shared<FakeSync>();
-        ServiceSlot<SyncServices>::shared().set(sync);
+        m_syncGuard.emplace(sync);
         library = std::make_shared<FakeLibrary>();
         library->moc = moc;
         library->filesFolder = dir.filePath(QStringLiteral("assets"));
-        ServiceSlot<LibraryServices>::shared().set(library);
-        ServiceSlot<ImportServices>::shared().set(std::make_shared<FakeImport>());
-        ServiceSlot<ExportServices>::shared().set(std::make_shared<FakeExport>());
+        m_libraryGuard.emplace(library);
+        m_importGuard.emplace(std::make_shared<FakeImport>());
+        m_exportGuard.emplace(std::make_shared<FakeExport>());
     }
 
     void TearDown() override
     {
         if (library)
             library->moc.reset();
-        ServiceSlot<SyncServices>::shared().set(nullptr);
-        ServiceSlot<LibraryServices>::shared().set(nullptr);
-        ServiceSlot<ImportServices>::shared().set(nullptr);
-        ServiceSlot<ExportServices>::shared().set(nullptr);
+        m_exportGuard.reset();
+        m_importGuard.reset();
+        m_libraryGuard.reset();
+        m_syncGuard.reset();
     }
 
     ManagedObjectContextPtr openStore()
@@ -158,6 +161,12 @@ protected:
     ManagedObjectContextPtr moc;
     std::shared_ptr<FakeSync> sync;
     std::shared_ptr<FakeLibrary> library;
+
+private:
+    std::optional<ScopedService<SyncServices>> m_syncGuard;
+    std::optional<ScopedService<LibraryServices>> m_libraryGuard;
+    std::optional<ScopedService<ImportServices>> m_importGuard;
+    std::optional<ScopedService<ExportServices>> m_exportGuard;
 };
 
 inline Decimal dec(const char* text)

@@ -13,10 +13,12 @@
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
 #include "model/ModelStore.h"
+#include "model/SyncServices.h"
 #include "model/TagSchema.h"
 
 #include "foundation/Identifiers.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/ScopedService.h"
 
 #include "support/MainLoop.h"
 #include "SyncTestFiles.h"
@@ -130,7 +132,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        registerSyncServices();
         package = dir.filePath(QStringLiteral("Library.papyrant"));
         QDir().mkpath(package);
         ASSERT_TRUE(writeNewInfoFile(infoFileURL(package), zqUUID(), zqUUID(), syncDeviceId()));
@@ -168,6 +169,7 @@ protected:
         return count;
     }
 
+    ScopedService<SyncServices> services{makeSyncServices()};
     QTemporaryDir dir;
     QString package;
 };

@@ -64,7 +64,6 @@ bool DriverLibrary::createPackage(const QString& packagePath, QString* error)
 
 bool DriverLibrary::open(QString* error)
 {
-    registerSyncServices();
     for (const bool rebuild : {false, true}) {
         try {
             m_engine = SyncDataObserverCRDT::create(*this, rebuild, m_dataFolder);

@@ -10,6 +10,10 @@
 #include "DriverWorkload.h"
 #include "RecordDump.h"
 
+#include "sync/SyncDeviceId.h"
+
+#include "model/SyncServices.h"
+
 #include "foundation/Decimal.h"
 
 #include <QCommandLineParser>
@@ -58,6 +62,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("papyrant"));
     QCoreApplication::setApplicationName(QStringLiteral("papyrant"));
+    // This program's start-up registration of the services it uses.
+    ServiceSlot<SyncServices>::set(makeSyncServices());
     Decimal::registerMetaType();
 
     QCommandLineParser parser;

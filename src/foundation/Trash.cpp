@@ -1,0 +1,10 @@
+#include "foundation/Trash.h"
+
+#include <QFile>
+
+bool zqMoveToTrash(const QString& path)
+{
+    if (const auto trash = ServiceSlot<Trash>::get())
+        return trash->moveToTrash(path);
+    return QFile::moveToTrash(path);
+}

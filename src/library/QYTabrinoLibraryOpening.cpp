@@ -1,0 +1,307 @@
+// Opening and closing a library: each step of the opening adds the part it set up to the
+// library's parts; closing is the final save followed by taking the parts down in reverse order,
+// and a failed opening takes down what it had built so far.
+
+#include "library/QYTabrinoLibrary.h"
+
+#include "library/LibraryModules.h"
+#include "library/QYLibraryController.h"
+#include "library/zqWebServer.h"
+
+#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncInfoFile.h"
+
+#include "model/ModelStore.h"
+
+#include "store/StoreSetup.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/Identifiers.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/XLogThrowException.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+void setCurrentLibraryReference(const std::shared_ptr<QYTabrinoLibrary>& library);
+
+namespace {
+
+ZqError engineError(const QString& message)
+{
+    return ZqError{QStringLiteral("SyncDataObserverCRDT"), 0, {{ZqError::kLocalizedDescriptionKey, message}}};
+}
+
+// Drops the queued operations and lets the running one end. Imports and sync reads hop to the main
+// thread, so the main loop keeps turning while closing waits.
+void letQueueFinish(OperationQueue& queue, const QString& what)
+{
+    queue.cancelAllOperations();
+    QDeadlineTimer deadline(QYTabrinoLibrary::kFinishTimeoutMs);
+    while (queue.operationCount() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (queue.operationCount() > 0)
+        MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ") +
+                          QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));
+}
+
+} // namespace
+
+std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName, bool forceRebuild)
+{
+    const QString prefix = logPrefix();
+    setCurrentLibraryReference(shared_from_this());
+    m_parts.add(QStringLiteral("current library"), [this] {
+        UserDefaults::standard().synchronize();
+        if (currentLibraryQuietly().get() == this)
+            setCurrentLibraryReference(nullptr);
+        UserDefaults::standard().synchronize();
+    });
+    MuraLogger::info(prefix + QStringLiteral(" read ") + packagePath + QLatin1Char(' ') + typeName);
+    m_fileURL = packagePath.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());
+
+    const auto fail = [&](const ZqError& error) {
+        MuraLogger::warning(prefix + QStringLiteral(" read failed: ") + error.localizedDescription());
+        m_parts.tearDown();
+        return std::optional<ZqError>(error);
+    };
+
+    if (m_fileURL.isEmpty())
+        return fail(documentReadError(DocumentReadError::invalidFormat));
+
+    // A package of the previous generation is never opened as it is; the migration makes a new one.
+    if (zqIsReadableFile(m_fileURL + QStringLiteral("/Database.sqlite"))) {
+        zqLibraryShell()->askToMigrateOldLibrary(m_fileURL);
+        return fail(documentReadError(DocumentReadError::shouldNotOpen));
+    }
+
+    QString infoError;
+    const std::optional<SyncInfoFile> info = readInfoFile(m_fileURL, &infoError);
+    if (!info || info->workspaceId.isEmpty() || info->workspaceType != kSyncWorkspaceType)
+        return fail(documentReadError(DocumentReadError::invalidFormat, infoError));
+    if (info->apiVersion >= kSyncInfoNewerApiVersion)
+        return fail(documentReadError(DocumentReadError::newerVersionRequired));
+    // The workspace id becomes a folder name: only an identifier is accepted.
+    if (checkInfoFile(info) != SyncInfoCheck::valid)
+        return fail(documentReadError(DocumentReadError::invalidFormat));
+
+    m_workspaceId = info->workspaceId;
+    // Made on demand while the library is open; it names the workspace, known from here on.
+    m_parts.add(QStringLiteral("temporary folder"), [this] { removeTmpFolder(); });
+    MuraLogger::info(prefix + QStringLiteral(" read doc will load"));
+
+    auto firstSyncDone = std::make_shared<bool>(false);
+    std::weak_ptr<QYTabrinoLibrary> weak = weak_from_this();
+    m_n.add(zqInstanceUID(), OperationQueue::mainQueue(), [weak, firstSyncDone](const Notification&) {
+        if (*firstSyncDone)
+            return;
+        if (auto strong = weak.lock()) {
+            *firstSyncDone = true;
+            strong->handleFirstSyncCompleted();
+        }
+    });
+    m_parts.add(QStringLiteral("first sync observer"), [this] { m_n.remove(); });
+
+    if (auto error = openStore(forceRebuild))
+        return fail(*error);
+
+    MuraLogger::info(prefix + QStringLiteral(" read doc load"));
+    XLogAssert(zqIsMainThread(), QStringLiteral("a library is opened on the main thread"));
+
+    observeDocumentNotifications();
+
+    const std::shared_ptr<LibraryShell> shell = zqLibraryShell();
+    m_importModule = shell->makeImportModule();
+    m_report = shell->makeReport();
+    m_exporter = shell->makeExporter();
+    m_sources = shell->makeSources();
+    attachModule(QStringLiteral("import"), m_importModule);
+    attachModule(QStringLiteral("report"), m_report);
+    attachModule(QStringLiteral("exporter"), m_exporter);
+    attachModule(QStringLiteral("sources"), m_sources);
+
+    m_sync->triggerSyncImmediate(QStringLiteral("Initial setup"));
+    shell->createFakePDFFiles(*this);
+    MuraLogger::info(prefix + QStringLiteral(" did read"));
+    return std::nullopt;
+}
+
+// The sync engine, the per-device store and the engine's recording of the store, in that order.
+// A store file that cannot be opened is rebuilt from the package once, by a second engine that
+// deletes the per-device folder first.
+std::optional<ZqError> QYTabrinoLibrary::openStore(bool forceRebuild)
+{
+    const auto addEngine = [this](bool rebuild) {
+        setSyncEngine(SyncDataObserverCRDT::create(*this, rebuild, m_options.dataFolder));
+        m_parts.add(QStringLiteral("sync engine"), [this] {
+            if (!m_sync)
+                return;
+            m_sync->stop();
+            setSyncEngine(nullptr);
+            m_duplicatesCache.removeAll();
+        });
+    };
+    const auto addStore = [this] {
+        const QString databasePath = m_sync->localDatabaseUrl();
+        if (!QDir().mkpath(QFileInfo(databasePath).absolutePath()))
+            throw XLogThrowException::error(QStringLiteral("Could not create the folder of ") + databasePath);
+        MuraLogger::info(QStringLiteral("databaseURL=") + databasePath);
+        m_moc = zqSetupStore(databasePath, m_workspace);
+        m_parts.add(QStringLiteral("store"), [this] {
+            m_shared = nullptr;
+            m_local = nullptr;
+            m_moc.reset();
+        });
+    };
+
+    try {
+        addEngine(forceRebuild);
+    } catch (const XLogThrowException& e) {
+        return engineError(e.message());
+    }
+    try {
+        addStore();
+    } catch (const CoreDataError& error) {
+        if (error != CoreDataError::problemsWithStore)
+            return documentReadError(DocumentReadError::internalDatabase);
+        m_parts.tearDownLast(QStringLiteral("store"));
+        m_parts.tearDownLast(QStringLiteral("sync engine"));
+        try {
+            addEngine(true);
+            addStore();
+        } catch (...) {
+            return documentReadError(DocumentReadError::internalDatabaseNoRepair);
+        }
+    } catch (const XLogThrowException& e) {
+        return engineError(e.message());
+    }
+    if (!m_moc)
+        return documentReadError(DocumentReadError::internalDatabase);
+
+    m_sync->addObservers();
+    m_parts.add(QStringLiteral("change recording"), [this] {
+        if (!m_sync)
+            return;
+        // What reached the main context since the final save (an import that ended while closing)
+        // is saved while the engine still records it, so that no change enters the per-device
+        // store without its transaction file.
+        if (m_moc)
+            m_moc->performAndWait([this] {
+                m_moc->processPendingChanges();
+                m_moc->zqSaveAndHandleError();
+            });
+        m_sync->stop();
+        // A read already running ends first: it reports back to this library.
+        letQueueFinish(m_sync->syncQueue(), QStringLiteral("sync reads"));
+    });
+    return std::nullopt;
+}
+
+void QYTabrinoLibrary::observeDocumentNotifications()
+{
+    std::weak_ptr<QYTabrinoLibrary> weak = weak_from_this();
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    m_centreTokens << centre.addObserver(NOTIFICATION_shouldSaveDocument, nullptr, [weak](const Notification&) {
+        zqRunOnMainSync([weak] {
+            if (auto strong = weak.lock())
+                strong->saveDocument();
+        });
+    });
+    m_centreTokens << centre.addObserver(NOTIFICATION_shouldCheckDocumentCount, nullptr, [weak](const Notification&) {
+        zqRunOnMainAsync([weak] {
+            if (auto strong = weak.lock())
+                strong->handleDocumentsCount();
+        });
+    });
+    m_parts.add(QStringLiteral("document notifications"), [this] {
+        for (int token : std::as_const(m_centreTokens))
+            NotificationCenter::defaultCenter().removeObserver(token);
+        m_centreTokens.clear();
+    });
+}
+
+// The one place a module of a higher layer (import, report, export, sources, the window) joins
+// the open library; it leaves again with the library's other parts.
+void QYTabrinoLibrary::attachModule(const QString& name, const std::shared_ptr<LibraryModule>& module)
+{
+    if (!module)
+        return;
+    module->setLibrary(shared_from_this());
+    m_parts.add(name, [this, name, module] {
+        // Imports: the queued ones are dropped, the running one may end and save.
+        if (auto* import = dynamic_cast<LibraryImportModule*>(module.get()))
+            if (OperationQueue* queue = import->importQueue())
+                letQueueFinish(*queue, QStringLiteral("imports"));
+        if (auto* window = dynamic_cast<LibraryWindowController*>(module.get()))
+            window->clearRepresentedObject();
+        module->setLibrary(nullptr);
+        if (m_importModule == module)
+            m_importModule.reset();
+        if (m_report == module)
+            m_report.reset();
+        if (m_exporter == module)
+            m_exporter.reset();
+        if (m_sources == module)
+            m_sources.reset();
+        if (m_windowController == module)
+            m_windowController.reset();
+        MuraLogger::debug(logPrefix() + QStringLiteral(" detached ") + name);
+    });
+}
+
+void QYTabrinoLibrary::makeWindowControllers()
+{
+    auto controller = zqLibraryShell()->makeWindowController();
+    if (controller) {
+        m_windowController = controller;
+        attachModule(QStringLiteral("window"), controller);
+    }
+    if (m_importModule)
+        m_importModule->configure();
+}
+
+void QYTabrinoLibrary::setImportFolderObserver(std::shared_ptr<LibraryDirectoryObserver> observer)
+{
+    if (m_importFolderObserver)
+        m_importFolderObserver->stopObservingDirectories();
+    m_importFolderObserver = std::move(observer);
+    if (m_importFolderObserver && !m_parts.contains(QStringLiteral("import folder observer")))
+        m_parts.add(QStringLiteral("import folder observer"), [this] {
+            if (m_importFolderObserver)
+                m_importFolderObserver->stopObservingDirectories();
+            m_importFolderObserver.reset();
+        });
+}
+
+void QYTabrinoLibrary::close()
+{
+    if (m_parts.isEmpty())
+        return;
+    save();
+    m_parts.tearDown();
+    MuraLogger::info(logPrefix() + QStringLiteral(" did close"));
+}
+
+// After a full resync: opens the package again 0.2 s from now, with a rebuilt per-device store.
+void scheduleLibraryReopen(const QString& packagePath)
+{
+    zqRunOnMainAsync([packagePath] {
+        QTimer::singleShot(200, [packagePath] {
+            QYLibraryController* controller = QYLibraryController::sharedController();
+            if (!controller) {
+                MuraLogger::warning(QStringLiteral("#open No library controller to reopen ") + packagePath);
+                return;
+            }
+            controller->openDocument(packagePath, true, {}, true);
+        });
+    });
+}
