@@ -71,15 +71,15 @@ std::optional<QString> conflictCopyOriginalName(const QString& fileName)
     return original;
 }
 
-bool resolveConflictsAt(const QString& packagePath)
+bool resolveConflictsAt(const QString& packagePath, FileSystem& files)
 {
     QList<QPair<QString, QString>> copies; // (conflict copy, original)
-    QDirIterator it(packagePath, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
+    const QString root = QDir::cleanPath(packagePath) + QLatin1Char('/');
+    for (const FileEntry& entry : files.list(packagePath, ListDepth::everything)) {
+        if (entry.stat.isLink || !entry.stat.isFile())
             continue;
+        const QString path = root + entry.name;
+        const QFileInfo info(path);
         if (const auto original = conflictCopyOriginalName(info.fileName()))
             copies.append({path, info.absolutePath() + QLatin1Char('/') + *original});
     }
@@ -95,21 +95,23 @@ bool resolveConflictsAt(const QString& packagePath)
 
     for (const auto& [source, target] : copies) {
         bool resolved = false;
-        if (QFileInfo(target).isFile()) {
+        QByteArray data;
+        if (files.stat(target).isFile()) {
             // The file in place wins; the copy holds nothing the package lacks.
             resolved = true;
-        } else if (const auto data = syncReadWholeFile(source, kMaxCopyBytes)) {
-            if (data->isEmpty()) {
+        } else if (files.readFile(source, kMaxCopyBytes, data).ok()) {
+            if (data.isEmpty()) {
                 resolved = true;
             } else {
                 MuraLogger::warning(QStringLiteral("  🪢 Writing ") + target + QStringLiteral(" from ") + source);
-                QString error;
-                resolved = zqWriteFileAtomically(target, *data, &error);
+                const FileStatus written = files.writeFileAtomically(target, data);
+                resolved = written.ok();
                 if (!resolved)
-                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') + error);
+                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') +
+                                        written.message());
             }
         }
-        if (resolved && !QFile::remove(source))
+        if (resolved && !files.remove(source).ok())
             MuraLogger::warning(QStringLiteral("🪢 Could not remove the conflict copy ") + source);
     }
     return true;

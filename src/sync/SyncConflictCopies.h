@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QString>
 
 #include <optional>
@@ -15,4 +17,4 @@ std::optional<QString> conflictCopyOriginalName(const QString& fileName);
 // Puts the content of every conflict copy below the package in place of its original when the
 // original is missing (never replacing a file that exists), then removes the copy. A copy that
 // cannot be read or put in place is kept for a later pass. True when conflict copies were found.
-bool resolveConflictsAt(const QString& packagePath);
+bool resolveConflictsAt(const QString& packagePath, FileSystem& files = *FileSystem::local());

@@ -68,16 +68,18 @@ QString infoFileURL(const QString& libraryPath)
     return libraryPath + QLatin1Char('/') + kSyncInfoFileName;
 }
 
-std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error)
+std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error, FileSystem& files)
 {
     if (path.isEmpty())
         return std::nullopt;
     const QString filePath = QFileInfo(path).fileName() == kSyncInfoFileName ? path : infoFileURL(path);
     QString reason;
     std::optional<SyncInfoFile> info;
-    if (const auto data = syncReadWholeFile(filePath, kMaxInfoFileBytes, &reason)) {
-        if (const auto json = zqJSONParse(*data, &reason))
-            info = SyncInfoFile::fromJsonObject(*json, &reason);
+    QByteArray data;
+    if (const FileStatus read = files.readFile(filePath, kMaxInfoFileBytes, data); !read.ok()) {
+        reason = read.message();
+    } else if (const auto json = zqJSONParse(data, &reason)) {
+        info = SyncInfoFile::fromJsonObject(*json, &reason);
     }
     if (!info) {
         MuraLogger::info(QStringLiteral("Error reading file: ") + path + QLatin1Char(' ') + reason);
@@ -87,14 +89,16 @@ std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error)
     return info;
 }
 
-bool writeInfoFile(const QString& filePath, const SyncInfoFile& info)
+bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files)
 {
     QString error;
     const QByteArray data = zqJSONPrettyData(info.toJsonObject());
     if (data.isEmpty())
         error = QStringLiteral("the identity cannot be written as JSON");
-    else if (zqWriteFileAtomically(filePath, data, &error))
+    else if (const FileStatus written = files.writeFileAtomically(filePath, data); written.ok())
         return true;
+    else
+        error = written.message();
     MuraLogger::warning(QStringLiteral("Error writing file ") + filePath + QLatin1Char(' ') + error);
     return false;
 }
@@ -112,9 +116,9 @@ SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId
 }
 
 bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
-                      const QString& deviceId)
+                      const QString& deviceId, FileSystem& files)
 {
-    return writeInfoFile(filePath, makeNewInfoFile(workspaceId, clientId, deviceId));
+    return writeInfoFile(filePath, makeNewInfoFile(workspaceId, clientId, deviceId), files);
 }
 
 SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info)

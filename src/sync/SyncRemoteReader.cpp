@@ -67,7 +67,7 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc)
     MuraLogger::debug(QStringLiteral("#sync #read 🐝 Applying remote changes"));
     if (m_engine.syncRound() == 1)
         m_engine.library().duplicatesFillCache(moc);
-    resolveConflictsAt(m_engine.packagePath());
+    resolveConflictsAt(m_engine.packagePath(), m_engine.fileSystem());
     m_engine.clearEntityCache();
     if (fresh)
         m_engine.noteStoreContents(moc);
