@@ -125,7 +125,7 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
                          QString::number(kDatabaseVersion));
         m_freshBuild = true;
     }
-    if (!QFileInfo::exists(localDatabaseUrl())) {
+    if (!m_fileSystem->stat(localDatabaseUrl()).exists()) {
         MuraLogger::info(QStringLiteral("#sync Database does not exist, creating"));
         m_freshBuild = true;
     }

@@ -48,7 +48,7 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
         *existed = false;
     std::optional<FileLock> lock;
     if (!m_lockFilePath.isEmpty()) {
-        QDir().mkpath(QFileInfo(m_lockFilePath).absolutePath());
+        (void)m_fileSystem->makeFolders(QFileInfo(m_lockFilePath).absolutePath());
         lock.emplace(m_lockFilePath);
         if (!lock->lock()) {
             MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath +

@@ -55,7 +55,7 @@ std::optional<QString> SyncTransactionStore::transactionFilePath(const QString& 
     if (!folder || index < 0)
         return std::nullopt;
     QString path = zqDistributedFileURL(*folder, index, true, m_extension);
-    if (!syncPathStaysInside(m_packagePath, path))
+    if (!syncPathStaysInside(m_packagePath, path, m_files.fileSystem()))
         return std::nullopt;
     return path;
 }
