@@ -17,31 +17,15 @@ void FailingFileSystem::failOn(Operation operation, const QString& pathPattern, 
     m_rules.append({operation, QRegularExpression(pathPattern), times, skip});
 }
 
-void FailingFileSystem::heal()
-{
-    std::lock_guard guard(m_lock);
-    m_rules.clear();
-}
-
 int FailingFileSystem::failureCount() const
 {
     std::lock_guard guard(m_lock);
     return m_failures;
 }
 
-int FailingFileSystem::callCount(Operation operation, const QString& pathPattern) const
-{
-    const QRegularExpression pattern(pathPattern);
-    std::lock_guard guard(m_lock);
-    return int(std::count_if(m_calls.cbegin(), m_calls.cend(), [&](const Call& call) {
-        return call.operation == operation && pattern.match(call.path).hasMatch();
-    }));
-}
-
 bool FailingFileSystem::shouldFail(Operation operation, const QString& path)
 {
     std::lock_guard guard(m_lock);
-    m_calls.append({operation, path});
     for (Rule& rule : m_rules) {
         if (rule.operation != operation || rule.times == 0 || !rule.pattern.match(path).hasMatch())
             continue;

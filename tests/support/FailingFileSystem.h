@@ -5,7 +5,6 @@
 #include <QList>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <mutex>
 
 namespace testsupport {
@@ -21,12 +20,8 @@ public:
     // expression searched in the path; for a rename the source path), after letting `skip` of
     // them pass. `times` < 0: fails every one from then on.
     void failOn(Operation operation, const QString& pathPattern, int times = 1, int skip = 0);
-    // Removes every rule: from now on nothing fails.
-    void heal();
     // How many operations were made to fail so far.
     int failureCount() const;
-    // How many operations of this kind on matching paths were asked for so far (failed or not).
-    int callCount(Operation operation, const QString& pathPattern) const;
 
     FileStatus readFile(const QString& path, qint64 maxBytes, QByteArray& data) override;
     FileStatus writeFileAtomically(const QString& path, QByteArrayView data) override;
@@ -44,19 +39,12 @@ private:
         int times;
         int skip;
     };
-    struct Call
-    {
-        Operation operation;
-        QString path;
-    };
-
-    // Records the call; true when a rule makes it fail.
+    // True when a rule makes the call fail.
     bool shouldFail(Operation operation, const QString& path);
 
     LocalFileSystem m_real;
     mutable std::mutex m_lock;
     QList<Rule> m_rules;
-    QList<Call> m_calls;
     int m_failures = 0;
 };
 

@@ -29,19 +29,23 @@ QString transactionsOf(const Computer& computer)
 TEST_F(SyncEngineTest, AFailedTransactionWriteIsRetriedOnTheNextPass)
 {
     auto a = makeComputer(QStringLiteral("a"));
-    a->files->failOn(FileOp::write, transactionsOf(*a));
-    auto* document = a->newDocument(QStringLiteral("kept"));
+    // The second transaction's write fails.
+    a->files->failOn(FileOp::write, transactionsOf(*a), 1, 1);
+    auto* document = a->newDocument(QStringLiteral("first"));
+    ASSERT_TRUE(a->save());
+    document->setValue(QStringLiteral("title"), QStringLiteral("kept"));
     ASSERT_TRUE(a->save());
     EXPECT_EQ(a->files->failureCount(), 1);
-    EXPECT_EQ(fileCount(a->ownFolder()), 0);
-    EXPECT_EQ(a->engine->statusCopy().localIndex, 0);
+    EXPECT_EQ(fileCount(a->ownFolder()), 1);
+    EXPECT_EQ(a->engine->statusCopy().localIndex, 1);
     EXPECT_EQ(a->engine->outbox().readyCount(), 1);
 
     a->sync();
     EXPECT_EQ(a->engine->outbox().readyCount(), 0);
-    EXPECT_EQ(a->engine->statusCopy().localIndex, 1);
-    EXPECT_EQ(localIndexOnDisk(*a), 1);
-    const QVariantList written = recordsOf(a->ownFolder(), 0);
+    EXPECT_EQ(a->engine->statusCopy().localIndex, 2);
+    EXPECT_EQ(localIndexOnDisk(*a), 2);
+    EXPECT_EQ(title(recordsOf(a->ownFolder(), 0)), QStringLiteral("first"));
+    const QVariantList written = recordsOf(a->ownFolder(), 1);
     EXPECT_EQ(title(written), QStringLiteral("kept"));
     EXPECT_EQ(written.first().toMap().value(QStringLiteral("_v")).toLongLong(),
               document->integerValue(QStringLiteral("syncTime_")));
