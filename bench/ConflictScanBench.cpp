@@ -63,7 +63,7 @@ BENCHMARK(BM_WholePackagePass)->Unit(benchmark::kMillisecond);
 void BM_ChangedFolderPass(benchmark::State& state)
 {
     const QString root = package();
-    SyncConflictScan scan(root);
+    SyncConflictScan scan(root, *FileSystem::local());
     scan.resolve(); // the opening's whole-package look
     const QString changed = root + QStringLiteral("/transactions/") + clientId(1) + QStringLiteral("/2/2");
     for (auto _ : state) {
@@ -77,7 +77,7 @@ BENCHMARK(BM_ChangedFolderPass)->Unit(benchmark::kMillisecond);
 void BM_QuietPass(benchmark::State& state)
 {
     const QString root = package();
-    SyncConflictScan scan(root);
+    SyncConflictScan scan(root, *FileSystem::local());
     scan.resolve();
     for (auto _ : state)
         benchmark::DoNotOptimize(scan.resolve());

@@ -1,11 +1,6 @@
 #include "foundation/ZQDebouncer.h"
 
-#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +10,10 @@
 
 struct ZQDebouncer::State
 {
-    explicit State(double seconds) : interval(seconds) {}
+    State(double seconds, std::shared_ptr<Clock> timeSource) : interval(seconds), clock(std::move(timeSource)) {}
 
     const double interval;
+    const std::shared_ptr<Clock> clock;
     mutable std::mutex lock;
     bool isDisposed = false;
     bool isRunning = false;
@@ -34,19 +30,8 @@ struct ZQDebouncer::State
     {
         task = ++lastTask;
         const quint64 number = task;
-        const QDeadlineTimer deadline(intervalMs(), Qt::PreciseTimer);
         std::weak_ptr<State> weak = self;
-        auto arm = [weak, number, deadline] {
-            QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())),
-                               Qt::PreciseTimer, QCoreApplication::instance(),
-                               [weak, number] { fire(weak, number); });
-        };
-        // Timers belong to the main loop; from elsewhere the timer is armed there, for the time
-        // that is left.
-        if (zqIsMainThread())
-            arm();
-        else
-            zqRunOnMainAsync(arm);
+        clock->runAfter(std::chrono::milliseconds(intervalMs()), [weak, number] { fire(weak, number); });
     }
 
     static void fire(const std::weak_ptr<State>& weak, quint64 number)
@@ -97,7 +82,10 @@ struct ZQDebouncer::State
     }
 };
 
-ZQDebouncer::ZQDebouncer(double intervalSeconds) : m_state(std::make_shared<State>(intervalSeconds)) {}
+ZQDebouncer::ZQDebouncer(double intervalSeconds, std::shared_ptr<Clock> clock)
+    : m_state(std::make_shared<State>(intervalSeconds, clock ? std::move(clock) : Clock::system()))
+{
+}
 
 ZQDebouncer::~ZQDebouncer()
 {

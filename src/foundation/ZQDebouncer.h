@@ -1,10 +1,13 @@
 #pragma once
 
+#include "foundation/Clock.h"
+
 #include <functional>
 #include <memory>
 
-// Collapses bursts of requests into one run on the main thread: the last requested action runs
-// once `interval` seconds have passed without a further request. A request made while an action
+// Collapses bursts of requests into one run on the main thread (on the clock's thread, for a clock
+// of a test): the last requested action runs once `interval` seconds have passed without a
+// further request. A request made while an action
 // runs is run one interval after that run has ended. May be used from any thread; the lock is held
 // only for the bookkeeping, so an action may request again.
 class ZQDebouncer
@@ -12,7 +15,8 @@ class ZQDebouncer
 public:
     using Action = std::function<void()>;
 
-    explicit ZQDebouncer(double intervalSeconds);
+    // `clock` null: the system clock.
+    explicit ZQDebouncer(double intervalSeconds, std::shared_ptr<Clock> clock = {});
     // Cancels the pending run.
     ~ZQDebouncer();
     ZQDebouncer(const ZQDebouncer&) = delete;

@@ -76,58 +76,60 @@ namespace {
 
 using CopyList = QList<QPair<QString, QString>>; // (conflict copy, original)
 
-void collectCopies(const QString& folder, bool below, CopyList& copies)
+// The conflict copies directly in `folder`, or (`below`) anywhere below it; linked files and
+// folders are left out.
+void collectCopies(const QString& folder, bool below, CopyList& copies, FileSystem& files)
 {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    below ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink())
+    const QString root = QDir::cleanPath(folder) + QLatin1Char('/');
+    for (const FileEntry& entry : files.list(folder, below ? ListDepth::everything : ListDepth::children)) {
+        if (entry.stat.isLink || !entry.stat.isFile())
             continue;
+        const QString path = root + entry.name;
+        const QFileInfo info(path);
         if (const auto original = conflictCopyOriginalName(info.fileName()))
             copies.append({path, info.absolutePath() + QLatin1Char('/') + *original});
     }
 }
 
-bool resolveCopies(const QString& packagePath, CopyList copies, QStringList* keptIn = nullptr);
+bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn = nullptr);
 
 } // namespace
 
-bool resolveConflictsAt(const QString& packagePath)
+bool resolveConflictsAt(const QString& packagePath, FileSystem& files)
 {
     CopyList copies;
-    collectCopies(packagePath, true, copies);
-    return resolveCopies(packagePath, std::move(copies));
+    collectCopies(packagePath, true, copies, files);
+    return resolveCopies(packagePath, std::move(copies), files);
 }
 
-bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn)
+bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn,
+                        FileSystem& files)
 {
     CopyList copies;
     if (scope.wholePackage) {
-        collectCopies(packagePath, true, copies);
-        return resolveCopies(packagePath, std::move(copies), keptIn);
+        collectCopies(packagePath, true, copies, files);
+        return resolveCopies(packagePath, std::move(copies), files, keptIn);
     }
     const QString root = QDir::cleanPath(packagePath);
-    const auto inside = [&root](const QString& folder) {
+    const auto inside = [&root, &files](const QString& folder) {
         const QString clean = QDir::cleanPath(folder);
-        return clean == root || syncPathStaysInside(root, clean);
+        return clean == root || syncPathStaysInside(root, clean, files);
     };
     for (const QString& tree : scope.trees)
         if (inside(tree))
-            collectCopies(tree, true, copies);
+            collectCopies(tree, true, copies, files);
     for (const QString& folder : scope.folders)
         if (inside(folder))
-            collectCopies(folder, false, copies);
+            collectCopies(folder, false, copies, files);
     // A folder named twice, or also below a tree, gives its copies twice.
     std::sort(copies.begin(), copies.end());
     copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
-    return resolveCopies(packagePath, std::move(copies), keptIn);
+    return resolveCopies(packagePath, std::move(copies), files, keptIn);
 }
 
 namespace {
 
-bool resolveCopies(const QString& packagePath, CopyList copies, QStringList* keptIn)
+bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn)
 {
     if (copies.isEmpty())
         return false;
@@ -141,21 +143,23 @@ bool resolveCopies(const QString& packagePath, CopyList copies, QStringList* kep
 
     for (const auto& [source, target] : copies) {
         bool resolved = false;
-        if (QFileInfo(target).isFile()) {
+        QByteArray data;
+        if (files.stat(target).isFile()) {
             // The file in place wins; the copy holds nothing the package lacks.
             resolved = true;
-        } else if (const auto data = syncReadWholeFile(source, kMaxCopyBytes)) {
-            if (data->isEmpty()) {
+        } else if (files.readFile(source, kMaxCopyBytes, data).ok()) {
+            if (data.isEmpty()) {
                 resolved = true;
             } else {
                 MuraLogger::warning(QStringLiteral("  🪢 Writing ") + target + QStringLiteral(" from ") + source);
-                QString error;
-                resolved = zqWriteFileAtomically(target, *data, &error);
+                const FileStatus written = files.writeFileAtomically(target, data);
+                resolved = written.ok();
                 if (!resolved)
-                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') + error);
+                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') +
+                                        written.message());
             }
         }
-        if (resolved && !QFile::remove(source)) {
+        if (resolved && !files.remove(source).ok()) {
             MuraLogger::warning(QStringLiteral("🪢 Could not remove the conflict copy ") + source);
             resolved = false;
         }

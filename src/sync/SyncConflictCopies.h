@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ std::optional<QString> conflictCopyOriginalName(const QString& fileName);
 // Puts the content of every conflict copy below the package in place of its original when the
 // original is missing (never replacing a file that exists), then removes the copy. A copy that
 // cannot be read or put in place is kept for a later pass. True when conflict copies were found.
-bool resolveConflictsAt(const QString& packagePath);
+bool resolveConflictsAt(const QString& packagePath, FileSystem& files = *FileSystem::local());
 
 // Where one pass looks for conflict copies: the whole package, or the files directly inside
 // `folders` and everything below `trees` (paths inside the package; others are left out).
@@ -30,4 +32,5 @@ struct SyncConflictScope
 };
 
 // resolveConflictsAt restricted to `scope`; the folders of copies it had to keep go to `keptIn`.
-bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn = nullptr);
+bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn = nullptr,
+                        FileSystem& files = *FileSystem::local());

@@ -21,8 +21,9 @@ void appendOnce(QStringList& list, const QString& entry)
 
 } // namespace
 
-SyncConflictScan::SyncConflictScan(QString packagePath, Clock clock, qint64 wholePackageIntervalMs)
+SyncConflictScan::SyncConflictScan(QString packagePath, FileSystem& files, Clock clock, qint64 wholePackageIntervalMs)
     : m_packagePath(QDir::cleanPath(packagePath)),
+      m_files(files),
       m_transactionsFolder(m_packagePath + QStringLiteral("/transactions")),
       m_clock(clock ? std::move(clock) : Clock(steadyMilliseconds)),
       m_interval(wholePackageIntervalMs)
@@ -78,7 +79,7 @@ SyncConflictScope SyncConflictScan::resolve()
 {
     SyncConflictScope scope = takeScope();
     QStringList kept;
-    resolveConflictsIn(m_packagePath, scope, &kept);
+    resolveConflictsIn(m_packagePath, scope, &kept, m_files);
     // A copy that could not be put in place is tried again by the next pass.
     for (const QString& folder : std::as_const(kept))
         noteChanged(folder);

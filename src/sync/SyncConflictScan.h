@@ -24,8 +24,9 @@ public:
 
     static constexpr qint64 kWholePackageIntervalMs = 5 * 60 * 1000;
 
-    explicit SyncConflictScan(QString packagePath, Clock clock = {},
-                              qint64 wholePackageIntervalMs = kWholePackageIntervalMs);
+    // `files` must outlive the scan.
+    SyncConflictScan(QString packagePath, FileSystem& files, Clock clock = {},
+                     qint64 wholePackageIntervalMs = kWholePackageIntervalMs);
 
     // A folder of the package changed (any thread); `below`: everything below it is new as well.
     void noteChanged(const QString& folder, bool below = false);
@@ -39,6 +40,7 @@ private:
     QStringList listing(const QString& folder) const;
 
     QString m_packagePath;
+    FileSystem& m_files;
     QString m_transactionsFolder;
     Clock m_clock;
     qint64 m_interval;

@@ -28,28 +28,30 @@ QString boolText(bool value)
 
 // Deletes the per-device folder after checking that it lies directly inside the data folder: its
 // name comes in part from the package, which other computers write.
-void removePerDeviceFolder(const QString& folder, const QString& dataFolder)
+void removePerDeviceFolder(const QString& folder, const QString& dataFolder, FileSystem& files)
 {
     const QFileInfo info(folder);
     if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()))
         return;
-    if (info.isSymLink()) {
-        QFile::remove(folder);
-        return;
-    }
-    QDir(folder).removeRecursively();
+    // A link is removed, not the folder it leads to.
+    if (const FileStatus removed = files.remove(folder); !removed.ok())
+        MuraLogger::warning(QStringLiteral("#sync ") + removed.message());
 }
 
 } // namespace
 
 std::shared_ptr<SyncDataObserverCRDT> SyncDataObserverCRDT::create(SyncLibraryHost& host, bool forceRebuild,
-                                                                   const QString& dataFolder)
+                                                                   const QString& dataFolder,
+                                                                   SyncEnvironment environment)
 {
-    return std::make_shared<SyncDataObserverCRDT>(host, forceRebuild, dataFolder);
+    return std::make_shared<SyncDataObserverCRDT>(host, forceRebuild, dataFolder, std::move(environment));
 }
 
-SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebuild, const QString& dataFolder)
+SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebuild, const QString& dataFolder,
+                                           SyncEnvironment environment)
     : m_host(host),
+      m_fileSystem(environment.files ? std::move(environment.files) : FileSystem::local()),
+      m_clock(environment.clock ? std::move(environment.clock) : Clock::system()),
       m_dataFolder(dataFolder.isEmpty() ? localDataFolder() : dataFolder),
       m_queue(std::make_unique<OperationQueue>(QStringLiteral("sync writes"), 1)),
       m_syncQueue(std::make_unique<OperationQueue>(QStringLiteral("sync reads"), 1))
@@ -61,7 +63,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     MuraLogger::info(QStringLiteral("#sync init ") + m_packagePath);
     m_freshBuild = forceRebuild;
 
-    const auto info = readInfoFile(infoFileURL(m_packagePath));
+    const auto info = readInfoFile(infoFileURL(m_packagePath), nullptr, *m_fileSystem);
     // The workspace id names a folder that a rebuild deletes: one that is not an identifier is
     // treated like a missing identity.
     const bool infoUsable = info && isSyncIdentifier(info->workspaceId);
@@ -74,30 +76,32 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_localStorageFolder = m_dataFolder + QLatin1Char('/') + *hash;
     m_statusFileUrl = m_localStorageFolder + QLatin1Char('/') + kSyncStatusFileName;
 
-    const auto status = readSyncStatus(m_statusFileUrl);
+    const auto status = readSyncStatus(m_statusFileUrl, *m_fileSystem);
     decideFreshBuild(forceRebuild, status);
     if (m_freshBuild) {
         MuraLogger::info(QStringLiteral("Force rebuild"));
-        removePerDeviceFolder(m_localStorageFolder, m_dataFolder);
-        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId);
+        removePerDeviceFolder(m_localStorageFolder, m_dataFolder, *m_fileSystem);
+        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId, *m_fileSystem);
     } else {
         m_status = *status;
         m_status.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
     }
 
     if (!infoUsable)
-        writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId());
+        writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId(),
+                         *m_fileSystem);
 
     m_transactionsFolder = m_packagePath + QStringLiteral("/transactions");
     m_filesFolder = m_packagePath + QStringLiteral("/assets");
-    m_files = std::make_unique<SyncFileCoordinator>(m_localStorageFolder + QStringLiteral(".lock"));
+    m_files = std::make_unique<SyncFileCoordinator>(m_localStorageFolder + QStringLiteral(".lock"), m_fileSystem);
     m_transactions = std::make_unique<SyncTransactionStore>(m_packagePath, m_extForStorage, *m_files);
     m_outbox = std::make_unique<SyncOutbox>(*this, m_localStorageFolder + QStringLiteral("/outbox"));
     m_history = std::make_unique<SyncHistoryCache>(m_status.localClientId);
     m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox,
                                                              isRemoteChangesMode, m_status.localClientId);
-    m_triggers = std::make_unique<SyncTriggers>(*this);
-    m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath);
+    m_triggers = std::make_unique<SyncTriggers>(*this, m_clock);
+    m_conflictScan = std::make_unique<SyncConflictScan>(
+        m_packagePath, *m_fileSystem, [clock = m_clock] { return qint64(clock->now().count()); });
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=") +
                      boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId +
@@ -125,7 +129,7 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
                          QString::number(kDatabaseVersion));
         m_freshBuild = true;
     }
-    if (!QFileInfo::exists(localDatabaseUrl())) {
+    if (!m_fileSystem->stat(localDatabaseUrl()).exists()) {
         MuraLogger::info(QStringLiteral("#sync Database does not exist, creating"));
         m_freshBuild = true;
     }
@@ -210,7 +214,7 @@ void SyncDataObserverCRDT::saveStatus()
             std::lock_guard guard(m_lock);
             data = encodeSyncStatus(m_status);
         }
-        if (data && !writeSyncStatusData(m_statusFileUrl, *data))
+        if (data && !writeSyncStatusData(m_statusFileUrl, *data, *m_fileSystem))
             MuraLogger::warning(QStringLiteral("#sync Error writing status ") + m_statusFileUrl);
     });
 }

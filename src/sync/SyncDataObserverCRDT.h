@@ -2,6 +2,7 @@
 
 #include "sync/SyncEntityCache.h"
 #include "sync/SyncEntryHistory.h"
+#include "sync/SyncEnvironment.h"
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncHistoryCache.h"
 #include "sync/SyncLibraryHost.h"
@@ -42,13 +43,17 @@ public:
     // The engine is shared: read operations keep it alive until they end, also after the library
     // has closed.
     static std::shared_ptr<SyncDataObserverCRDT> create(SyncLibraryHost& host, bool forceRebuild,
-                                                        const QString& dataFolder = {});
+                                                        const QString& dataFolder = {},
+                                                        SyncEnvironment environment = {});
 
     // Builds the engine for the host's package. `dataFolder` is the folder that holds the
     // per-device folders (empty: the user's data folder). With `forceRebuild` the per-device
-    // folder is deleted and the store is rebuilt from the package. Throws XLogThrowException when
-    // the host has no package or the per-device folder cannot be named.
-    SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebuild, const QString& dataFolder = {});
+    // folder is deleted and the store is rebuilt from the package. Every file of the package, the
+    // status and the outbox is reached through the environment's file system, and the triggers
+    // wait on its clock. Throws XLogThrowException when the host has no package or the per-device
+    // folder cannot be named.
+    SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebuild, const QString& dataFolder = {},
+                         SyncEnvironment environment = {});
     ~SyncDataObserverCRDT();
     SyncDataObserverCRDT(const SyncDataObserverCRDT&) = delete;
     SyncDataObserverCRDT& operator=(const SyncDataObserverCRDT&) = delete;
@@ -102,6 +107,8 @@ public:
     // --- Pieces ---
     const SyncNameMaps& maps() const { return SyncNameMaps::shared(); }
     SyncFileCoordinator& files() { return *m_files; }
+    FileSystem& fileSystem() const { return *m_fileSystem; }
+    const std::shared_ptr<Clock>& clock() const { return m_clock; }
     SyncTransactionStore& transactionStore() { return *m_transactions; }
     OperationQueue& queue() { return *m_queue; }
     OperationQueue& syncQueue() { return *m_syncQueue; }
@@ -120,6 +127,8 @@ private:
     bool beginReadPass();
 
     SyncLibraryHost& m_host;
+    std::shared_ptr<FileSystem> m_fileSystem;
+    std::shared_ptr<Clock> m_clock;
     QString m_packagePath;
     QString m_workspaceId;
     QString m_extForStorage;

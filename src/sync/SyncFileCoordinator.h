@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -17,8 +19,8 @@ class QThreadPool;
 class SyncFileCoordinator
 {
 public:
-    // `lockFilePath` empty: writes are not locked across processes.
-    explicit SyncFileCoordinator(QString lockFilePath = {});
+    // `lockFilePath` empty: writes are not locked across processes. `files` null: the computer's.
+    explicit SyncFileCoordinator(QString lockFilePath = {}, std::shared_ptr<FileSystem> files = {});
     ~SyncFileCoordinator(); // waits for writes still queued by zqWriteData
     SyncFileCoordinator(const SyncFileCoordinator&) = delete;
     SyncFileCoordinator& operator=(const SyncFileCoordinator&) = delete;
@@ -37,6 +39,9 @@ public:
     // Blocks until every write queued so far has finished.
     void waitForQueuedWrites();
 
+    // What the reads and writes go through.
+    FileSystem& fileSystem() const { return *m_fileSystem; }
+
     static constexpr qint64 kDefaultMaxReadBytes = qint64(1) << 30;
 
 private:
@@ -44,6 +49,7 @@ private:
     bool writeLocked(QByteArrayView data, const QString& path, bool* existed);
 
     QString m_lockFilePath;
+    std::shared_ptr<FileSystem> m_fileSystem;
     std::unique_ptr<QThreadPool> m_pool;
 };
 

@@ -14,73 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMaxInfoFileBytes = 1 << 20;
-
-// The package arrives from other computers: its identity file is read only when it is a regular
-// file reached without a link from inside the package, and only up to the size cap. A device
-// (a link to /dev/zero) would never end, a FIFO would block the opening, a link could lead to any
-// file of this computer.
-std::optional<QByteArray> readIdentityBytes(const QString& filePath, QString* reason)
-{
-    const auto fail = [reason](const QString& why) -> std::optional<QByteArray> {
-        *reason = why;
-        return std::nullopt;
-    };
-    const QString package = QFileInfo(filePath).absolutePath();
-    if (!syncPathStaysInside(package, QFileInfo(filePath).absoluteFilePath()))
-        return fail(QStringLiteral("not a file inside the package"));
-    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return fail(errno == ELOOP ? QStringLiteral("not a file inside the package") : QString::fromLocal8Bit(strerror(errno)));
-    std::optional<QByteArray> result;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        fail(QStringLiteral("not a regular file"));
-    } else if (info.st_size > kMaxInfoFileBytes) {
-        fail(QStringLiteral("file larger than %1 bytes").arg(kMaxInfoFileBytes));
-    } else {
-        // Room for one byte more than fstat gave: a file that grows meanwhile is read up to the
-        // cap, and one byte beyond the cap tells that it grew past it.
-        QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-        qsizetype filled = 0;
-        bool failed = false;
-        for (;;) {
-            if (filled == data.size()) {
-                if (data.size() > kMaxInfoFileBytes)
-                    break;
-                data.resize(std::min<qsizetype>(data.size() * 2, kMaxInfoFileBytes + 1));
-            }
-            const ssize_t count = ::read(fd, data.data() + filled, size_t(data.size() - filled));
-            if (count > 0) {
-                filled += count;
-            } else if (count == 0) {
-                break;
-            } else if (errno != EINTR) {
-                failed = true;
-                break;
-            }
-        }
-        if (failed) {
-            fail(QString::fromLocal8Bit(strerror(errno)));
-        } else if (filled > kMaxInfoFileBytes) {
-            fail(QStringLiteral("file larger than %1 bytes").arg(kMaxInfoFileBytes));
-        } else {
-            data.truncate(filled);
-            result = std::move(data);
-        }
-    }
-    ::close(fd);
-    return result;
-}
 
 } // namespace
 
@@ -134,16 +71,23 @@ QString infoFileURL(const QString& libraryPath)
     return libraryPath + QLatin1Char('/') + kSyncInfoFileName;
 }
 
-std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error)
+std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error, FileSystem& files)
 {
     if (path.isEmpty())
         return std::nullopt;
     const QString filePath = QFileInfo(path).fileName() == kSyncInfoFileName ? path : infoFileURL(path);
     QString reason;
     std::optional<SyncInfoFile> info;
-    if (const auto data = readIdentityBytes(filePath, &reason)) {
-        if (const auto json = zqJSONParse(*data, &reason))
-            info = SyncInfoFile::fromJsonObject(*json, &reason);
+    // Only a file reached without a link from inside the package: a link could lead to any file of
+    // this computer. The file system reads only regular files, up to the cap.
+    const QString package = QFileInfo(filePath).absolutePath();
+    QByteArray data;
+    if (files.stat(filePath).isLink || !syncPathStaysInside(package, QFileInfo(filePath).absoluteFilePath(), files)) {
+        reason = QStringLiteral("not a file inside the package");
+    } else if (const FileStatus read = files.readFile(filePath, kMaxInfoFileBytes, data); !read.ok()) {
+        reason = read.message();
+    } else if (const auto json = zqJSONParse(data, &reason)) {
+        info = SyncInfoFile::fromJsonObject(*json, &reason);
     }
     if (!info) {
         MuraLogger::info(QStringLiteral("Error reading file: ") + path + QLatin1Char(' ') + reason);
@@ -153,14 +97,16 @@ std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error)
     return info;
 }
 
-bool writeInfoFile(const QString& filePath, const SyncInfoFile& info)
+bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files)
 {
     QString error;
     const QByteArray data = zqJSONPrettyData(info.toJsonObject());
     if (data.isEmpty())
         error = QStringLiteral("the identity cannot be written as JSON");
-    else if (zqWriteFileAtomically(filePath, data, &error))
+    else if (const FileStatus written = files.writeFileAtomically(filePath, data); written.ok())
         return true;
+    else
+        error = written.message();
     MuraLogger::warning(QStringLiteral("Error writing file ") + filePath + QLatin1Char(' ') + error);
     return false;
 }
@@ -178,9 +124,9 @@ SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId
 }
 
 bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
-                      const QString& deviceId)
+                      const QString& deviceId, FileSystem& files)
 {
-    return writeInfoFile(filePath, makeNewInfoFile(workspaceId, clientId, deviceId));
+    return writeInfoFile(filePath, makeNewInfoFile(workspaceId, clientId, deviceId), files);
 }
 
 SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info)

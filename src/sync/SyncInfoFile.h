@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -38,16 +40,16 @@ QString infoFileURL(const QString& libraryPath);
 // Reads the package's identity file. `path` is the package folder or the file itself (a path whose
 // last component is "info.json"). A missing, unreadable, non-JSON or incomplete file gives nothing
 // and the reason in `error`; it never throws.
-std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr);
+std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr, FileSystem& files = *FileSystem::local());
 
 // Writes pretty-printed JSON with sorted keys, atomically (readers see the old or the new file).
-bool writeInfoFile(const QString& filePath, const SyncInfoFile& info);
+bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files = *FileSystem::local());
 
 // A new identity of this program's generation, created now by the given client on this device.
 SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId, const QString& deviceId);
 // makeNewInfoFile then writeInfoFile; a failed write is logged and reported.
 bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
-                      const QString& deviceId);
+                      const QString& deviceId, FileSystem& files = *FileSystem::local());
 
 // What a package's identity allows when the library is opened.
 enum class SyncInfoCheck {

@@ -15,7 +15,7 @@
 #include <QFileInfo>
 
 bool transactionWriteInitalChanges(const QString& packagePath, const QString& /*workspaceId*/,
-                                   const QString& localClientId, const QVariantList& changes)
+                                   const QString& localClientId, const QVariantList& changes, FileSystem& files)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QVariantList records;
@@ -43,10 +43,11 @@ bool transactionWriteInitalChanges(const QString& packagePath, const QString& /*
     }
     const QString folder = QDir::cleanPath(packagePath) + QStringLiteral("/transactions/") + localClientId;
     const QString file = zqDistributedFileURL(folder, 0, true, QStringLiteral(".dat"));
-    QString error;
-    if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath()) ||
-        !zqWriteFileAtomically(file, encodeTransaction(records, now), &error)) {
-        MuraLogger::error(QStringLiteral("Error writing changes: ") + (error.isEmpty() ? file : error));
+    FileStatus written = files.makeFolders(QFileInfo(file).absolutePath());
+    if (written.ok())
+        written = files.writeFileAtomically(file, encodeTransaction(records, now));
+    if (!written.ok()) {
+        MuraLogger::error(QStringLiteral("Error writing changes: ") + (written.message().isEmpty() ? file : written.message()));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -8,4 +10,5 @@
 // Elements that are not records are left out. False (logged) when the file could not be written,
 // so that the caller does not go on with a library that lacks its first records.
 [[nodiscard]] bool transactionWriteInitalChanges(const QString& packagePath, const QString& workspaceId,
-                                                 const QString& localClientId, const QVariantList& changes);
+                                                 const QString& localClientId, const QVariantList& changes,
+                                                 FileSystem& files = *FileSystem::local());

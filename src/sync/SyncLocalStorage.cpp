@@ -64,16 +64,14 @@ std::optional<QString> localLockFileURL(const QString& workspaceId, const QStrin
     return *folder + QStringLiteral(".lock");
 }
 
-bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath)
+bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath, FileSystem& files)
 {
     const auto folder = localStorageFolder(workspaceId, libraryPath);
     if (!folder)
         return false;
-    const QFileInfo info(*folder);
-    if (info.isSymLink())
-        return QFile::remove(*folder);
-    if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(localDataFolder()))
+    const FileStat stat = files.stat(*folder);
+    if (!stat.isLink && QDir::cleanPath(QFileInfo(*folder).absolutePath()) != QDir::cleanPath(localDataFolder()))
         return false;
-    QDir dir(*folder);
-    return !dir.exists() || dir.removeRecursively();
+    // A link is removed, not the folder it leads to.
+    return files.remove(*folder).ok();
 }

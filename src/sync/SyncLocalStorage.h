@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QString>
 
 #include <optional>
@@ -34,4 +36,5 @@ inline const QString kSyncStatusFileName = QStringLiteral("status-5.json");
 
 // Deletes the per-device folder with everything in it (a rebuild), after checking that it lies
 // directly inside the data folder.
-bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath);
+bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath,
+                              FileSystem& files = *FileSystem::local());

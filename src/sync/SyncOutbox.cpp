@@ -7,7 +7,7 @@
 
 #include "model/BaseSchema.h"
 
-#include "foundation/AtomicFile.h"
+#include "foundation/FileSystem.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/OperationQueue.h"
 
@@ -32,18 +32,29 @@ QString SyncOutbox::pathFor(qint64 sequence, bool ready) const
     return m_folder + QLatin1Char('/') + QString::number(sequence) + (ready ? kReadySuffix : kStagedSuffix);
 }
 
+bool SyncOutbox::keepOnDisk(Entry& entry, bool ready)
+{
+    FileSystem& files = m_engine.fileSystem();
+    const QString path = pathFor(entry.sequence, ready);
+    FileStatus written = files.makeFolders(m_folder);
+    if (written.ok())
+        written = files.writeFileAtomically(path, entry.data);
+    if (!written.ok()) {
+        MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing changes: ") + written.message());
+        entry.path.clear();
+        return false;
+    }
+    entry.path = path;
+    return true;
+}
+
 void SyncOutbox::stage(const QByteArray& data)
 {
     std::lock_guard guard(m_lock);
     Entry entry;
     entry.sequence = m_nextSequence++;
     entry.data = data;
-    entry.path = pathFor(entry.sequence, false);
-    QString error;
-    if (!QDir().mkpath(m_folder) || !zqWriteFileAtomically(entry.path, data, &error)) {
-        MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing changes: ") + error);
-        entry.path.clear();
-    }
+    keepOnDisk(entry, false);
     m_unconfirmed = std::move(entry);
 }
 
@@ -55,9 +66,13 @@ void SyncOutbox::confirm()
             return;
         Entry entry = std::move(*m_unconfirmed);
         m_unconfirmed.reset();
-        if (!entry.path.isEmpty()) {
+        if (entry.path.isEmpty()) {
+            // The staged copy could not be written: the saved changes must not live in memory
+            // only, or a stop before they reach the package would lose them.
+            keepOnDisk(entry, true);
+        } else {
             const QString ready = pathFor(entry.sequence, true);
-            if (QFile::rename(entry.path, ready))
+            if (m_engine.fileSystem().rename(entry.path, ready).ok())
                 entry.path = ready;
         }
         m_ready.append(std::move(entry));
@@ -71,15 +86,19 @@ void SyncOutbox::discardUnconfirmed()
     if (!m_unconfirmed)
         return;
     if (!m_unconfirmed->path.isEmpty())
-        QFile::remove(m_unconfirmed->path);
+        (void)m_engine.fileSystem().remove(m_unconfirmed->path);
     m_unconfirmed.reset();
 }
 
 void SyncOutbox::recover(ManagedObjectContext& moc)
 {
+    FileSystem& fileSystem = m_engine.fileSystem();
     const QDir folder(m_folder);
     QList<QPair<qint64, QString>> files;
-    for (const QString& name : folder.entryList(QDir::Files)) {
+    for (const FileEntry& entry : fileSystem.list(m_folder, ListDepth::children)) {
+        const QString& name = entry.name;
+        if (!entry.stat.isFile() || name.startsWith(QLatin1Char('.')))
+            continue;
         const bool ready = name.endsWith(kReadySuffix);
         if (!ready && !name.endsWith(kStagedSuffix))
             continue;
@@ -92,23 +111,29 @@ void SyncOutbox::recover(ManagedObjectContext& moc)
     std::lock_guard guard(m_lock);
     for (const auto& [sequence, name] : files) {
         const QString path = folder.filePath(name);
-        const auto data = syncReadWholeFile(path, kMaxOutboxFileBytes);
+        QByteArray data;
+        const FileStatus read = fileSystem.readFile(path, kMaxOutboxFileBytes, data);
         m_nextSequence = std::max(m_nextSequence, sequence + 1);
-        if (!data) {
-            QFile::remove(path);
+        if (read.code() == FileErrorCode::notFound || read.code() == FileErrorCode::tooLarge) {
+            (void)fileSystem.remove(path);
+            continue;
+        }
+        if (!read.ok()) {
+            // Kept for the next start: it may hold saved changes that are in no other place.
+            MuraLogger::warning(QStringLiteral("#sync Cannot read a transaction of the outbox: ") + read.message());
             continue;
         }
         if (name.endsWith(kStagedSuffix)) {
             bool held = false;
-            moc.performAndWait([&] { held = storeHoldsTransaction(moc, *data); });
+            moc.performAndWait([&] { held = storeHoldsTransaction(moc, data); });
             if (!held) {
                 MuraLogger::info(QStringLiteral("#sync Dropping a transaction whose save did not complete"));
-                QFile::remove(path);
+                (void)fileSystem.remove(path);
                 continue;
             }
             MuraLogger::info(QStringLiteral("#sync Publishing a transaction saved before the last stop"));
         }
-        m_ready.append({sequence, path, *data});
+        m_ready.append({sequence, path, data});
     }
 }
 
@@ -156,15 +181,20 @@ void SyncOutbox::publishNow()
                 return;
             entry = m_ready.first();
         }
-        if (!publishOne(entry))
-            return; // kept; the next save or read pass tries again
+        if (!publishOne(entry)) {
+            // Kept; the next save or read pass tries again.
+            std::lock_guard guard(m_lock);
+            if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence && m_ready.first().path.isEmpty())
+                keepOnDisk(m_ready.first(), true);
+            return;
+        }
         {
             std::lock_guard guard(m_lock);
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
                 m_ready.removeFirst();
         }
         if (!entry.path.isEmpty())
-            QFile::remove(entry.path);
+            (void)m_engine.fileSystem().remove(entry.path);
     }
 }
 
@@ -180,7 +210,7 @@ bool SyncOutbox::publishOne(const Entry& entry)
                                 QString::number(index));
             return false;
         }
-        if (!QFileInfo::exists(*path)) {
+        if (!m_engine.fileSystem().stat(*path).exists()) {
             if (!store.writeTransaction(status.localClientId, index, entry.data))
                 return false;
             break;
@@ -193,7 +223,7 @@ bool SyncOutbox::publishOne(const Entry& entry)
     }
     m_engine.updateStatus([index](SyncStatus& s) { s.noteTransactionWritten(index); });
     const auto data = encodeSyncStatus(m_engine.statusCopy());
-    if (data && !writeSyncStatusData(m_engine.statusFileUrl(), *data))
+    if (data && !writeSyncStatusData(m_engine.statusFileUrl(), *data, m_engine.fileSystem()))
         MuraLogger::warning(QStringLiteral("#sync Error writing status ") + m_engine.statusFileUrl());
     return true;
 }

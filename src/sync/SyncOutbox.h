@@ -48,6 +48,9 @@ private:
     void publishNow();
     bool publishOne(const Entry& entry);
     QString pathFor(qint64 sequence, bool ready) const;
+    // Writes the entry's bytes as its staged or ready file (the outbox lock held); false (logged,
+    // the entry's path cleared) when that failed.
+    bool keepOnDisk(Entry& entry, bool ready);
     static bool storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data);
 
     SyncDataObserverCRDT& m_engine;

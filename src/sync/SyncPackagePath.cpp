@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-bool syncPathStaysInside(const QString& root, const QString& path)
+bool syncPathStaysInside(const QString& root, const QString& path, FileSystem& files)
 {
     const QString cleanRoot = QDir::cleanPath(root);
     const QString cleanPath = QDir::cleanPath(path);
@@ -16,10 +16,10 @@ bool syncPathStaysInside(const QString& root, const QString& path)
         if (part.isEmpty() || part == QStringLiteral("..") || part == QStringLiteral("."))
             return false;
         current += QLatin1Char('/') + part;
-        const QFileInfo info(current);
-        if (info.isSymLink())
+        const FileStat stat = files.stat(current);
+        if (stat.isLink)
             return false;
-        if (!info.exists())
+        if (!stat.exists())
             return true; // nothing below a missing entry exists yet
     }
     return true;

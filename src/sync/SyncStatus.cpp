@@ -146,13 +146,15 @@ std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QStr
                       workspaceId.value_or(QString())};
 }
 
-std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath)
+std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files)
 {
     QString error;
     std::optional<SyncStatus> status;
-    if (const auto data = syncReadWholeFile(statusFilePath, kMaxStatusFileBytes, &error)) {
-        if (const auto json = zqJSONParse(*data, &error))
-            status = SyncStatus::fromJsonObject(*json, &error);
+    QByteArray data;
+    if (const FileStatus read = files.readFile(statusFilePath, kMaxStatusFileBytes, data); !read.ok()) {
+        error = read.message();
+    } else if (const auto json = zqJSONParse(data, &error)) {
+        status = SyncStatus::fromJsonObject(*json, &error);
     }
     if (!status)
         MuraLogger::info(QStringLiteral("status.json not created yet at ") + statusFilePath +
@@ -160,7 +162,8 @@ std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath)
     return status;
 }
 
-SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl, const QString& workspaceId)
+SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl, const QString& workspaceId,
+                            FileSystem& files)
 {
     SyncStatus status;
     status.localClientId = zqUUID();
@@ -168,7 +171,7 @@ SyncStatus createSyncStatus(const QString& statusFilePath, const QString& librar
     status.lastSync = QDateTime::currentSecsSinceEpoch();
     status.libraryUrl = libraryUrl;
     status.workspaceId = workspaceId;
-    (void)writeSyncStatus(statusFilePath, status);
+    (void)writeSyncStatus(statusFilePath, status, files);
     return status;
 }
 
@@ -184,20 +187,21 @@ std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status)
     return data;
 }
 
-bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData)
+bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData, FileSystem& files)
 {
-    QDir().mkpath(QFileInfo(statusFilePath).absolutePath());
-    QString error;
-    if (zqWriteFileAtomically(statusFilePath, statusData, &error))
+    (void)files.makeFolders(QFileInfo(statusFilePath).absolutePath());
+    const FileStatus written = files.writeFileAtomically(statusFilePath, statusData);
+    if (written.ok())
         return true;
-    MuraLogger::warning(QStringLiteral("Error writing file ") + statusFilePath + QStringLiteral("\nError: ") + error);
+    MuraLogger::warning(QStringLiteral("Error writing file ") + statusFilePath + QStringLiteral("\nError: ") +
+                        written.message());
     return false;
 }
 
-bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status)
+bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status, FileSystem& files)
 {
     const auto data = encodeSyncStatus(status);
     if (!data)
         return false;
-    return writeSyncStatusData(statusFilePath, *data);
+    return writeSyncStatusData(statusFilePath, *data, files);
 }

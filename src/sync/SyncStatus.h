@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -54,12 +56,13 @@ inline constexpr qint64 kSyncDatabaseVersion = 5;
 
 // Reads and decodes the status file; nothing (logged at info level) when it is missing, unreadable
 // or lacks one of its keys.
-std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath);
+std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files = *FileSystem::local());
 // A new status: a new client id, nothing written or read yet, created now; written to the file at once.
 SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl,
-                            const QString& workspaceId = {});
+                            const QString& workspaceId = {}, FileSystem& files = *FileSystem::local());
 // The file bytes of a copy of `status` stamped with the current time (the argument is not changed).
 std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status);
 // Creates the folder, then replaces the file atomically.
-bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData);
-bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status);
+bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData,
+                         FileSystem& files = *FileSystem::local());
+bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status, FileSystem& files = *FileSystem::local());

@@ -55,7 +55,7 @@ std::optional<QString> SyncTransactionStore::transactionFilePath(const QString& 
     if (!folder || index < 0)
         return std::nullopt;
     QString path = zqDistributedFileURL(*folder, index, true, m_extension);
-    if (!syncPathStaysInside(m_packagePath, path))
+    if (!syncPathStaysInside(m_packagePath, path, m_files.fileSystem()))
         return std::nullopt;
     return path;
 }
@@ -106,8 +106,7 @@ SyncTransactionStore::ReadResult SyncTransactionStore::readTransaction(const QSt
         return result;
     }
     result.path = *path;
-    const QFileInfo info(*path);
-    if (!info.exists()) {
+    if (!m_files.fileSystem().stat(*path).exists()) {
         result.outcome = ReadOutcome::missing;
         return result;
     }
@@ -130,10 +129,9 @@ SyncTransactionStore::ReadResult SyncTransactionStore::readTransaction(const QSt
 QStringList SyncTransactionStore::clientIds() const
 {
     QStringList ids;
-    const QDir folder(m_transactionsFolder);
-    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (isSyncIdentifier(name) && !QFileInfo(folder.filePath(name)).isSymLink())
-            ids.append(name);
+    for (const FileEntry& entry : m_files.fileSystem().list(m_transactionsFolder, ListDepth::children)) {
+        if (entry.stat.isFolder() && !entry.stat.isLink && isSyncIdentifier(entry.name))
+            ids.append(entry.name);
     }
     ids.sort();
     return ids;
@@ -145,11 +143,10 @@ QList<qint64> SyncTransactionStore::transactionIndexes(const QString& clientId) 
     const auto folder = clientFolder(clientId);
     if (!folder)
         return indexes;
-    const QDir base(*folder);
-    QDirIterator it(*folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (const auto index = transactionIndexFromRelativePath(base.relativeFilePath(path), m_extension))
+    for (const FileEntry& entry : m_files.fileSystem().list(*folder, ListDepth::everything)) {
+        if (!entry.stat.isFile())
+            continue;
+        if (const auto index = transactionIndexFromRelativePath(entry.name, m_extension))
             indexes.append(*index);
     }
     std::sort(indexes.begin(), indexes.end());

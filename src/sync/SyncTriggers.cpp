@@ -25,10 +25,11 @@ bool isBelow(const QString& path, const QString& folder)
 
 } // namespace
 
-SyncTriggers::SyncTriggers(SyncDataObserverCRDT& engine, double lazyInterval, double interval)
+SyncTriggers::SyncTriggers(SyncDataObserverCRDT& engine, std::shared_ptr<Clock> clock, double lazyInterval,
+                           double interval)
     : m_engine(engine),
-      m_lazySyncDebouncer(std::make_unique<ZQDebouncer>(lazyInterval)),
-      m_intervalSyncDebouncer(std::make_unique<ZQDebouncer>(interval))
+      m_lazySyncDebouncer(std::make_unique<ZQDebouncer>(lazyInterval, clock)),
+      m_intervalSyncDebouncer(std::make_unique<ZQDebouncer>(interval, clock))
 {
 }
 

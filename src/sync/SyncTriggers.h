@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+class Clock;
 class SyncDataObserverCRDT;
 class ZQDebouncer;
 
@@ -16,7 +17,9 @@ class ZQDebouncer;
 class SyncTriggers
 {
 public:
-    explicit SyncTriggers(SyncDataObserverCRDT& engine, double lazyInterval = 0.5, double interval = 8.0);
+    // The debouncers wait on `clock` (null: the system clock).
+    SyncTriggers(SyncDataObserverCRDT& engine, std::shared_ptr<Clock> clock, double lazyInterval = 0.5,
+                 double interval = 8.0);
     ~SyncTriggers();
 
     // The one place where reads are queued.

@@ -1,40 +1,36 @@
 #include "foundation/MainThread.h"
 #include "foundation/ZQDebouncer.h"
 #include "support/MainLoop.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Short intervals keep the tests quick; the rules, not the durations, are under test.
+using std::chrono::milliseconds;
+
 constexpr double kInterval = 0.1;
-constexpr qint64 kIntervalMs = 100;
-// Timers may fire a little early by the clock's rounding; never by much.
-constexpr qint64 kSlackMs = 10;
+constexpr milliseconds kIntervalMs{100};
 
 struct Ran
 {
     int action;
-    qint64 at;
-    bool onMain;
+    milliseconds at;
 };
 
+// The debouncer waits on a clock that only the test moves on.
 class ZQDebouncerTest : public ::testing::Test
 {
 protected:
-    ZQDebouncerTest() { clock.start(); }
-
     ZQDebouncer::Action recording(int action)
     {
-        return [this, action] { runs.push_back({action, clock.elapsed(), zqIsMainThread()}); };
+        return [this, action] { runs.push_back({action, clock->now()}); };
     }
 
-    QElapsedTimer clock;
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     std::vector<Ran> runs;
 };
 
@@ -42,119 +38,130 @@ protected:
 
 TEST_F(ZQDebouncerTest, aBurstRunsOnlyItsLastActionOnceAfterTheQuietInterval)
 {
-    ZQDebouncer debouncer(kInterval);
+    ZQDebouncer debouncer(kInterval, clock);
     EXPECT_DOUBLE_EQ(debouncer.interval(), kInterval);
-    qint64 lastRequest = 0;
     for (int i = 1; i <= 3; ++i) {
-        lastRequest = clock.elapsed();
         debouncer.debounce(recording(i));
-        testsupport::pumpFor(20); // well inside the interval
+        clock->advance(milliseconds(20)); // well inside the interval
     }
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !runs.empty(); }));
-    testsupport::pumpFor(2 * kIntervalMs); // no late second run
+    const milliseconds lastRequest = clock->now() - milliseconds(20);
+    clock->advance(kIntervalMs - milliseconds(21));
+    EXPECT_TRUE(runs.empty());
+    clock->advance(milliseconds(1));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].action, 3);
-    EXPECT_TRUE(runs[0].onMain);
-    EXPECT_GE(runs[0].at - lastRequest, kIntervalMs - kSlackMs);
+    EXPECT_EQ(runs[0].at, lastRequest + kIntervalMs);
+    clock->advance(10 * kIntervalMs); // no late second run
+    EXPECT_EQ(runs.size(), 1u);
 }
 
 TEST_F(ZQDebouncerTest, aRequestDuringARunRunsOneIntervalAfterThatRun)
 {
-    ZQDebouncer debouncer(kInterval);
-    qint64 firstEnded = 0;
+    ZQDebouncer debouncer(kInterval, clock);
+    milliseconds firstEnded{0};
     bool secondRanDuringFirst = false;
     bool inFirst = false;
     debouncer.debounce([&] {
         inFirst = true;
-        runs.push_back({1, clock.elapsed(), zqIsMainThread()});
+        runs.push_back({1, clock->now()});
         debouncer.debounce([&] {
             secondRanDuringFirst = inFirst;
-            runs.push_back({2, clock.elapsed(), zqIsMainThread()});
+            runs.push_back({2, clock->now()});
         });
         EXPECT_TRUE(debouncer.isRunning());
-        // Staying busy in the action is fine here: the second run waits for the end of this one.
-        testsupport::pumpFor(kIntervalMs + 30);
+        // A long action: the time passes while it runs, and the second run waits for its end.
+        clock->advance(kIntervalMs + milliseconds(30));
         inFirst = false;
-        firstEnded = clock.elapsed();
+        firstEnded = clock->now();
     });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return runs.size() == 2; }));
-    EXPECT_FALSE(secondRanDuringFirst);
+    clock->advance(kIntervalMs);
+    ASSERT_EQ(runs.size(), 1u);
     EXPECT_FALSE(debouncer.isRunning());
-    EXPECT_GE(runs[1].at - firstEnded, kIntervalMs - kSlackMs);
+    clock->advance(kIntervalMs - milliseconds(1));
+    EXPECT_EQ(runs.size(), 1u);
+    clock->advance(milliseconds(1));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_FALSE(secondRanDuringFirst);
+    EXPECT_EQ(runs[1].at, firstEnded + kIntervalMs);
 }
 
-TEST_F(ZQDebouncerTest, requestsFromAWorkerRunOnTheMainThread)
+TEST_F(ZQDebouncerTest, withTheSystemClockRequestsFromAWorkerRunOnTheMainThread)
 {
-    ZQDebouncer debouncer(kInterval);
+    ZQDebouncer debouncer(0.01);
+    std::vector<std::pair<int, bool>> ran;
     std::thread([&] {
-        debouncer.debounce(recording(1));
-        debouncer.debounce(recording(2));
+        debouncer.debounce([&] { ran.emplace_back(1, zqIsMainThread()); });
+        debouncer.debounce([&] { ran.emplace_back(2, zqIsMainThread()); });
     }).join();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !runs.empty(); }));
-    testsupport::pumpFor(2 * kIntervalMs);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].action, 2);
-    EXPECT_TRUE(runs[0].onMain);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !ran.empty(); }));
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].first, 2);
+    EXPECT_TRUE(ran[0].second);
 }
 
 TEST_F(ZQDebouncerTest, disposeDropsThePendingActionAndIgnoresLaterRequests)
 {
-    ZQDebouncer debouncer(kInterval);
+    ZQDebouncer debouncer(kInterval, clock);
     debouncer.debounce(recording(1));
     debouncer.dispose();
     EXPECT_TRUE(debouncer.isDisposed());
     debouncer.debounce(recording(2));
     debouncer.runPending();
-    testsupport::pumpFor(3 * kIntervalMs);
+    clock->advance(10 * kIntervalMs);
     EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(ZQDebouncerTest, cancelDropsThePendingActionButKeepsTheDebouncerUsable)
 {
-    ZQDebouncer debouncer(kInterval);
+    ZQDebouncer debouncer(kInterval, clock);
     debouncer.debounce(recording(1));
     debouncer.cancel();
-    testsupport::pumpFor(2 * kIntervalMs);
+    clock->advance(10 * kIntervalMs);
     EXPECT_TRUE(runs.empty());
     debouncer.debounce(recording(2));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !runs.empty(); }));
+    clock->advance(kIntervalMs);
+    ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].action, 2);
 }
 
 TEST_F(ZQDebouncerTest, runPendingRunsTheStoredActionNowAndOnlyOnce)
 {
-    ZQDebouncer debouncer(kInterval);
+    ZQDebouncer debouncer(kInterval, clock);
     debouncer.runPending(); // nothing stored: nothing happens
     EXPECT_TRUE(runs.empty());
 
-    debouncer.debounce(recording(1));
+    bool onMain = true;
+    debouncer.debounce([&] {
+        runs.push_back({1, clock->now()});
+        onMain = zqIsMainThread();
+    });
     std::thread([&] { debouncer.runPending(); }).join();
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_FALSE(runs[0].onMain); // on the calling thread
-    testsupport::pumpFor(2 * kIntervalMs);
+    EXPECT_FALSE(onMain); // on the calling thread
+    clock->advance(10 * kIntervalMs);
     EXPECT_EQ(runs.size(), 1u); // the delayed run finds nothing left
 }
 
 TEST_F(ZQDebouncerTest, destroyingTheDebouncerCancelsItsPendingRun)
 {
     {
-        ZQDebouncer debouncer(kInterval);
+        ZQDebouncer debouncer(kInterval, clock);
         debouncer.debounce(recording(1));
     }
-    testsupport::pumpFor(2 * kIntervalMs);
+    clock->advance(10 * kIntervalMs);
     EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(ZQDebouncerTest, anActionMayDestroyItsDebouncer)
 {
-    auto debouncer = std::make_unique<ZQDebouncer>(kInterval);
+    auto debouncer = std::make_unique<ZQDebouncer>(kInterval, clock);
     debouncer->debounce([&] {
         debouncer->debounce(recording(2)); // requested, then dropped with the debouncer
         debouncer.reset();
-        runs.push_back({1, clock.elapsed(), true});
+        runs.push_back({1, clock->now()});
     });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !runs.empty(); }));
-    testsupport::pumpFor(2 * kIntervalMs);
+    clock->advance(kIntervalMs);
+    clock->advance(10 * kIntervalMs);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].action, 1);
 }

@@ -114,7 +114,7 @@ TEST(SyncConflictScan, LooksOnlyWhereSomethingChangedBetweenWholePackageScans)
     ASSERT_TRUE(synctest::writeFile(quiet + u"/0.dat"_s, "x"));
 
     qint64 now = 0;
-    SyncConflictScan scan(package, [&now] { return now; }, 1000);
+    SyncConflictScan scan(package, *FileSystem::local(), [&now] { return now; }, 1000);
     const SyncConflictScope shallow{false, {package, transactions}, {}};
     EXPECT_EQ(scan.resolve(), (SyncConflictScope{true, {}, {}})); // opening
     now = 10;
@@ -151,7 +151,7 @@ TEST(SyncConflictScan, KeptCopiesAreTriedAgainByTheNextPass)
     const QString folder = dir.path() + u"/transactions/abc/1"_s;
     ASSERT_TRUE(synctest::writeFile(folder + u"/7 (conflicted copy 2024-01-01 120000).dat"_s, "seven"));
     ASSERT_TRUE(synctest::writeFile(folder + u"/7.dat/stray"_s, "a folder where the file belongs"));
-    SyncConflictScan scan(dir.path(), [] { return 0; }, 1000);
+    SyncConflictScan scan(dir.path(), *FileSystem::local(), [] { return 0; }, 1000);
     EXPECT_TRUE(scan.resolve().wholePackage);
     ASSERT_TRUE(QDir(folder + u"/7.dat"_s).removeRecursively());
     EXPECT_TRUE(scan.resolve().folders.contains(folder));

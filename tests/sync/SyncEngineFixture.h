@@ -1,7 +1,9 @@
 #pragma once
 
 // Computers of one library inside the test process: each has its own per-device folder, store and
-// engine on a package folder, and reads synchronously when the test asks.
+// engine on a package folder, and reads synchronously when the test asks. Each computer's files go
+// through a file system that fails what the test chooses, and its triggers wait on a clock that
+// only the test moves on.
 
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncDeviceId.h"
@@ -20,7 +22,9 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/ScopedService.h"
 
+#include "support/FailingFileSystem.h"
 #include "support/MainLoop.h"
+#include "support/ManualClock.h"
 #include "SyncTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +53,7 @@ public:
 
     void open(bool forceRebuild = false)
     {
-        engine = SyncDataObserverCRDT::create(*this, forceRebuild, m_dataFolder);
+        engine = SyncDataObserverCRDT::create(*this, forceRebuild, m_dataFolder, SyncEnvironment{files, clock});
         moc = zqSetupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>(),
                            ManagedObjectModel::sourceBundlePath());
         engine->addObservers();
@@ -116,6 +120,8 @@ public:
 
     ManagedObjectContextPtr moc;
     std::shared_ptr<SyncDataObserverCRDT> engine;
+    std::shared_ptr<testsupport::FailingFileSystem> files = std::make_shared<testsupport::FailingFileSystem>();
+    std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     int changeCountCleared = 0;
     int finishLoadingCount = 0;
     QStringList removedDuplicates;

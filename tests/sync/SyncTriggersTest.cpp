@@ -29,6 +29,21 @@ private:
 
 const QString kForeign = QStringLiteral("ffffffffffffffffffffffffff");
 
+using std::chrono::milliseconds;
+
+// Until the queued read (and what its end arms) is over.
+bool readsSettle(Computer& computer, const ReadCounter& reads, int expected)
+{
+    return testsupport::pumpUntil(
+        [&] { return reads.count() >= expected && computer.engine->syncQueue().operationCount() == 0; }, 20000);
+}
+
+// Whether a read is queued or running now.
+bool readQueued(Computer& computer)
+{
+    return computer.engine->syncQueue().operationCount() > 0;
+}
+
 } // namespace
 
 TEST_F(SyncEngineTest, TriggersDuringAReadFoldIntoOneFollowUpWithTheLastReason)
@@ -41,12 +56,26 @@ TEST_F(SyncEngineTest, TriggersDuringAReadFoldIntoOneFollowUpWithTheLastReason)
     a->engine->triggerSyncImmediate(QStringLiteral("Window active"));
     a->engine->triggerSyncImmediate(QStringLiteral("Manual forced trigger"));
     EXPECT_TRUE(a->engine->triggers().isTriggerRequested());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 2; }, 10000));
+    ASSERT_TRUE(readsSettle(*a, reads, 1));
     EXPECT_EQ(logs.count(QStringLiteral("Skip sync, already in progress")), 2);
+
+    // One follow-up, 0.5 s after the end of the read, with the last reason.
+    a->clock->advance(milliseconds(499));
+    EXPECT_FALSE(readQueued(*a));
+    a->clock->advance(milliseconds(1));
+    ASSERT_TRUE(readsSettle(*a, reads, 2));
     EXPECT_TRUE(logs.contains(QStringLiteral("Reason: Manual forced trigger")));
     EXPECT_FALSE(logs.contains(QStringLiteral("Reason: Window active")));
-    testsupport::pumpFor(700);
-    EXPECT_EQ(reads.count(), 2);
+
+    // Without requests, the next read follows 8 s after the last one ended, and so on.
+    for (int round = 3; round <= 4; ++round) {
+        a->clock->advance(milliseconds(7999));
+        EXPECT_FALSE(readQueued(*a));
+        a->clock->advance(milliseconds(1));
+        ASSERT_TRUE(readsSettle(*a, reads, round));
+    }
+    EXPECT_EQ(logs.count(QStringLiteral(" ms. Reason: Interval sync triggered")), 2);
+    EXPECT_EQ(reads.count(), 4);
 }
 
 TEST_F(SyncEngineTest, OnlyFileChangesOfOtherComputersStartALazyRead)
@@ -62,20 +91,28 @@ TEST_F(SyncEngineTest, OnlyFileChangesOfOtherComputersStartALazyRead)
     EXPECT_EQ(logs.count(QStringLiteral("Skip changed folder: ")), 4);
     triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), QString());
     EXPECT_TRUE(logs.contains(QStringLiteral("No URL provided")));
+    a->clock->advance(milliseconds(10000));
+    EXPECT_FALSE(readQueued(*a));
+    EXPECT_EQ(reads.count(), 0);
 
+    // A burst of changes starts one read 0.5 s after the last of them, with its reason.
     const QString foreignFile = package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1/0.dat");
     triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), foreignFile);
+    a->clock->advance(milliseconds(300));
     triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), foreignFile);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 5000));
+    a->clock->advance(milliseconds(499));
+    EXPECT_FALSE(readQueued(*a));
+    a->clock->advance(milliseconds(1));
+    ASSERT_TRUE(readsSettle(*a, reads, 1));
     EXPECT_TRUE(logs.contains(QStringLiteral("Reason: Subitem did change at ") + foreignFile));
-    testsupport::pumpFor(700);
-    EXPECT_EQ(reads.count(), 1);
+    EXPECT_FALSE(logs.contains(QStringLiteral("Reason: Subitem did appear at ")));
 
     // After the library closed nothing starts any more.
     a->engine->stop();
     triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), foreignFile);
     a->engine->triggerSyncImmediate();
-    testsupport::pumpFor(800);
+    a->clock->advance(milliseconds(20000));
+    EXPECT_FALSE(readQueued(*a));
     EXPECT_EQ(reads.count(), 1);
 }
 
@@ -88,8 +125,12 @@ TEST_F(SyncEngineTest, WatcherNoticesANewFileOfAnotherComputer)
     const QVariantMap change{{QStringLiteral("_id"), QStringLiteral("watched")},
                              {QStringLiteral("_v"), 1},
                              {QStringLiteral("_type"), QStringLiteral("doc")}};
+    const int scheduled = b->clock->scheduledCount();
     ASSERT_TRUE(writeFile(folder + QStringLiteral("/0.dat"), encodeTransaction({change}, 1)));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 5000));
+    // The watcher's event arms the lazy read.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
+    b->clock->advance(milliseconds(500));
+    ASSERT_TRUE(readsSettle(*b, reads, 1));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("watched")) != nullptr; }, 5000));
 }
 
@@ -113,7 +154,11 @@ TEST_F(SyncEngineTest, WatcherNoticesTheFirstFileOfANewClientFolder)
         testsupport::LogCapture logs;
         // The whole client folder is in place before the main loop hears of any of it.
         const QString client = package + QStringLiteral("/transactions/") + kForeign;
+        const int scheduled = b.clock->scheduledCount();
         ASSERT_TRUE(writeFile(client + QStringLiteral("/1/0.dat"), encodeTransaction({change}, 1)));
+        // The watcher's event arms the lazy read.
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return b.clock->scheduledCount() > scheduled; }));
+        b.clock->advance(milliseconds(500));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 4000));
         EXPECT_TRUE(logs.contains(QStringLiteral("Reason: Subitem did appear at ") + client));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return b.record(QStringLiteral("first")) != nullptr; }, 5000));
@@ -132,8 +177,11 @@ TEST_F(SyncEngineTest, ConflictCopyInAWatchedFolderIsReadByTheReadItStarts)
     ASSERT_TRUE(writeFile(folder + QStringLiteral("/0.dat"), encodeTransaction({doc(QStringLiteral("zero"))}, 1)));
     auto b = makeComputer(QStringLiteral("b"));
     ASSERT_NE(b->record(QStringLiteral("zero")), nullptr);
+    const int scheduled = b->clock->scheduledCount();
     ASSERT_TRUE(writeFile(folder + QStringLiteral("/1 (conflicted copy 2024-01-01 120000).dat"),
                           encodeTransaction({doc(QStringLiteral("one"))}, 2)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
+    b->clock->advance(milliseconds(500));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("one")) != nullptr; }, 5000));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1.dat")));
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// What went wrong with a file operation.
+enum class FileErrorCode {
+    none,
+    notFound, // the file or folder is not there
+    tooLarge, // a read refused a file over its limit
+    failed,   // the system refused or the operation broke off; the message says why
+};
+
+// The outcome of a file operation: ok, or a code with the system's reason.
+class [[nodiscard]] FileStatus
+{
+public:
+    FileStatus() = default;
+    static FileStatus failure(FileErrorCode code, QString message)
+    {
+        FileStatus status;
+        status.m_code = code;
+        status.m_message = std::move(message);
+        return status;
+    }
+
+    bool ok() const { return m_code == FileErrorCode::none; }
+    FileErrorCode code() const { return m_code; }
+    const QString& message() const { return m_message; }
+
+private:
+    FileErrorCode m_code = FileErrorCode::none;
+    QString m_message;
+};
+
+enum class FileKind { missing, file, folder, other };
+
+// What a path names; `kind` and `size` are those of a link's target, `isLink` says it was a link.
+struct FileStat
+{
+    FileKind kind = FileKind::missing;
+    bool isLink = false;
+    qint64 size = 0;
+
+    bool exists() const { return kind != FileKind::missing; }
+    bool isFile() const { return kind == FileKind::file; }
+    bool isFolder() const { return kind == FileKind::folder; }
+};
+
+// One entry of a listing: its path relative to the folder listed ("1/0.dat" in a deep listing).
+struct FileEntry
+{
+    QString name;
+    FileStat stat;
+};
+
+enum class ListDepth { children, everything };
+
+// Every file operation on a library package and the engine's own files goes through one of these,
+// so that tests can make a chosen operation fail and check that nothing is lost. Implementations
+// may be used from several threads at once.
+class FileSystem
+{
+public:
+    virtual ~FileSystem() = default;
+
+    // The whole file, at most `maxBytes` of it (a larger file is refused with tooLarge, so that a
+    // damaged package cannot exhaust memory).
+    virtual FileStatus readFile(const QString& path, qint64 maxBytes, QByteArray& data) = 0;
+    // Replaces the file so that readers and a crash see the old or the complete new bytes: a
+    // temporary file in the same folder, flushed, renamed over the target. The folder must exist.
+    virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data) = 0;
+    virtual FileStatus rename(const QString& from, const QString& to) = 0;
+    // Removes a file or link; a folder with everything in it. A path that is not there is ok.
+    virtual FileStatus remove(const QString& path) = 0;
+    // Creates the folder and the missing folders above it; ok when it exists.
+    virtual FileStatus makeFolders(const QString& path) = 0;
+    // The entries of a folder, hidden ones included; an everything-listing also gives the entries
+    // of sub-folders, never entering a linked folder. Empty when the folder cannot be read.
+    virtual QList<FileEntry> list(const QString& folder, ListDepth depth) = 0;
+    virtual FileStat stat(const QString& path) = 0;
+
+    // The computer's file system.
+    static std::shared_ptr<FileSystem> local();
+};

@@ -1,0 +1,171 @@
+#include "foundation/LocalFileSystem.h"
+
+#include "foundation/AtomicFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+FileStat statOf(const QFileInfo& info)
+{
+    FileStat stat;
+    stat.isLink = info.isSymLink();
+    if (!info.exists())
+        return stat;
+    stat.kind = info.isDir() ? FileKind::folder : info.isFile() ? FileKind::file : FileKind::other;
+    stat.size = stat.kind == FileKind::file ? info.size() : 0;
+    return stat;
+}
+
+FileStatus failed(const QString& message)
+{
+    return FileStatus::failure(FileErrorCode::failed, message);
+}
+
+} // namespace
+
+std::shared_ptr<FileSystem> FileSystem::local()
+{
+    // Holds no state: one instance serves every user.
+    static const std::shared_ptr<FileSystem> instance = std::make_shared<LocalFileSystem>();
+    return instance;
+}
+
+FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByteArray& data)
+{
+    data.clear();
+    const auto tooLarge = [&] {
+        data.clear();
+        return FileStatus::failure(FileErrorCode::tooLarge, QStringLiteral("file larger than %1 bytes").arg(maxBytes));
+    };
+    const auto broken = [&](const QFile& file) {
+        data.clear();
+        return failed(file.errorString());
+    };
+    // Only a regular file: a device (a link to /dev/zero) would never end and opening a FIFO
+    // would block until someone writes to it, so the file is opened without waiting and looked at
+    // before anything is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        return FileStatus::failure(error == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
+                                   QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failed(QStringLiteral("not a regular file"));
+    }
+    // Unbuffered: the bytes go straight from the file into the one array of the file's size.
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(file.errorString());
+    }
+    const qint64 expected = file.size();
+    if (expected > maxBytes)
+        return tooLarge();
+    data = QByteArray(expected, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < expected) {
+        const qint64 count = file.read(data.data() + filled, expected - filled);
+        if (count < 0)
+            return broken(file);
+        if (count == 0)
+            break; // the file was cut short after its size was looked at
+        filled += count;
+    }
+    if (filled < expected) {
+        data.truncate(filled);
+        return {};
+    }
+    // The file may have grown after its size was looked at: what follows is read as well.
+    char next = 0;
+    const qint64 more = file.read(&next, 1);
+    if (more < 0)
+        return broken(file);
+    if (more == 0)
+        return {};
+    if (data.size() + 1 > maxBytes)
+        return tooLarge();
+    data.append(next);
+    // At most one byte beyond the cap, so that a file growing without end cannot fill memory.
+    const QByteArray rest = file.read(maxBytes - data.size() + 1);
+    if (file.error() != QFileDevice::NoError)
+        return broken(file);
+    if (data.size() + rest.size() > maxBytes)
+        return tooLarge();
+    data.append(rest);
+    return {};
+}
+
+FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
+{
+    QString error;
+    if (zqWriteFileAtomically(path, data, &error))
+        return {};
+    return failed(error);
+}
+
+FileStatus LocalFileSystem::rename(const QString& from, const QString& to)
+{
+    // The system's rename: replaces `to` in one step, unlike QFile::rename.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    const int code = errno;
+    return FileStatus::failure(code == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
+                               QStringLiteral("Cannot rename ") + from + QStringLiteral(" to ") + to +
+                                   QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)));
+}
+
+FileStatus LocalFileSystem::remove(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (info.isDir() && !info.isSymLink()) {
+        if (QDir(path).removeRecursively())
+            return {};
+        return failed(QStringLiteral("Cannot remove the folder ") + path);
+    }
+    QFile file(path);
+    if (file.remove())
+        return {};
+    return failed(QStringLiteral("Cannot remove ") + path + QStringLiteral(": ") + file.errorString());
+}
+
+FileStatus LocalFileSystem::makeFolders(const QString& path)
+{
+    if (QDir().mkpath(path))
+        return {};
+    return failed(QStringLiteral("Cannot create the folder ") + path);
+}
+
+QList<FileEntry> LocalFileSystem::list(const QString& folder, ListDepth depth)
+{
+    QList<FileEntry> entries;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    depth == ListDepth::everything ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries.append({base.relativeFilePath(path), statOf(it.fileInfo())});
+    }
+    return entries;
+}
+
+FileStat LocalFileSystem::stat(const QString& path)
+{
+    return statOf(QFileInfo(path));
+}

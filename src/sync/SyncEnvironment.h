@@ -1,0 +1,14 @@
+#pragma once
+
+#include "foundation/Clock.h"
+#include "foundation/FileSystem.h"
+
+#include <memory>
+
+// What the sync engine works with besides the library: the file system for the package, the
+// status and the outbox, and the clock of its triggers. Tests give their own.
+struct SyncEnvironment
+{
+    std::shared_ptr<FileSystem> files; // null: the computer's
+    std::shared_ptr<Clock> clock;      // null: the system clock
+};
