@@ -1,6 +1,7 @@
 #include "foundation/JsonReader.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/TextUtils.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,7 @@ struct ZqJSONReader::KeyCache
     QString text(const std::string& bytes)
     {
         if (bytes.size() > kLongestKey)
-            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            return mura::decodeUtf8(bytes.data(), qsizetype(bytes.size()));
         const std::size_t hash = bytes.empty()
             ? 0
             : bytes.size() * 131 + static_cast<unsigned char>(bytes.front()) * 31 + static_cast<unsigned char>(bytes.back());
@@ -26,7 +27,7 @@ struct ZqJSONReader::KeyCache
         if (!slot.used || slot.bytes != bytes) {
             slot.used = true;
             slot.bytes = bytes;
-            slot.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            slot.text = mura::decodeUtf8(bytes.data(), qsizetype(bytes.size()));
         }
         return slot.text;
     }
@@ -76,7 +77,7 @@ public:
     }
     bool string(string_t& value) override
     {
-        return add(QVariant(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+        return add(QVariant(mura::decodeUtf8(value.data(), qsizetype(value.size()))));
     }
     bool binary(binary_t&) override
     {

@@ -1,6 +1,7 @@
 #include "library/ExchangeRateService.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/TextUtils.h"
 #include "foundation/UserDefaults.h"
 
 #include <QCache>
@@ -166,7 +167,7 @@ std::optional<QString> ExchangeRateService::Private::cachedRatesText(const QStri
     QFile file(folder + QLatin1Char('/') + day);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = mura::decodeUtf8(file.readAll());
     if (text.isEmpty())
         return std::nullopt;
     QMutexLocker lock(&cacheMutex);

@@ -84,6 +84,39 @@ TEST(JsonReader, TextAndEscapes)
     EXPECT_EQ(parse("  [ ]  ").toList().size(), 0);
 }
 
+// A text that begins with U+FEFF keeps it, in values and keys, written raw or escaped; only a
+// mark before the whole document is the encoding's and is skipped.
+TEST(JsonReader, LeadingByteOrderMarkOfATextIsKept)
+{
+    const QString mark(QChar(0xfeff));
+    struct Case {
+        QByteArray json;
+        QString text;
+    };
+    const Case cases[] = {
+        {"\"\xef\xbb\xbfx\"", mark + u'x'},
+        {"\"\\ufeffx\"", mark + u'x'},
+        {"\"\xef\xbb\xbf\"", mark},
+        {"\"\xef\xbb\xbf\xef\xbb\xbfx\"", mark + mark + u'x'},
+        {"\"x\xef\xbb\xbf\"", u'x' + mark},
+    };
+    ZqJSONReader reader;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse(c.json).toString(), c.text) << c.json.toHex().constData();
+        EXPECT_EQ(parse("[" + c.json + "]").toList().value(0).toString(), c.text) << c.json.toHex().constData();
+        // Keys: the short ones go through the reader's key table, a long one around it.
+        const QString longKey = c.text + QString(60, u'k');
+        const QByteArray longJson = c.json.chopped(1) + QByteArray(60, 'k') + '"';
+        for (int round = 0; round < 2; ++round) {
+            const auto map = reader.parse("{" + c.json + ":1," + longJson + ":2}");
+            ASSERT_TRUE(map) << c.json.toHex().constData();
+            EXPECT_EQ(map->toMap().keys(), (QStringList{c.text, longKey})) << c.json.toHex().constData();
+        }
+    }
+    EXPECT_EQ(parse("\xef\xbb\xbf\"x\"").toString(), QStringLiteral("x"));
+    EXPECT_EQ(parse("\xef\xbb\xbf\"\xef\xbb\xbfx\"").toString(), mark + u'x');
+}
+
 TEST(JsonReader, BadInputGivesAClearError)
 {
     struct Case {
