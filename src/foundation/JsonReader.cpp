@@ -68,7 +68,7 @@ public:
     bool number_float(number_float_t value, const string_t& text) override
     {
         const Decimal exact = decimalOf(text);
-        if (!exact.isNaN())
+        if (!exact.isNaN() && !belowDecimalRange(exact, value))
             return add(QVariant::fromValue(exact));
         if (std::isfinite(value))
             return add(QVariant(double(value)));
@@ -138,6 +138,16 @@ private:
         for (std::size_t i = 0; i < text.size(); ++i)
             buffer[i] = static_cast<unsigned char>(text[i]);
         return Decimal::fromString(QStringView(buffer.data(), qsizetype(text.size())));
+    }
+
+    // Whether digits of the number were lost to the decimal's smallest exponent (1e-200 reads as 0,
+    // 1.5e-128 as 2e-128), so that the double holds it better. Only values near the bottom of the
+    // range can have lost any; where the loss shows in the double, the double is kept.
+    static bool belowDecimalRange(const Decimal& exact, double value)
+    {
+        if (!exact.isZero() && exact.exponent() >= Decimal::kMinExponent + Decimal::kMaxDigits)
+            return false;
+        return exact.toDouble() != value;
     }
 
     bool enter()

@@ -68,6 +68,25 @@ TEST(JsonReader, NumbersKeepTheirExactValue)
     }
     // Beyond the decimal's range a double still holds the value; beyond the double's it is an error.
     EXPECT_EQ(parse("[1e200]").toList().value(0).metaType(), QMetaType::fromType<double>());
+    struct Tiny {
+        const char* json;
+        QVariant value;
+    };
+    const Tiny tiny[] = {
+        {"1e-200", 1e-200},
+        {"-2.5E-150", -2.5e-150},
+        {"1.5e-128", 1.5e-128},  // the decimal would round it to 2e-128
+        {"9.96e-127", 9.96e-127}, // and this one to 1e-126
+        {"1e-128", QVariant::fromValue(Decimal(1, -128, false))},
+        {"1.5e-127", QVariant::fromValue(Decimal(15, -128, false))},
+        {"0e-200", QVariant::fromValue(Decimal())},
+        {"-0.0", QVariant::fromValue(Decimal())},
+    };
+    for (const auto& c : tiny) {
+        const QVariant v = parse(QByteArray("[") + c.json + "]").toList().value(0);
+        EXPECT_EQ(v.metaType(), c.value.metaType()) << c.json;
+        EXPECT_EQ(v, c.value) << c.json;
+    }
     QString error;
     EXPECT_FALSE(zqJSONParse("[1e400]", &error));
     EXPECT_TRUE(error.contains(QStringLiteral("1e400"))) << error.toStdString();
