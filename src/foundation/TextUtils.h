@@ -11,6 +11,8 @@ namespace mura {
 // UTF-8 to text for everything stored or received. QString::fromUtf8 drops a leading U+FEFF as a
 // byte-order mark; in a stored text it is a character like any other, so this keeps it. Invalid
 // sequences become U+FFFD, as with QString::fromUtf8.
+inline QString decodeUtf8(QByteArrayView bytes);
+// decodeUtf8 of bytes that begin with EF BB BF, out of line since it is rare.
 QString decodeUtf8WithMark(QByteArrayView bytes);
 inline QString decodeUtf8(QByteArrayView bytes)
 {

@@ -275,6 +275,8 @@ void ExchangeRateService::Private::finish(QNetworkReply* reply, bool timedOut, c
         return;
     }
     const QByteArray body = reply->readAll();
+    // Unlike stored texts, the answer drops a leading byte-order mark (the decoder's default): the
+    // list is read line by line and its first currency code must read as the code.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError()) {
