@@ -103,6 +103,10 @@ void appendFloating(QByteArray& out, F value)
         appendNumber(out, value);
         return;
     }
+    if (std::fabs(value) < 0x1p53 && !(value == 0 && std::signbit(value))) { // every such integer is exact
+        appendNumber(out, static_cast<long long>(value));
+        return;
+    }
     char buffer[64]; // [-]d[.ddd]e[+-]xx
     const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
     const char* const e = std::find(static_cast<const char*>(buffer), end, 'e');
