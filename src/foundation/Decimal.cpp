@@ -20,8 +20,8 @@ using U128 = Decimal::Coefficient;
 using U512 = boost::multiprecision::uint512_t;
 using Mode = Decimal::RoundingMode;
 
-constexpr int kMinExponent = -128;
-constexpr int kMaxExponent = 127;
+constexpr int kMinExponent = Decimal::kMinExponent;
+constexpr int kMaxExponent = Decimal::kMaxExponent;
 constexpr int kMaxDigits = Decimal::kMaxDigits;
 
 constexpr std::array<U128, 39> makePow10()
@@ -284,11 +284,14 @@ Decimal Decimal::fromString(QStringView text)
         }
         if (i == end)
             return notANumber();
+        // Past the text's length plus the whole range, a larger exponent changes nothing: the digits
+        // read shift the value by at most the text's length.
+        const long long saturated = static_cast<long long>(text.size()) + 1000;
         for (; i < end; ++i) {
             const char16_t ch = text[i].unicode();
             if (ch < u'0' || ch > u'9')
                 return notANumber();
-            if (exponent < 1'000'000)
+            if (exponent < saturated)
                 exponent = exponent * 10 + (ch - u'0');
         }
         if (expNegative)
@@ -309,8 +312,10 @@ Decimal Decimal::fromDouble(double value)
 {
     if (!std::isfinite(value))
         return notANumber();
+    // The exponent form always carries the shortest digits; the plain form of a large integral
+    // double would spell out its whole binary value (41449523769990544 for 4.144952376999054e16).
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     return fromString(QString::fromLatin1(buffer, result.ptr - buffer));
 }
 

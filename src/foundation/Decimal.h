@@ -27,6 +27,10 @@ public:
     };
 
     static constexpr int kMaxDigits = 38;
+    // The exponents of the last coefficient digit a value can have: nonzero magnitudes lie between
+    // 10^kMinExponent and (10^38 - 1) * 10^kMaxExponent.
+    static constexpr int kMinExponent = -128;
+    static constexpr int kMaxExponent = 127;
 
     Decimal() = default;                       // zero
     Decimal(int value);                        // NOLINT: implicit on purpose, like a number literal
@@ -41,7 +45,8 @@ public:
     // space is ignored. Anything else, or more than 38 significant digits that cannot be rounded
     // exactly into range, gives not-a-number.
     static Decimal fromString(QStringView text);
-    // Exact for every double with at most 17 significant digits (shortest round-trip form).
+    // The shortest decimal that reads back as the same double: 0.1 gives 0.1, 4.144952376999054e16
+    // gives 41449523769990540. Not-a-number and infinities give not-a-number.
     static Decimal fromDouble(double value);
 
     bool isNaN() const { return m_nan; }

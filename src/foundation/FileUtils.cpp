@@ -2,6 +2,7 @@
 
 #include "foundation/ContentTypes.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/TextUtils.h"
 
 #include <QDebug>
 #include <QDir>
@@ -168,7 +169,7 @@ std::optional<QUrl> zqFileURLFromAny(const QVariant& value)
     }
     if (type == QMetaType::fromType<QByteArray>()) {
         const QByteArray bytes = value.toByteArray();
-        const QString path = QString::fromUtf8(bytes);
+        const QString path = mura::decodeUtf8(bytes);
         // Only our own bookmarks resolve: an absolute path, valid UTF-8, without NUL bytes.
         // Bookmarks written by other systems end here.
         const bool valid = !bytes.contains('\0') && path.toUtf8() == bytes && path.startsWith(QLatin1Char('/'));

@@ -1,6 +1,7 @@
 #include "foundation/JsonReader.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/TextUtils.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,7 @@ struct ZqJSONReader::KeyCache
     QString text(const std::string& bytes)
     {
         if (bytes.size() > kLongestKey)
-            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            return mura::decodeUtf8(bytes.data(), qsizetype(bytes.size()));
         const std::size_t hash = bytes.empty()
             ? 0
             : bytes.size() * 131 + static_cast<unsigned char>(bytes.front()) * 31 + static_cast<unsigned char>(bytes.back());
@@ -26,7 +27,7 @@ struct ZqJSONReader::KeyCache
         if (!slot.used || slot.bytes != bytes) {
             slot.used = true;
             slot.bytes = bytes;
-            slot.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+            slot.text = mura::decodeUtf8(bytes.data(), qsizetype(bytes.size()));
         }
         return slot.text;
     }
@@ -67,7 +68,7 @@ public:
     bool number_float(number_float_t value, const string_t& text) override
     {
         const Decimal exact = decimalOf(text);
-        if (!exact.isNaN())
+        if (!exact.isNaN() && !belowDecimalRange(exact, value))
             return add(QVariant::fromValue(exact));
         if (std::isfinite(value))
             return add(QVariant(double(value)));
@@ -76,7 +77,7 @@ public:
     }
     bool string(string_t& value) override
     {
-        return add(QVariant(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+        return add(QVariant(mura::decodeUtf8(value.data(), qsizetype(value.size()))));
     }
     bool binary(binary_t&) override
     {
@@ -137,6 +138,16 @@ private:
         for (std::size_t i = 0; i < text.size(); ++i)
             buffer[i] = static_cast<unsigned char>(text[i]);
         return Decimal::fromString(QStringView(buffer.data(), qsizetype(text.size())));
+    }
+
+    // Whether digits of the number were lost to the decimal's smallest exponent (1e-200 reads as 0,
+    // 1.5e-128 as 2e-128), so that the double holds it better. Only values near the bottom of the
+    // range can have lost any; where the loss shows in the double, the double is kept.
+    static bool belowDecimalRange(const Decimal& exact, double value)
+    {
+        if (!exact.isZero() && exact.exponent() >= Decimal::kMinExponent + Decimal::kMaxDigits)
+            return false;
+        return exact.toDouble() != value;
     }
 
     bool enter()

@@ -88,7 +88,10 @@ void appendNumber(QByteArray& out, T value)
     out.append(buffer, result.ptr - buffer);
 }
 
-// Doubles in their shortest round-trip form; JSON has no not-a-number or infinity.
+// Integral values in plain digits, other values in their shortest round-trip form; JSON has no
+// not-a-number or infinity. Plain digits are the shortest round-trip digits followed by zeros
+// (19.0 as 19, 1766000000.0 as 1766000000, 1e300 as 1 and 300 zeros), never the binary value's
+// own tail.
 template <typename F>
 void appendFloating(QByteArray& out, F value)
 {
@@ -96,7 +99,28 @@ void appendFloating(QByteArray& out, F value)
         out.append("null", 4);
         return;
     }
-    appendNumber(out, value);
+    if (value != std::trunc(value)) {
+        appendNumber(out, value);
+        return;
+    }
+    if (std::fabs(value) < 0x1p53 && !(value == 0 && std::signbit(value))) { // every such integer is exact
+        appendNumber(out, static_cast<long long>(value));
+        return;
+    }
+    char buffer[64]; // [-]d[.ddd]e[+-]xx
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    const char* const e = std::find(static_cast<const char*>(buffer), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    qsizetype digits = 0;
+    for (const char* p = buffer; p < e; ++p) {
+        if (*p == '.')
+            continue;
+        out.append(*p);
+        if (*p != '-')
+            ++digits;
+    }
+    out.append(std::max<qsizetype>(0, exponent + 1 - digits), '0');
 }
 
 // Writes integers of every width, floating-point values and decimals; false for other types.

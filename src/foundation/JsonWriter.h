@@ -9,10 +9,11 @@
 // The deterministic compact JSON writer. Output has no white space; a dictionary's entries are
 // sorted by their whole `"key":value` text (compared by code point), "/" and non-ASCII characters
 // are written as they are, byte arrays as URL-safe base 64 without "=", URLs as their encoded
-// absolute string, integers, doubles (shortest round-trip form: 19.0 gives 19) and Decimal as
-// numbers, a bool as true/false, an invalid QVariant and nullptr as null, a registered
-// ZqJSONEncodable value as its dictionary, and anything else as its printed text in a JSON string
-// (a QDateTime prints as "2024-03-05 12:00:00 +0000"). Never fails.
+// absolute string, integers, doubles (shortest round-trip form, integral ones in plain digits:
+// 19.0 gives 19, 1e6 gives 1000000) and Decimal as numbers, a bool as true/false, an invalid
+// QVariant and nullptr as null, a registered ZqJSONEncodable value as its dictionary, and anything
+// else as its printed text in a JSON string (a QDateTime prints as "2024-03-05 12:00:00 +0000").
+// Never fails.
 QString zqJSONString(const QVariant& value);
 // The same text, UTF-8 encoded.
 QByteArray zqJSONData(const QVariant& value);

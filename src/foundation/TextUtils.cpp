@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -11,6 +12,13 @@
 #include <limits>
 
 namespace mura {
+
+QString decodeUtf8WithMark(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 QString strip(const QString& text)
 {
@@ -218,7 +226,7 @@ QString toString(const QVariant& value)
     case QMetaType::QUrl:
         return value.toUrl().toString();
     case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
+        return decodeUtf8(value.toByteArray());
     default:
         return value.toString();
     }
@@ -234,7 +242,7 @@ qint64 toInt(const QVariant& value)
     case QMetaType::QString:
         return leadingInteger(value.toString());
     case QMetaType::QByteArray:
-        return leadingInteger(QString::fromUtf8(value.toByteArray()));
+        return leadingInteger(decodeUtf8(value.toByteArray()));
     case QMetaType::Double:
     case QMetaType::Float:
         return clampedInteger(value.toDouble());
@@ -256,7 +264,7 @@ double toDouble(const QVariant& value)
     case QMetaType::QString:
         return leadingDouble(value.toString());
     case QMetaType::QByteArray:
-        return leadingDouble(QString::fromUtf8(value.toByteArray()));
+        return leadingDouble(decodeUtf8(value.toByteArray()));
     default: {
         bool ok = false;
         const double number = value.toDouble(&ok);
@@ -276,7 +284,7 @@ bool toBool(const QVariant& value)
         return false;
     const int type = value.metaType().id();
     if (type == QMetaType::QString || type == QMetaType::QByteArray) {
-        const QString t = type == QMetaType::QString ? value.toString() : QString::fromUtf8(value.toByteArray());
+        const QString t = type == QMetaType::QString ? value.toString() : decodeUtf8(value.toByteArray());
         qsizetype i = 0;
         while (i < t.size() && t.at(i).isSpace())
             ++i;

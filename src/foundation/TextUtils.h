@@ -1,11 +1,29 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 // Text helpers and loose value conversions of the run-time layer, used all over the program.
 namespace mura {
+
+// UTF-8 to text for everything stored or received. QString::fromUtf8 drops a leading U+FEFF as a
+// byte-order mark; in a stored text it is a character like any other, so this keeps it. Invalid
+// sequences become U+FFFD, as with QString::fromUtf8.
+inline QString decodeUtf8(QByteArrayView bytes);
+// decodeUtf8 of bytes that begin with EF BB BF, out of line since it is rare.
+QString decodeUtf8WithMark(QByteArrayView bytes);
+inline QString decodeUtf8(QByteArrayView bytes)
+{
+    if (bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF') [[unlikely]]
+        return decodeUtf8WithMark(bytes);
+    return QString::fromUtf8(bytes);
+}
+inline QString decodeUtf8(const char* data, qsizetype size)
+{
+    return decodeUtf8(QByteArrayView(data, size));
+}
 
 // White space (Unicode, line breaks included) cut at both ends.
 QString strip(const QString& text);

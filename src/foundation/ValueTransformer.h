@@ -8,13 +8,11 @@
 #include <memory>
 
 // Converts a model value for display (forward) and typed text back into a model value (reverse).
-// Bindings find a transformer by its class name ("QYAmountTransformer"), so the names are part of
-// the interface. An absent value is an invalid or null QVariant.
+// Bindings find a transformer by its class name ("QYAmountTransformer", ValueTransformerRegistry),
+// so the names are part of the interface. An absent value is an invalid or null QVariant.
 class ValueTransformer
 {
 public:
-    using Factory = std::function<std::unique_ptr<ValueTransformer>()>;
-
     virtual ~ValueTransformer() = default;
 
     virtual bool allowsReverseTransformation() const { return true; }
@@ -30,12 +28,6 @@ public:
     {
         return T().transformedValue(value);
     }
-
-    // The transformers by name; the built-in ones are always registered.
-    static void registerTransformer(const QString& name, Factory factory);
-    // A new instance of the transformer of that name, or null when there is none.
-    static std::unique_ptr<ValueTransformer> transformerForName(const QString& name);
-    static QStringList registeredNames();
 
     static bool isNone(const QVariant& value) { return !value.isValid() || value.isNull(); }
 };

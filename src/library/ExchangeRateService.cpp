@@ -1,6 +1,7 @@
 #include "library/ExchangeRateService.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/TextUtils.h"
 #include "foundation/UserDefaults.h"
 
 #include <QCache>
@@ -166,7 +167,7 @@ std::optional<QString> ExchangeRateService::Private::cachedRatesText(const QStri
     QFile file(folder + QLatin1Char('/') + day);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = mura::decodeUtf8(file.readAll());
     if (text.isEmpty())
         return std::nullopt;
     QMutexLocker lock(&cacheMutex);
@@ -274,6 +275,8 @@ void ExchangeRateService::Private::finish(QNetworkReply* reply, bool timedOut, c
         return;
     }
     const QByteArray body = reply->readAll();
+    // Unlike stored texts, the answer drops a leading byte-order mark (the decoder's default): the
+    // list is read line by line and its first currency code must read as the code.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);
     if (decoder.hasError()) {

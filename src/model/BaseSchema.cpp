@@ -2,19 +2,9 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
-#include "model/CategorySchema.h"
-#include "model/ContactSchema.h"
-#include "model/DocumentSchema.h"
-#include "model/DocumentTypeSchema.h"
-#include "model/LocalSchema.h"
 #include "model/ModelUtilities.h"
-#include "model/SettingsSchema.h"
-#include "model/SourceSchema.h"
-#include "model/TagSchema.h"
 #include "store/AttributeDescription.h"
 #include "store/Predicate.h"
-
-#include <mutex>
 
 BaseSchema::BaseSchema(const EntityDescription& entity) : ManagedObject(entity) {}
 
@@ -177,7 +167,6 @@ ManagedObject* BaseSchema::createRecord(ManagedObjectContext* moc, const QString
 {
     if (!moc)
         return nullptr;
-    registerRecordClasses();
     ManagedObject* record = moc->insertNewObject(entityName);
     if (!record)
         return nullptr;
@@ -192,31 +181,9 @@ ManagedObject* BaseSchema::getRecord(ManagedObjectContext* moc, const QString& e
 {
     if (!moc || key.isNull())
         return nullptr;
-    registerRecordClasses();
     const auto found = fetchDirect(moc, entityName, Predicate::parse(format, {key}), 1);
     if (!found || found->isEmpty())
         return nullptr;
     return found->first();
 }
 
-void BaseSchema::registerRecordClasses()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TaxRate::registerJSONEncoding();
-        ManagedObject::registerClass<BaseSchema>(QString::fromUtf16(BaseSchema::kEntityName));
-        ManagedObject::registerClass<CategorySchema>(QString::fromUtf16(CategorySchema::kEntityName));
-        ManagedObject::registerClass<ContactSchema>(QString::fromUtf16(ContactSchema::kEntityName));
-        ManagedObject::registerClass<DocumentSchema>(QString::fromUtf16(DocumentSchema::kEntityName));
-        ManagedObject::registerClass<DocumentTypeSchema>(QString::fromUtf16(DocumentTypeSchema::kEntityName));
-        ManagedObject::registerClass<LocalSchema>(QString::fromUtf16(LocalSchema::kEntityName));
-        ManagedObject::registerClass<SettingsSchema>(QString::fromUtf16(SettingsSchema::kEntityName));
-        ManagedObject::registerClass<SourceSchema>(QString::fromUtf16(SourceSchema::kEntityName));
-        ManagedObject::registerClass<TagSchema>(QString::fromUtf16(TagSchema::kEntityName));
-    });
-}
-
-namespace {
-// Also at load time, so that contexts opened without zqSetupStore() make record classes too.
-const bool kRecordClassesRegistered = (BaseSchema::registerRecordClasses(), true);
-} // namespace

@@ -92,9 +92,6 @@ public:
     static std::optional<QList<ManagedObject*>> fetchDirect(ManagedObjectContext* moc, const QString& entityName,
                                                            const PredicatePtr& predicate, qint64 limit = 0);
 
-    // Registers the record classes with the store's factory; idempotent, safe from any thread.
-    static void registerRecordClasses();
-
 protected:
     static ManagedObject* createRecord(ManagedObjectContext* moc, const QString& entityName, const QString& uid,
                                        const QString& title);

@@ -43,7 +43,6 @@ ManagedObject* firstWithTitle(ManagedObjectContext* context, const QString& enti
 ManagedObject* insertWithTitle(ManagedObjectContext* context, const QString& entityName, const QString& title,
                                const QString& uid)
 {
-    BaseSchema::registerRecordClasses();
     ManagedObject* record = context->insertNewObject(entityName);
     if (!record)
         return nullptr;

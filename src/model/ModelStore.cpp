@@ -1,7 +1,7 @@
 #include "model/ModelStore.h"
 
 #include "foundation/MuraLogger.h"
-#include "model/BaseSchema.h"
+#include "model/RecordClassRegistry.h"
 #include "store/StoreSetup.h"
 
 namespace {
@@ -11,7 +11,7 @@ const QString kWorkspaceKey = QStringLiteral("workspace");
 ManagedObjectContextPtr zqSetupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
                                      const QString& bundlePath)
 {
-    BaseSchema::registerRecordClasses();
+    RecordClassRegistry::registerAll();
     return zqSetupCoreDataStack(sqlitePath, bundlePath, QVariant::fromValue(workspace));
 }
 

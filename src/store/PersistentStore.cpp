@@ -6,6 +6,7 @@
 #include "store/StorageValue.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/TextUtils.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -282,8 +283,8 @@ struct PersistentStore::Private
             return {};
         switch (a.type()) {
         case AttributeDescription::Type::String:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
-                                     sqlite3_column_bytes(s, column));
+            return mura::decodeUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                                    sqlite3_column_bytes(s, column));
         case AttributeDescription::Type::Date:
             return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, column), Qt::UTC);
         case AttributeDescription::Type::Binary: {

@@ -3,6 +3,7 @@
 #include "store/TextFolding.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/TextUtils.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ namespace {
 QString textArgument(sqlite3_value* v)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return QString::fromUtf8(text, sqlite3_value_bytes(v));
+    return mura::decodeUtf8(text, sqlite3_value_bytes(v));
 }
 
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -54,8 +55,8 @@ int decimalCollation(void*, int na, const void* a, int nb, const void* b)
 
 int localizedCollation(void* caseInsensitive, int na, const void* a, int nb, const void* b)
 {
-    const QString x = QString::fromUtf8(static_cast<const char*>(a), na);
-    const QString y = QString::fromUtf8(static_cast<const char*>(b), nb);
+    const QString x = mura::decodeUtf8(static_cast<const char*>(a), na);
+    const QString y = mura::decodeUtf8(static_cast<const char*>(b), nb);
     return textfolding::localizedCompare(x, y, caseInsensitive != nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/DistributedFile.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/TextUtils.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -23,7 +24,7 @@ QString percentEncoded(const QString& text)
 
 QString percentDecoded(QStringView text)
 {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toLatin1()));
+    return mura::decodeUtf8(QByteArray::fromPercentEncoding(text.toLatin1()));
 }
 
 bool isHexDigit(QChar c)

@@ -230,6 +230,53 @@ TEST(Decimal, ComparisonAndConversions)
     EXPECT_TRUE(Decimal::fromDouble(std::numeric_limits<double>::infinity()).isNaN());
 }
 
+// A double gives its shortest round-trip digits at every magnitude, never its whole binary value.
+TEST(Decimal, FromDoubleGivesTheShortestDigits)
+{
+    struct Case {
+        double value;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {4.144952376999054e16, "41449523769990540"},
+        {2.0000000000000004e16, "20000000000000004"},
+        {1.2345678901234567e20, "123456789012345670000"},
+        {4.999999999999999e21, "4999999999999999000000"},
+        {-7.1e18, "-7100000000000000000"},
+        {1e22, "10000000000000000000000"},
+        {9007199254740993.0, "9007199254740992"},
+        {123456.789, "123456.789"},
+        {-0.0, "0"},
+        {5e-324, "0"}, // below the decimal's range
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(str(Decimal::fromDouble(c.value)), c.printed) << c.printed;
+    EXPECT_TRUE(Decimal::fromDouble(1e200).isNaN());
+}
+
+// However many digits a text has, its exponent is read in full: the digits shift the value by
+// millions of places, and the exponent shifts it back.
+TEST(Decimal, LongTextsKeepTheirWholeExponent)
+{
+    const QString zeros(10'000'000, u'0');
+    struct Case {
+        QString text;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("0.") + zeros + QStringLiteral("1e10000001"), "1"},
+        {QStringLiteral("0.") + zeros + QStringLiteral("25e10000001"), "2.5"},
+        {QStringLiteral("1") + zeros + QStringLiteral("e-10000000"), "1"},
+        {QStringLiteral("1") + zeros + QStringLiteral("e-10000003"), "0.001"},
+        {QStringLiteral("1") + zeros + QStringLiteral("e-20000000"), "0"},
+        {QStringLiteral("1e-000000000000000000000000003"), "0.001"},
+        {QStringLiteral("1e99999999999999999999999999"), "NaN"},
+        {QStringLiteral("1e-99999999999999999999999999"), "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(str(Decimal::fromString(c.text)), c.printed) << c.printed;
+}
+
 TEST(Decimal, QVariantEqualityAndOrder)
 {
     const QVariant a = QVariant::fromValue(d("1.50"));

@@ -68,6 +68,25 @@ TEST(JsonReader, NumbersKeepTheirExactValue)
     }
     // Beyond the decimal's range a double still holds the value; beyond the double's it is an error.
     EXPECT_EQ(parse("[1e200]").toList().value(0).metaType(), QMetaType::fromType<double>());
+    struct Tiny {
+        const char* json;
+        QVariant value;
+    };
+    const Tiny tiny[] = {
+        {"1e-200", 1e-200},
+        {"-2.5E-150", -2.5e-150},
+        {"1.5e-128", 1.5e-128},  // the decimal would round it to 2e-128
+        {"9.96e-127", 9.96e-127}, // and this one to 1e-126
+        {"1e-128", QVariant::fromValue(Decimal(1, -128, false))},
+        {"1.5e-127", QVariant::fromValue(Decimal(15, -128, false))},
+        {"0e-200", QVariant::fromValue(Decimal())},
+        {"-0.0", QVariant::fromValue(Decimal())},
+    };
+    for (const auto& c : tiny) {
+        const QVariant v = parse(QByteArray("[") + c.json + "]").toList().value(0);
+        EXPECT_EQ(v.metaType(), c.value.metaType()) << c.json;
+        EXPECT_EQ(v, c.value) << c.json;
+    }
     QString error;
     EXPECT_FALSE(zqJSONParse("[1e400]", &error));
     EXPECT_TRUE(error.contains(QStringLiteral("1e400"))) << error.toStdString();
@@ -82,6 +101,39 @@ TEST(JsonReader, TextAndEscapes)
     EXPECT_EQ(parse(R"({"a":1,"a":2})").toMap().value(QStringLiteral("a")).toLongLong(), 2);
     EXPECT_EQ(parse("\"top\"").toString(), QStringLiteral("top"));
     EXPECT_EQ(parse("  [ ]  ").toList().size(), 0);
+}
+
+// A text that begins with U+FEFF keeps it, in values and keys, written raw or escaped; only a
+// mark before the whole document is the encoding's and is skipped.
+TEST(JsonReader, LeadingByteOrderMarkOfATextIsKept)
+{
+    const QString mark(QChar(0xfeff));
+    struct Case {
+        QByteArray json;
+        QString text;
+    };
+    const Case cases[] = {
+        {"\"\xef\xbb\xbfx\"", mark + u'x'},
+        {"\"\\ufeffx\"", mark + u'x'},
+        {"\"\xef\xbb\xbf\"", mark},
+        {"\"\xef\xbb\xbf\xef\xbb\xbfx\"", mark + mark + u'x'},
+        {"\"x\xef\xbb\xbf\"", u'x' + mark},
+    };
+    ZqJSONReader reader;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse(c.json).toString(), c.text) << c.json.toHex().constData();
+        EXPECT_EQ(parse("[" + c.json + "]").toList().value(0).toString(), c.text) << c.json.toHex().constData();
+        // Keys: the short ones go through the reader's key table, a long one around it.
+        const QString longKey = c.text + QString(60, u'k');
+        const QByteArray longJson = c.json.chopped(1) + QByteArray(60, 'k') + '"';
+        for (int round = 0; round < 2; ++round) {
+            const auto map = reader.parse("{" + c.json + ":1," + longJson + ":2}");
+            ASSERT_TRUE(map) << c.json.toHex().constData();
+            EXPECT_EQ(map->toMap().keys(), (QStringList{c.text, longKey})) << c.json.toHex().constData();
+        }
+    }
+    EXPECT_EQ(parse("\xef\xbb\xbf\"x\"").toString(), QStringLiteral("x"));
+    EXPECT_EQ(parse("\xef\xbb\xbf\"\xef\xbb\xbfx\"").toString(), mark + u'x');
 }
 
 TEST(JsonReader, BadInputGivesAClearError)

@@ -106,7 +106,17 @@ TEST(JsonWriter, ScalarForms)
         {0.5, "0.5"},
         {0.1, "0.1"},
         {-0.25, "-0.25"},
-        {1e20, "1e+20"},
+        // Integral doubles in plain digits, other doubles in their shortest round-trip form.
+        {1e20, "100000000000000000000"},
+        {100000.0, "100000"},
+        {1766000000.0, "1766000000"},
+        {-3.0, "-3"},
+        {-0.0, "-0"},
+        {9007199254740993.0, "9007199254740992"},
+        {4.144952376999054e16, "41449523769990540"},
+        {QVariant::fromValue(100000.0f), "100000"},
+        {1e-7, "1e-07"},
+        {123456.5, "123456.5"},
         {QVariant::fromValue(0.1f), "0.1"},
         {std::numeric_limits<qint64>::min(), "-9223372036854775808"},
         {std::numeric_limits<quint64>::max(), "18446744073709551615"},
@@ -140,6 +150,9 @@ TEST(JsonWriter, ScalarForms)
     };
     for (const auto& c : cases)
         EXPECT_EQ(json(c.value), c.expected) << "type " << c.value.typeName() << " expected " << c.expected;
+    // The largest doubles too, digit for digit.
+    EXPECT_EQ(json(1e300), "1" + std::string(300, '0'));
+    EXPECT_EQ(json(-std::numeric_limits<double>::max()).size(), 310u);
 }
 
 TEST(JsonWriter, EncodableValuesGiveTheirDictionary)

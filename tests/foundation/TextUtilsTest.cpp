@@ -140,3 +140,31 @@ TEST(TextUtils, ToString)
     EXPECT_EQ(toString(QVariant(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC))),
               QStringLiteral("2024-03-05T12:00:00.000Z"));
 }
+
+// Stored and received UTF-8 keeps a leading U+FEFF, which QString::fromUtf8 would drop; everything
+// else decodes as QString::fromUtf8 does, invalid bytes included.
+TEST(TextUtils, DecodeUtf8KeepsALeadingMark)
+{
+    const QString mark(QChar(0xfeff));
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"", QString()},
+        {"abc", QStringLiteral("abc")},
+        {"\xef\xbb\xbf", mark},
+        {"\xef\xbb\xbf" "abc", mark + QStringLiteral("abc")},
+        {"\xef\xbb\xbf\xef\xbb\xbf" "a", mark + mark + u'a'},
+        {"a\xef\xbb\xbf", u'a' + mark},
+        {"\xef\xbb\xbf\xc3\xa4\xf0\x9f\x98\x80", mark + QString::fromUtf8("\xc3\xa4\xf0\x9f\x98\x80")},
+        {"\xef\xbb\xbf\xff" "a\xc3", mark + QChar(0xfffd) + u'a' + QChar(0xfffd)},
+        {"\xef\xbb", QString::fromUtf8("\xef\xbb")},
+        {"\xff" "a\xc3", QString::fromUtf8("\xff" "a\xc3")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeUtf8(c.bytes), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(toString(QVariant(c.bytes)), c.text) << c.bytes.toHex().constData();
+    }
+    EXPECT_EQ(toInt(QVariant(QByteArray("\xef\xbb\xbf" "12"))), toInt(QVariant(mark + QStringLiteral("12"))));
+}

@@ -1,6 +1,7 @@
 #include "foundation/QYAmountDefaultCurrencyTransformer.h"
 #include "foundation/QYAmountMagicTransformer.h"
 #include "foundation/QYAmountTransformer.h"
+#include "foundation/QYDecimalTransformer.h"
 #include "foundation/QYExchangeTransformer.h"
 #include "foundation/QYIBANTransformer.h"
 #include "foundation/QYIntegerNumberTransformer.h"
@@ -9,16 +10,20 @@
 #include "foundation/QYPercentTransformer.h"
 #include "foundation/QYRelativeDateTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
+#include "foundation/QYStringTransformer.h"
 #include "foundation/QYUppercaseTransformer.h"
 #include "foundation/QYYESTransformer.h"
 #include "foundation/ScopedService.h"
 #include "foundation/TransformerEnvironment.h"
 #include "foundation/TransformerTextAnalysis.h"
+#include "foundation/ValueTransformerRegistry.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
+
+#include <typeinfo>
 
 using testsupport::LogCapture;
 
@@ -345,19 +350,46 @@ TEST_F(ValueTransformers, TextIntegerAndTruth)
 
 TEST_F(ValueTransformers, RegistryByName)
 {
-    const QStringList names = ValueTransformer::registeredNames();
-    for (const char16_t* name : {u"QYAmountTransformer", u"QYAmountMagicTransformer", u"QYShortDateTransformer",
-                                 u"QYPercentTransformer", u"QYNOTransformer", u"QYIBANTransformer"})
-        EXPECT_TRUE(names.contains(s(name))) << s(name).toStdString();
-    EXPECT_EQ(names.size(), 15);
+    // Every name bindings use resolves to a fresh instance of the class of that name.
+    struct Entry {
+        const char16_t* name;
+        const std::type_info& type;
+    };
+    const Entry entries[] = {
+        {u"QYAmountDefaultCurrencyTransformer", typeid(QYAmountDefaultCurrencyTransformer)},
+        {u"QYAmountMagicTransformer", typeid(QYAmountMagicTransformer)},
+        {u"QYAmountTransformer", typeid(QYAmountTransformer)},
+        {u"QYDecimalTransformer", typeid(QYDecimalTransformer)},
+        {u"QYExchangeTransformer", typeid(QYExchangeTransformer)},
+        {u"QYIBANTransformer", typeid(QYIBANTransformer)},
+        {u"QYIntegerNumberTransformer", typeid(QYIntegerNumberTransformer)},
+        {u"QYLongDateTransformer", typeid(QYLongDateTransformer)},
+        {u"QYNOTransformer", typeid(QYNOTransformer)},
+        {u"QYPercentTransformer", typeid(QYPercentTransformer)},
+        {u"QYRelativeDateTransformer", typeid(QYRelativeDateTransformer)},
+        {u"QYShortDateTransformer", typeid(QYShortDateTransformer)},
+        {u"QYStringTransformer", typeid(QYStringTransformer)},
+        {u"QYUppercaseTransformer", typeid(QYUppercaseTransformer)},
+        {u"QYYESTransformer", typeid(QYYESTransformer)},
+    };
+    QStringList expected;
+    for (const Entry& e : entries) {
+        expected.append(s(e.name));
+        const auto first = ValueTransformerRegistry::transformerForName(s(e.name));
+        const auto second = ValueTransformerRegistry::transformerForName(s(e.name));
+        ASSERT_TRUE(first && second) << s(e.name).toStdString();
+        const ValueTransformer& instance = *first;
+        EXPECT_EQ(typeid(instance), e.type) << s(e.name).toStdString();
+        EXPECT_NE(first.get(), second.get());
+    }
+    EXPECT_EQ(ValueTransformerRegistry::registeredNames(), expected);
 
-    const auto amount = ValueTransformer::transformerForName(s(u"QYAmountTransformer"));
-    ASSERT_TRUE(amount);
+    const auto amount = ValueTransformerRegistry::transformerForName(s(u"QYAmountTransformer"));
     EXPECT_EQ(amount->transformedValue(dec("1")), s(u"1.00"));
-    EXPECT_EQ(ValueTransformer::transformerForName(s(u"QYNoSuchTransformer")), nullptr);
+    EXPECT_EQ(ValueTransformerRegistry::transformerForName(s(u"QYNoSuchTransformer")), nullptr);
 
-    ValueTransformer::registerTransformer(s(u"TestEchoTransformer"), [] { return std::make_unique<ValueTransformer>(); });
-    const auto echo = ValueTransformer::transformerForName(s(u"TestEchoTransformer"));
+    ValueTransformerRegistry::registerTransformer(s(u"TestEchoTransformer"), [] { return std::make_unique<ValueTransformer>(); });
+    const auto echo = ValueTransformerRegistry::transformerForName(s(u"TestEchoTransformer"));
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->transformedValue(5), 5);
 }
