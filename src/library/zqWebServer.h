@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class WebServerAssetSource;
@@ -14,9 +15,16 @@ class WebServerAssetSource;
 class zqWebServer
 {
 public:
+    // Bounds on what clients may hold of the server. Every connection has a thread of its own
+    // while it is open; beyond `maxConnections` the longest-idle one is closed to make room, or the
+    // new one when every connection is inside a request.
     struct Options
     {
-        int threadCount = 8; // the server's own pool; a keep-alive connection holds one thread
+        int maxConnections = 32;
+        int requestsPerConnection = 1000;
+        std::chrono::milliseconds idleTimeout{5'000};     // for the next request on an open connection
+        std::chrono::milliseconds requestTimeout{10'000}; // to receive a whole request once it has begun
+        std::chrono::milliseconds writeTimeout{10'000};   // for the client to take more of an answer
     };
 
     // Starts listening at once; a failed start leaves port() at -1. The library is held weakly.
@@ -30,7 +38,8 @@ public:
     qint64 port() const;
     bool isRunning() const;
 
-    // Closes the listening socket at once, then waits for the requests being answered.
+    // Closes the listening socket and every open connection at once, then waits for the requests
+    // being answered.
     void stop();
 
     // URLs to this server, carrying its token: "http://localhost:<port>/?token=..." and
