@@ -51,7 +51,7 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port)
 } // namespace
 
 ConnectionStream::ConnectionStream(int fd, Limits limits)
-    : m_fd(fd), m_limits(limits), m_buffer(kBufferSize)
+    : m_fd(fd), m_limits(limits), m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize))
 {
 }
 
@@ -73,7 +73,7 @@ bool ConnectionStream::fill(Clock::time_point deadline)
         return false;
     m_begin = m_end = 0;
     for (;;) {
-        const ssize_t n = ::recv(m_fd, m_buffer.data(), m_buffer.size(), MSG_DONTWAIT);
+        const ssize_t n = ::recv(m_fd, m_buffer.get(), kBufferSize, MSG_DONTWAIT);
         if (n > 0) {
             m_end = static_cast<size_t>(n);
             return true;
@@ -105,7 +105,7 @@ ssize_t ConnectionStream::read(char* ptr, size_t size)
         return -1;
     }
     const size_t n = std::min({size, m_end - m_begin, m_limits.requestBytes - m_requestBytes});
-    std::memcpy(ptr, m_buffer.data() + m_begin, n);
+    std::memcpy(ptr, m_buffer.get() + m_begin, n);
     m_begin += n;
     m_requestBytes += n;
     return static_cast<ssize_t>(n);

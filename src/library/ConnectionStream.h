@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 // One client connection of the local HTTP server as httplib reads and writes it: every wait has a
 // time limit, one request may send only so many bytes (head and body together, however the body is
@@ -47,7 +47,7 @@ private:
 
     int m_fd;
     Limits m_limits;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     size_t m_begin = 0; // unread bytes are m_buffer[m_begin, m_end)
     size_t m_end = 0;
     std::chrono::steady_clock::time_point m_deadline;

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kBacklog = 128;
 constexpr size_t kMaxDrainBytes = 1024 * 1024;
-constexpr int kRetryAfterDescriptorShortageMs = 100;
+constexpr std::chrono::milliseconds kRetryAfterDescriptorShortage{100};
 constexpr std::chrono::milliseconds kMaxDrainTime{1'000};
 
 // After an answer to a request whose rest was never read, the client may still be sending. Closing
@@ -61,13 +60,13 @@ LoopbackConnections::~LoopbackConnections()
     stop();
     if (m_listenFd >= 0)
         ::close(m_listenFd);
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }
 
 int LoopbackConnections::listen()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Blocking: a thread waits in accept(), which wakes one waiter per connection, and shutting
+    // the socket down wakes them all.
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenFd < 0)
         return -1;
     sockaddr_in address{};
@@ -75,8 +74,7 @@ int LoopbackConnections::listen()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(m_listenFd, kBacklog) != 0
         || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
@@ -85,57 +83,54 @@ int LoopbackConnections::listen()
         errno = error;
         return -1;
     }
-    m_acceptor = std::thread([this] { acceptLoop(); });
+    m_running = true;
+    std::lock_guard lock(m_mutex);
+    ++m_accepting;
+    m_threads.emplace_back([this] { run(); });
     return ntohs(address.sin_port);
 }
 
-void LoopbackConnections::acceptLoop()
+void LoopbackConnections::run()
 {
-    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_listenFd, POLLIN, 0}};
     bool shortOfDescriptors = false;
     for (;;) {
-        // Short of descriptors, the listening socket would stay readable: only the wake-up is
-        // watched then, for a while, before accepting is tried again.
-        const int n = shortOfDescriptors ? ::poll(fds, 1, kRetryAfterDescriptorShortageMs) : ::poll(fds, 2, -1);
-        if (n < 0 && errno != EINTR) {
-            MuraLogger::error(QStringLiteral("#lib Web server stopped accepting: ") + QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        if (fds[0].revents != 0)
-            return;
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0) {
-            shortOfDescriptors = false;
-            admit(fd);
+        if (fd < 0) {
+            const int error = errno;
+            std::unique_lock lock(m_mutex);
+            if (m_stopping) {
+                --m_accepting;
+                return;
+            }
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                // Nothing tells when descriptors are free again: try again after a while.
+                if (!shortOfDescriptors)
+                    MuraLogger::warning(QStringLiteral("#lib Web server cannot accept connections: ") + QString::fromLocal8Bit(std::strerror(error)));
+                shortOfDescriptors = true;
+                m_stopped.wait_for(lock, kRetryAfterDescriptorShortage, [this] { return m_stopping; });
+            } else if (error != EINTR && error != ECONNABORTED && error != EPROTO && error != EAGAIN) {
+                MuraLogger::error(QStringLiteral("#lib Web server stopped accepting: ") + QString::fromLocal8Bit(std::strerror(error)));
+                --m_accepting;
+                return;
+            }
             continue;
         }
-        switch (errno) {
-        case EAGAIN:
-        case EINTR:
-        case ECONNABORTED:
-        case EPROTO:
-            break;
-        case EMFILE:
-        case ENFILE:
-        case ENOBUFS:
-        case ENOMEM:
-            if (!shortOfDescriptors)
-                MuraLogger::warning(QStringLiteral("#lib Web server cannot accept connections: ") + QString::fromLocal8Bit(std::strerror(errno)));
-            shortOfDescriptors = true;
-            break;
-        default:
-            MuraLogger::error(QStringLiteral("#lib Web server stopped accepting: ") + QString::fromLocal8Bit(std::strerror(errno)));
-            return;
+        shortOfDescriptors = false;
+        if (const auto connection = admit(fd)) {
+            serve(**connection);
+            finish(*connection);
+            std::lock_guard lock(m_mutex);
+            ++m_accepting;
         }
     }
 }
 
-void LoopbackConnections::admit(int fd)
+std::optional<std::list<LoopbackConnections::Connection>::iterator> LoopbackConnections::admit(int fd)
 {
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
         ::close(fd);
-        return;
+        return std::nullopt;
     }
     const auto open = std::count_if(m_open.begin(), m_open.end(), [](const Connection& c) { return !c.evicted; });
     if (open >= m_limits.maxConnections) {
@@ -149,7 +144,7 @@ void LoopbackConnections::admit(int fd)
                 MuraLogger::warning(QStringLiteral("#lib Web server refuses connections: %1 requests are in progress").arg(open));
             m_refusing = true;
             ::close(fd);
-            return;
+            return std::nullopt;
         }
         longestIdle->evicted = true;
         ::shutdown(longestIdle->fd, SHUT_RDWR);
@@ -159,31 +154,14 @@ void LoopbackConnections::admit(int fd)
     // Answers go out as soon as they are written, not when the client acknowledges the last part.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    m_pending.push_back(m_open.insert(m_open.end(), Connection{fd, false, false, Clock::now()}));
-    if (m_idleThreads >= static_cast<int>(m_pending.size()))
-        m_work.notify_one();
-    else
-        m_threads.emplace_back([this] { workerLoop(); });
-}
-
-void LoopbackConnections::workerLoop()
-{
-    for (;;) {
-        std::list<Connection>::iterator connection;
-        {
-            std::unique_lock lock(m_mutex);
-            ++m_idleThreads;
-            m_work.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
-            --m_idleThreads;
-            if (m_pending.empty())
-                return;
-            connection = m_pending.front();
-            m_pending.pop_front();
-        }
-        // A connection taken after stop() was shut down with the others and ends at once.
-        serve(*connection);
-        finish(connection);
+    // This thread serves the connection; another one takes over waiting for the next, while
+    // there may be one more thread (an evicted connection's thread comes back to waiting soon).
+    --m_accepting;
+    if (m_accepting == 0 && static_cast<int>(m_threads.size()) <= m_limits.maxConnections) {
+        ++m_accepting;
+        m_threads.emplace_back([this] { run(); });
     }
+    return m_open.insert(m_open.end(), Connection{fd, false, false, Clock::now()});
 }
 
 void LoopbackConnections::serve(Connection& connection)
@@ -233,22 +211,19 @@ void LoopbackConnections::finish(std::list<Connection>::iterator connection)
 void LoopbackConnections::stop()
 {
     std::lock_guard stopLock(m_stopMutex);
-    if (!m_acceptor.joinable())
+    if (!m_running)
         return;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        ::shutdown(m_listenFd, SHUT_RDWR); // wakes every thread waiting in accept()
         for (const Connection& c : m_open)
             ::shutdown(c.fd, SHUT_RDWR);
     }
-    m_work.notify_all();
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
-    m_acceptor.join();
-    // Only the acceptor starts threads, and it has ended.
+    m_stopped.notify_all();
+    // No thread starts another once m_stopping is set.
     for (std::thread& t : m_threads)
         t.join();
     m_threads.clear();
-    ::close(m_listenFd);
-    m_listenFd = -1;
+    m_running = false;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,8 @@
 // holds no more than its thread; when the limit is reached, the one that has waited longest makes
 // room, and when every connection is in the middle of a request, a new one is closed at once.
 // Stopping shuts every connection down, so nobody waits for slow or idle clients.
+// The thread that accepts a connection serves it (no hand-over between threads); one more thread
+// than connections may exist, so that one always waits for the next connection.
 class LoopbackConnections
 {
 public:
@@ -38,7 +41,7 @@ public:
     int listen();
     // Stops accepting, shuts down every open connection and waits for their threads. Idempotent.
     void stop();
-    bool isRunning() const { return m_acceptor.joinable(); }
+    bool isRunning() const { return m_running; }
 
 private:
     struct Connection
@@ -49,9 +52,9 @@ private:
         std::chrono::steady_clock::time_point idleSince;
     };
 
-    void acceptLoop();
-    void admit(int fd);
-    void workerLoop();
+    void run();
+    // Takes on an accepted connection, or closes it (limit or stop); the caller then serves it.
+    std::optional<std::list<Connection>::iterator> admit(int fd);
     void serve(Connection& connection);
     bool setBusy(Connection& connection, bool busy);
     void finish(std::list<Connection>::iterator connection);
@@ -59,16 +62,14 @@ private:
     Limits m_limits;
     ServeRequest m_serve;
     int m_listenFd = -1;
-    int m_wakeFd = -1; // wakes the accept loop for stop()
-    std::thread m_acceptor;
     std::mutex m_stopMutex; // one stop() at a time
+    bool m_running = false;
 
     std::mutex m_mutex; // guards everything below
-    std::condition_variable m_work;
+    std::condition_variable m_stopped;
     std::list<Connection> m_open; // stable addresses: each thread keeps a pointer to its own
-    std::list<std::list<Connection>::iterator> m_pending; // accepted, not yet taken by a thread
     std::vector<std::thread> m_threads;
-    int m_idleThreads = 0;
+    int m_accepting = 0; // threads waiting for a connection
     bool m_stopping = false;
     bool m_refusing = false; // logged once per run of refusals
 };

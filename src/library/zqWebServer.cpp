@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -88,20 +89,21 @@ public:
     // Sends the next piece from `offset`; false when the file has become shorter or cannot be read.
     bool send(size_t offset, size_t length, httplib::DataSink& sink)
     {
-        if (m_buffer.empty())
-            m_buffer.resize(std::min(m_size, kFilePieceSize));
-        const size_t wanted = std::min(length, m_buffer.size());
+        const size_t capacity = std::min(m_size, kFilePieceSize);
+        if (!m_buffer)
+            m_buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        const size_t wanted = std::min(length, capacity);
         ssize_t n = 0;
         do {
-            n = ::pread(m_fd, m_buffer.data(), wanted, static_cast<off_t>(offset));
+            n = ::pread(m_fd, m_buffer.get(), wanted, static_cast<off_t>(offset));
         } while (n < 0 && errno == EINTR);
-        return n > 0 && sink.write(m_buffer.data(), static_cast<size_t>(n));
+        return n > 0 && sink.write(m_buffer.get(), static_cast<size_t>(n));
     }
 
 private:
     int m_fd;
     size_t m_size;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
 };
 
 // Opens a regular file below the package folder. Symbolic links are resolved first, so a link
@@ -199,6 +201,8 @@ struct zqWebServer::Private
     std::function<void(httplib::Request&)> prepareRequest;
     std::string token;
     qint64 port = -1;
+    std::string hostByAddress; // the Host headers of requests to this server
+    std::string hostByName;
 
     bool admits(const httplib::Request& req) const;
     void answerAsset(const httplib::Request& req, httplib::Response& res) const;
@@ -208,9 +212,9 @@ bool zqWebServer::Private::admits(const httplib::Request& req) const
 {
     // Only names of this computer: a page whose own host name resolves to 127.0.0.1 still sends
     // its own name here.
-    const std::string host = QString::fromStdString(req.get_header_value("Host")).toLower().toStdString();
-    const std::string suffix = ":" + std::to_string(port);
-    if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) {
+    std::string host = req.get_header_value("Host");
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (host != hostByAddress && host != hostByName) {
         MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ") + printable(req.get_header_value("Host")));
         return false;
     }
@@ -370,6 +374,8 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
         return;
     }
     p->port = bound;
+    p->hostByAddress = "127.0.0.1:" + std::to_string(bound);
+    p->hostByName = "localhost:" + std::to_string(bound);
     p->server.setRunning(true);
     MuraLogger::info(QStringLiteral("Server has started. Open at http://localhost:%1/").arg(p->port));
 }

@@ -537,15 +537,17 @@ TEST_F(WebServerTest, OneConnectionCarriesManyRequests)
 }
 
 // Sends `head` and `body` while reading whatever the server answers, until it closes the
-// connection or has answered once the body is sent. The answer's status, 0 for none.
+// connection or has answered once the body is sent; a server that stops reading ends the sending.
+// The answer's status, 0 for none.
 int sendWhileListening(qint64 port, const std::string& head, const std::string& body, bool* sentAll = nullptr)
 {
     RawClient raw(port);
-    std::string out = head + body;
+    const std::string out = head + body;
     size_t sent = 0;
+    bool sending = true;
     std::string in;
     for (;;) {
-        pollfd p{raw.fd(), static_cast<short>(POLLIN | (sent < out.size() ? POLLOUT : 0)), 0};
+        pollfd p{raw.fd(), static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
         if (::poll(&p, 1, 5000) <= 0)
             break;
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -554,14 +556,14 @@ int sendWhileListening(qint64 port, const std::string& head, const std::string& 
             if (n <= 0)
                 break;
             in.append(buffer, static_cast<size_t>(n));
-            if (sent == out.size() && in.find("\r\n\r\n") != std::string::npos)
+            if (!sending && in.find("\r\n\r\n") != std::string::npos)
                 break;
         } else if (p.revents & POLLOUT) {
             const ssize_t n = ::send(raw.fd(), out.data() + sent, std::min<size_t>(out.size() - sent, 64 * 1024),
                                      MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n < 0 && errno != EAGAIN)
-                break;
-            sent += static_cast<size_t>(std::max<ssize_t>(n, 0));
+            if (n > 0)
+                sent += static_cast<size_t>(n);
+            sending = sent < out.size() && (n >= 0 || errno == EAGAIN);
         }
     }
     if (sentAll)
