@@ -59,6 +59,25 @@ QString writePackage(const QTemporaryDir& root, qint64 size)
     return package;
 }
 
+// A library whose every document has one asset file of `size` bytes; none (the run skipped) when
+// it cannot be written.
+std::shared_ptr<BenchLibrary> makeLibrary(benchmark::State& state, const QTemporaryDir& root, qint64 size)
+{
+    const QString package = writePackage(root, size);
+    if (package.isEmpty()) {
+        state.SkipWithError("cannot write the asset file");
+        return nullptr;
+    }
+    return std::make_shared<BenchLibrary>(package);
+}
+
+// The path and query of the asset URL of `server`.
+std::string assetTarget(const zqWebServer& server)
+{
+    const QUrl url(server.assetURL(QStringLiteral("0123456789abcdefghjkmnpqrt"), false));
+    return (url.path() + QLatin1Char('?') + url.query(QUrl::FullyEncoded)).toStdString();
+}
+
 // Resident sizes from /proc/self/status in KiB: "VmRSS" now, "VmHWM" the peak.
 long long statusKiB(const std::string& key)
 {
@@ -86,12 +105,9 @@ int openFileDescriptors()
 void runRequests(benchmark::State& state, bool keepAlive)
 {
     QTemporaryDir root;
-    const QString package = writePackage(root, kFileSize);
-    if (package.isEmpty()) {
-        state.SkipWithError("cannot write the asset file");
+    const auto library = makeLibrary(state, root, kFileSize);
+    if (!library)
         return;
-    }
-    auto library = std::make_shared<BenchLibrary>(package);
 
     int errors = 0;
     int leaked = 0;
@@ -103,8 +119,7 @@ void runRequests(benchmark::State& state, bool keepAlive)
                 state.SkipWithError("server did not start");
                 return;
             }
-            const QUrl url(server.assetURL(QStringLiteral("0123456789abcdefghjkmnpqrt"), false));
-            const std::string target = (url.path() + QLatin1Char('?') + url.query(QUrl::FullyEncoded)).toStdString();
+            const std::string target = assetTarget(server);
             std::atomic<int> failed = 0;
             std::atomic<int> next = 0;
             std::latch start(kClients);
@@ -150,12 +165,9 @@ void BM_AssetRequestsNewConnections(benchmark::State& state)
 void BM_LargeAssetMemory(benchmark::State& state)
 {
     QTemporaryDir root;
-    const QString package = writePackage(root, kLargeFileSize);
-    if (package.isEmpty()) {
-        state.SkipWithError("cannot write the asset file");
+    const auto library = makeLibrary(state, root, kLargeFileSize);
+    if (!library)
         return;
-    }
-    auto library = std::make_shared<BenchLibrary>(package);
 
     int errors = 0;
     long long peakGrowthKiB = 0;
@@ -165,8 +177,7 @@ void BM_LargeAssetMemory(benchmark::State& state)
             state.SkipWithError("server did not start");
             return;
         }
-        const QUrl url(server.assetURL(QStringLiteral("0123456789abcdefghjkmnpqrt"), false));
-        const std::string target = (url.path() + QLatin1Char('?') + url.query(QUrl::FullyEncoded)).toStdString();
+        const std::string target = assetTarget(server);
         resetPeakResidentSize();
         const long long before = statusKiB("VmRSS");
         std::atomic<int> failed = 0;
