@@ -83,11 +83,17 @@ int LoopbackConnections::listen()
         errno = error;
         return -1;
     }
+    return ntohs(address.sin_port);
+}
+
+void LoopbackConnections::start()
+{
+    if (m_listenFd < 0 || m_running)
+        return;
     m_running = true;
     std::lock_guard lock(m_mutex);
     ++m_accepting;
     m_threads.emplace_back([this] { run(); });
-    return ntohs(address.sin_port);
 }
 
 void LoopbackConnections::run()
@@ -225,5 +231,7 @@ void LoopbackConnections::stop()
     for (std::thread& t : m_threads)
         t.join();
     m_threads.clear();
+    ::close(m_listenFd);
+    m_listenFd = -1;
     m_running = false;
 }

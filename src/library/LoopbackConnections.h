@@ -37,8 +37,10 @@ public:
     LoopbackConnections(const LoopbackConnections&) = delete;
     LoopbackConnections& operator=(const LoopbackConnections&) = delete;
 
-    // Binds to a port the system chooses and starts accepting. The port, or -1 with errno set.
+    // Binds to a port the system chooses. The port, or -1 with errno set.
     int listen();
+    // Starts accepting connections on the bound port.
+    void start();
     // Stops accepting, shuts down every open connection and waits for their threads. Idempotent.
     void stop();
     bool isRunning() const { return m_running; }

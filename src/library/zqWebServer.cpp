@@ -377,6 +377,7 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
     p->hostByAddress = "127.0.0.1:" + std::to_string(bound);
     p->hostByName = "localhost:" + std::to_string(bound);
     p->server.setRunning(true);
+    p->connections->start(); // only now: requests read the fields above
     MuraLogger::info(QStringLiteral("Server has started. Open at http://localhost:%1/").arg(p->port));
 }
 
