@@ -119,7 +119,10 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
         const std::string_view head(ptr, size);
         if (head.starts_with("HTTP/1.1 ") && !head.starts_with("HTTP/1.1 100 ")) {
             m_answerPending = false;
-            m_answerCloses = head.find("\r\nConnection: close\r\n") != std::string_view::npos;
+            // After a request httplib could not read, where the next one begins is unknown.
+            const std::string_view status = head.substr(9, 3);
+            m_answerCloses = head.find("\r\nConnection: close\r\n") != std::string_view::npos || status == "400"
+                || status == "413" || status == "414" || status == "431";
         }
     }
     const auto deadline = Clock::now() + m_limits.write;

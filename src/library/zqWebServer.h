@@ -11,7 +11,10 @@ class WebServerAssetSource;
 // this computer. It listens on 127.0.0.1 only, on a port the system chooses, and answers only
 // requests that name this computer in their Host header and carry the server's per-run token, so
 // that web pages in a browser (DNS rebinding) and guessed URLs get nothing. Every refusal is a 404
-// with an empty body; the reason goes to the log.
+// with an empty body; the reason goes to the log. Requests beyond the server's limits (a body over
+// 64 KiB however it is sent, a packed body, an oversized head) get 400, 413 or 415 and end their
+// connection. Files go out in pieces, with their type only when it is one of a document (PDF,
+// image, XML), else as application/octet-stream.
 class zqWebServer
 {
 public:

@@ -534,6 +534,14 @@ TEST_F(WebServerTest, OneConnectionCarriesManyRequests)
         EXPECT_EQ(answer->closes(), i == 2) << i;
     }
     EXPECT_TRUE(limited.waitForClose());
+
+    // After a request that cannot be read, where the next one begins is unknown.
+    RawClient garbled(server->port());
+    ASSERT_TRUE(garbled.send("NOT HTTP AT ALL\r\n\r\n" + next));
+    const auto answer = garbled.readAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_FALSE(garbled.readAnswer());
 }
 
 // Sends `head` and `body` while reading whatever the server answers, until it closes the
