@@ -1,6 +1,8 @@
 #include "library/zqWebServer.h"
 
 #include "foundation/MuraLogger.h"
+#include "library/ConnectionStream.h"
+#include "library/LoopbackConnections.h"
 #include "library/WebServerAssetSource.h"
 
 #include <QByteArray>
@@ -14,17 +16,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <thread>
+#include <limits>
+#include <map>
+#include <vector>
 
 namespace {
 
 constexpr auto kTokenParameter = "token";
 constexpr size_t kMaxRequestBody = 64 * 1024; // no route takes a body
-constexpr time_t kKeepAliveSeconds = 2;       // an idle connection holds a pool thread and delays stop
+constexpr size_t kMaxRequestHead = 16 * 1024; // request line and headers
+constexpr size_t kFilePieceSize = 64 * 1024;
+constexpr auto kOpaqueType = "application/octet-stream";
 
 // Uids are identifiers of the record format: digits and lower-case letters without i, l, o, s.
 bool isIdentifier(const std::string& text)
@@ -69,59 +75,120 @@ bool isInside(const std::filesystem::path& file, const std::filesystem::path& fo
     return f == folder.end() && p != file.end();
 }
 
-// Reads a regular file below the package folder. Symbolic links are resolved first, so a link
-// inside the package that points elsewhere is refused like any other outside path.
-std::optional<std::string> readPackageFile(const QString& packagePath, const QString& filePath)
+// An open asset file, sent in pieces: a request holds one piece of it in memory, not the file.
+class PackageFile
+{
+public:
+    PackageFile(int fd, size_t size) : m_fd(fd), m_size(size) {}
+    ~PackageFile() { ::close(m_fd); }
+    PackageFile(const PackageFile&) = delete;
+    PackageFile& operator=(const PackageFile&) = delete;
+
+    size_t size() const { return m_size; }
+
+    // Sends the next piece from `offset`; false when the file has become shorter or cannot be read.
+    bool send(size_t offset, size_t length, httplib::DataSink& sink)
+    {
+        const size_t capacity = std::min(m_size, kFilePieceSize);
+        if (!m_buffer)
+            m_buffer = std::make_unique_for_overwrite<char[]>(capacity);
+        const size_t wanted = std::min(length, capacity);
+        ssize_t n = 0;
+        do {
+            n = ::pread(m_fd, m_buffer.get(), wanted, static_cast<off_t>(offset));
+        } while (n < 0 && errno == EINTR);
+        return n > 0 && sink.write(m_buffer.get(), static_cast<size_t>(n));
+    }
+
+private:
+    int m_fd;
+    size_t m_size;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+// Opens a regular file below the package folder. Symbolic links are resolved first, so a link
+// inside the package that points elsewhere is refused like any other outside path. Opening does
+// not wait (a FIFO would wait for a writer for ever); what is not a regular file is refused.
+std::shared_ptr<PackageFile> openPackageFile(const QString& packagePath, const QString& filePath)
 {
     if (packagePath.isEmpty() || filePath.isEmpty())
-        return std::nullopt;
+        return nullptr;
     std::error_code ec;
     const auto folder = std::filesystem::canonical(toPath(packagePath), ec);
     if (ec)
-        return std::nullopt;
+        return nullptr;
     const auto file = std::filesystem::canonical(toPath(filePath), ec);
     if (ec || !isInside(file, folder))
-        return std::nullopt;
+        return nullptr;
 
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> content;
+        return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        bytes.reserve(static_cast<size_t>(info.st_size));
-        char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0) {
-                content = std::move(bytes);
-                break;
-            } else if (errno != EINTR) {
-                break;
-            }
-        }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        ::close(fd);
+        return nullptr;
     }
-    ::close(fd);
-    return content;
+    return std::make_shared<PackageFile>(fd, static_cast<size_t>(info.st_size));
 }
 
-// httplib keeps the listening socket protected; stopping through it directly also works when the
-// listener thread has not reached its accept loop yet (the library's own stop() is a no-op then,
-// and the thread would listen on for ever).
-class LoopbackServer : public httplib::Server
+// The types a library stores its documents in (PDF, images, the XML of e-invoices) are served as
+// such; anything else, which a browser might run as a page of this server, as plain bytes.
+std::string servedType(const QString& recorded)
+{
+    static const std::map<QString, std::string> types = {
+        {QStringLiteral("application/pdf"), "application/pdf"},
+        {QStringLiteral("application/x-pdf"), "application/pdf"},
+        {QStringLiteral("image/png"), "image/png"},
+        {QStringLiteral("image/jpeg"), "image/jpeg"},
+        {QStringLiteral("image/jpg"), "image/jpeg"},
+        {QStringLiteral("image/pjpeg"), "image/jpeg"},
+        {QStringLiteral("image/gif"), "image/gif"},
+        {QStringLiteral("image/tiff"), "image/tiff"},
+        {QStringLiteral("image/webp"), "image/webp"},
+        {QStringLiteral("image/heic"), "image/heic"},
+        {QStringLiteral("image/heif"), "image/heif"},
+        {QStringLiteral("image/bmp"), "image/bmp"},
+        {QStringLiteral("application/xml"), "application/xml"},
+        {QStringLiteral("text/xml"), "text/xml"},
+    };
+    const auto it = types.find(recorded.section(QLatin1Char(';'), 0, 0).trimmed().toLower());
+    return it != types.end() ? it->second : std::string(kOpaqueType);
+}
+
+bool isXml(const std::string& type)
+{
+    return type == "application/xml" || type == "text/xml";
+}
+
+// httplib leaves request bodies of other methods unread.
+bool readsBody(const std::string& method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+}
+
+bool carriesBody(const httplib::Request& req)
+{
+    return req.has_header("Transfer-Encoding")
+        || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+}
+
+// The answer ends its connection: for a request whose body is not read, which would otherwise be
+// taken for the next request.
+void closeAfter(httplib::Response& res)
+{
+    res.set_header("Connection", "close");
+}
+
+// httplib answers a request on a stream of ours; its request reader is protected. Its own
+// listening socket is never used, but httplib reads its absence as "shutting down" and then sends
+// no streamed body: it is marked present (by a number no descriptor has) while the server runs.
+class RequestParser : public httplib::Server
 {
 public:
-    void closeListeningSocket()
-    {
-        const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
-        if (sock != INVALID_SOCKET) {
-            ::shutdown(sock, SHUT_RDWR);
-            ::close(sock);
-        }
-    }
+    using httplib::Server::process_request;
+
+    void setRunning(bool running) { svr_sock_ = running ? std::numeric_limits<socket_t>::max() : INVALID_SOCKET; }
 };
 
 } // namespace
@@ -129,11 +196,13 @@ public:
 struct zqWebServer::Private
 {
     std::weak_ptr<WebServerAssetSource> library;
-    LoopbackServer server;
-    std::thread listener;
-    std::mutex stopMutex;
+    RequestParser server;
+    std::unique_ptr<LoopbackConnections> connections;
+    std::function<void(httplib::Request&)> prepareRequest;
     std::string token;
     qint64 port = -1;
+    std::string hostByAddress; // the Host headers of requests to this server
+    std::string hostByName;
 
     bool admits(const httplib::Request& req) const;
     void answerAsset(const httplib::Request& req, httplib::Response& res) const;
@@ -143,9 +212,9 @@ bool zqWebServer::Private::admits(const httplib::Request& req) const
 {
     // Only names of this computer: a page whose own host name resolves to 127.0.0.1 still sends
     // its own name here.
-    const std::string host = QString::fromStdString(req.get_header_value("Host")).toLower().toStdString();
-    const std::string suffix = ":" + std::to_string(port);
-    if (host != "127.0.0.1" + suffix && host != "localhost" + suffix) {
+    std::string host = req.get_header_value("Host");
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (host != hostByAddress && host != hostByName) {
         MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ") + printable(req.get_header_value("Host")));
         return false;
     }
@@ -197,14 +266,20 @@ void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Res
     case WebServerAssetSource::Status::Found:
         break;
     }
-    auto bytes = readPackageFile(source->packagePath(), asset.filePath);
-    if (!bytes) {
+    auto file = openPackageFile(source->packagePath(), asset.filePath);
+    if (!file) {
         MuraLogger::error(QStringLiteral("Asset data not found for document UID: ") + uid);
         return;
     }
-    const std::string type = asset.mimeType.isEmpty() ? std::string("application/octet-stream") : asset.mimeType.toStdString();
-    res.status = 200;
-    res.set_content(std::move(*bytes), type.c_str());
+    const std::string type = servedType(asset.mimeType);
+    // A browser shows XML with its scripts; they must not run as pages of this server.
+    if (isXml(type))
+        res.set_header("Content-Security-Policy", "sandbox");
+    res.status = req.ranges.empty() ? 200 : 206; // httplib sends the ranges asked for
+    const size_t size = file->size();
+    res.set_content_provider(size, type, [file = std::move(file)](size_t offset, size_t length, httplib::DataSink& sink) {
+        return file->send(offset, length, sink);
+    });
 }
 
 zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library)
@@ -217,28 +292,65 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
 {
     d->library = std::move(library);
     d->token = makeToken();
-    Private* p = d.get(); // outlives every handler: stop() joins the pool before it goes
+    Private* p = d.get(); // outlives every handler: stop() joins the connection threads before it goes
 
-    const size_t threads = static_cast<size_t>(std::max(1, options.threadCount));
-    p->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    LoopbackConnections::Limits limits;
+    limits.maxConnections = options.maxConnections;
+    limits.requestsPerConnection = options.requestsPerConnection;
+    limits.idle = options.idleTimeout;
+    limits.stream.request = options.requestTimeout;
+    limits.stream.write = options.writeTimeout;
+    limits.stream.requestBytes = kMaxRequestHead + kMaxRequestBody;
+
+    // What the Keep-Alive header tells clients.
+    p->server.set_keep_alive_max_count(static_cast<size_t>(std::max(1, options.requestsPerConnection)));
+    p->server.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(options.idleTimeout).count()));
     p->server.set_payload_max_length(kMaxRequestBody);
-    p->server.set_keep_alive_timeout(kKeepAliveSeconds);
     p->server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
+    p->prepareRequest = [](httplib::Request& req) {
+        if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+            // Such a request has no body; httplib would read one until the client closes.
+            req.set_header("Content-Length", "0");
+        } else if (!readsBody(req.method)) {
+            req.headers.erase("Connection");
+            req.set_header("Connection", "close");
+        }
+    };
     p->server.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
-        if (p->admits(req))
+        if (!p->admits(req)) {
+            res.status = 404;
+        } else if (carriesBody(req) && req.has_header("Content-Encoding")
+                   && QString::fromStdString(req.get_header_value("Content-Encoding")).trimmed().toLower() != u"identity") {
+            // Unpacked, a small body could be of any size.
+            res.status = 415;
+        } else {
             return httplib::Server::HandlerResponse::Unhandled;
-        res.status = 404;
+        }
+        if (carriesBody(req))
+            closeAfter(res);
         return httplib::Server::HandlerResponse::Handled;
     });
 
-    const httplib::Server::Handler root = [](const httplib::Request&, httplib::Response& res) {
+    // The body limit of httplib holds for a declared length only; a chunked body is cut off by the
+    // connection's byte limit, and checked here for its exact size.
+    const auto bounded = [](httplib::Server::Handler handler) -> httplib::Server::Handler {
+        return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            if (req.body.size() > kMaxRequestBody) {
+                res.status = 413;
+                closeAfter(res);
+                return;
+            }
+            handler(req, res);
+        };
+    };
+    const httplib::Server::Handler root = bounded([](const httplib::Request&, httplib::Response& res) {
         res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
                         "You asked for httplib::Request</body></html>",
                         "text/html; charset=utf-8");
-    };
-    const httplib::Server::Handler asset = [p](const httplib::Request& req, httplib::Response& res) {
+    });
+    const httplib::Server::Handler asset = bounded([p](const httplib::Request& req, httplib::Response& res) {
         p->answerAsset(req, res);
-    };
+    });
     // Every method answers alike; HEAD is served by the GET handlers.
     for (const auto& [pattern, handler] : {std::pair{std::string("/"), root}, std::pair{std::string("/asset/([^/]*)"), asset}}) {
         p->server.Get(pattern, handler);
@@ -249,8 +361,11 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
         p->server.Options(pattern, handler);
     }
 
+    p->connections = std::make_unique<LoopbackConnections>(limits, [p](ConnectionStream& stream, bool lastRequest, bool& clientClosed) {
+        return p->server.process_request(stream, lastRequest, clientClosed, p->prepareRequest);
+    });
     errno = 0;
-    const int bound = p->server.bind_to_any_port("127.0.0.1");
+    const int bound = p->connections->listen();
     if (bound <= 0) {
         const int error = errno;
         MuraLogger::error(QStringLiteral("Failed to start web server: ")
@@ -259,7 +374,10 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
         return;
     }
     p->port = bound;
-    p->listener = std::thread([p] { p->server.listen_after_bind(); });
+    p->hostByAddress = "127.0.0.1:" + std::to_string(bound);
+    p->hostByName = "localhost:" + std::to_string(bound);
+    p->server.setRunning(true);
+    p->connections->start(); // only now: requests read the fields above
     MuraLogger::info(QStringLiteral("Server has started. Open at http://localhost:%1/").arg(p->port));
 }
 
@@ -275,16 +393,14 @@ qint64 zqWebServer::port() const
 
 bool zqWebServer::isRunning() const
 {
-    return d->listener.joinable();
+    return d->connections && d->connections->isRunning();
 }
 
 void zqWebServer::stop()
 {
-    std::lock_guard lock(d->stopMutex);
-    if (!d->listener.joinable())
-        return;
-    d->server.closeListeningSocket();
-    d->listener.join();
+    d->server.setRunning(false); // ends the files being sent
+    if (d->connections)
+        d->connections->stop();
 }
 
 QString zqWebServer::rootURL() const
