@@ -98,11 +98,12 @@ const Database& filledDatabase()
     static const Database* db = [] {
         auto* d = new Database;
         d->path = d->dir.filePath(QStringLiteral("filled.sqlite"));
-        auto store = PersistentStore::open(d->path, bundledModel());
+        PersistentStorePtr store = PersistentStore::open(d->path, bundledModel()).value();
         auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         for (int i = 0; i < kRecords; ++i)
             fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
-        context->save();
+        if (!context->save())
+            qFatal("the benchmark database could not be filled");
         return d;
     }();
     return *db;
@@ -157,7 +158,7 @@ void BM_StoreInsert100k(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel());
+        PersistentStorePtr store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
         auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         for (int i = 0; i < kRecords; ++i)
             fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
@@ -175,14 +176,14 @@ void BM_StoreChildInsertDirectly100k(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel());
+        PersistentStorePtr store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
         auto main = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         auto child = main->zqPrivateMOC();
         bool saved = false;
         child->performAndWait([&] {
             for (int i = 0; i < kRecords; ++i)
                 fillRecord(child->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
-            saved = child->saveDirectlyToStore();
+            saved = child->saveDirectlyToStore().ok();
         });
         if (!saved || !main->registeredObjects().isEmpty())
             state.SkipWithError("save failed");
@@ -244,7 +245,7 @@ void BM_SqliteInsert100k(benchmark::State& state)
 
 void BM_StoreFetchContactByDate(benchmark::State& state)
 {
-    auto store = PersistentStore::open(filledDatabase().path, bundledModel());
+    PersistentStorePtr store = PersistentStore::open(filledDatabase().path, bundledModel()).value();
     qint64 rows = 0;
     int contact = 0;
     for (auto _ : state) {
@@ -304,7 +305,7 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
 
 void BM_StoreCount(benchmark::State& state)
 {
-    auto store = PersistentStore::open(filledDatabase().path, bundledModel());
+    PersistentStorePtr store = PersistentStore::open(filledDatabase().path, bundledModel()).value();
     auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
     qint64 n = 0;
     for (auto _ : state) {

@@ -330,7 +330,8 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
         document->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(i));
         documents.append(document);
     }
-    host.moc->save();
+    if (!host.moc->save())
+        state.SkipWithError("save failed");
     runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
     int round = 0;
     for (auto _ : state) {
@@ -339,7 +340,8 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
             document->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(round));
             document->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(round))));
         }
-        host.moc->save();
+        if (!host.moc->save())
+            state.SkipWithError("save failed");
         runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
     }
     if (engine->statusCopy().localIndex != round + 1)
