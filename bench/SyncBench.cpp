@@ -79,7 +79,8 @@ const QString& packageWith100k()
     static const QString package = [] {
         const QString path = dir.filePath(QStringLiteral("Library.papyrant"));
         QDir().mkpath(path);
-        writeNewInfoFile(infoFileURL(path), zqUUID(), kClient, zqUUID());
+        if (!writeNewInfoFile(infoFileURL(path), zqUUID(), kClient, zqUUID()))
+            qFatal("the benchmark package could not be written");
         const QString folder = path + QStringLiteral("/transactions/") + kClient;
         for (int file = 0; file < kRecords / kRecordsPerFile; ++file) {
             QVariantList records;
@@ -318,7 +319,8 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("Library.papyrant"));
     QDir().mkpath(package);
-    writeNewInfoFile(infoFileURL(package), zqUUID(), zqUUID(), zqUUID());
+    if (!writeNewInfoFile(infoFileURL(package), zqUUID(), zqUUID(), zqUUID()))
+        state.SkipWithError("the package could not be written");
     BenchHost host;
     host.package = package;
     auto engine = SyncDataObserverCRDT::create(host, false, dir.filePath(QStringLiteral("data")));

@@ -16,7 +16,7 @@ class LibraryOpener
 public:
     // With `forceRebuild` the per-device folder is deleted first, so the store is rebuilt from
     // the package (the full resync).
-    static std::optional<ZqError> read(QYTabrinoLibrary& library, const QString& packagePath,
+    [[nodiscard]] static std::optional<ZqError> read(QYTabrinoLibrary& library, const QString& packagePath,
                                        const QString& typeName, bool forceRebuild = false);
 
     // After a full resync: opens the package again 0.2 s from now, with a rebuilt per-device store.

@@ -78,7 +78,7 @@ public:
     // --- Opening ---
     // Opens the package; nothing on success, else the error. A failed opening leaves no current
     // library and releases what it had set up.
-    std::optional<ZqError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"));
+    [[nodiscard]] std::optional<ZqError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"));
     bool isOpen() const { return m_moc != nullptr; }
 
     // --- Saving and closing ---
@@ -106,7 +106,7 @@ public:
     // --- Assets ---
     // Stores the bytes as an asset file of this computer and returns its reference once the file
     // is on disk; nothing when storing failed (logged). Any thread.
-    std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name, const QString& type,
+    [[nodiscard]] std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name, const QString& type,
                                              const QString& currentAssetUrl) override;
     // The same with the write off the main thread; `done` runs on the main thread.
     void assetStoreLocallyAsync(const QByteArray& data, const QString& name, const QString& type,

@@ -85,8 +85,10 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
         m_status = *status;
     }
 
-    if (!infoUsable)
-        writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId());
+    // A package left without its identity would get a new workspace id at every opening, so the
+    // opening fails instead (the write has logged why).
+    if (!infoUsable && !writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId()))
+        throw XLogThrowException::logged(QStringLiteral("Could not write ") + infoFileURL(m_packagePath));
 
     m_transactionsFolder = m_packagePath + QStringLiteral("/transactions");
     m_filesFolder = m_packagePath + QStringLiteral("/assets");

@@ -109,7 +109,7 @@ public:
     SyncOutbox& outbox() { return *m_outbox; }
 
     // Called by the read operation around its pass.
-    bool beginReadPass();
+    [[nodiscard]] bool beginReadPass();
     // Looks once per pass whether the store holds records (a fresh build asks it only then).
     void noteStoreContents(ManagedObjectContext& moc);
     void endReadPass();

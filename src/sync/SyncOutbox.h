@@ -46,7 +46,7 @@ private:
     };
 
     void publishNow();
-    bool publishOne(const Entry& entry);
+    [[nodiscard]] bool publishOne(const Entry& entry);
     QString pathFor(qint64 sequence, bool ready) const;
     static bool storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data);
 
