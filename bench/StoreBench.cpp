@@ -95,10 +95,10 @@ bool writeFilledDatabase(const QString& folder)
     auto store = PersistentStore::open(folder + QStringLiteral("/filled.sqlite"), bundledModel());
     if (!store)
         return false;
-    auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
+    auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store.value());
     for (int i = 0; i < kRecords; ++i)
         fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
-    return context->save();
+    return context->save().ok();
 }
 
 // The filled store file, made once by a separate run of this program.
@@ -157,7 +157,7 @@ void BM_StoreInsert100k(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel());
+        PersistentStorePtr store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
         auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         for (int i = 0; i < kRecords; ++i)
             fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
@@ -175,14 +175,14 @@ void BM_StoreChildInsertDirectly100k(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel());
+        PersistentStorePtr store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
         auto main = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         auto child = main->zqPrivateMOC();
         bool saved = false;
         child->performAndWait([&] {
             for (int i = 0; i < kRecords; ++i)
                 fillRecord(child->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
-            saved = child->saveDirectlyToStore();
+            saved = child->saveDirectlyToStore().ok();
         });
         if (!saved || !main->registeredObjects().isEmpty())
             state.SkipWithError("save failed");
@@ -244,7 +244,7 @@ void BM_SqliteInsert100k(benchmark::State& state)
 
 void BM_StoreFetchContactByDate(benchmark::State& state)
 {
-    auto store = PersistentStore::open(filledDatabase(), bundledModel());
+    PersistentStorePtr store = PersistentStore::open(filledDatabase(), bundledModel()).value();
     qint64 rows = 0;
     int contact = 0;
     for (auto _ : state) {
@@ -304,7 +304,7 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
 
 void BM_StoreCount(benchmark::State& state)
 {
-    auto store = PersistentStore::open(filledDatabase(), bundledModel());
+    PersistentStorePtr store = PersistentStore::open(filledDatabase(), bundledModel()).value();
     auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
     qint64 n = 0;
     for (auto _ : state) {

@@ -96,7 +96,10 @@ bool writePackage(int count, const QString& folder)
 {
     const QString path = folder + QStringLiteral("/Library.papyrant");
     QDir().mkpath(path);
-    writeNewInfoFile(infoFileURL(path), zqUUID(), kClient, zqUUID());
+    if (!writeNewInfoFile(infoFileURL(path), zqUUID(), kClient, zqUUID())) {
+        std::fprintf(stderr, "cannot write the identity of %s\n", qPrintable(path));
+        return false;
+    }
     const QString transactions = path + QStringLiteral("/transactions/") + kClient;
     for (int file = 0; file * kRecordsPerFile < count; ++file) {
         QVariantList records;
@@ -512,7 +515,8 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
     QTemporaryDir dir;
     const QString package = dir.filePath(QStringLiteral("Library.papyrant"));
     QDir().mkpath(package);
-    writeNewInfoFile(infoFileURL(package), zqUUID(), zqUUID(), zqUUID());
+    if (!writeNewInfoFile(infoFileURL(package), zqUUID(), zqUUID(), zqUUID()))
+        state.SkipWithError("the package could not be written");
     BenchHost host;
     host.package = package;
     auto engine = SyncDataObserverCRDT::create(host, false, dir.filePath(QStringLiteral("data")));
@@ -524,7 +528,8 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
         document->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(i));
         documents.append(document);
     }
-    host.moc->save();
+    if (!host.moc->save())
+        state.SkipWithError("save failed");
     runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
     int round = 0;
     for (auto _ : state) {
@@ -533,7 +538,8 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
             document->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(round));
             document->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(round))));
         }
-        host.moc->save();
+        if (!host.moc->save())
+            state.SkipWithError("save failed");
         runWhileLooping([&] { engine->queue().waitUntilAllOperationsAreFinished(); });
     }
     if (engine->statusCopy().localIndex != round + 1)

@@ -26,7 +26,7 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    bool acquire(bool wait);
+    [[nodiscard]] bool acquire(bool wait);
 
     QString m_path;
     QString m_error;

@@ -39,7 +39,7 @@ public:
     void removeHandler(int handlerId);
 
     // Opens (or switches to) a log file; entries keep going to the console too.
-    bool setLogFile(const QString& path);
+    [[nodiscard]] bool setLogFile(const QString& path);
     QString logFile() const;
 
     MuraLog(const MuraLog&) = delete;

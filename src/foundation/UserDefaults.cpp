@@ -1,5 +1,6 @@
 #include "foundation/UserDefaults.h"
 
+#include "foundation/MuraLogger.h"
 #include "foundation/TextUtils.h"
 
 #include <QSettings>
@@ -78,7 +79,10 @@ bool UserDefaults::synchronize()
 {
     std::lock_guard lock(m_mutex);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    MuraLogger::warning(QStringLiteral("Could not write the user defaults to ") + m_settings->fileName());
+    return false;
 }
 
 QString UserDefaults::fileName() const

@@ -39,6 +39,7 @@ public:
     double doubleForKey(const QString& key) const;
 
     // Writes pending changes to disk and reads changes other processes made; false on a write error.
+    // A write error is logged here too: callers mostly cannot do more about it.
     bool synchronize();
 
     QString fileName() const;

@@ -11,5 +11,5 @@ public:
     // Runs `block`. When it raises a PlatformException, stores in `error` (when given) an error with
     // the exception's name as domain, code 0 and its user info, and returns false; otherwise returns
     // true and leaves `error` untouched. Exceptions of other types pass through.
-    static bool zqCatchException(const std::function<void()>& block, ZqError* error);
+    [[nodiscard]] static bool zqCatchException(const std::function<void()>& block, ZqError* error);
 };

@@ -20,7 +20,7 @@ public:
     // Runs `fn` on the main thread (at once when called there) and waits for it. False when the
     // limit passed or cancelAll() came first; `fn` may then still run later, so it must only touch
     // what it owns or holds shared.
-    bool run(std::function<void()> fn, int timeoutMs = 10'000);
+    [[nodiscard]] bool run(std::function<void()> fn, int timeoutMs = 10'000);
     // Releases every waiting run() and refuses new ones.
     void cancelAll();
 

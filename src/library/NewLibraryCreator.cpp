@@ -140,7 +140,7 @@ bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString
     if (!QDir().mkpath(packagePath))
         return fail(QStringLiteral("could not create the folder ") + packagePath);
     // A missing notice does not harm the library.
-    writeLibraryReadme(packagePath);
+    (void)writeLibraryReadme(packagePath);
     return true;
 }
 

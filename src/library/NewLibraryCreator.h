@@ -23,15 +23,15 @@ public:
     // Moves whatever is at `packagePath` to the trash, creates the folder and writes README.txt.
     // Nothing (and the reason in `error`, logged) when the old item cannot be moved away or the
     // folder cannot be made: creation must not go on inside an existing package.
-    static bool preparePackageFolder(const QString& packagePath, QString* error = nullptr);
+    [[nodiscard]] static bool preparePackageFolder(const QString& packagePath, QString* error = nullptr);
 
     // Writes info.json and transaction 0 into a prepared folder. On failure the package folder is
     // removed and the reason goes to `error`.
-    static std::optional<Created> createLibrary(const QString& packagePath, const StateCreate& state,
+    [[nodiscard]] static std::optional<Created> createLibrary(const QString& packagePath, const StateCreate& state,
                                                 QString* error = nullptr);
 
     // preparePackageFolder, then createLibrary.
-    static std::optional<Created> createNewLibrary(const QString& packagePath, const StateCreate& state,
+    [[nodiscard]] static std::optional<Created> createNewLibrary(const QString& packagePath, const StateCreate& state,
                                                    QString* error = nullptr);
 
     // The two initial change records, the shared settings first.
@@ -45,7 +45,7 @@ public:
     // The fixed notice: 13 lines, no final line feed.
     static QString readmeText();
     // Writes README.txt into the package atomically; nothing for an empty path.
-    static bool writeLibraryReadme(const QString& packagePath);
+    [[nodiscard]] static bool writeLibraryReadme(const QString& packagePath);
 
     static QString documentationUrl();
 };
@@ -53,5 +53,5 @@ public:
 // The README writer under the name the settings migration uses.
 inline void writeLibraryReadme(const QString& packagePath)
 {
-    NewLibraryCreator::writeLibraryReadme(packagePath);
+    (void)NewLibraryCreator::writeLibraryReadme(packagePath); // the notice is optional, as at creation
 }

@@ -61,10 +61,9 @@ void ArrayController::forceLoad()
     const ManagedObjectContextPtr context = m_context.lock();
     if (!context)
         return;
-    StoreError error;
-    const auto result = context->executeFetchRequest(request, &error);
-    if (!result || error.isError()) {
-        MuraLogger::warning(QStringLiteral("Failed to fetch data: ") + error.description);
+    const auto result = context->executeFetchRequest(request);
+    if (!result) {
+        MuraLogger::warning(QStringLiteral("Failed to fetch data: ") + result.error().description);
         return;
     }
     m_content = *result;

@@ -155,11 +155,10 @@ std::optional<QList<ManagedObject*>> BaseSchema::fetchDirect(ManagedObjectContex
         return std::nullopt;
     FetchRequest request(entityName, predicate);
     request.fetchLimit = limit;
-    StoreError error;
-    auto result = moc->executeFetchRequest(request, &error);
-    if (!result || error.isError())
+    auto result = moc->executeFetchRequest(request);
+    if (!result)
         return std::nullopt;
-    return result;
+    return std::move(*result);
 }
 
 ManagedObject* BaseSchema::createRecord(ManagedObjectContext* moc, const QString& entityName, const QString& uid,

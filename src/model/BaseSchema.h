@@ -89,7 +89,7 @@ public:
 
     // Fetches records of `entityName` matching `format` on the caller's thread (the context's
     // queue); nothing on a fetch error.
-    static std::optional<QList<ManagedObject*>> fetchDirect(ManagedObjectContext* moc, const QString& entityName,
+    [[nodiscard]] static std::optional<QList<ManagedObject*>> fetchDirect(ManagedObjectContext* moc, const QString& entityName,
                                                            const PredicatePtr& predicate, qint64 limit = 0);
 
 protected:

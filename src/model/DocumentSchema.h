@@ -145,8 +145,8 @@ public:
     std::optional<QByteArray> zqAssetData() const;
     std::optional<QByteArray> zqAssetOriginalData() const;
     // Stores the bytes through the open library and sets the reference; false when nothing was stored.
-    bool zqAssetSetSyncWithData(const QByteArray& data, const QString& name = {}, const QString& mime = {});
-    bool zqAssetOriginalSetSyncWithData(const QByteArray& data, const QString& name = {}, const QString& mime = {});
+    [[nodiscard]] bool zqAssetSetSyncWithData(const QByteArray& data, const QString& name = {}, const QString& mime = {});
+    [[nodiscard]] bool zqAssetOriginalSetSyncWithData(const QByteArray& data, const QString& name = {}, const QString& mime = {});
     // The same for the PDF through the library's asynchronous store; `done` (optional) learns
     // whether a reference was set. The reference is set on the record's context queue.
     void zqAssetSet(const QByteArray& data, const QString& name, const QString& mime,
@@ -199,13 +199,13 @@ public:
 private:
     std::optional<Decimal> signedValue(const std::optional<Decimal>& value) const;
     QString amountText(const std::optional<Decimal>& value) const;
-    bool setAssetReference(const QString& key, const QString& reference, const QString& warningPrefix);
+    [[nodiscard]] bool setAssetReference(const QString& key, const QString& reference, const QString& warningPrefix);
     std::optional<QByteArray> assetData(const QString& key, const QString& errorPrefix) const;
     bool copyAsset(const QString& key, const QUrl& url, const QString& errorPrefix) const;
-    bool storeAssetSync(const QString& key, const QByteArray& data, const QString& name, const QString& mime);
+    [[nodiscard]] bool storeAssetSync(const QString& key, const QByteArray& data, const QString& name, const QString& mime);
     QString fingerprint() const;
 };
 
 // Finds the uid of the tag titled `title` (exact cache hit, else title ==[cd]) or, with `create`,
 // makes and saves a new tag; nothing for a missing context, empty title or missing workspace.
-std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QString& title, bool create);
+[[nodiscard]] std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QString& title, bool create);

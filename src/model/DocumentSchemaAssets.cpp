@@ -83,12 +83,13 @@ bool DocumentSchema::setAssetReference(const QString& key, const QString& refere
 
 void DocumentSchema::setZqAsset(const QString& reference)
 {
-    setAssetReference(kAsset, reference, QStringLiteral("Invalid zqAsset URL: "));
+    // A setter: a reference that is not an asset URL is logged and left out, as for any binding.
+    (void)setAssetReference(kAsset, reference, QStringLiteral("Invalid zqAsset URL: "));
 }
 
 void DocumentSchema::setZqAssetOriginal(const QString& reference)
 {
-    setAssetReference(kAssetOriginal, reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
+    (void)setAssetReference(kAssetOriginal, reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
 }
 
 QUrl DocumentSchema::fileURLForAssetUrl(const QString& reference)

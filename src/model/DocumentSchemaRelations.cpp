@@ -112,5 +112,5 @@ BaseSchema* DocumentSchema::zqAssignByTitle(const QString& entityName, const QSt
     });
     if (!createdID)
         return nullptr;
-    return dynamic_cast<BaseSchema*>(moc->existingObjectWithID(*createdID));
+    return dynamic_cast<BaseSchema*>(moc->existingObjectWithID(*createdID).value_or(nullptr));
 }

@@ -38,7 +38,7 @@ public:
         virtual QString assetURL(const QString& uid, bool original) const;
         // Stores the bytes as an asset file of this computer; the "asset:///" reference of the
         // stored file, or nothing when storing failed (the library logs why).
-        virtual std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name,
+        [[nodiscard]] virtual std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name,
                                                          const QString& type, const QString& currentAssetUrl) = 0;
         // The same, done on the main thread; `done` receives the reference or nothing.
         virtual void assetStoreLocallyAsync(const QByteArray& data, const QString& name, const QString& type,

@@ -9,11 +9,15 @@ using Op = Predicate::Operator;
 using Kind = Predicate::Kind;
 using Type = AttributeDescription::Type;
 
-bool fail(QString* error, const QString& text)
+bool refuse(StoreError& error, StoreError::Code code, const QString& text)
 {
-    if (error)
-        *error = text;
+    error = StoreError::make(code, text);
     return false;
+}
+
+bool malformed(StoreError& error, const QString& text)
+{
+    return refuse(error, StoreError::Code::InvalidPredicate, text);
 }
 
 bool isTextOperator(Op op)
@@ -31,25 +35,29 @@ textfolding::Match textMatch(Op op)
     }
 }
 
-bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicate& out, QString* error)
+// `depth`: the AND, OR and NOT levels above `p`.
+bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicate& out, int depth, StoreError& error)
 {
     out.kind = p.kind();
     switch (p.kind()) {
     case Kind::Invalid:
-        return fail(error, p.errorString());
+        return malformed(error, p.errorString());
     case Kind::True:
     case Kind::False:
         return true;
     case Kind::And:
     case Kind::Or:
     case Kind::Not:
+        // A tree made in code is held to the parser's limit too, so SQLite never refuses it alone.
+        if (depth >= Predicate::MaxNesting)
+            return malformed(error, QStringLiteral("conditions nested more than %1 levels deep").arg(Predicate::MaxNesting));
         if (p.kind() == Kind::Not && p.subpredicates().size() != 1)
-            return fail(error, QStringLiteral("NOT takes one condition"));
+            return malformed(error, QStringLiteral("NOT takes one condition"));
         for (const PredicatePtr& sub : p.subpredicates()) {
             if (!sub)
-                return fail(error, QStringLiteral("missing subpredicate"));
+                return malformed(error, QStringLiteral("missing subpredicate"));
             BoundPredicate b;
-            if (!bindNode(*sub, entity, b, error))
+            if (!bindNode(*sub, entity, b, depth + 1, error))
                 return false;
             out.subpredicates.append(std::move(b));
         }
@@ -61,15 +69,16 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     const Predicate::Expression& left = p.left();
     const Predicate::Expression& right = p.right();
     if (left.kind != Predicate::Expression::Kind::KeyPath)
-        return fail(error, QStringLiteral("a comparison needs a key on one side: ") + p.format());
+        return malformed(error, QStringLiteral("a comparison needs a key on one side: ") + p.format());
     if (right.kind != Predicate::Expression::Kind::Constant)
-        return fail(error, QStringLiteral("comparing two keys is not supported: ") + p.format());
+        return malformed(error, QStringLiteral("comparing two keys is not supported: ") + p.format());
     QString key = left.keyPath;
     if (key.startsWith(QLatin1String("SELF."), Qt::CaseInsensitive))
         key = key.mid(5);
     const AttributeDescription* attribute = entity.attribute(key);
     if (!attribute)
-        return fail(error, QStringLiteral("keypath %1 not found in entity %2").arg(left.keyPath, entity.name()));
+        return refuse(error, StoreError::Code::UnknownKey,
+                    QStringLiteral("keypath %1 not found in entity %2").arg(left.keyPath, entity.name()));
     out.attribute = attribute;
     out.op = p.op();
     const bool isText = attribute->type() == Type::String;
@@ -77,14 +86,14 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     const QVariant& constant = right.constant;
 
     auto typeError = [&](const QVariant& v) {
-        return fail(error, QStringLiteral("the value %1 does not fit the %2 attribute %3")
+        return refuse(error, StoreError::Code::WrongValueType, QStringLiteral("the value %1 does not fit the %2 attribute %3")
                                .arg(v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("nil"),
                                     AttributeDescription::typeName(attribute->type()), key));
     };
 
     if (out.op == Op::In) {
         if (constant.typeId() != QMetaType::QVariantList)
-            return fail(error, QStringLiteral("IN needs a list of values: ") + p.format());
+            return refuse(error, StoreError::Code::WrongValueType, QStringLiteral("IN needs a list of values: ") + p.format());
         for (const QVariant& member : constant.toList()) {
             if (AttributeDescription::isAbsent(member))
                 continue; // nil is never a member
@@ -99,7 +108,8 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     }
     if (isTextOperator(out.op)) {
         if (!isText)
-            return fail(error, Predicate::operatorText(out.op) + QStringLiteral(" needs a text attribute: ") + key);
+            return refuse(error, StoreError::Code::WrongValueType,
+                        Predicate::operatorText(out.op) + QStringLiteral(" needs a text attribute: ") + key);
         if (AttributeDescription::isAbsent(constant))
             return true; // never matches
         if (constant.typeId() != QMetaType::QString)
@@ -134,11 +144,12 @@ QString column(const BoundPredicate& b)
 
 } // namespace
 
-std::optional<BoundPredicate> BoundPredicate::bind(const Predicate& predicate, const EntityDescription& entity, QString* error)
+StoreResult<BoundPredicate> BoundPredicate::bind(const Predicate& predicate, const EntityDescription& entity)
 {
     BoundPredicate b;
-    if (!bindNode(predicate, entity, b, error))
-        return std::nullopt;
+    StoreError error;
+    if (!bindNode(predicate, entity, b, 0, error))
+        return Failure{std::move(error)};
     return b;
 }
 

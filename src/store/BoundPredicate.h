@@ -2,6 +2,7 @@
 
 #include "store/EntityDescription.h"
 #include "store/Predicate.h"
+#include "store/StoreError.h"
 
 #include <QList>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <QVariantList>
 #include <QVector>
 
-#include <optional>
 
 // A predicate tied to one entity: keys resolved to attribute indexes and constants coerced to the
 // attribute types. Both the SQL form and the in-memory evaluation are made from it.
@@ -25,9 +25,10 @@ struct BoundPredicate
     QString foldedText;          // text operators and folded comparisons: the folded value
     QStringList foldedTexts;     // IN on texts with folding
 
-    // nullopt and `error` for an invalid tree, an unknown key, a value of the wrong type, or an
-    // operator the attribute type does not take.
-    static std::optional<BoundPredicate> bind(const Predicate& predicate, const EntityDescription& entity, QString* error);
+    // Fails with InvalidPredicate for an invalid tree or one nested deeper than
+    // Predicate::MaxNesting, UnknownKey for a key the entity lacks, and WrongValueType for a value
+    // of the wrong type or an operator the attribute type does not take.
+    [[nodiscard]] static StoreResult<BoundPredicate> bind(const Predicate& predicate, const EntityDescription& entity);
 
     bool evaluate(const QVector<QVariant>& values) const;
     // A boolean SQL expression that is never NULL; values are appended to `bindings` for its `?`s.

@@ -417,7 +417,7 @@ std::optional<ManagedObjectContext::Private::Resolved> ManagedObjectContext::Pri
     return std::nullopt;
 }
 
-ManagedObject* ManagedObjectContext::Private::materialize(const EntityDescription& entity, qint64 key, StoreError* error)
+StoreResult<ManagedObject*> ManagedObjectContext::Private::materialize(const EntityDescription& entity, qint64 key)
 {
     if (ManagedObject* o = objects.value(key))
         return o;
@@ -427,23 +427,23 @@ ManagedObject* ManagedObjectContext::Private::materialize(const EntityDescriptio
         return makeObject(entity, key, resolved->values, resolved->permanent);
     }
     for (const EntityDescription* e : entity.concreteEntities()) {
-        auto row = store->fetchRow(*e, key, error);
-        if (row) {
-            ManagedObject* o = makeObject(*row->entity, key, row->values, true);
+        auto row = store->fetchRow(*e, key);
+        if (!row)
+            return Failure{row.error()};
+        if (*row) {
+            ManagedObject* o = makeObject(*(*row)->entity, key, (*row)->values, true);
             o->awakeFromFetch();
             return o;
         }
-        if (error && error->isError())
-            return nullptr;
     }
     return nullptr;
 }
 
-ManagedObject* ManagedObjectContext::existingObjectWithID(const ObjectID& id, StoreError* error)
+StoreResult<ManagedObject*> ManagedObjectContext::existingObjectWithID(const ObjectID& id)
 {
     if (id.isNull() || !id.entity())
         return nullptr;
-    return d->materialize(*id.entity(), id.key(), error);
+    return d->materialize(*id.entity(), id.key());
 }
 
 QList<ManagedObject*> ManagedObjectContext::registeredObjects() const
@@ -600,11 +600,11 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     if (auto resolved = d->resolveInParents(object->m_key)) {
         fresh = resolved->values;
     } else {
-        StoreError error;
-        auto row = d->store->fetchRow(entity, object->m_key, &error);
-        if (!row)
+        // A record whose row cannot be read keeps its values, as one whose row is gone does.
+        auto row = d->store->fetchRow(entity, object->m_key);
+        if (!row || !*row)
             return;
-        fresh = row->values;
+        fresh = (*row)->values;
     }
     ObjectChange c = describe(object, entity, object->m_key, object->m_permanent);
     QList<int> changed;

@@ -78,9 +78,9 @@ public:
     // not this).
     void deleteObject(ManagedObject* object);
     ManagedObject* objectRegisteredForID(const ObjectID& id) const;
-    // The registered object, or one made from the parents' or the store's record; nullptr when
-    // there is none.
-    ManagedObject* existingObjectWithID(const ObjectID& id, StoreError* error = nullptr);
+    // The registered object, or one made from the parents' or the store's record; a success
+    // holding nullptr when there is none, a failure when the store cannot be read.
+    [[nodiscard]] StoreResult<ManagedObject*> existingObjectWithID(const ObjectID& id);
     QList<ManagedObject*> registeredObjects() const;
     QList<ManagedObject*> insertedObjects() const;
     QList<ManagedObject*> updatedObjects() const;
@@ -96,10 +96,10 @@ public:
     // Drops all unsaved changes.
     void rollback();
 
-    std::optional<QList<ManagedObject*>> executeFetchRequest(const FetchRequest& request, StoreError* error = nullptr);
-    std::optional<qint64> countForFetchRequest(const FetchRequest& request, StoreError* error = nullptr);
+    [[nodiscard]] StoreResult<QList<ManagedObject*>> executeFetchRequest(const FetchRequest& request);
+    [[nodiscard]] StoreResult<qint64> countForFetchRequest(const FetchRequest& request);
     // Pushes the changes to the parent (a child) or writes them to the store (the root).
-    bool save(StoreError* error = nullptr);
+    [[nodiscard]] StoreResult<void> save();
     // A child's save that skips the parents: the changes go straight into the store in one
     // transaction, as a root save writes them, and become committed with permanent ids here. Made
     // for bulk writes that nobody above has loaded (a rebuild writing a hundred thousand records):
@@ -107,10 +107,10 @@ public:
     // ancestor, from the parent up, takes the save in on its own queue (waited for) as it would a
     // root save: its registered records get the new values (its own unsaved edits kept), deleted
     // ones go, unregistered ones stay unloaded; its other children are told as after any save.
-    // The same events as save() in this context. Refused (false, InvalidRequest, nothing written or
+    // The same events as save() in this context. Refused (InvalidRequest, nothing written or
     // changed) when a record updated or deleted here is only an ancestor's unsaved insertion.
     // On a root context this is save().
-    bool saveDirectlyToStore(StoreError* error = nullptr);
+    [[nodiscard]] StoreResult<void> saveDirectlyToStore();
 
     // --- Synchronous helpers (any thread; errors logged through handleError) ---
 
@@ -120,7 +120,9 @@ public:
     QList<ManagedObject*> zqFetchRequest(const FetchRequest& request);
     // Sub-entities not included; 0 on error.
     qint64 zqCount(const QString& entityName, const PredicatePtr& predicate = {});
-    // Saves when there are changes; true unless a save was tried and failed.
+    // Saves when there are changes; true unless a save was tried and failed. These helpers log
+    // the failure themselves, so a caller may leave the answer alone; one that must know the save
+    // went through checks it, or calls save().
     bool zqSaveAndHandleError();
     bool zqPerformAndSave(const std::function<void()>& block);
     // Saves this context and then its parent, in one block on this context's queue. The parent is

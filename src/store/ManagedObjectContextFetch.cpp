@@ -23,8 +23,11 @@ struct Binding
         if (!predicate)
             return true;
         auto it = byEntity.find(&entity);
-        if (it == byEntity.end())
-            it = byEntity.insert(&entity, BoundPredicate::bind(*predicate, entity, nullptr));
+        if (it == byEntity.end()) {
+            // A tree that does not bind matches nothing; the request's check has refused it already.
+            auto bound = BoundPredicate::bind(*predicate, entity);
+            it = byEntity.insert(&entity, bound ? std::optional<BoundPredicate>(std::move(*bound)) : std::nullopt);
+        }
         return it->has_value() && (*it)->evaluate(values);
     }
 };
@@ -61,12 +64,10 @@ ManagedObjectContext::Private::overlay(const EntityDescription& entity, bool sub
 namespace {
 
 // The checks every fetch and count makes before touching the store.
-const EntityDescription* checkRequest(const ManagedObjectModel& model, const FetchRequest& request, StoreError* error)
+StoreResult<const EntityDescription*> checkRequest(const ManagedObjectModel& model, const FetchRequest& request)
 {
-    auto failWith = [&](StoreError::Code code, const QString& text) -> const EntityDescription* {
-        if (error)
-            *error = StoreError::make(code, text, {{QStringLiteral("entity"), request.entityName}});
-        return nullptr;
+    auto failWith = [&](StoreError::Code code, const QString& text) -> StoreResult<const EntityDescription*> {
+        return Failure{StoreError::make(code, text, {{QStringLiteral("entity"), request.entityName}})};
     };
     const EntityDescription* entity = model.entity(request.entityName);
     if (!entity)
@@ -80,13 +81,9 @@ const EntityDescription* checkRequest(const ManagedObjectModel& model, const Fet
         const QList<const EntityDescription*> targets = request.includesSubentities
                                                             ? entity->concreteEntities()
                                                             : QList<const EntityDescription*>{entity};
-        for (const EntityDescription* e : targets) {
-            QString message;
-            if (!BoundPredicate::bind(*request.predicate, *e, &message))
-                return failWith(message.startsWith(QLatin1String("keypath")) ? StoreError::Code::UnknownKey
-                                                                             : StoreError::Code::WrongValueType,
-                                message);
-        }
+        for (const EntityDescription* e : targets)
+            if (auto bound = BoundPredicate::bind(*request.predicate, *e); !bound)
+                return failWith(bound.error().code, bound.error().description);
     }
     QString message;
     if (!recordorder::check(request.sortDescriptors, *entity, &message))
@@ -108,11 +105,12 @@ PersistentStore::Query queryFor(const EntityDescription* entity, const FetchRequ
 
 } // namespace
 
-std::optional<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request, StoreError* error)
+StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request)
 {
-    const EntityDescription* entity = checkRequest(model(), request, error);
-    if (!entity)
-        return std::nullopt;
+    const auto checked = checkRequest(model(), request);
+    if (!checked)
+        return Failure{checked.error()};
+    const EntityDescription* entity = *checked;
     PersistentStore::Query query = queryFor(entity, request);
 
     QHash<qint64, Private::OverlayEntry> overlay;
@@ -121,18 +119,18 @@ std::optional<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(c
 
     QList<PersistentStore::Row> rows;
     if (overlay.isEmpty()) {
-        auto fetched = d->store->fetch(query, error);
+        auto fetched = d->store->fetch(query);
         if (!fetched)
-            return std::nullopt;
+            return Failure{fetched.error()};
         rows = std::move(*fetched);
     } else {
         // The unsaved records decide membership and order too, so limit and offset wait until
         // they are laid over the store's rows.
         query.limit = 0;
         query.offset = 0;
-        auto fetched = d->store->fetch(query, error);
+        auto fetched = d->store->fetch(query);
         if (!fetched)
-            return std::nullopt;
+            return Failure{fetched.error()};
         Binding binding{{}, request.predicate};
         rows.reserve(fetched->size() + overlay.size());
         for (PersistentStore::Row& row : *fetched)
@@ -169,11 +167,12 @@ std::optional<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(c
     return result;
 }
 
-std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, StoreError* error)
+StoreResult<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request)
 {
-    const EntityDescription* entity = checkRequest(model(), request, error);
-    if (!entity)
-        return std::nullopt;
+    const auto checked = checkRequest(model(), request);
+    if (!checked)
+        return Failure{checked.error()};
+    const EntityDescription* entity = *checked;
     PersistentStore::Query query = queryFor(entity, request);
     query.limit = 0;
     query.offset = 0;
@@ -183,14 +182,14 @@ std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequ
 
     qint64 total = 0;
     if (overlay.isEmpty()) {
-        auto n = d->store->count(query, error);
+        auto n = d->store->count(query);
         if (!n)
-            return std::nullopt;
+            return Failure{n.error()};
         total = *n;
     } else {
-        auto keys = d->store->fetchKeys(query, error);
+        auto keys = d->store->fetchKeys(query);
         if (!keys)
-            return std::nullopt;
+            return Failure{keys.error()};
         for (qint64 key : *keys)
             if (!overlay.contains(key))
                 ++total;

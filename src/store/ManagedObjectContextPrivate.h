@@ -158,7 +158,8 @@ struct ManagedObjectContext::Private
         bool permanent = false;
     };
     std::optional<Resolved> resolveInParents(qint64 key) const;
-    ManagedObject* materialize(const EntityDescription& entity, qint64 key, StoreError* error);
+    // The object for the key here, from the parents or from the store; nullptr when there is none.
+    StoreResult<ManagedObject*> materialize(const EntityDescription& entity, qint64 key);
 
     struct OverlayEntry
     {
@@ -187,16 +188,16 @@ struct ManagedObjectContext::Private
     SaveSnapshotPtr makeSnapshot(const std::vector<ManagedObject*>& saved) const;
     // `saved`: pendingObjectsByKey() at the time of the snapshot.
     void commitSaved(const std::vector<ManagedObject*>& saved, bool reachedStore);
-    bool acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error);
+    void acceptChildSave(const SaveSnapshotPtr& snapshot);
     // Takes in a save made above (or, from saveDirectlyToStore, below) this context; passes it on
     // to the children but `except`.
     void mergeFromParent(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except = nullptr);
     // `direct`: a child writes to the store itself (saveDirectlyToStore) instead of to its parent.
-    bool save(bool direct, StoreError* error);
-    bool writeToStore(const SaveSnapshot& snapshot, StoreError* error) const;
+    StoreResult<void> save(bool direct);
+    StoreResult<void> writeToStore(const SaveSnapshot& snapshot) const;
     // False (and an InvalidRequest error) when a record of `saved` this context updates or deletes
     // is still an unsaved insertion of an ancestor.
-    bool recordsToChangeAreStored(const std::vector<ManagedObject*>& saved, StoreError* error) const;
+    StoreResult<void> recordsToChangeAreStored(const std::vector<ManagedObject*>& saved) const;
     void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
     void post(ContextEvent event, const ChangeSet& changes);
     bool hasObservers(ContextEvent event) const;

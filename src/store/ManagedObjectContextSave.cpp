@@ -155,17 +155,17 @@ void ManagedObjectContext::Private::commitSaved(const std::vector<ManagedObject*
     pending.clear();
 }
 
-bool ManagedObjectContext::save(StoreError* error)
+StoreResult<void> ManagedObjectContext::save()
 {
-    return d->save(false, error);
+    return d->save(false);
 }
 
-bool ManagedObjectContext::saveDirectlyToStore(StoreError* error)
+StoreResult<void> ManagedObjectContext::saveDirectlyToStore()
 {
-    return d->save(d->parent != nullptr, error);
+    return d->save(d->parent != nullptr);
 }
 
-bool ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<ManagedObject*>& saved, StoreError* error) const
+StoreResult<void> ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<ManagedObject*>& saved) const
 {
     for (const ManagedObject* o : saved) {
         if (o->m_inserted || o->m_permanent)
@@ -178,22 +178,18 @@ bool ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<M
             const ManagedObject* there = p->d->objects.value(key);
             if (!there)
                 continue;
-            if (there->m_inserted) {
-                if (error)
-                    *error = StoreError::make(StoreError::Code::InvalidRequest,
-                                              QStringLiteral("a record to change is not in the store yet"),
-                                              {{QStringLiteral("entity"), o->m_entity->name()},
-                                               {QStringLiteral("key"), key}});
-                return false;
-            }
+            if (there->m_inserted)
+                return Failure{StoreError::make(StoreError::Code::InvalidRequest,
+                                             QStringLiteral("a record to change is not in the store yet"),
+                                             {{QStringLiteral("entity"), o->m_entity->name()}, {QStringLiteral("key"), key}})};
             if (there->m_permanent)
                 break;
         }
     }
-    return true;
+    return {};
 }
 
-bool ManagedObjectContext::Private::writeToStore(const SaveSnapshot& snapshot, StoreError* error) const
+StoreResult<void> ManagedObjectContext::Private::writeToStore(const SaveSnapshot& snapshot) const
 {
     QList<PersistentStore::Change> writes;
     writes.reserve(snapshot.inserted.size() + snapshot.updated.size() + snapshot.deleted.size());
@@ -203,23 +199,21 @@ bool ManagedObjectContext::Private::writeToStore(const SaveSnapshot& snapshot, S
         writes.append({PersistentStore::Change::Kind::Update, e.entity, e.key, e.values, e.changed});
     for (const SaveSnapshot::Entry& e : snapshot.deleted)
         writes.append({PersistentStore::Change::Kind::Delete, e.entity, e.key, {}, {}});
-    return store->apply(writes, error);
+    return store->apply(writes);
 }
 
-bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
+StoreResult<void> ManagedObjectContext::Private::save(bool direct)
 {
-    if (saving) {
-        if (error)
-            *error = StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"));
-        return false;
-    }
+    if (saving)
+        return Failure{StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"))};
     q->processPendingChanges();
     if (!q->hasChanges())
-        return true;
+        return {};
     std::vector<ManagedObject*> saved = pendingObjectsByKey();
     const quint64 revisionBefore = revision;
-    if (direct && !recordsToChangeAreStored(saved, error))
-        return false;
+    if (direct)
+        if (auto stored = recordsToChangeAreStored(saved); !stored)
+            return stored;
     saving = true;
     ChangeSet changes;
     const bool reportWillSave = hasObservers(ContextEvent::WillSave);
@@ -231,35 +225,30 @@ bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
     const bool changesCurrent = reportWillSave && revision == revisionBefore;
     if (!q->hasChanges()) {
         saving = false;
-        return true;
+        return {};
     }
     if (revision != revisionBefore) { // the will-save observers changed records
         saved = pendingObjectsByKey();
-        if (direct && !recordsToChangeAreStored(saved, error)) {
-            saving = false;
-            return false;
-        }
+        if (direct)
+            if (auto stored = recordsToChangeAreStored(saved); !stored) {
+                saving = false;
+                return stored;
+            }
     }
     const bool reportSave = hasObservers(ContextEvent::DidSave);
     if (reportSave && !changesCurrent)
         changes = saveChangeSet();
     SaveSnapshotPtr snapshot = makeSnapshot(saved);
     const bool toStore = direct || !parent;
-    bool ok = true;
     if (!toStore) {
-        StoreError parentError;
         ManagedObjectContextPtr p = parent;
-        p->performAndWait([&] { ok = p->d->acceptChildSave(snapshot, &parentError); });
-        if (!ok && error)
-            *error = parentError;
+        p->performAndWait([&] { p->d->acceptChildSave(snapshot); });
     } else {
-        ok = writeToStore(*snapshot, error);
-        if (ok)
-            const_cast<SaveSnapshot&>(*snapshot).reachedStore = true;
-    }
-    if (!ok) {
-        saving = false;
-        return false;
+        if (auto written = writeToStore(*snapshot); !written) {
+            saving = false;
+            return written;
+        }
+        const_cast<SaveSnapshot&>(*snapshot).reachedStore = true;
     }
     commitSaved(saved, toStore);
     if (toStore)
@@ -279,10 +268,10 @@ bool ManagedObjectContext::Private::save(bool direct, StoreError* error)
             below = p.get();
         }
     }
-    return true;
+    return {};
 }
 
-bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snapshot, StoreError* error)
+void ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snapshot)
 {
     q->processPendingChanges(); // this context's own edits are their own event
     ++revision;
@@ -314,8 +303,8 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
     }
 
     for (const SaveSnapshot::Entry& e : snapshot->updated) {
-        StoreError lookup;
-        ManagedObject* o = materialize(*e.entity, e.key, &lookup);
+        // A record that cannot be read here is one this context cannot update either.
+        ManagedObject* o = materialize(*e.entity, e.key).value_or(nullptr);
         if (!o || o->m_deleted)
             continue; // gone here meanwhile: nothing to update
         for (int i = 0; i < e.values.size(); ++i) {
@@ -333,8 +322,7 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
     origin = ownOrigin;
 
     for (const SaveSnapshot::Entry& e : snapshot->deleted) {
-        StoreError lookup;
-        ManagedObject* o = materialize(*e.entity, e.key, &lookup);
+        ManagedObject* o = materialize(*e.entity, e.key).value_or(nullptr);
         if (o && !o->m_deleted) {
             origin = e.deleteOrigin;
             deleteObject(o, true);
@@ -346,8 +334,6 @@ bool ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
         notifyObservers(object, index);
     q->processPendingChanges(); // the child's save as one event
     propagate(snapshot, snapshot->source);
-    (void)error;
-    return true;
 }
 
 void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except)
@@ -451,17 +437,16 @@ void ManagedObjectContext::Private::propagate(const SaveSnapshotPtr& snapshot, c
 QList<ManagedObject*> ManagedObjectContext::zqFetchRequest(const FetchRequest& request)
 {
     QList<ManagedObject*> result;
-    StoreError error;
-    bool failed = false;
+    std::optional<StoreError> error;
     performAndWait([&] {
-        auto fetched = executeFetchRequest(request, &error);
+        auto fetched = executeFetchRequest(request);
         if (fetched)
             result = std::move(*fetched);
         else
-            failed = true;
+            error = fetched.error();
     });
-    if (failed)
-        handleError(error);
+    if (error)
+        handleError(*error);
     return result;
 }
 
@@ -484,46 +469,45 @@ qint64 ManagedObjectContext::zqCount(const QString& entityName, const PredicateP
     FetchRequest request(entityName, predicate);
     request.includesSubentities = false;
     qint64 result = 0;
-    StoreError error;
-    bool failed = false;
+    std::optional<StoreError> error;
     performAndWait([&] {
-        auto n = countForFetchRequest(request, &error);
+        auto n = countForFetchRequest(request);
         if (n)
             result = *n;
         else
-            failed = true;
+            error = n.error();
     });
-    if (failed)
-        handleError(error);
+    if (error)
+        handleError(*error);
     return result;
 }
 
 bool ManagedObjectContext::zqSaveAndHandleError()
 {
-    bool ok = true;
-    StoreError error;
+    std::optional<StoreError> error;
     performAndWait([&] {
         if (hasChanges())
-            ok = save(&error);
+            if (auto saved = save(); !saved)
+                error = saved.error();
     });
-    if (!ok)
-        handleError(error);
-    return ok;
+    if (error)
+        handleError(*error);
+    return !error;
 }
 
 bool ManagedObjectContext::zqPerformAndSave(const std::function<void()>& block)
 {
-    bool ok = true;
-    StoreError error;
+    std::optional<StoreError> error;
     performAndWait([&] {
         if (block)
             block();
         if (hasChanges())
-            ok = save(&error);
+            if (auto saved = save(); !saved)
+                error = saved.error();
     });
-    if (!ok)
-        handleError(error);
-    return ok;
+    if (error)
+        handleError(*error);
+    return !error;
 }
 
 bool ManagedObjectContext::zqSaveToParent()

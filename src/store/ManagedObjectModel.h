@@ -22,8 +22,8 @@ class ManagedObjectModel
 public:
     // nullptr and `error` set when the text is not a valid model (unknown type, duplicate or
     // missing names, a parent that does not exist, a cycle, an index over an unknown attribute).
-    static ManagedObjectModelPtr fromJson(const QByteArray& json, QString* error = nullptr);
-    static ManagedObjectModelPtr fromFile(const QString& path, QString* error = nullptr);
+    [[nodiscard]] static ManagedObjectModelPtr fromJson(const QByteArray& json, QString* error = nullptr);
+    [[nodiscard]] static ManagedObjectModelPtr fromFile(const QString& path, QString* error = nullptr);
 
     // The bundle the program carries its resources in (":" — compiled in), and the folder of the
     // same resources in the source tree.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <list>
 #include <mutex>
 
 namespace {
@@ -49,26 +50,32 @@ struct PersistentStore::Private
     sqlite3* db = nullptr;
     std::mutex lock;
     std::atomic<qint64> lastKey{0};
-    QHash<QString, sqlite3_stmt*> statements;
+    // Prepared statements by their text, the most recently used first. A statement evicted from
+    // here is finalized, so none is held across a later statement() call.
+    struct CachedStatement
+    {
+        QString sql;
+        sqlite3_stmt* statement = nullptr;
+    };
+    std::list<CachedStatement> recentStatements;
+    QHash<QString, std::list<CachedStatement>::iterator> statements;
+    qint64 preparedCount = 0;
     QHash<const EntityDescription*, QString> selectColumns; // "Z_PK, "a", "b"..."
     QHash<const EntityDescription*, QString> insertStatements;
 
     ~Private()
     {
-        for (sqlite3_stmt* s : std::as_const(statements))
-            sqlite3_finalize(s);
+        for (const CachedStatement& c : recentStatements)
+            sqlite3_finalize(c.statement);
+        for (const InsertPlan& plan : std::as_const(insertPlans))
+            sqlite3_finalize(plan.statement);
         if (db)
             sqlite3_close_v2(db);
     }
 
-    // A prepared statement from the cache, reset and unbound.
-    sqlite3_stmt* statement(const QString& sql, StoreError* error)
+    // A new statement that the caller owns.
+    sqlite3_stmt* prepare(const QString& sql, StoreError* error)
     {
-        if (sqlite3_stmt* s = statements.value(sql)) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-            return s;
-        }
         const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt* s = nullptr;
         const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
@@ -77,7 +84,31 @@ struct PersistentStore::Private
             sqlite3_finalize(s);
             return nullptr;
         }
-        statements.insert(sql, s);
+        ++preparedCount;
+        return s;
+    }
+
+    // A prepared statement from the cache, reset and unbound; valid until the next call.
+    sqlite3_stmt* statement(const QString& sql, StoreError* error)
+    {
+        if (auto it = statements.constFind(sql); it != statements.cend()) {
+            recentStatements.splice(recentStatements.begin(), recentStatements, *it);
+            sqlite3_stmt* s = (*it)->statement;
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            return s;
+        }
+        sqlite3_stmt* s = prepare(sql, error);
+        if (!s)
+            return nullptr;
+        recentStatements.push_front({sql, s});
+        statements.insert(sql, recentStatements.begin());
+        while (qsizetype(recentStatements.size()) > MaxCachedStatements) {
+            const CachedStatement& oldest = recentStatements.back();
+            sqlite3_finalize(oldest.statement);
+            statements.remove(oldest.sql);
+            recentStatements.pop_back();
+        }
         return s;
     }
 
@@ -141,7 +172,7 @@ struct PersistentStore::Private
     // the table's first insertion.
     struct InsertPlan
     {
-        sqlite3_stmt* statement = nullptr; // owned by `statements`
+        sqlite3_stmt* statement = nullptr; // owned here, never evicted
         QVector<AbsentBinding> absent;
     };
     QHash<const EntityDescription*, InsertPlan> insertPlans;
@@ -226,7 +257,7 @@ struct PersistentStore::Private
         if (auto it = insertPlans.constFind(&e); it != insertPlans.cend())
             return &*it;
         InsertPlan plan;
-        plan.statement = statement(insertSql(e), error);
+        plan.statement = prepare(insertSql(e), error);
         if (!plan.statement)
             return nullptr;
         plan.absent.reserve(e.attributeCount());
@@ -338,12 +369,11 @@ struct PersistentStore::Private
     {
         if (!q.predicate)
             return true;
-        QString message;
-        const auto bound = BoundPredicate::bind(*q.predicate, table, &message);
+        const auto bound = BoundPredicate::bind(*q.predicate, table);
         if (!bound) {
-            const bool parse = !q.predicate->isValid();
-            setError(error, StoreError::make(parse ? StoreError::Code::InvalidPredicate : StoreError::Code::UnknownKey,
-                                             message, {{QStringLiteral("predicate"), q.predicate->format()}}));
+            StoreError e = bound.error();
+            e.userInfo.insert(QStringLiteral("predicate"), q.predicate->format());
+            setError(error, e);
             return false;
         }
         sql += QStringLiteral(" WHERE ");
@@ -351,7 +381,7 @@ struct PersistentStore::Private
         return true;
     }
 
-    bool createSchema(QString* error);
+    StoreResult<void> createSchema();
     // Runs `select` + table name + the query's condition over each table of the query, calling
     // `step` per row until it answers false.
     bool eachTable(const Query& query, const QString& select, StoreError* error,
@@ -362,44 +392,37 @@ PersistentStore::PersistentStore() : d(std::make_unique<Private>()) {}
 
 PersistentStore::~PersistentStore() = default;
 
-PersistentStorePtr PersistentStore::open(const QString& path, ManagedObjectModelPtr model, QString* error)
+StoreResult<PersistentStorePtr> PersistentStore::open(const QString& path, ManagedObjectModelPtr model)
 {
-    if (!model) {
-        if (error)
-            *error = QStringLiteral("no model");
-        return nullptr;
-    }
+    if (!model)
+        return Failure{StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no model"))};
     PersistentStorePtr store(new PersistentStore);
     store->d->path = path;
     store->d->model = std::move(model);
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &store->d->db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        if (error)
-            *error = QStringLiteral("cannot open %1: %2")
-                         .arg(path, QString::fromUtf8(store->d->db ? sqlite3_errmsg(store->d->db) : sqlite3_errstr(rc)));
-        return nullptr;
-    }
-    sqlite3_extended_result_codes(store->d->db, 1);
-    sqlite3_busy_timeout(store->d->db, 5000);
-    if (registerStoreFunctions(store->d->db) != SQLITE_OK) {
-        if (error)
-            *error = QStringLiteral("cannot register the store functions: ") + QString::fromUtf8(sqlite3_errmsg(store->d->db));
-        return nullptr;
-    }
-    if (!store->d->createSchema(error))
-        return nullptr;
+    sqlite3*& db = store->d->db;
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        return Failure{StoreError::make(StoreError::Code::SqlFailure,
+                                     QStringLiteral("cannot open %1: %2")
+                                         .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))),
+                                     {{QStringLiteral("sqliteCode"), rc}})};
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    if (registerStoreFunctions(db) != SQLITE_OK)
+        return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("cannot register the store functions: ")
+                                                                       + QString::fromUtf8(sqlite3_errmsg(db)))};
+    if (auto schema = store->d->createSchema(); !schema)
+        return Failure{schema.error()};
     return store;
 }
 
-bool PersistentStore::Private::createSchema(QString* error)
+StoreResult<void> PersistentStore::Private::createSchema()
 {
     StoreError e;
-    auto failed = [&](const QString& what) {
-        if (error)
-            *error = what + QStringLiteral(": ") + e.description;
-        return false;
+    auto failed = [&](const QString& what) -> StoreResult<void> {
+        e.description = what + QStringLiteral(": ") + e.description;
+        return Failure{e};
     };
     // WAL: readers and the one writer do not block each other; NORMAL sync is durable at checkpoints.
     // A 32 MB page cache keeps a large save from spilling pages to the file mid-transaction.
@@ -475,16 +498,16 @@ bool PersistentStore::Private::createSchema(QString* error)
     if (!ok) {
         exec("ROLLBACK", nullptr);
         if (!problem.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("The model used to open the store is incompatible with the one used to create the store: ") + problem;
-            return false;
+            return Failure{StoreError::make(
+                StoreError::Code::IncompatibleModel,
+                QStringLiteral("The model used to open the store is incompatible with the one used to create the store: ") + problem)};
         }
         return failed(QStringLiteral("cannot create the tables of ") + path);
     }
     if (!exec("COMMIT", &e))
         return failed(QStringLiteral("cannot write to ") + path);
     lastKey = maxKey;
-    return true;
+    return {};
 }
 
 const QString& PersistentStore::path() const
@@ -507,19 +530,17 @@ qint64 PersistentStore::newKey()
     return ++d->lastKey;
 }
 
-std::optional<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& query, StoreError* error)
+StoreResult<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& query)
 {
-    if (query.limit < 0 || query.offset < 0) {
-        setError(error, StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset")));
-        return std::nullopt;
-    }
+    if (query.limit < 0 || query.offset < 0)
+        return Failure{StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset"))};
     QString sortProblem;
     const QList<const EntityDescription*> tables = d->tables(query);
     for (const EntityDescription* table : tables)
-        if (!recordorder::check(query.sortDescriptors, *table, &sortProblem)) {
-            setError(error, StoreError::make(StoreError::Code::UnknownKey, sortProblem));
-            return std::nullopt;
-        }
+        if (!recordorder::check(query.sortDescriptors, *table, &sortProblem))
+            return Failure{StoreError::make(StoreError::Code::UnknownKey, sortProblem)};
+    StoreError e;
+    StoreError* error = &e;
 
     std::lock_guard guard(d->lock);
     QList<Row> rows;
@@ -528,7 +549,7 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& q
         QString sql = QStringLiteral("SELECT ") + d->columns(*table) + QStringLiteral(" FROM ") + tableName(*table);
         QVariantList bindings;
         if (!Private::where(query, *table, sql, bindings, error))
-            return std::nullopt;
+            return Failure{e};
         sql += recordorder::orderBy(query.sortDescriptors, *table);
         // With several tables the rows are merged below, so each table gives the first offset+limit.
         const qint64 limit = single ? query.limit : (query.limit ? query.limit + query.offset : 0);
@@ -540,7 +561,7 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& q
         }
         sqlite3_stmt* s = d->statement(sql, error);
         if (!s || !Private::bindAll(s, bindings, 1, d->db, error))
-            return std::nullopt;
+            return Failure{e};
         const int n = table->attributeCount();
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -553,10 +574,8 @@ std::optional<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& q
             rows.append(std::move(row));
         }
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE) {
-            setError(error, sqlError(d->db, rc, QStringLiteral("fetch")));
-            return std::nullopt;
-        }
+        if (rc != SQLITE_DONE)
+            return Failure{sqlError(d->db, rc, QStringLiteral("fetch"))};
     }
     if (!single && !rows.isEmpty()) {
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
@@ -594,52 +613,54 @@ bool PersistentStore::Private::eachTable(const Query& query, const QString& sele
     return true;
 }
 
-std::optional<QList<qint64>> PersistentStore::fetchKeys(const Query& query, StoreError* error)
+StoreResult<QList<qint64>> PersistentStore::fetchKeys(const Query& query)
 {
     std::lock_guard guard(d->lock);
     QList<qint64> keys;
-    const bool ok = d->eachTable(query, QStringLiteral("SELECT Z_PK FROM "), error, [&](sqlite3_stmt* s) {
+    StoreError e;
+    const bool ok = d->eachTable(query, QStringLiteral("SELECT Z_PK FROM "), &e, [&](sqlite3_stmt* s) {
         keys.append(sqlite3_column_int64(s, 0));
         return true;
     });
     if (!ok)
-        return std::nullopt;
+        return Failure{e};
     return keys;
 }
 
-std::optional<qint64> PersistentStore::count(const Query& query, StoreError* error)
+StoreResult<qint64> PersistentStore::count(const Query& query)
 {
     std::lock_guard guard(d->lock);
     qint64 total = 0;
-    const bool ok = d->eachTable(query, QStringLiteral("SELECT COUNT(*) FROM "), error, [&](sqlite3_stmt* s) {
+    StoreError e;
+    const bool ok = d->eachTable(query, QStringLiteral("SELECT COUNT(*) FROM "), &e, [&](sqlite3_stmt* s) {
         total += sqlite3_column_int64(s, 0);
         return false;
     });
     if (!ok)
-        return std::nullopt;
+        return Failure{e};
     return total;
 }
 
-std::optional<PersistentStore::Row> PersistentStore::fetchRow(const EntityDescription& entity, qint64 key, StoreError* error)
+StoreResult<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const EntityDescription& entity, qint64 key)
 {
     if (entity.isAbstract())
-        return std::nullopt;
+        return std::optional<Row>();
     std::lock_guard guard(d->lock);
     const QString sql = QStringLiteral("SELECT ") + d->columns(entity) + QStringLiteral(" FROM ") + tableName(entity)
                         + QStringLiteral(" WHERE Z_PK = ?");
-    sqlite3_stmt* s = d->statement(sql, error);
+    StoreError e;
+    sqlite3_stmt* s = d->statement(sql, &e);
     if (!s)
-        return std::nullopt;
+        return Failure{e};
     sqlite3_bind_int64(s, 1, key);
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) {
         sqlite3_reset(s);
-        return std::nullopt;
+        return std::optional<Row>();
     }
     if (rc != SQLITE_ROW) {
         sqlite3_reset(s);
-        setError(error, sqlError(d->db, rc, QStringLiteral("fetch")));
-        return std::nullopt;
+        return Failure{sqlError(d->db, rc, QStringLiteral("fetch"))};
     }
     Row row;
     row.entity = &entity;
@@ -648,13 +669,13 @@ std::optional<PersistentStore::Row> PersistentStore::fetchRow(const EntityDescri
     for (int i = 0; i < entity.attributeCount(); ++i)
         row.values[i] = Private::readColumn(s, i + 1, entity.attributeAt(i));
     sqlite3_reset(s);
-    return row;
+    return std::optional<Row>(std::move(row));
 }
 
-bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
+StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
 {
     if (changes.isEmpty())
-        return true;
+        return {};
     std::lock_guard guard(d->lock);
     // The insert statements hold the rows' values without a copy: none is left bound after the call.
     struct Unbind
@@ -666,14 +687,13 @@ bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
                 sqlite3_clear_bindings(plan.statement);
         }
     } unbind{*d};
-    if (!d->exec("BEGIN IMMEDIATE", error))
-        return false;
-    auto rollback = [&](const StoreError& e) {
-        d->exec("ROLLBACK", nullptr);
-        setError(error, e);
-        return false;
-    };
     StoreError e;
+    if (!d->exec("BEGIN IMMEDIATE", &e))
+        return Failure{e};
+    auto rollback = [&](const StoreError& refusal) -> StoreResult<void> {
+        d->exec("ROLLBACK", nullptr);
+        return Failure{refusal};
+    };
     for (const Change& c : changes) {
         if (!c.entity || c.entity->isAbstract())
             return rollback(StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
@@ -718,5 +738,11 @@ bool PersistentStore::apply(const QList<Change>& changes, StoreError* error)
     }
     if (!d->exec("COMMIT", &e))
         return rollback(e);
-    return true;
+    return {};
+}
+
+PersistentStore::StatementCacheStats PersistentStore::statementCacheStats() const
+{
+    std::lock_guard guard(d->lock);
+    return {qsizetype(d->recentStatements.size()), d->preparedCount};
 }

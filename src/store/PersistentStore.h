@@ -18,16 +18,17 @@ class PersistentStore;
 using PersistentStorePtr = std::shared_ptr<PersistentStore>;
 
 // The SQLite file behind a chain of contexts: one table per concrete entity, one connection (WAL
-// journal), statements prepared once and kept. Decimals are stored as exact text, dates as
+// journal), statements prepared once and kept while they are among the most recently used
+// (MaxCachedStatements of them; the inserts of each table are kept always). Decimals are stored as exact text, dates as
 // milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock.
 //
 // Contexts are its only ordinary callers; they hand it rows and read rows back.
 class PersistentStore
 {
 public:
-    // Opens the file, creating it and its tables when needed. nullptr and `error` when the file
-    // cannot be opened or its tables do not match the model.
-    static PersistentStorePtr open(const QString& path, ManagedObjectModelPtr model, QString* error = nullptr);
+    // Opens the file, creating it and its tables when needed. Fails (SqlFailure, or InvalidRequest
+    // for a missing model or tables that do not match it) when the file cannot be opened.
+    [[nodiscard]] static StoreResult<PersistentStorePtr> open(const QString& path, ManagedObjectModelPtr model);
     ~PersistentStore();
     PersistentStore(const PersistentStore&) = delete;
     PersistentStore& operator=(const PersistentStore&) = delete;
@@ -56,12 +57,12 @@ public:
         bool includesSubentities = true;
     };
 
-    std::optional<QList<Row>> fetch(const Query& query, StoreError* error = nullptr);
+    [[nodiscard]] StoreResult<QList<Row>> fetch(const Query& query);
     // The keys of the matching rows (no sorting, no limit).
-    std::optional<QList<qint64>> fetchKeys(const Query& query, StoreError* error = nullptr);
-    std::optional<qint64> count(const Query& query, StoreError* error = nullptr);
-    // nullopt with no error when there is no such row.
-    std::optional<Row> fetchRow(const EntityDescription& entity, qint64 key, StoreError* error = nullptr);
+    [[nodiscard]] StoreResult<QList<qint64>> fetchKeys(const Query& query);
+    [[nodiscard]] StoreResult<qint64> count(const Query& query);
+    // A success holding nullopt when there is no such row.
+    [[nodiscard]] StoreResult<std::optional<Row>> fetchRow(const EntityDescription& entity, qint64 key);
 
     struct Change
     {
@@ -73,7 +74,16 @@ public:
         QBitArray changed;          // Update: which values changed
     };
     // Writes the changes in one transaction; on failure nothing is written.
-    bool apply(const QList<Change>& changes, StoreError* error = nullptr);
+    [[nodiscard]] StoreResult<void> apply(const QList<Change>& changes);
+
+    // Prepared statements kept for re-use, least recently used dropped first.
+    static constexpr qsizetype MaxCachedStatements = 128;
+    struct StatementCacheStats
+    {
+        qsizetype cached = 0;   // statements in the cache now
+        qint64 prepared = 0;    // statements prepared since the store was opened
+    };
+    StatementCacheStats statementCacheStats() const;
 
 private:
     PersistentStore();

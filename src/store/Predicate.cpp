@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<Predicate> makeNode()
@@ -151,6 +153,15 @@ bool Predicate::isValid() const
     return errorString().isEmpty();
 }
 
+int Predicate::nesting() const
+{
+    int deepest = 0;
+    for (const PredicatePtr& sub : m_subpredicates)
+        if (sub)
+            deepest = std::max(deepest, sub->nesting());
+    return m_kind == Kind::And || m_kind == Kind::Or || m_kind == Kind::Not ? deepest + 1 : deepest;
+}
+
 QString Predicate::errorString() const
 {
     if (m_kind == Kind::Invalid)
@@ -223,12 +234,15 @@ QString Predicate::format() const
 
 bool Predicate::validate(const EntityDescription& entity, QString* error) const
 {
-    return BoundPredicate::bind(*this, entity, error).has_value();
+    const auto bound = BoundPredicate::bind(*this, entity);
+    if (!bound && error)
+        *error = bound.error().description;
+    return bound.ok();
 }
 
 bool Predicate::evaluate(const EntityDescription& entity, const QVector<QVariant>& values) const
 {
-    const auto bound = BoundPredicate::bind(*this, entity, nullptr);
+    const auto bound = BoundPredicate::bind(*this, entity);
     return bound && bound->evaluate(values);
 }
 
@@ -243,9 +257,12 @@ bool Predicate::evaluate(const ManagedObject& object) const
 
 std::optional<Predicate::Sql> Predicate::toSql(const EntityDescription& entity, QString* error) const
 {
-    const auto bound = BoundPredicate::bind(*this, entity, error);
-    if (!bound)
+    const auto bound = BoundPredicate::bind(*this, entity);
+    if (!bound) {
+        if (error)
+            *error = bound.error().description;
         return std::nullopt;
+    }
     Sql sql;
     bound->appendSql(sql.where, sql.bindings);
     return sql;

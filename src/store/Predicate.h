@@ -30,6 +30,14 @@ public:
     enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, BeginsWith, EndsWith, Contains, Like, In };
     enum Option { CaseInsensitive = 1, DiacriticInsensitive = 2 };
 
+    // How deep conditions may nest: the AND, OR and NOT levels of the tree, and lists in lists (the
+    // parser also stops at twice as many parentheses and NOTs open at once). SQLite 3.40 parses a
+    // statement with a stack of 100 entries and each condition level of our SQL takes up to three
+    // of them, so 20 levels always leave room for the statement around them; a deeper condition
+    // is refused by the parser and by every fetch, never by SQLite alone while the in-memory
+    // evaluation takes it.
+    static constexpr int MaxNesting = 20;
+
     struct Expression
     {
         enum class Kind { KeyPath, Constant };
@@ -40,7 +48,7 @@ public:
 
     // Never nullptr: a text that does not parse gives an Invalid predicate (logged at error level)
     // that every fetch refuses, so that a broken condition never widens into "all records".
-    static PredicatePtr parse(const QString& format, const QVariantList& arguments = {});
+    [[nodiscard]] static PredicatePtr parse(const QString& format, const QVariantList& arguments = {});
     template <class... Args>
     static PredicatePtr withFormat(const QString& format, const Args&... arguments)
     {
@@ -60,6 +68,8 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isValid() const;
+    // The levels of AND, OR and NOT on the longest path from the root (a comparison: 0).
+    int nesting() const;
     // Why the predicate is invalid (the first fault of the tree).
     QString errorString() const;
     const QList<PredicatePtr>& subpredicates() const { return m_subpredicates; }
@@ -73,7 +83,7 @@ public:
 
     // Checks keys against the entity and coerces constants to the attribute types; an unknown key,
     // a value of the wrong type or a malformed node gives false and `error`.
-    bool validate(const EntityDescription& entity, QString* error = nullptr) const;
+    [[nodiscard]] bool validate(const EntityDescription& entity, QString* error = nullptr) const;
 
     // In-memory evaluation over a record's values (indexed like the entity's attributes). Call
     // validate() first; an invalid tree evaluates to false.
@@ -87,7 +97,7 @@ public:
     };
     // The SQL form for the entity's table; nullopt and `error` as validate(). Keys become quoted
     // column names, every value a bound parameter.
-    std::optional<Sql> toSql(const EntityDescription& entity, QString* error = nullptr) const;
+    [[nodiscard]] std::optional<Sql> toSql(const EntityDescription& entity, QString* error = nullptr) const;
 
     static QString operatorText(Operator op);
 

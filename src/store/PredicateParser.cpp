@@ -159,10 +159,20 @@ PredicatePtr PredicateParser::failAt(const Token& t, const QString& what)
     return nullptr;
 }
 
+bool PredicateParser::enterLevel(int& depth, const Token& t, int limit)
+{
+    if (++depth <= limit)
+        return true;
+    failAt(t, QStringLiteral("nested more than %1 levels deep").arg(Predicate::MaxNesting));
+    return false;
+}
+
 PredicatePtr PredicateParser::parse(QString* error)
 {
     m_tokens.clear();
     m_pos = 0;
+    m_depth = 0;
+    m_listDepth = 0;
     m_nextArgument = 0;
     m_error.clear();
     if (!tokenize(error))
@@ -174,6 +184,11 @@ PredicatePtr PredicateParser::parse(QString* error)
         result = parseOr();
     if (result && peek().kind != Token::Kind::End)
         result = failAt(peek(), QStringLiteral("unexpected text after the predicate"));
+    // "a OR b AND (c OR d AND (...))" nests two conditions per parenthesis.
+    if (result && result->nesting() > Predicate::MaxNesting) {
+        m_error = QStringLiteral("nested more than %1 levels deep").arg(Predicate::MaxNesting);
+        result = nullptr;
+    }
     if (!result && error)
         *error = m_error;
     return result;
@@ -214,7 +229,9 @@ PredicatePtr PredicateParser::parseAnd()
 PredicatePtr PredicateParser::parseNot()
 {
     if (isKeyword(peek(), "NOT") || (peek().kind == Token::Kind::Operator && peek().text == u"!")) {
-        next();
+        const Level level{m_depth};
+        if (!enterLevel(m_depth, next(), 2 * Predicate::MaxNesting))
+            return nullptr;
         PredicatePtr p = parseNot();
         return p ? Predicate::notPredicate(p) : nullptr;
     }
@@ -225,7 +242,9 @@ PredicatePtr PredicateParser::parsePrimary()
 {
     const Token& t = peek();
     if (t.kind == Token::Kind::LParen) {
-        next();
+        const Level level{m_depth};
+        if (!enterLevel(m_depth, next(), 2 * Predicate::MaxNesting))
+            return nullptr;
         PredicatePtr inner = parseOr();
         if (!inner)
             return nullptr;
@@ -330,7 +349,9 @@ bool PredicateParser::parseExpression(Predicate::Expression& out)
         return true;
     }
     case Token::Kind::LBrace: {
-        next();
+        const Level level{m_listDepth};
+        if (!enterLevel(m_listDepth, next(), Predicate::MaxNesting))
+            return false;
         QVariantList list;
         if (peek().kind != Token::Kind::RBrace) {
             for (;;) {

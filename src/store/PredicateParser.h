@@ -11,8 +11,8 @@ class PredicateParser
 {
 public:
     PredicateParser(const QString& format, const QVariantList& arguments);
-    // The tree, or nullptr and `error`.
-    PredicatePtr parse(QString* error);
+    // The tree, or nullptr and `error` (also for a text nested deeper than Predicate::MaxNesting).
+    [[nodiscard]] PredicatePtr parse(QString* error);
 
 private:
     struct Token
@@ -37,11 +37,22 @@ private:
     bool parseOperator(Predicate::Operator& op, int& options);
     bool takeArgument(QVariant& out);
     PredicatePtr failAt(const Token& t, const QString& what);
+    // Opens one level of nesting in the text until the guard goes: `depth` counts parentheses and
+    // NOTs open at once (two per condition level in "NOT (a OR NOT (b ...))"), or lists in lists.
+    // False and the error past `limit`, so that no text runs the parser's recursion deeper.
+    struct Level
+    {
+        int& depth;
+        ~Level() { --depth; }
+    };
+    [[nodiscard]] bool enterLevel(int& depth, const Token& t, int limit);
 
     QString m_format;
     QVariantList m_arguments;
     int m_nextArgument = 0;
     QList<Token> m_tokens;
     qsizetype m_pos = 0;
+    int m_depth = 0;
+    int m_listDepth = 0;
     QString m_error;
 };

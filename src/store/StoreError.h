@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
-// A failed fetch, count or save. Logged by ManagedObjectContext::handleError() and turned into an
-// empty result by the synchronous helpers.
+// A failed open, fetch, count or save. Logged by ManagedObjectContext::handleError() and turned
+// into an empty result by the synchronous helpers.
 struct StoreError
 {
     enum class Code {
@@ -17,6 +19,7 @@ struct StoreError
         InvalidRequest,     // a negative limit, an abstract entity to insert...
         SqlFailure,         // SQLite refused
         ContextFailure,     // a parent refused a child's changes
+        IncompatibleModel,  // the file's tables were made for another model
     };
 
     Code code = Code::None;
@@ -34,3 +37,7 @@ struct StoreError
         return e;
     }
 };
+
+// The answer of a fallible store call.
+template <class T>
+using StoreResult = Result<T, StoreError>;

@@ -15,12 +15,12 @@ ManagedObjectContextPtr zqSetupCoreDataStack(const QString& sqlitePath, const QS
         MuraLogger::debug(QStringLiteral("model problem: ") + problem);
         throw XLogThrowException::logged(QStringLiteral("Error loading model from bundle at ") + modelPath);
     }
-    PersistentStorePtr store = PersistentStore::open(sqlitePath, model, &problem);
+    auto store = PersistentStore::open(sqlitePath, model);
     if (!store) {
-        MuraLogger::error(QStringLiteral("Error adding persistent store: ") + problem);
+        MuraLogger::error(QStringLiteral("Error adding persistent store: ") + store.error().description);
         throw CoreDataError::problemsWithStore;
     }
-    ManagedObjectContextPtr context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
+    ManagedObjectContextPtr context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, *store);
     if (workspace.isValid())
         context->setUserInfoValue(QStringLiteral("workspace"), workspace);
     auto undo = std::make_shared<QYUndoManager>();

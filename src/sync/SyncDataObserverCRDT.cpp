@@ -87,9 +87,11 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
         m_status.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
     }
 
-    if (!infoUsable)
-        writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId(),
-                         *m_fileSystem);
+    // A package left without its identity would get a new workspace id at every opening, so the
+    // opening fails instead (the write has logged why).
+    if (!infoUsable && !writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId(),
+                                           *m_fileSystem))
+        throw XLogThrowException::logged(QStringLiteral("Could not write ") + infoFileURL(m_packagePath));
 
     m_transactionsFolder = m_packagePath + QStringLiteral("/transactions");
     m_filesFolder = m_packagePath + QStringLiteral("/assets");

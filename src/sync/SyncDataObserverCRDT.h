@@ -124,7 +124,7 @@ public:
 
 private:
     void decideFreshBuild(bool forceRebuild, const std::optional<SyncStatus>& status);
-    bool beginReadPass();
+    [[nodiscard]] bool beginReadPass();
 
     SyncLibraryHost& m_host;
     std::shared_ptr<FileSystem> m_fileSystem;

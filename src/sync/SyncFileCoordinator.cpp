@@ -24,7 +24,8 @@ SyncFileCoordinator::~SyncFileCoordinator()
 
 void SyncFileCoordinator::zqWriteData(const QByteArray& data, const QString& path)
 {
-    m_pool->start([this, data, path] { writeLocked(data, path, nullptr); });
+    // Fire and forget: writeLocked() logs a failure, and no one waits for this write.
+    m_pool->start([this, data, path] { (void)writeLocked(data, path, nullptr); });
 }
 
 bool SyncFileCoordinator::zqWriteDataAndWait(QByteArrayView data, const QString& path)

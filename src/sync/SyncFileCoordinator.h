@@ -28,10 +28,10 @@ public:
     // Queues the write and returns at once; the outcome is only logged.
     void zqWriteData(const QByteArray& data, const QString& path);
     // Writes and returns true once the complete file is in place.
-    bool zqWriteDataAndWait(QByteArrayView data, const QString& path);
+    [[nodiscard]] bool zqWriteDataAndWait(QByteArrayView data, const QString& path);
     // The same for a file that must not exist yet: when it does, nothing is written, `existed` is
     // set and the result is false.
-    bool zqWriteNewFileAndWait(QByteArrayView data, const QString& path, bool* existed);
+    [[nodiscard]] bool zqWriteNewFileAndWait(QByteArrayView data, const QString& path, bool* existed);
     // The whole file, or nothing (silently) when it is missing or unreadable; a file larger than
     // `maxBytes` is refused with a warning, so that a damaged package cannot exhaust memory.
     std::optional<QByteArray> zqReadData(const QString& path, qint64 maxBytes = kDefaultMaxReadBytes) const;
@@ -46,7 +46,7 @@ public:
 
 private:
     // `existed` null: replace; otherwise write only a file that is not there yet.
-    bool writeLocked(QByteArrayView data, const QString& path, bool* existed);
+    [[nodiscard]] bool writeLocked(QByteArrayView data, const QString& path, bool* existed);
 
     QString m_lockFilePath;
     std::shared_ptr<FileSystem> m_fileSystem;
@@ -54,4 +54,4 @@ private:
 };
 
 // Reads a whole file of at most `maxBytes`; nothing (and the reason) when it cannot.
-std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
+[[nodiscard]] std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);

@@ -43,12 +43,12 @@ QString infoFileURL(const QString& libraryPath);
 std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr, FileSystem& files = *FileSystem::local());
 
 // Writes pretty-printed JSON with sorted keys, atomically (readers see the old or the new file).
-bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files = *FileSystem::local());
+[[nodiscard]] bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files = *FileSystem::local());
 
 // A new identity of this program's generation, created now by the given client on this device.
 SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId, const QString& deviceId);
 // makeNewInfoFile then writeInfoFile; a failed write is logged and reported.
-bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
+[[nodiscard]] bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
                       const QString& deviceId, FileSystem& files = *FileSystem::local());
 
 // What a package's identity allows when the library is opened.

@@ -36,5 +36,5 @@ inline const QString kSyncStatusFileName = QStringLiteral("status-5.json");
 
 // Deletes the per-device folder with everything in it (a rebuild), after checking that it lies
 // directly inside the data folder.
-bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath,
+[[nodiscard]] bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath,
                               FileSystem& files = *FileSystem::local());

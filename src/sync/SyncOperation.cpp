@@ -68,33 +68,29 @@ void SyncOperation::main()
         child->processPendingChanges();
         settingsChanged = changesSettings(*child);
         ++engine.isRemoteChangesMode;
-        StoreError error;
         // A fresh build writes every record of the library, which no window has loaded yet: they
         // go straight into the store instead of through the main context, which would hold and
         // report each of them. The windows are told to reload below.
-        if (fresh) {
-            saved = child->saveDirectlyToStore(&error);
-            if (!saved && error.code == StoreError::Code::InvalidRequest) {
-                // Refused, nothing written: it touched a record the main context made and has not
-                // saved yet, so the changes take the usual way.
-                MuraLogger::info(QStringLiteral("#sync #read Fresh build saves through the main context: ") +
-                                 error.description);
-                saved = child->save(&error);
-            }
-        } else {
-            saved = child->save(&error);
+        StoreResult<void> save = fresh ? child->saveDirectlyToStore() : child->save();
+        if (fresh && !save && save.error().code == StoreError::Code::InvalidRequest) {
+            // Refused, nothing written: it touched a record the main context made and has not
+            // saved yet, so the changes take the usual way.
+            MuraLogger::info(QStringLiteral("#sync #read Fresh build saves through the main context: ") +
+                             save.error().description);
+            save = child->save();
         }
+        saved = save.ok();
         --engine.isRemoteChangesMode;
         if (!saved)
             MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ") +
-                                error.description);
+                                save.error().description);
     });
     if (saved) {
         moc->performAndWait([&] {
-            StoreError error;
-            saved = moc->save(&error);
+            const auto save = moc->save();
+            saved = save.ok();
             if (!saved)
-                ManagedObjectContext::handleError(error);
+                ManagedObjectContext::handleError(save.error());
         });
     }
     m_saved = saved;

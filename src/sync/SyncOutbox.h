@@ -46,7 +46,7 @@ private:
     };
 
     void publishNow();
-    bool publishOne(const Entry& entry);
+    [[nodiscard]] bool publishOne(const Entry& entry);
     QString pathFor(qint64 sequence, bool ready) const;
     // Writes the entry's bytes as its staged or ready file (the outbox lock held); false (logged,
     // the entry's path cleared) when that failed.

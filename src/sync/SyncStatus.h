@@ -63,6 +63,6 @@ SyncStatus createSyncStatus(const QString& statusFilePath, const QString& librar
 // The file bytes of a copy of `status` stamped with the current time (the argument is not changed).
 std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status);
 // Creates the folder, then replaces the file atomically.
-bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData,
+[[nodiscard]] bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData,
                          FileSystem& files = *FileSystem::local());
-bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status, FileSystem& files = *FileSystem::local());
+[[nodiscard]] bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status, FileSystem& files = *FileSystem::local());

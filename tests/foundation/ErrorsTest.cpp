@@ -35,7 +35,7 @@ TEST(ZqExceptionBridge, NormalReturnLeavesTheErrorUntouched)
 TEST(ZqExceptionBridge, OtherExceptionsPassThrough)
 {
     ZqError error;
-    EXPECT_THROW(ZqExceptionBridge::zqCatchException([] { throw std::runtime_error("other"); }, &error),
+    EXPECT_THROW((void)ZqExceptionBridge::zqCatchException([] { throw std::runtime_error("other"); }, &error),
                  std::runtime_error);
     EXPECT_TRUE(error.domain.isEmpty());
 }

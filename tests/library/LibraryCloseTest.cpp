@@ -168,7 +168,7 @@ protected:
             doc->setValue(QStringLiteral("title"), QStringLiteral("imported while closing"));
             uid = doc->uid();
             // Into the main context only: the library's final save must take it to the store.
-            priv->save();
+            EXPECT_TRUE(priv->save());
         });
         m_journal.add(QStringLiteral("import.saved"));
     }

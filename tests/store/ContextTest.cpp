@@ -84,7 +84,7 @@ TEST_F(Context, IdentityMapGivesOneObjectPerRecord)
     // Another context has its own object for the same record.
     auto child = main->zqPrivateMOC();
     ManagedObject* inChild = nullptr;
-    child->performAndWait([&] { inChild = child->existingObjectWithID(first[0]->objectID()); });
+    child->performAndWait([&] { inChild = child->existingObjectWithID(first[0]->objectID()).value_or(nullptr); });
     ASSERT_TRUE(inChild);
     EXPECT_NE(inChild, first[0]);
     EXPECT_EQ(inChild->objectID(), first[0]->objectID());

@@ -67,7 +67,10 @@ TEST_F(DirectSave, ChildWritesToTheStoreAndTheParentOnlyRefreshesWhatItHolds)
         k->setValue(kTitle, QStringLiteral("t1"));
         k->setValue(kNotes, QStringLiteral("n1"));
         child->deleteObject(fetchUid(child, QStringLiteral("gone")));
-        ok = child->saveDirectlyToStore(&error);
+        const auto saved = child->saveDirectlyToStore();
+        ok = saved.ok();
+        if (!saved)
+            error = saved.error();
     });
     ASSERT_TRUE(ok) << error.description.toStdString();
 
@@ -139,7 +142,7 @@ TEST_F(DirectSave, GrandchildRefreshesEveryAncestor)
     leaf->performAndWait([&] {
         fetchUid(leaf, QStringLiteral("r"))->setValue(kTitle, QStringLiteral("after"));
         insertDoc(leaf, QStringLiteral("unseen"));
-        ok = leaf->saveDirectlyToStore();
+        ok = leaf->saveDirectlyToStore().ok();
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(countOnDisk(QStringLiteral("uid == 'unseen' OR title == 'after'")), 2);
@@ -187,7 +190,10 @@ TEST_F(DirectSave, RefusedWhileARecordToChangeIsOnlyAnAncestorsInsertion)
                 leaf->deleteObject(o);
             else
                 o->setValue(kTitle, QStringLiteral("y"));
-            ok = leaf->saveDirectlyToStore(&error);
+            const auto saved = leaf->saveDirectlyToStore();
+            ok = saved.ok();
+            if (!saved)
+                error = saved.error();
             // Nothing changed: still pending, ids still temporary.
             EXPECT_TRUE(leaf->hasChanges());
             EXPECT_EQ(leaf->insertedObjects().size(), 1);
@@ -205,7 +211,7 @@ TEST_F(DirectSave, RefusedWhileARecordToChangeIsOnlyAnAncestorsInsertion)
     bool ok = false;
     leaf->performAndWait([&] {
         fetchUid(leaf, QStringLiteral("middle"))->setValue(kTitle, QStringLiteral("y"));
-        ok = leaf->saveDirectlyToStore();
+        ok = leaf->saveDirectlyToStore().ok();
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(countOnDisk(QStringLiteral("uid == 'middle' AND title == 'y'")), 1);
@@ -222,7 +228,7 @@ TEST_F(DirectSave, WhatWillSaveObserversAddIsWrittenToo)
     bool ok = false;
     child->performAndWait([&] {
         insertDoc(child, QStringLiteral("first"));
-        ok = child->saveDirectlyToStore();
+        ok = child->saveDirectlyToStore().ok();
         EXPECT_FALSE(child->hasChanges());
     });
     ASSERT_TRUE(ok);

@@ -5,9 +5,13 @@
 
 #include "foundation/Decimal.h"
 
+#include "support/LogCapture.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
+
+#include <functional>
 
 namespace {
 
@@ -66,9 +70,8 @@ protected:
         PersistentStore::Query all{&doc, {}, {}, 0, 0, true};
         PersistentStore::Query some = all;
         some.predicate = predicate;
-        StoreError error;
-        const auto rows = store->fetch(all, &error);
-        const auto matched = store->fetch(some, &error);
+        const auto rows = store->fetch(all);
+        const auto matched = store->fetch(some);
         QSet<QString> sql, memory;
         if (!rows || !matched)
             return {sql, memory};
@@ -79,6 +82,49 @@ protected:
             if (predicate->evaluate(doc, row.values))
                 memory.insert(row.values[uid].toString());
         return {sql, memory};
+    }
+
+    // The saved uids matched by SQL and by the in-memory evaluation, or the errors of the store's
+    // fetch and of the context's fetch of unsaved records when either refuses.
+    struct Outcome
+    {
+        std::optional<StoreError> sqlError, memoryError;
+        QSet<QString> sql, memory;
+    };
+    Outcome run(const PredicatePtr& predicate)
+    {
+        Outcome out;
+        const EntityDescription& doc = *model->entity(QStringLiteral("DocumentSchema"));
+        const int uid = doc.indexOfAttribute(QStringLiteral("uid"));
+        const auto matched = store->fetch({&doc, predicate, {}, 0, 0, true});
+        if (matched) {
+            for (const auto& row : *matched)
+                out.sql.insert(row.values[uid].toString());
+        } else {
+            out.sqlError = matched.error();
+        }
+        // A child context's own insertions are matched in memory only.
+        auto child = main->zqPrivateMOC();
+        child->performAndWait([&] {
+            for (const auto& row : store->fetch({&doc, {}, {}, 0, 0, true}).value_or({})) {
+                ManagedObject* o = child->insertNewObject(doc.name());
+                for (int i = 0; i < doc.attributeCount(); ++i)
+                    if (doc.attributeAt(i).name() != QLatin1String("uid"))
+                        o->setPrimitiveValue(doc.attributeAt(i).name(), row.values[i]);
+                o->setValue(QStringLiteral("uid"), QStringLiteral("mem-") + row.values[uid].toString());
+            }
+            const auto fetched = child->executeFetchRequest(FetchRequest(doc.name(), predicate));
+            if (!fetched) {
+                out.memoryError = fetched.error();
+                return;
+            }
+            for (ManagedObject* o : *fetched) {
+                const QString u = o->value(QStringLiteral("uid")).toString();
+                if (u.startsWith(QLatin1String("mem-")))
+                    out.memory.insert(u.mid(4));
+            }
+        });
+        return out;
     }
 
     int count = 0;
@@ -179,4 +225,87 @@ TEST_F(PredicateEvaluation, UnsavedRecordsMatchLikeSavedOnes)
     const auto after = main->executeFetchRequest(FetchRequest(QStringLiteral("DocumentSchema"), p));
     ASSERT_TRUE(after);
     EXPECT_EQ(*before, *after); // the same objects: one object per record
+}
+
+// Up to the nesting limit a predicate works in SQL and in memory with the same answer; one level
+// more is refused by both, whatever the shape of the nesting.
+TEST_F(PredicateEvaluation, NestingLimitHoldsInSqlAndInMemoryAlike)
+{
+    ASSERT_TRUE(main->save());
+    // The heaviest comparison in SQL: a folded IN list.
+    const QString leaf = QStringLiteral("title IN[cd] {'cafe', 'x'}");
+    struct Shape
+    {
+        const char* name;
+        std::function<QString(int)> text; // a text nested n levels deep
+    };
+    const QList<Shape> shapes = {
+        {"NOT chain", [&](int n) { return QStringLiteral("NOT ").repeated(n) + leaf; }},
+        {"! chain", [&](int n) { return QString(n, u'!') + leaf; }},
+        {"NOT ( chain", [&](int n) { return QStringLiteral("NOT (").repeated(n) + leaf + QString(n, u')'); }},
+        {"AND/OR alternating", [&](int n) {
+             QString s = leaf;
+             for (int i = 1; i < n; ++i)
+                 s = leaf + (i % 2 ? QStringLiteral(" AND (") : QStringLiteral(" OR (")) + s + u')';
+             return leaf + QStringLiteral(" OR ") + u'(' + s + u')';
+         }},
+        {"NOT/AND/OR mixed", [&](int n) {
+             QString s = leaf;
+             for (int i = 0; i < n; ++i) {
+                 switch (i % 3) {
+                 case 0: s = QStringLiteral("NOT (") + s + u')'; break;
+                 case 1: s = leaf + QStringLiteral(" AND (") + s + u')'; break;
+                 default: s = leaf + QStringLiteral(" OR (") + s + u')'; break;
+                 }
+             }
+             return s;
+         }},
+        {"precedence: two levels per parenthesis", [&](int n) {
+             // "leaf OR leaf AND (...)" is OR(leaf, AND(leaf, ...)).
+             QString s = n % 2 ? QStringLiteral("NOT ") + leaf : leaf;
+             for (int i = 0; i < n / 2; ++i)
+                 s = leaf + QStringLiteral(" OR ") + leaf + QStringLiteral(" AND (") + s + u')';
+             return s;
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        for (int n : {Predicate::MaxNesting, Predicate::MaxNesting + 1}) {
+            SCOPED_TRACE(std::string(shape.name) + " " + std::to_string(n));
+            testsupport::LogCapture log;
+            const PredicatePtr p = Predicate::parse(shape.text(n));
+            const Outcome out = run(p);
+            if (n <= Predicate::MaxNesting) {
+                ASSERT_TRUE(p->isValid()) << p->errorString().toStdString();
+                ASSERT_FALSE(out.sqlError) << out.sqlError->description.toStdString();
+                ASSERT_FALSE(out.memoryError) << out.memoryError->description.toStdString();
+                EXPECT_EQ(out.sql, out.memory);
+            } else {
+                EXPECT_FALSE(p->isValid());
+                ASSERT_TRUE(out.sqlError);
+                ASSERT_TRUE(out.memoryError);
+                EXPECT_EQ(out.sqlError->code, StoreError::Code::InvalidPredicate);
+                EXPECT_EQ(out.memoryError->code, StoreError::Code::InvalidPredicate);
+            }
+        }
+    }
+
+    // A tree put together in code is held to the same limit.
+    for (int n : {Predicate::MaxNesting, Predicate::MaxNesting + 1}) {
+        SCOPED_TRACE("built in code " + std::to_string(n));
+        PredicatePtr p = Predicate::parse(leaf);
+        for (int i = 0; i < n; ++i)
+            p = i % 2 ? Predicate::notPredicate(p) : Predicate::orPredicate({Predicate::parse(leaf), p});
+        const Outcome out = run(p);
+        if (n <= Predicate::MaxNesting) {
+            ASSERT_FALSE(out.sqlError) << out.sqlError->description.toStdString();
+            ASSERT_FALSE(out.memoryError) << out.memoryError->description.toStdString();
+            EXPECT_EQ(out.sql, out.memory);
+        } else {
+            ASSERT_TRUE(out.sqlError && out.memoryError);
+            EXPECT_EQ(out.sqlError->code, StoreError::Code::InvalidPredicate);
+            EXPECT_EQ(out.memoryError->code, StoreError::Code::InvalidPredicate);
+            const EntityDescription& doc = *model->entity(QStringLiteral("DocumentSchema"));
+            EXPECT_FALSE(p->validate(doc));
+        }
+    }
 }

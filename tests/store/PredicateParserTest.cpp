@@ -211,3 +211,22 @@ TEST(PredicateParser, SqlCarriesValuesOnlyAsBoundParameters)
     EXPECT_EQ(sql->bindings.size(), 3);
     EXPECT_EQ(sql->bindings.at(0).toString(), hostile);
 }
+
+// Text nested far past the limit is refused by the parser, not by the thread's stack.
+TEST(PredicateParser, DeepNestingIsRefusedWithoutExhaustingTheStack)
+{
+    const QString leaf = QStringLiteral("uid == 'x'");
+    const QList<QString> texts = {
+        QString(50000, u'!') + leaf,
+        QStringLiteral("NOT ").repeated(50000) + leaf,
+        QString(50000, u'(') + leaf + QString(50000, u')'),
+        QStringLiteral("uid IN ") + QString(50000, u'{') + QStringLiteral("'x'") + QString(50000, u'}'),
+    };
+    for (const QString& text : texts) {
+        testsupport::LogCapture log;
+        const PredicatePtr p = Predicate::parse(text);
+        EXPECT_EQ(p->kind(), Predicate::Kind::Invalid) << text.left(12).toStdString();
+        EXPECT_TRUE(p->errorString().contains(QStringLiteral("nested more than 20 levels deep")))
+            << p->errorString().left(200).toStdString();
+    }
+}

@@ -81,9 +81,9 @@ protected:
 
     void openStore()
     {
-        QString error;
-        store = PersistentStore::open(dbPath(), model, &error);
-        ASSERT_TRUE(store) << error.toStdString();
+        auto opened = PersistentStore::open(dbPath(), model);
+        ASSERT_TRUE(opened) << opened.error().description.toStdString();
+        store = *opened;
         main = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
     }
 
@@ -109,11 +109,13 @@ protected:
     // The document records matching the predicate in a fresh store on the same file.
     qint64 countOnDisk(const QString& format, const QVariantList& args = {})
     {
-        QString error;
-        auto other = PersistentStore::open(dbPath(), model, &error);
-        EXPECT_TRUE(other) << error.toStdString();
+        auto other = PersistentStore::open(dbPath(), model);
+        if (!other) {
+            ADD_FAILURE() << other.error().description.toStdString();
+            return -1;
+        }
         PersistentStore::Query q{model->entity(QStringLiteral("DocumentSchema")), Predicate::parse(format, args), {}, 0, 0, true};
-        return other->count(q).value_or(-1);
+        return (*other)->count(q).value_or(-1);
     }
 
     QTemporaryDir dir;

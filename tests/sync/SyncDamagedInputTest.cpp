@@ -5,6 +5,8 @@
 
 #include "support/LogCapture.h"
 
+#include "foundation/XLogThrowException.h"
+
 #include <QFile>
 
 using namespace synctest;
@@ -169,6 +171,16 @@ TEST_F(SyncDamagedInputTest, IdentityFileThatIsNotJsonGetsANewIdentityAndNothing
     auto c = makeComputer(QStringLiteral("c"));
     EXPECT_NE(c->engine->workspaceId(), crafted.workspaceId);
     EXPECT_TRUE(c->engine->localStorageFolder().startsWith(dir.filePath(QStringLiteral("c")) + u'/'));
+}
+
+// Without a usable identity the engine writes a new one; when that write fails the opening fails,
+// instead of running on an identity that the next opening would not find again.
+TEST_F(SyncDamagedInputTest, IdentityFileThatCannotBeWrittenFailsTheOpening)
+{
+    testsupport::LogCapture log;
+    Computer c(dir.filePath(QStringLiteral("Missing.papyrant")), dir.filePath(QStringLiteral("c")));
+    EXPECT_THROW(c.open(), XLogThrowException);
+    EXPECT_FALSE(c.engine);
 }
 
 TEST_F(SyncDamagedInputTest, ValuesOfTheWrongKindKeepTheOldValue)

@@ -74,7 +74,7 @@ public:
     // Saves the main context and waits until its transaction is in the package.
     bool save()
     {
-        const bool ok = moc->save();
+        const bool ok = moc->save().ok();
         settle();
         return ok;
     }
