@@ -161,7 +161,7 @@ public:
     {
         bool saved = false;
         runWhileLooping([&] {
-            SyncOperation operation(m_engine);
+            SyncOperation operation(m_engine->readOperationParts());
             operation.main();
             saved = operation.saved();
         });

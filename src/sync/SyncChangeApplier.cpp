@@ -239,7 +239,7 @@ void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString
         return;
     }
     if (isDayDateKey(name)) {
-        const auto day = syncjson::integer(value);
+        const auto day = syncjson::integral(value);
         if (!day) {
             MuraLogger::warning(QStringLiteral("Invalid date: ") + zqJSONString(value));
             return;

@@ -29,7 +29,7 @@ std::optional<SyncChangeRecord> SyncChangeRecord::fromJsonObject(const QVariant&
     SyncChangeRecord record;
     record.values = line.toMap();
     record.uid = syncjson::string(record.values.take(kIdKey)).value_or(QString());
-    record.version = syncjson::integer(record.values.take(kVersionKey)).value_or(0);
+    record.version = syncjson::integral(record.values.take(kVersionKey)).value_or(0);
     record.type = syncjson::string(record.values.take(kTypeKey)).value_or(QString());
     const QVariant deleted = record.values.take(kDeletedKey);
     if (deleted.typeId() == QMetaType::Bool)

@@ -21,7 +21,7 @@ struct SyncChangeRecord
 
     // The line's JSON object (the compact writer sorts its keys).
     QVariantMap toJsonObject() const;
-    // Any JSON object is taken: a missing or non-integer "_v" reads as 0, a missing "_id" or
+    // Any JSON object is taken: a missing or non-integral "_v" reads as 0 (3.0 is 3), a missing "_id" or
     // "_type" as empty. Nothing for a line that is not an object.
     static std::optional<SyncChangeRecord> fromJsonObject(const QVariant& line);
 

@@ -7,8 +7,10 @@
 #include "sync/SyncInfoFile.h"
 #include "sync/SyncLocalChangeCollector.h"
 #include "sync/SyncLocalStorage.h"
+#include "sync/SyncOperation.h"
 #include "sync/SyncOutbox.h"
 #include "sync/SyncRemoteReader.h"
+#include "sync/SyncStatusHolder.h"
 #include "sync/SyncTriggers.h"
 
 #include "foundation/Identifiers.h"
@@ -78,37 +80,42 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
 
     const auto status = readSyncStatus(m_statusFileUrl, *m_fileSystem);
     decideFreshBuild(forceRebuild, status);
+    SyncStatus current;
     if (m_freshBuild) {
         MuraLogger::info(QStringLiteral("Force rebuild"));
         removePerDeviceFolder(m_localStorageFolder, m_dataFolder, *m_fileSystem);
-        m_status = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId, *m_fileSystem);
+        current = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId, *m_fileSystem);
     } else {
-        m_status = *status;
-        m_status.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
+        current = *status;
+        current.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
     }
 
     // A package left without its identity would get a new workspace id at every opening, so the
     // opening fails instead (the write has logged why).
-    if (!infoUsable && !writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, m_status.localClientId, syncDeviceId(),
+    if (!infoUsable && !writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, current.localClientId, syncDeviceId(),
                                            *m_fileSystem))
         throw XLogThrowException::logged(QStringLiteral("Could not write ") + infoFileURL(m_packagePath));
+    m_status = std::make_unique<SyncStatusHolder>(current, m_statusFileUrl, *m_fileSystem, *m_queue);
 
     m_transactionsFolder = m_packagePath + QStringLiteral("/transactions");
     m_filesFolder = m_packagePath + QStringLiteral("/assets");
     m_files = std::make_unique<SyncFileCoordinator>(m_localStorageFolder + QStringLiteral(".lock"), m_fileSystem);
     m_transactions = std::make_unique<SyncTransactionStore>(m_packagePath, m_extForStorage, *m_files);
-    m_outbox = std::make_unique<SyncOutbox>(*this, m_localStorageFolder + QStringLiteral("/outbox"));
-    m_history = std::make_unique<SyncHistoryCache>(m_status.localClientId);
+    m_outbox = std::make_unique<SyncOutbox>(m_localStorageFolder + QStringLiteral("/outbox"), *m_fileSystem, *m_queue,
+                                            *m_transactions, *m_files, *m_status);
+    m_history = std::make_unique<SyncHistoryCache>(current.localClientId);
     m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox,
-                                                             isRemoteChangesMode, m_status.localClientId);
-    m_triggers = std::make_unique<SyncTriggers>(*this, m_clock);
+                                                             isRemoteChangesMode, current.localClientId);
+    SyncTriggers::Reads& reads = *this;
+    m_triggers = std::make_unique<SyncTriggers>(reads, *m_syncQueue, m_transactionsFolder, localChangesFolderUrl(),
+                                                m_clock);
     m_conflictScan = std::make_unique<SyncConflictScan>(
         m_packagePath, *m_fileSystem, [clock = m_clock] { return qint64(clock->now().count()); });
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=") +
                      boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId +
                      QStringLiteral(", localStorageUrl=") + m_localStorageFolder + QStringLiteral(", clientId=") +
-                     m_status.localClientId + QStringLiteral(", localIndex=") + QString::number(m_status.localIndex));
+                     current.localClientId + QStringLiteral(", localIndex=") + QString::number(current.localIndex));
 }
 
 SyncDataObserverCRDT::~SyncDataObserverCRDT()
@@ -151,8 +158,7 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
 
 QString SyncDataObserverCRDT::localClientId() const
 {
-    std::lock_guard guard(m_lock);
-    return m_status.localClientId;
+    return m_status->localClientId();
 }
 
 QString SyncDataObserverCRDT::localDatabaseUrl() const
@@ -178,7 +184,7 @@ void SyncDataObserverCRDT::addObservers()
     m_contextObserverTokens = m_collector->attach(*moc, weak_from_this());
     m_outbox->recover(*moc);
     m_outbox->publishReady();
-    m_presenter = std::make_unique<SyncFilePresenter>(*this);
+    m_presenter = std::make_unique<SyncFilePresenter>(m_packagePath, m_transactionsFolder, *m_conflictScan, *m_triggers);
 }
 
 void SyncDataObserverCRDT::stop()
@@ -196,38 +202,23 @@ void SyncDataObserverCRDT::stop()
 
 SyncStatus SyncDataObserverCRDT::statusCopy() const
 {
-    std::lock_guard guard(m_lock);
-    return m_status;
+    return m_status->copy();
 }
 
 void SyncDataObserverCRDT::updateStatus(const std::function<void(SyncStatus&)>& change)
 {
-    std::lock_guard guard(m_lock);
-    change(m_status);
+    m_status->update(change);
 }
 
 void SyncDataObserverCRDT::saveStatus()
 {
-    // The copy is taken when the write runs, so that a write queued earlier never replaces a newer
-    // status (the outbox counts written transactions on the same queue).
-    m_queue->addOperation([this] {
-        std::optional<QByteArray> data;
-        {
-            std::lock_guard guard(m_lock);
-            data = encodeSyncStatus(m_status);
-        }
-        if (data && !writeSyncStatusData(m_statusFileUrl, *data, *m_fileSystem))
-            MuraLogger::warning(QStringLiteral("#sync Error writing status ") + m_statusFileUrl);
-    });
+    m_status->save();
 }
 
 qint64 SyncDataObserverCRDT::allocateAssetIndex()
 {
     qint64 index = 0;
-    {
-        std::lock_guard guard(m_lock);
-        index = ++m_status.localAssetIndex;
-    }
+    m_status->update([&index](SyncStatus& status) { index = ++status.localAssetIndex; });
     saveStatus();
     return index;
 }
@@ -245,6 +236,11 @@ bool SyncDataObserverCRDT::beginReadPass()
     }
     ++m_syncRound;
     return true;
+}
+
+SyncOperationParts SyncDataObserverCRDT::readOperationParts()
+{
+    return {shared_from_this(), m_host, *m_status, *m_history, *m_outbox, isRemoteChangesMode, m_operationCount++};
 }
 
 SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& moc)

@@ -7,8 +7,10 @@
 #include "sync/SyncHistoryCache.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncNameMaps.h"
+#include "sync/SyncReadPass.h"
 #include "sync/SyncStatus.h"
 #include "sync/SyncTransactionStore.h"
+#include "sync/SyncTriggers.h"
 
 #include "store/ManagedObjectContext.h"
 
@@ -17,7 +19,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class BaseSchema;
@@ -26,7 +27,8 @@ class SyncConflictScan;
 class SyncFilePresenter;
 class SyncLocalChangeCollector;
 class SyncOutbox;
-class SyncTriggers;
+class SyncStatusHolder;
+struct SyncOperationParts;
 struct SyncReadResult;
 
 // The sync engine of one open library: it knows the package, this computer's client id in it and
@@ -35,9 +37,12 @@ struct SyncReadResult;
 // transaction files of the other computers into the store.
 //
 // Status and version bookkeeping are shared by the main thread (saves) and the read pass (its own
-// queue); the status is only touched under the engine's lock, and transaction and asset numbers are
-// given out under it; the bookkeeping has a lock of its own (SyncHistoryCache).
-class SyncDataObserverCRDT : public std::enable_shared_from_this<SyncDataObserverCRDT>
+// queue); the status is only touched under its holder's lock, and transaction and asset numbers are
+// given out under it; the bookkeeping has a lock of its own (SyncHistoryCache). The engine builds
+// its parts with the narrow pieces each one uses.
+class SyncDataObserverCRDT : public std::enable_shared_from_this<SyncDataObserverCRDT>,
+                             public SyncReadPass,
+                             private SyncTriggers::Reads
 {
 public:
     // The engine is shared: read operations keep it alive until they end, also after the library
@@ -70,7 +75,7 @@ public:
     const QString& transactionsFolderUrl() const { return m_transactionsFolder; }
     QString localChangesFolderUrl() const;
     const QString& filesFolderUrl() const { return m_filesFolder; }
-    bool freshBuild() const { return m_freshBuild; }
+    bool freshBuild() const override { return m_freshBuild; }
     int syncRound() const { return m_syncRound; }
 
     // Attaches the engine to the library's main context (saves become transactions, change events
@@ -95,7 +100,9 @@ public:
     // The remote read pass into `moc` (the read operation's private context), which it never
     // saves; nothing of it reaches the status here. A pass while another is active does nothing
     // (its result has not `ran`).
-    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc);
+    SyncReadResult applyRemoteChanges(ManagedObjectContext& moc) override;
+    // What a new read operation works with; it holds the engine until the operation ends.
+    SyncOperationParts readOperationParts() override;
 
     // Greater than 0 while merged changes are handed to the main context.
     std::atomic<int> isRemoteChangesMode{0};
@@ -116,8 +123,7 @@ public:
     // Where the read pass looks for conflict copies; the file watcher reports changes to it.
     SyncConflictScan& conflictScan() { return *m_conflictScan; }
 
-    void setFreshBuildDone() { m_freshBuild = false; }
-    int nextOperationNumber() { return m_operationCount++; }
+    void setFreshBuildDone() override { m_freshBuild = false; }
 
     // The per-device format: "status-5.json", "database-5.sqlite" and the status's databaseVersion.
     static constexpr int kDatabaseVersion = 5;
@@ -125,6 +131,7 @@ public:
 private:
     void decideFreshBuild(bool forceRebuild, const std::optional<SyncStatus>& status);
     [[nodiscard]] bool beginReadPass();
+    std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
 
     SyncLibraryHost& m_host;
     std::shared_ptr<FileSystem> m_fileSystem;
@@ -138,8 +145,7 @@ private:
     QString m_transactionsFolder;
     QString m_filesFolder;
 
-    mutable std::mutex m_lock; // status
-    SyncStatus m_status;
+    std::unique_ptr<SyncStatusHolder> m_status;
     std::unique_ptr<SyncHistoryCache> m_history;
 
     SyncEntityCache m_entityCache; // read pass only

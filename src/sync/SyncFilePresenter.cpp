@@ -1,14 +1,18 @@
 #include "sync/SyncFilePresenter.h"
 
 #include "sync/SyncConflictScan.h"
-#include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncTriggers.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
-SyncFilePresenter::SyncFilePresenter(SyncDataObserverCRDT& engine) : m_engine(engine)
+SyncFilePresenter::SyncFilePresenter(QString packagePath, QString transactionsFolder, SyncConflictScan& conflictScan,
+                                     SyncTriggers& triggers)
+    : m_packagePath(std::move(packagePath)),
+      m_transactionsFolder(std::move(transactionsFolder)),
+      m_conflictScan(conflictScan),
+      m_triggers(triggers)
 {
     watchTree();
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
@@ -17,8 +21,8 @@ SyncFilePresenter::SyncFilePresenter(SyncDataObserverCRDT& engine) : m_engine(en
 
 QStringList SyncFilePresenter::watchTree()
 {
-    QStringList folders{m_engine.packagePath()};
-    const QString transactions = m_engine.transactionsFolderUrl();
+    QStringList folders{m_packagePath};
+    const QString& transactions = m_transactionsFolder;
     if (QFileInfo(transactions).isDir()) {
         folders.append(transactions);
         QDirIterator it(transactions, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -44,11 +48,11 @@ void SyncFilePresenter::folderChanged(const QString& path)
     // folder) may hold files written before it was watched, which no event will report: it counts
     // as changed itself. The triggers skip this computer's own folder.
     for (const QString& folder : watchTree()) {
-        m_engine.conflictScan().noteChanged(folder, true);
-        m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), folder);
+        m_conflictScan.noteChanged(folder, true);
+        m_triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), folder);
     }
-    m_engine.conflictScan().noteChanged(path);
-    if (QDir::cleanPath(path) == QDir::cleanPath(m_engine.packagePath()))
+    m_conflictScan.noteChanged(path);
+    if (QDir::cleanPath(path) == QDir::cleanPath(m_packagePath))
         return;
-    m_engine.triggers().internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), path);
+    m_triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), path);
 }

@@ -4,7 +4,8 @@
 #include <QObject>
 #include <QString>
 
-class SyncDataObserverCRDT;
+class SyncConflictScan;
+class SyncTriggers;
 
 // Tells the engine when something changes in the package's transaction logs: a watcher on the
 // "transactions" folder, every client folder and their numbered sub-folders (new ones are added as
@@ -14,7 +15,9 @@ class SyncDataObserverCRDT;
 class SyncFilePresenter : public QObject
 {
 public:
-    explicit SyncFilePresenter(SyncDataObserverCRDT& engine);
+    // Watches `packagePath` and `transactionsFolder`; changes go to `conflictScan` and `triggers`.
+    SyncFilePresenter(QString packagePath, QString transactionsFolder, SyncConflictScan& conflictScan,
+                      SyncTriggers& triggers);
 
     QStringList watchedFolders() const { return m_watcher.directories(); }
 
@@ -23,6 +26,9 @@ private:
     QStringList watchTree();
     void folderChanged(const QString& path);
 
-    SyncDataObserverCRDT& m_engine;
+    const QString m_packagePath;
+    const QString m_transactionsFolder;
+    SyncConflictScan& m_conflictScan;
+    SyncTriggers& m_triggers;
     QFileSystemWatcher m_watcher;
 };

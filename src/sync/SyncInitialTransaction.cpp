@@ -24,7 +24,7 @@ bool transactionWriteInitalChanges(const QString& packagePath, const QString& /*
             continue;
         QVariantMap record = element.toMap();
         XLogAssert(syncjson::string(record.value(QStringLiteral("_type"))).has_value(), QString());
-        if (!syncjson::integer(record.value(QStringLiteral("_v"))))
+        if (!syncjson::integral(record.value(QStringLiteral("_v"))))
             record.insert(QStringLiteral("_v"), qint64(0));
         if (!syncjson::string(record.value(QStringLiteral("_id"))))
             record.insert(QStringLiteral("_id"), zqUUID());

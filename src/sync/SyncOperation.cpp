@@ -1,8 +1,10 @@
 #include "sync/SyncOperation.h"
 
-#include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncHistoryCache.h"
+#include "sync/SyncLibraryHost.h"
 #include "sync/SyncOutbox.h"
 #include "sync/SyncRemoteReader.h"
+#include "sync/SyncStatusHolder.h"
 
 #include "model/ModelStore.h"
 #include "model/SettingsSchema.h"
@@ -30,11 +32,10 @@ bool changesSettings(const ManagedObjectContext& context)
 
 } // namespace
 
-SyncOperation::SyncOperation(std::shared_ptr<SyncDataObserverCRDT> engine)
-    : m_engine(std::move(engine)), m_uid(zqUUID().left(6))
+SyncOperation::SyncOperation(SyncOperationParts parts) : m_parts(std::move(parts)), m_uid(zqUUID().left(6))
 {
-    m_syncReadOperationCount = m_engine->nextOperationNumber();
-    XLogAssert(m_engine->library().mainContext() != nullptr, QStringLiteral("Library MOC is nil"));
+    m_syncReadOperationCount = m_parts.number;
+    XLogAssert(m_parts.host.mainContext() != nullptr, QStringLiteral("Library MOC is nil"));
     MuraLogger::debug(QStringLiteral("#op init ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.') +
                       m_uid);
 }
@@ -44,18 +45,18 @@ void SyncOperation::main()
     MuraLogger::debug(QStringLiteral("#op main ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.') +
                       m_uid);
     m_startedAt = QDateTime::currentDateTimeUtc();
-    SyncDataObserverCRDT& engine = *m_engine;
-    const ManagedObjectContextPtr moc = engine.library().mainContext();
+    SyncReadPass& readPass = *m_parts.readPass;
+    const ManagedObjectContextPtr moc = m_parts.host.mainContext();
     if (!moc) {
         MuraLogger::warning(QStringLiteral("Error: Parent NSManagedObjectContext is nil in ") + m_uid);
         return;
     }
     const ManagedObjectContextPtr child = moc->zqPrivateMOC();
     child->setChangeOrigin(ChangeOrigin::Merge);
-    const bool fresh = engine.freshBuild();
+    const bool fresh = readPass.freshBuild();
 
     SyncReadResult result;
-    child->performAndWait([&] { result = engine.applyRemoteChanges(*child); });
+    child->performAndWait([&] { result = readPass.applyRemoteChanges(*child); });
     if (!result.ran)
         return;
     m_damagedFiles = result.damagedFiles;
@@ -67,7 +68,7 @@ void SyncOperation::main()
             return;
         child->processPendingChanges();
         settingsChanged = changesSettings(*child);
-        ++engine.isRemoteChangesMode;
+        ++m_parts.remoteChangesMode;
         // A fresh build writes every record of the library, which no window has loaded yet: they
         // go straight into the store instead of through the main context, which would hold and
         // report each of them. The windows are told to reload below.
@@ -80,7 +81,7 @@ void SyncOperation::main()
             save = child->save();
         }
         saved = save.ok();
-        --engine.isRemoteChangesMode;
+        --m_parts.remoteChangesMode;
         if (!saved)
             MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ") +
                                 save.error().description);
@@ -95,13 +96,13 @@ void SyncOperation::main()
     }
     m_saved = saved;
     if (saved) {
-        engine.updateStatus([&](SyncStatus& status) {
+        m_parts.status.update([&](SyncStatus& status) {
             result.positions->commitTo(status);
             status.pendingChanges = result.pendingChanges;
         });
         if (fresh) {
             MuraLogger::info(QStringLiteral("#sync #read 🐝 Fresh build - finished!"));
-            engine.setFreshBuildDone();
+            readPass.setFreshBuildDone();
             zqRunOnMainAsync([] {
                 NotificationCenter& center = NotificationCenter::defaultCenter();
                 for (const QString& name : {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge,
@@ -112,14 +113,15 @@ void SyncOperation::main()
     } else {
         // The merged versions never reached the store; the same files are read again next time,
         // and they must meet the versions the store holds.
-        engine.historyCache().clear();
+        m_parts.history.clear();
     }
-    engine.saveStatus();
-    engine.outbox().publishReady();
-    std::weak_ptr<SyncDataObserverCRDT> weak = m_engine;
-    zqRunOnMainAsync([weak] {
-        if (auto e = weak.lock())
-            e->library().updateChangeCountCleared();
+    m_parts.status.save();
+    m_parts.outbox.publishReady();
+    // The host is asked only while the engine that refers to it lives.
+    std::weak_ptr<const void> lifetime = m_parts.readPass;
+    zqRunOnMainAsync([lifetime, host = &m_parts.host] {
+        if (const auto alive = lifetime.lock())
+            host->updateChangeCountCleared();
     });
     MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) +
                       QLatin1Char('.') + m_uid);
@@ -132,18 +134,18 @@ void SyncOperation::main()
 
 void SyncOperation::finishLoading()
 {
-    SyncDataObserverCRDT& engine = *m_engine;
-    engine.library().migrateSettings();
+    SyncLibraryHost& host = m_parts.host;
+    host.migrateSettings();
     if (!applyDefaultCurrency())
         return;
     MuraLogger::debug(QStringLiteral("#op finish loading ") + QString::number(m_syncReadOperationCount) +
                       QLatin1Char('.') + m_uid);
-    engine.library().finishLoading();
+    host.finishLoading();
 }
 
 bool SyncOperation::applyDefaultCurrency()
 {
-    const ManagedObjectContextPtr moc = m_engine->library().mainContext();
+    const ManagedObjectContextPtr moc = m_parts.host.mainContext();
     if (!moc)
         return false;
     QString currency;

@@ -1,13 +1,30 @@
 #pragma once
 
+#include "sync/SyncReadPass.h"
 #include "sync/SyncRemoteReader.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
-class SyncDataObserverCRDT;
+class SyncHistoryCache;
+class SyncLibraryHost;
+class SyncOutbox;
+class SyncStatusHolder;
+
+// What one read operation works with; the engine builds it for each read.
+struct SyncOperationParts
+{
+    std::shared_ptr<SyncReadPass> readPass; // the engine: held until the operation ends
+    SyncLibraryHost& host;
+    SyncStatusHolder& status;
+    SyncHistoryCache& history;
+    SyncOutbox& outbox;
+    std::atomic<int>& remoteChangesMode; // the engine's count of merges handed to the main context
+    int number = 0;                      // the engine's count of read operations before this one
+};
 
 // One read of the other computers' changes, run on the engine's serial read queue: the read pass
 // merges into a private child of the library's main context; the child is saved into the main
@@ -19,12 +36,11 @@ class SyncDataObserverCRDT;
 class SyncOperation
 {
 public:
-    explicit SyncOperation(std::shared_ptr<SyncDataObserverCRDT> engine);
+    explicit SyncOperation(SyncOperationParts parts);
 
     // The work; blocks the calling thread (a thread of the read queue) until it is done.
     void main();
 
-    SyncDataObserverCRDT& engine() const { return *m_engine; }
     const QString& uid() const { return m_uid; }
     int syncReadOperationCount() const { return m_syncReadOperationCount; }
     const QDateTime& startedAt() const { return m_startedAt; }
@@ -38,7 +54,7 @@ private:
     // Sets the workspace's default currency from the shared settings; false without a main context.
     bool applyDefaultCurrency();
 
-    std::shared_ptr<SyncDataObserverCRDT> m_engine;
+    SyncOperationParts m_parts;
     QString m_uid;
     int m_syncReadOperationCount = 0;
     QDateTime m_startedAt;

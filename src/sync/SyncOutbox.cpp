@@ -1,9 +1,10 @@
 #include "sync/SyncOutbox.h"
 
 #include "sync/SyncChangeRecord.h"
-#include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncStatusHolder.h"
 #include "sync/SyncTransaction.h"
+#include "sync/SyncTransactionStore.h"
 
 #include "model/BaseSchema.h"
 
@@ -23,7 +24,14 @@ const QString kReadySuffix = QStringLiteral(".ready");
 constexpr qint64 kMaxOutboxFileBytes = qint64(1) << 30;
 } // namespace
 
-SyncOutbox::SyncOutbox(SyncDataObserverCRDT& engine, QString folder) : m_engine(engine), m_folder(std::move(folder))
+SyncOutbox::SyncOutbox(QString folder, FileSystem& files, OperationQueue& writeQueue, SyncTransactionStore& store,
+                       SyncFileCoordinator& coordinator, SyncStatusHolder& status)
+    : m_folder(std::move(folder)),
+      m_files(files),
+      m_writeQueue(writeQueue),
+      m_store(store),
+      m_coordinator(coordinator),
+      m_status(status)
 {
 }
 
@@ -34,11 +42,10 @@ QString SyncOutbox::pathFor(qint64 sequence, bool ready) const
 
 bool SyncOutbox::keepOnDisk(Entry& entry, bool ready)
 {
-    FileSystem& files = m_engine.fileSystem();
     const QString path = pathFor(entry.sequence, ready);
-    FileStatus written = files.makeFolders(m_folder);
+    FileStatus written = m_files.makeFolders(m_folder);
     if (written.ok())
-        written = files.writeFileAtomically(path, entry.data);
+        written = m_files.writeFileAtomically(path, entry.data);
     if (!written.ok()) {
         MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing changes: ") + written.message());
         entry.path.clear();
@@ -72,7 +79,7 @@ void SyncOutbox::confirm()
             keepOnDisk(entry, true);
         } else {
             const QString ready = pathFor(entry.sequence, true);
-            if (m_engine.fileSystem().rename(entry.path, ready).ok())
+            if (m_files.rename(entry.path, ready).ok())
                 entry.path = ready;
         }
         m_ready.append(std::move(entry));
@@ -86,13 +93,13 @@ void SyncOutbox::discardUnconfirmed()
     if (!m_unconfirmed)
         return;
     if (!m_unconfirmed->path.isEmpty())
-        (void)m_engine.fileSystem().remove(m_unconfirmed->path);
+        (void)m_files.remove(m_unconfirmed->path);
     m_unconfirmed.reset();
 }
 
 void SyncOutbox::recover(ManagedObjectContext& moc)
 {
-    FileSystem& fileSystem = m_engine.fileSystem();
+    FileSystem& fileSystem = m_files;
     const QDir folder(m_folder);
     QList<QPair<qint64, QString>> files;
     for (const FileEntry& entry : fileSystem.list(m_folder, ListDepth::children)) {
@@ -162,7 +169,7 @@ bool SyncOutbox::storeHoldsTransaction(ManagedObjectContext& moc, const QByteArr
 
 void SyncOutbox::publishReady()
 {
-    m_engine.queue().addOperation([this] { publishNow(); });
+    m_writeQueue.addOperation([this] { publishNow(); });
 }
 
 int SyncOutbox::readyCount() const
@@ -194,36 +201,33 @@ void SyncOutbox::publishNow()
                 m_ready.removeFirst();
         }
         if (!entry.path.isEmpty())
-            (void)m_engine.fileSystem().remove(entry.path);
+            (void)m_files.remove(entry.path);
     }
 }
 
 bool SyncOutbox::publishOne(const Entry& entry)
 {
-    const SyncStatus status = m_engine.statusCopy();
-    SyncTransactionStore& store = m_engine.transactionStore();
+    const SyncStatus status = m_status.copy();
     qint64 index = status.localIndex;
     for (;; ++index) {
-        const auto path = store.transactionFilePath(status.localClientId, index);
+        const auto path = m_store.transactionFilePath(status.localClientId, index);
         if (!path) {
             MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing to file: no place for transaction ") +
                                 QString::number(index));
             return false;
         }
-        if (!m_engine.fileSystem().stat(*path).exists()) {
-            if (!store.writeTransaction(status.localClientId, index, entry.data))
+        if (!m_files.stat(*path).exists()) {
+            if (!m_store.writeTransaction(status.localClientId, index, entry.data))
                 return false;
             break;
         }
         // Written before the status could say so (a stop in between): the same bytes count as
         // written; anything else keeps its number.
-        if (m_engine.files().zqReadData(*path, kMaxOutboxFileBytes) == entry.data)
+        if (m_coordinator.zqReadData(*path, kMaxOutboxFileBytes) == entry.data)
             break;
         MuraLogger::warning(QStringLiteral("#sync Transaction %1 exists already, not replaced: ").arg(index) + *path);
     }
-    m_engine.updateStatus([index](SyncStatus& s) { s.noteTransactionWritten(index); });
-    const auto data = encodeSyncStatus(m_engine.statusCopy());
-    if (data && !writeSyncStatusData(m_engine.statusFileUrl(), *data, m_engine.fileSystem()))
-        MuraLogger::warning(QStringLiteral("#sync Error writing status ") + m_engine.statusFileUrl());
+    m_status.update([index](SyncStatus& s) { s.noteTransactionWritten(index); });
+    (void)m_status.writeNow();
     return true;
 }

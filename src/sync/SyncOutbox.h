@@ -7,8 +7,12 @@
 #include <mutex>
 #include <optional>
 
+class FileSystem;
 class ManagedObjectContext;
-class SyncDataObserverCRDT;
+class OperationQueue;
+class SyncFileCoordinator;
+class SyncStatusHolder;
+class SyncTransactionStore;
 
 // The own transactions on their way into the package. A save's transaction is kept in the
 // per-device folder before the store saves ("staged"), marked "ready" once the save succeeded, and
@@ -19,7 +23,10 @@ class SyncDataObserverCRDT;
 class SyncOutbox
 {
 public:
-    SyncOutbox(SyncDataObserverCRDT& engine, QString folder);
+    // Keeps its files in `folder` through `files`; publishes on `writeQueue` into `store` (whose
+    // files `coordinator` reads) and counts what it published in `status`.
+    SyncOutbox(QString folder, FileSystem& files, OperationQueue& writeQueue, SyncTransactionStore& store,
+               SyncFileCoordinator& coordinator, SyncStatusHolder& status);
 
     // Keeps the bytes of the transaction of the save that is about to happen (main thread).
     void stage(const QByteArray& data);
@@ -31,7 +38,7 @@ public:
 
     // At start, with the store open: staged transactions whose changes the store holds become ready.
     void recover(ManagedObjectContext& moc);
-    // Queues the writing of every ready transaction, in order, on the engine's write queue.
+    // Queues the writing of every ready transaction, in order, on the write queue.
     void publishReady();
 
     // Transactions not yet in the package.
@@ -53,8 +60,12 @@ private:
     bool keepOnDisk(Entry& entry, bool ready);
     static bool storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data);
 
-    SyncDataObserverCRDT& m_engine;
     QString m_folder;
+    FileSystem& m_files;
+    OperationQueue& m_writeQueue;
+    SyncTransactionStore& m_store;
+    SyncFileCoordinator& m_coordinator;
+    SyncStatusHolder& m_status;
     mutable std::mutex m_lock;
     qint64 m_nextSequence = 0;
     std::optional<Entry> m_unconfirmed;

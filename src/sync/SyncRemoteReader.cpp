@@ -146,7 +146,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                                             read.path);
                         continue;
                     }
-                    const qint64 version = syncjson::integer(record.value(QStringLiteral("_v"))).value_or(0);
+                    const qint64 version = syncjson::integral(record.value(QStringLiteral("_v"))).value_or(0);
                     if (hasKind || m_merge.records.find(*uid, moc)) {
                         if (applier.applySingleChange(record, *uid, version, t, clientId, affectedKeys))
                             ++result.appliedChanges;

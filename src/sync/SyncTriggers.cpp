@@ -1,6 +1,5 @@
 #include "sync/SyncTriggers.h"
 
-#include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncOperation.h"
 
 #include "foundation/Identifiers.h"
@@ -25,9 +24,12 @@ bool isBelow(const QString& path, const QString& folder)
 
 } // namespace
 
-SyncTriggers::SyncTriggers(SyncDataObserverCRDT& engine, std::shared_ptr<Clock> clock, double lazyInterval,
-                           double interval)
+SyncTriggers::SyncTriggers(Reads& engine, OperationQueue& readQueue, QString transactionsFolder, QString ownFolder,
+                           std::shared_ptr<Clock> clock, double lazyInterval, double interval)
     : m_engine(engine),
+      m_readQueue(readQueue),
+      m_transactionsFolder(std::move(transactionsFolder)),
+      m_ownFolder(std::move(ownFolder)),
       m_lazySyncDebouncer(std::make_unique<ZQDebouncer>(lazyInterval, clock)),
       m_intervalSyncDebouncer(std::make_unique<ZQDebouncer>(interval, clock))
 {
@@ -65,7 +67,7 @@ void SyncTriggers::triggerSyncExecute(const QString& reason)
 {
     if (stopped())
         return;
-    OperationQueue& queue = m_engine.syncQueue();
+    OperationQueue& queue = m_readQueue;
     if (queue.operationCount() > 0) {
         MuraLogger::debug(QStringLiteral("🐞 #sync #op Skip sync, already in progress"));
         std::lock_guard guard(m_lock);
@@ -75,7 +77,7 @@ void SyncTriggers::triggerSyncExecute(const QString& reason)
     }
     MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncExecute count=") + QString::number(queue.operationCount()) +
                       QStringLiteral(". Reason: ") + reason);
-    auto operation = std::make_shared<SyncOperation>(m_engine.shared_from_this());
+    auto operation = std::make_shared<SyncOperation>(m_engine.readOperationParts());
     m_lazySyncDebouncer->cancel();
     m_intervalSyncDebouncer->cancel();
     {
@@ -83,11 +85,12 @@ void SyncTriggers::triggerSyncExecute(const QString& reason)
         m_triggerRequestedMsg.reset();
         m_triggerRequested = false;
     }
-    queue.addOperation([operation, reason]() mutable {
+    // The operation holds the engine, and so these triggers, until it is let go below.
+    queue.addOperation([this, operation, reason]() mutable {
         operation->main();
         const bool started = operation->startedAt().isValid();
         const qint64 elapsed = started ? operation->startedAt().msecsTo(QDateTime::currentDateTimeUtc()) : 0;
-        operation->engine().triggers().readEnded(reason, started, elapsed);
+        readEnded(reason, started, elapsed);
         // The operation may hold the last reference to the engine, whose queues must not be torn
         // down from one of their own threads.
         zqRunOnMainAsync([done = std::move(operation)] {});
@@ -99,11 +102,11 @@ void SyncTriggers::readEnded(const QString& reason, bool started, qint64 elapsed
     NotificationCenter::defaultCenter().post(zqInstanceUID());
     if (!started)
         MuraLogger::info(QStringLiteral("🍀 #sync #op Sync operation completed ") +
-                         QString::number(m_engine.syncQueue().operationCount()) + QStringLiteral(". Reason: ") + reason);
+                         QString::number(m_readQueue.operationCount()) + QStringLiteral(". Reason: ") + reason);
     else
         MuraLogger::info(QStringLiteral("🍀 #sync #op Sync operation finished in ") + QString::number(elapsedMs) +
                          QStringLiteral(" ms. Reason: ") + reason);
-    std::weak_ptr<SyncDataObserverCRDT> weak = m_engine.weak_from_this();
+    std::weak_ptr<const void> lifetime = m_engine.lifetime();
     bool requested = false;
     QString message;
     {
@@ -114,15 +117,15 @@ void SyncTriggers::readEnded(const QString& reason, bool started, qint64 elapsed
     if (requested) {
         MuraLogger::debug(QStringLiteral("🧨 #sync #op Trigger next lazy sync"));
         m_intervalSyncDebouncer->cancel();
-        m_lazySyncDebouncer->debounce([weak, message] {
-            if (auto engine = weak.lock())
-                engine->triggers().triggerSyncExecute(message);
+        m_lazySyncDebouncer->debounce([this, lifetime, message] {
+            if (const auto alive = lifetime.lock())
+                triggerSyncExecute(message);
         });
     } else {
         MuraLogger::debug(QStringLiteral("🐞 #sync #op init interval sync"));
-        m_intervalSyncDebouncer->debounce([weak] {
-            if (auto engine = weak.lock())
-                engine->triggers().triggerSyncExecute(QStringLiteral("Interval sync triggered"));
+        m_intervalSyncDebouncer->debounce([this, lifetime] {
+            if (const auto alive = lifetime.lock())
+                triggerSyncExecute(QStringLiteral("Interval sync triggered"));
         });
     }
 }
@@ -135,20 +138,20 @@ void SyncTriggers::internalTriggerSyncDebounced(const QString& reason, const QSt
         MuraLogger::error(QStringLiteral("No URL provided"));
         return;
     }
-    if (isBelow(path, m_engine.transactionsFolderUrl()) && !isBelow(path, m_engine.localChangesFolderUrl()) &&
-        QDir::cleanPath(path) != QDir::cleanPath(m_engine.localChangesFolderUrl())) {
+    if (isBelow(path, m_transactionsFolder) && !isBelow(path, m_ownFolder) &&
+        QDir::cleanPath(path) != QDir::cleanPath(m_ownFolder)) {
         MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncDebounced"));
         {
             std::lock_guard guard(m_lock);
             m_triggerRequested = true;
         }
         m_intervalSyncDebouncer->cancel();
-        std::weak_ptr<SyncDataObserverCRDT> weak = m_engine.weak_from_this();
+        std::weak_ptr<const void> lifetime = m_engine.lifetime();
         const QString message = reason + QStringLiteral(" at ") + path;
-        m_lazySyncDebouncer->debounce([weak, message] {
-            if (auto engine = weak.lock()) {
+        m_lazySyncDebouncer->debounce([this, lifetime, message] {
+            if (const auto alive = lifetime.lock()) {
                 MuraLogger::debug(QStringLiteral("🧨 #sync #op Performing lazy sync"));
-                engine->triggers().triggerSyncExecute(message);
+                triggerSyncExecute(message);
             }
         });
         return;

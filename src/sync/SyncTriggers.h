@@ -7,8 +7,9 @@
 #include <optional>
 
 class Clock;
-class SyncDataObserverCRDT;
+class OperationQueue;
 class ZQDebouncer;
+struct SyncOperationParts;
 
 // When reads run: at most one read operation is queued or running; requests that arrive meanwhile
 // fold into one follow-up read 0.5 s after it ends; without them the next read follows 8 s after
@@ -17,9 +18,22 @@ class ZQDebouncer;
 class SyncTriggers
 {
 public:
-    // The debouncers wait on `clock` (null: the system clock).
-    SyncTriggers(SyncDataObserverCRDT& engine, std::shared_ptr<Clock> clock, double lazyInterval = 0.5,
-                 double interval = 8.0);
+    // What the triggers ask of the engine that owns them.
+    class Reads
+    {
+    public:
+        virtual ~Reads() = default;
+        // The parts of a new read operation; they hold the engine, and with it the triggers,
+        // until the operation ends.
+        virtual SyncOperationParts readOperationParts() = 0;
+        // Lasts as long as the engine: a delayed read starts only while it can be locked.
+        virtual std::weak_ptr<const void> lifetime() const = 0;
+    };
+
+    // Reads are queued on `readQueue`; changes below `transactionsFolder` count unless they are in
+    // `ownFolder`, this computer's. The debouncers wait on `clock` (null: the system clock).
+    SyncTriggers(Reads& engine, OperationQueue& readQueue, QString transactionsFolder, QString ownFolder,
+                 std::shared_ptr<Clock> clock, double lazyInterval = 0.5, double interval = 8.0);
     ~SyncTriggers();
 
     // The one place where reads are queued.
@@ -35,7 +49,10 @@ private:
     void readEnded(const QString& reason, bool started, qint64 elapsedMs);
     bool stopped() const;
 
-    SyncDataObserverCRDT& m_engine;
+    Reads& m_engine;
+    OperationQueue& m_readQueue;
+    const QString m_transactionsFolder;
+    const QString m_ownFolder;
     std::unique_ptr<ZQDebouncer> m_lazySyncDebouncer;
     std::unique_ptr<ZQDebouncer> m_intervalSyncDebouncer;
     mutable std::mutex m_lock;

@@ -97,6 +97,8 @@ TEST(SyncChangeRecord, ReadsAnyObjectLine)
     const auto second = SyncChangeRecord::fromJsonObject(decoded.records[1]);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->version, 0); // not an integer
+    // A version written as 7.0 or 7e0 by another writer.
+    EXPECT_EQ(SyncChangeRecord::fromJsonObject(QVariantMap{{u"_v"_s, 7.0}})->version, 7);
     EXPECT_EQ(second->uid, QString());
     EXPECT_EQ(second->type, QString());
     EXPECT_FALSE(second->deleted);

@@ -3,6 +3,8 @@
 #include "sync/SyncChecksum.h"
 #include "sync/SyncLocalStorage.h"
 
+#include "foundation/DateUtils.h"
+
 #include "support/LogCapture.h"
 
 #include "foundation/XLogThrowException.h"
@@ -201,6 +203,44 @@ TEST_F(SyncDamagedInputTest, ValuesOfTheWrongKindKeepTheOldValue)
     EXPECT_TRUE(logs.contains(QStringLiteral("Invalid amount: ")));
     EXPECT_TRUE(logs.contains(QStringLiteral("Invalid date: 2024-01-01")) ||
                 logs.contains(QStringLiteral("Invalid date: \"2024-01-01\"")));
+}
+
+// Other writers keep every number as a floating-point value: a record's version and its day
+// numbers come as 3.0 or 3e0. They merge as the whole number; null or a fraction is no version.
+TEST_F(SyncDamagedInputTest, IntegralNumbersOfRecordsReadInEitherForm)
+{
+    const struct
+    {
+        const char* version;
+        const char* day;
+        qint64 merged; // the version the record holds after the first file
+    } cases[] = {
+        // version  day             merged
+        {"3",       "20240115",     3},
+        {"3.0",     "20240115.0",   3},
+        {"3e0",     "2.0240115e7",  3},
+        {"null",    "20240115",     0},
+        {"3.5",     "20240115",     0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        QDir(package + QStringLiteral("/transactions")).removeRecursively();
+        QDir(dir.filePath(QStringLiteral("b"))).removeRecursively();
+        const QByteArray first = QByteArray(R"({"_id":"doc1","_type":"doc","_v":)") + c.version +
+                                 R"(,"date":)" + c.day + R"(,"title":"first"})";
+        ASSERT_TRUE(writeFile(foreignFile(0), fileWithBody(first)));
+        auto b = makeComputer(QStringLiteral("b"));
+        auto* document = b->record<DocumentSchema>(QStringLiteral("doc1"));
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->integerValue(QStringLiteral("syncTime_")), c.merged);
+        EXPECT_EQ(document->dateValue(QStringLiteral("date")), mura::dateFromDays(20240115).value_or(QDateTime()));
+
+        // A later change at version 2 is older than a record read as version 3.
+        ASSERT_TRUE(writeFile(foreignFile(1), encodeTransaction({docChange(QStringLiteral("doc1"), 2, QStringLiteral("second"))}, 11)));
+        ASSERT_TRUE(b->sync());
+        EXPECT_EQ(b->record(QStringLiteral("doc1"))->title(), c.merged == 3 ? QStringLiteral("first") : QStringLiteral("second"));
+        b->close();
+    }
 }
 
 TEST_F(SyncDamagedInputTest, RebuildReadingTheDeletionBeforeTheCreationKeepsTheRecordDeleted)

@@ -85,7 +85,7 @@ public:
         bool saved = false;
         auto self = engine;
         EXPECT_TRUE(testsupport::runOnWorker([&] {
-            SyncOperation operation(self);
+            SyncOperation operation(self->readOperationParts());
             operation.main();
             saved = operation.saved();
             damagedFiles = operation.damagedFiles();

@@ -105,7 +105,7 @@ void DriverLibrary::close()
 
 bool DriverLibrary::readPass(int timeoutMs)
 {
-    auto operation = std::make_shared<SyncOperation>(m_engine);
+    auto operation = std::make_shared<SyncOperation>(m_engine->readOperationParts());
     auto done = std::make_shared<std::atomic<bool>>(false);
     m_engine->syncQueue().addOperation([operation, done] {
         operation->main();
