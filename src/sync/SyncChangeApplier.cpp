@@ -181,8 +181,9 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
                                       QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
-    const SyncEntryHistory stored = m_parts.history.store(uid, call.entry);
-    record->setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
+    QByteArray storedHistory;
+    const SyncEntryHistory stored = m_parts.history.store(uid, call.entry, &storedHistory);
+    record->setPrimitiveValue(QStringLiteral("syncHistory_"), storedHistory);
     record->setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     return call.took;
 }
