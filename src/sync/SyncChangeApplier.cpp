@@ -212,7 +212,8 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
         MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
                           QLatin1Char('.') + key);
     call.entry.recordKey(key, call.vtRemote, call.remoteClientId);
-    call.affectedKeys->insert(key);
+    if (!fresh) // the keys are counted for the log of an ordinary pass only
+        call.affectedKeys->insert(key);
     call.took = true;
     return true;
 }

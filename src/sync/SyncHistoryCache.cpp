@@ -19,15 +19,15 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
     // The save on the main thread and the read pass may both have started from the same entry;
     // what each recorded is kept, key by key the value whose stamp wins, as the merge decides.
     std::lock_guard guard(m_lock);
-    auto it = m_entries.find(uid);
-    if (it == m_entries.end()) {
-        const QByteArray stored = entry.storedHistory();
-        m_entries.insert(uid, {entry.version, stored});
+    const qsizetype before = m_entries.size();
+    Stored& slot = m_entries[uid]; // one lookup: a rebuild stores each record once
+    if (m_entries.size() != before) {
+        slot = {entry.version, entry.storedHistory()};
         if (storedForm)
-            *storedForm = stored;
+            *storedForm = slot.history;
         return entry;
     }
-    SyncEntryHistory merged = SyncEntryHistory::fromStored(it->version, it->history);
+    SyncEntryHistory merged = SyncEntryHistory::fromStored(slot.version, slot.history);
     merged.version = std::max(merged.version, entry.version);
     for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
         const auto mine = entry.stampOf(key.key(), m_localClientId);
@@ -43,9 +43,9 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
                 merged.writers.remove(key.key());
         }
     }
-    *it = {merged.version, merged.storedHistory()};
+    slot = {merged.version, merged.storedHistory()};
     if (storedForm)
-        *storedForm = it->history;
+        *storedForm = slot.history;
     return merged;
 }
 
