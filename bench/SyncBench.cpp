@@ -41,7 +41,6 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -64,16 +63,16 @@ public:
     ManagedObjectContextPtr mainContext() const override { return moc; }
 };
 
-// Work that hops to the main thread runs on a worker while the main loop turns.
+// Work that hops to the main thread runs on a worker while the main loop turns. The loop sleeps
+// until there is work, as an application's does: a polling loop would take a core from the work.
 void runWhileLooping(const std::function<void()>& fn)
 {
-    std::atomic<bool> done{false};
+    QEventLoop loop;
     std::thread worker([&] {
         fn();
-        done = true;
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    loop.exec();
     worker.join();
 }
 

@@ -181,8 +181,9 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
                                       QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
-    const SyncEntryHistory stored = m_parts.history.store(uid, call.entry);
-    record->setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
+    QByteArray storedHistory;
+    const SyncEntryHistory stored = m_parts.history.store(uid, call.entry, &storedHistory);
+    record->setPrimitiveValue(QStringLiteral("syncHistory_"), storedHistory);
     record->setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     return call.took;
 }
@@ -211,7 +212,8 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
         MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
                           QLatin1Char('.') + key);
     call.entry.recordKey(key, call.vtRemote, call.remoteClientId);
-    call.affectedKeys->insert(key);
+    if (!fresh) // the keys are counted for the log of an ordinary pass only
+        call.affectedKeys->insert(key);
     call.took = true;
     return true;
 }

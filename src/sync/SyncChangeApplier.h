@@ -43,7 +43,8 @@ class SyncChangeApplier
 public:
     SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectContext& moc, SyncTaxValueCache& taxValueCache);
 
-    // True when at least one key of the record was taken. Runs on the context's queue.
+    // True when at least one key of the record was taken; the keys taken are added to
+    // `affectedKeys` outside a fresh build (it serves the pass's log). Runs on the context's queue.
     bool applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote, qint64 transactionTimestamp,
                            const QString& remoteClientId, QSet<QString>& affectedKeys);
 

@@ -8,23 +8,26 @@ SyncEntryHistory SyncHistoryCache::historyFor(const QString& uid, const BaseSche
         std::lock_guard guard(m_lock);
         const auto it = m_entries.constFind(uid);
         if (it != m_entries.constEnd())
-            return *it;
+            return SyncEntryHistory::fromStored(it->version, it->history);
     }
     return SyncEntryHistory::fromStored(record.integerValue(QStringLiteral("syncTime_")),
                                         record.dataValue(QStringLiteral("syncHistory_")));
 }
 
-SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHistory& entry)
+SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHistory& entry, QByteArray* storedForm)
 {
     // The save on the main thread and the read pass may both have started from the same entry;
     // what each recorded is kept, key by key the value whose stamp wins, as the merge decides.
     std::lock_guard guard(m_lock);
-    auto it = m_entries.find(uid);
-    if (it == m_entries.end()) {
-        m_entries.insert(uid, entry);
+    const qsizetype before = m_entries.size();
+    Stored& slot = m_entries[uid]; // one lookup: a rebuild stores each record once
+    if (m_entries.size() != before) {
+        slot = {entry.version, entry.storedHistory()};
+        if (storedForm)
+            *storedForm = slot.history;
         return entry;
     }
-    SyncEntryHistory& merged = *it;
+    SyncEntryHistory merged = SyncEntryHistory::fromStored(slot.version, slot.history);
     merged.version = std::max(merged.version, entry.version);
     for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
         const auto mine = entry.stampOf(key.key(), m_localClientId);
@@ -40,6 +43,9 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
                 merged.writers.remove(key.key());
         }
     }
+    slot = {merged.version, merged.storedHistory()};
+    if (storedForm)
+        *storedForm = slot.history;
     return merged;
 }
 

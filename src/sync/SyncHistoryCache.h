@@ -2,6 +2,7 @@
 
 #include "sync/SyncEntryHistory.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -20,12 +21,20 @@ public:
     // The record's bookkeeping: the cached entry, else its stored syncTime_ and syncHistory_.
     SyncEntryHistory historyFor(const QString& uid, const BaseSchema& record) const;
     // Keeps the entry, merged with what the other user of the cache stored meanwhile (per key the
-    // stamp that wins); gives the merged entry, which is what the record stores.
-    SyncEntryHistory store(const QString& uid, const SyncEntryHistory& entry);
+    // stamp that wins); gives the merged entry, which is what the record stores, and its stored
+    // form (SyncEntryHistory::storedHistory()) in `storedForm` when given.
+    SyncEntryHistory store(const QString& uid, const SyncEntryHistory& entry, QByteArray* storedForm = nullptr);
     void clear();
 
 private:
+    // An entry is kept in the form the record stores: a rebuild caches one per record, and the
+    // stored text takes a fraction of the maps' memory (it shares its bytes with the record's value).
+    struct Stored
+    {
+        qint64 version = 0;
+        QByteArray history;
+    };
     const QString m_localClientId;
     mutable std::mutex m_lock;
-    QHash<QString, SyncEntryHistory> m_entries;
+    QHash<QString, Stored> m_entries;
 };

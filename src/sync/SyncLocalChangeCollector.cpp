@@ -264,10 +264,11 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
 
     entry.version = version;
     entry.record(historyKeys, version, m_localClientId);
-    const SyncEntryHistory stored = m_history.store(uid, entry);
+    QByteArray storedHistory;
+    const SyncEntryHistory stored = m_history.store(uid, entry, &storedHistory);
     record.setPrimitiveValue(QStringLiteral("dateUpdated"), QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
     record.setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
-    record.setPrimitiveValue(QStringLiteral("syncHistory_"), stored.storedHistory());
+    record.setPrimitiveValue(QStringLiteral("syncHistory_"), storedHistory);
 
     const SyncChangeRecord line =
         SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);
