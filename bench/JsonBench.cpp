@@ -76,7 +76,7 @@ const Batch& batch()
                 {"notes", notes.toStdString()},
             };
             out.documents.push_back(j);
-            out.lines.push_back(zqJSONData(record));
+            out.lines.push_back(jsonData(record));
             out.nlohmannLines.push_back(j.dump());
         }
         return out;
@@ -97,7 +97,7 @@ void BM_CompactWriter(benchmark::State& state)
     for (auto _ : state) {
         bytes = 0;
         for (const QVariant& record : b.records) {
-            const QByteArray line = zqJSONData(record);
+            const QByteArray line = jsonData(record);
             bytes += size_t(line.size());
             benchmark::DoNotOptimize(line.constData());
         }
@@ -128,7 +128,7 @@ void BM_Reader(benchmark::State& state)
         bytes += size_t(line.size());
     for (auto _ : state) {
         for (const QByteArray& line : b.lines) {
-            auto value = zqJSONParse(line);
+            auto value = parseJson(line);
             benchmark::DoNotOptimize(value);
         }
     }

@@ -105,7 +105,7 @@ bool writePackage(int count, const QString& folder)
         for (int i = file * kRecordsPerFile; i < std::min(count, (file + 1) * kRecordsPerFile); ++i)
             records.append(changeRecord(i));
         const QString target = zqDistributedFileURL(transactions, file, false, QStringLiteral(".dat"));
-        if (!zqWriteFileAtomically(target, encodeTransaction(records, 1700000000))) {
+        if (!atomicWriteFile(target, encodeTransaction(records, 1700000000))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(target));
             return false;
         }
@@ -122,13 +122,13 @@ bool writeLargeTransaction(const QString& folder)
     for (int i = 0; body.size() < kLargeFileBytes; ++i) {
         if (!body.isEmpty())
             body += '\n';
-        body += zqJSONData(changeRecord(i));
+        body += jsonData(changeRecord(i));
     }
     const SyncTransactionHeader header{kSyncTransactionVersion, syncChecksumText(body), 1700000000, body.size()};
     body.prepend(encodeTransactionHeader(header) + '\n');
     const QString target =
         zqDistributedFileURL(path + QStringLiteral("/transactions/") + kClient, 0, false, QStringLiteral(".dat"));
-    return zqWriteFileAtomically(target, body);
+    return atomicWriteFile(target, body);
 }
 
 QString packageWith(int count)
@@ -144,7 +144,7 @@ public:
     {
         m_host.package = package;
         m_engine = SyncDataObserverCRDT::create(m_host, true, dataFolder);
-        m_host.moc = zqSetupStore(m_engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
+        m_host.moc = setupStore(m_engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
         m_engine->addObservers();
     }
     ~Rebuild()
@@ -519,7 +519,7 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
     BenchHost host;
     host.package = package;
     auto engine = SyncDataObserverCRDT::create(host, false, dir.filePath(QStringLiteral("data")));
-    host.moc = zqSetupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
+    host.moc = setupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
     engine->addObservers();
     QList<DocumentSchema*> documents;
     for (int i = 0; i < 1000; ++i) {

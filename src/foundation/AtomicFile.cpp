@@ -44,7 +44,7 @@ bool writeAll(int fd, QByteArrayView data)
 
 } // namespace
 
-bool zqWriteFileAtomically(const QString& path, QByteArrayView data, QString* error)
+bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();

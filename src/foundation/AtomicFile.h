@@ -10,4 +10,4 @@
 // flushed to disk and renamed over the target; then the folder itself is flushed. An existing
 // target's permissions are kept. The folder must exist. On failure the target is untouched, the
 // temporary file removed, and `error` (when given) says why.
-[[nodiscard]] bool zqWriteFileAtomically(const QString& path, QByteArrayView data, QString* error = nullptr);
+[[nodiscard]] bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error = nullptr);

@@ -27,7 +27,7 @@ public:
         };
         // Timers belong to the main loop; from elsewhere the timer is armed there, for the time
         // that is left.
-        if (zqIsMainThread())
+        if (isMainThread())
             arm();
         else
             zqRunOnMainAsync(std::move(arm));

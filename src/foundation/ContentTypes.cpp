@@ -64,22 +64,22 @@ QString plainMime(const QString& mimeType)
 
 } // namespace
 
-const QString& zqLibraryPackageType()
+const QString& libraryPackageType()
 {
     return ContentTypes::kLibraryPackage;
 }
 
-const QString& zqMailEmlxType()
+const QString& mailEmlxType()
 {
     return ContentTypes::kMailEmlx;
 }
 
-const QString& zqMailMessageType()
+const QString& mailMessageType()
 {
     return ContentTypes::kMailMessage;
 }
 
-QString zqPasteboardMimeType(const QString& pasteboardType)
+QString pasteboardMimeType(const QString& pasteboardType)
 {
     return QStringLiteral("application/x-") + pasteboardType;
 }

@@ -25,9 +25,9 @@ inline const QString kGenericMessage = QStringLiteral("public.email-message");
 
 // The content types of the library package and of dropped mail messages. Our own table knows the
 // mail types, so the fallbacks to the generic message type are never needed.
-const QString& zqLibraryPackageType();
-const QString& zqMailEmlxType();
-const QString& zqMailMessageType();
+const QString& libraryPackageType();
+const QString& mailEmlxType();
+const QString& mailMessageType();
 
 // Pasteboard types: own document records (three generations; only the third is read) and the
 // records of two other applications.
@@ -38,7 +38,7 @@ inline const QString GrandTotalPasteboardType = QStringLiteral("com.mediaatelier
 inline const QString MoneyMoneyPasteboardType = QStringLiteral("com.moneymoney-app.pasteboard");
 
 // The MIME format under which a pasteboard type travels in QMimeData: "application/x-" + the type.
-QString zqPasteboardMimeType(const QString& pasteboardType);
+QString pasteboardMimeType(const QString& pasteboardType);
 
 // A MIME type to a type identifier (case-insensitive, parameters ignored); empty when unknown.
 QString utiForMIME(const QString& mimeType);

@@ -15,13 +15,13 @@ std::optional<Decimal> zqDecimalNumberFromAny(const QVariant& value)
     default:
         break;
     }
-    switch (zqNumberKind(value)) {
-    case ZqNumberKind::Signed: return Decimal(value.toLongLong());
-    case ZqNumberKind::Unsigned: return Decimal(Decimal::Coefficient(value.toULongLong()), 0, false);
-    case ZqNumberKind::Float:
-    case ZqNumberKind::Double: return Decimal::fromDouble(value.toDouble());
-    case ZqNumberKind::Decimal: return value.value<Decimal>();
-    case ZqNumberKind::None: break;
+    switch (numberKindOf(value)) {
+    case NumberKind::Signed: return Decimal(value.toLongLong());
+    case NumberKind::Unsigned: return Decimal(Decimal::Coefficient(value.toULongLong()), 0, false);
+    case NumberKind::Float:
+    case NumberKind::Double: return Decimal::fromDouble(value.toDouble());
+    case NumberKind::Decimal: return value.value<Decimal>();
+    case NumberKind::None: break;
     }
     const QString printed = value.canConvert<QString>() ? value.toString() : QString();
     MuraLogger::warning(QStringLiteral("zqDecimalNumberFromAny: Unsupported type ")
@@ -29,7 +29,7 @@ std::optional<Decimal> zqDecimalNumberFromAny(const QVariant& value)
     return std::nullopt;
 }
 
-Decimal zqDecimalFromOptionalString(const std::optional<QString>& text)
+Decimal decimalFromOptionalString(const std::optional<QString>& text)
 {
     if (!text)
         return Decimal::notANumber();

@@ -15,4 +15,4 @@
 std::optional<Decimal> zqDecimalNumberFromAny(const QVariant& value);
 
 // Parses an optional text with "." as decimal point; no text or no number gives not-a-number.
-Decimal zqDecimalFromOptionalString(const std::optional<QString>& text);
+Decimal decimalFromOptionalString(const std::optional<QString>& text);

@@ -14,23 +14,23 @@
 // Typed JSON coding for small structs (a transaction header, an info file): the type says how it
 // becomes a JSON tree and how it is rebuilt from one.
 template <typename T>
-concept ZqJSONCodable = requires(const T& value, const QVariant& json) {
+concept JsonCodable = requires(const T& value, const QVariant& json) {
     { value.toJSONValue() } -> std::convertible_to<QVariant>;
     { T::fromJSONValue(json) } -> std::same_as<std::optional<T>>;
 };
 
 // Compact, keys sorted, "/" not escaped; nothing when the tree holds what JSON cannot.
-template <ZqJSONCodable T>
+template <JsonCodable T>
 std::optional<QByteArray> zqJSONEncode(const T& value)
 {
-    return zqJSONSerializedData(value.toJSONValue());
+    return jsonSerializedData(value.toJSONValue());
 }
 
 // Nothing when the text is no JSON (see `error`) or the type refuses the tree.
-template <ZqJSONCodable T>
+template <JsonCodable T>
 std::optional<T> zqJSONDecode(QByteArrayView data, QString* error = nullptr)
 {
-    const std::optional<QVariant> tree = zqJSONParse(data, error);
+    const std::optional<QVariant> tree = parseJson(data, error);
     if (!tree)
         return std::nullopt;
     return T::fromJSONValue(*tree);

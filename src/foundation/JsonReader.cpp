@@ -14,7 +14,7 @@
 
 // Object keys converted once: a text's objects (and the lines of one file) use the same few keys.
 // A small table indexed by length and the outer bytes; a slot that meets another key takes it.
-struct ZqJSONReader::KeyCache
+struct JsonReader::KeyCache
 {
     QString text(const std::string& bytes)
     {
@@ -50,7 +50,7 @@ namespace {
 class TreeBuilder final : public nlohmann::json_sax<nlohmann::json>
 {
 public:
-    TreeBuilder(int maxDepth, ZqJSONReader::KeyCache& keys)
+    TreeBuilder(int maxDepth, JsonReader::KeyCache& keys)
         : m_maxDepth(maxDepth)
         , m_keys(keys)
     {
@@ -185,14 +185,14 @@ private:
     }
 
     int m_maxDepth;
-    ZqJSONReader::KeyCache& m_keys;
+    JsonReader::KeyCache& m_keys;
     std::vector<Frame> m_stack;
     QVariant m_result;
     QString m_error;
     std::size_t m_position = 0;
 };
 
-std::optional<QVariant> parseWith(ZqJSONReader::KeyCache& keys, QByteArrayView data, QString* error, int maxDepth)
+std::optional<QVariant> parseWith(JsonReader::KeyCache& keys, QByteArrayView data, QString* error, int maxDepth)
 {
     TreeBuilder builder(std::max(maxDepth, 0), keys);
     bool ok = false;
@@ -220,20 +220,20 @@ std::optional<QVariant> parseWith(ZqJSONReader::KeyCache& keys, QByteArrayView d
 
 } // namespace
 
-std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error, int maxDepth)
+std::optional<QVariant> parseJson(QByteArrayView data, QString* error, int maxDepth)
 {
-    ZqJSONReader::KeyCache keys;
+    JsonReader::KeyCache keys;
     return parseWith(keys, data, error, maxDepth);
 }
 
-ZqJSONReader::ZqJSONReader()
+JsonReader::JsonReader()
     : m_keys(std::make_unique<KeyCache>())
 {
 }
 
-ZqJSONReader::~ZqJSONReader() = default;
+JsonReader::~JsonReader() = default;
 
-std::optional<QVariant> ZqJSONReader::parse(QByteArrayView data, QString* error, int maxDepth)
+std::optional<QVariant> JsonReader::parse(QByteArrayView data, QString* error, int maxDepth)
 {
     return parseWith(*m_keys, data, error, maxDepth);
 }

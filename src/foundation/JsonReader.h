@@ -13,17 +13,17 @@
 // QVariant::fromValue(nullptr).
 // Malformed text, invalid UTF-8 and nesting deeper than `maxDepth` give nothing; `error` then
 // receives a message with the byte position.
-std::optional<QVariant> zqJSONParse(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
+std::optional<QVariant> parseJson(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
 
 // The same reading for many texts one after the other (the lines of a file): equal object keys of
 // all of them share one string, which saves an allocation and a conversion per key.
-class ZqJSONReader
+class JsonReader
 {
 public:
-    ZqJSONReader();
-    ~ZqJSONReader();
-    ZqJSONReader(const ZqJSONReader&) = delete;
-    ZqJSONReader& operator=(const ZqJSONReader&) = delete;
+    JsonReader();
+    ~JsonReader();
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
 
     std::optional<QVariant> parse(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
 

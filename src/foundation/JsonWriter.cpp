@@ -126,13 +126,13 @@ void appendFloating(QByteArray& out, F value)
 // Writes integers of every width, floating-point values and decimals; false for other types.
 bool appendNumeric(QByteArray& out, const QVariant& value)
 {
-    switch (zqNumberKind(value)) {
-    case ZqNumberKind::None: return false;
-    case ZqNumberKind::Signed: appendNumber(out, value.toLongLong()); return true;
-    case ZqNumberKind::Unsigned: appendNumber(out, value.toULongLong()); return true;
-    case ZqNumberKind::Float: appendFloating(out, value.toFloat()); return true;
-    case ZqNumberKind::Double: appendFloating(out, value.toDouble()); return true;
-    case ZqNumberKind::Decimal: {
+    switch (numberKindOf(value)) {
+    case NumberKind::None: return false;
+    case NumberKind::Signed: appendNumber(out, value.toLongLong()); return true;
+    case NumberKind::Unsigned: appendNumber(out, value.toULongLong()); return true;
+    case NumberKind::Float: appendFloating(out, value.toFloat()); return true;
+    case NumberKind::Double: appendFloating(out, value.toDouble()); return true;
+    case NumberKind::Decimal: {
         const Decimal* d = static_cast<const Decimal*>(value.constData());
         if (d->isNaN())
             out.append("null", 4);
@@ -444,7 +444,7 @@ private:
 
 } // namespace
 
-QByteArray zqJSONData(const QVariant& value)
+QByteArray jsonData(const QVariant& value)
 {
     QByteArray out;
     out.reserve(256);
@@ -454,7 +454,7 @@ QByteArray zqJSONData(const QVariant& value)
 
 QString zqJSONString(const QVariant& value)
 {
-    return QString::fromUtf8(zqJSONData(value));
+    return QString::fromUtf8(jsonData(value));
 }
 
 QVariant zqJSONCompatible(const QVariant& value)
@@ -497,7 +497,7 @@ QVariant zqJSONCompatible(const QVariant& value)
     case QMetaType::QUrl: return QString::fromUtf8(value.toUrl().toEncoded());
     default: break;
     }
-    if (zqNumberKind(value) != ZqNumberKind::None)
+    if (numberKindOf(value) != NumberKind::None)
         return value;
     if (const auto dictionary = ZqJSONEncodable::dictionary(value))
         return *dictionary;
@@ -510,7 +510,7 @@ QVariant zqJSONCompatible(const QVariant& value)
     return value;
 }
 
-std::optional<QByteArray> zqJSONSerializedData(const QVariant& value)
+std::optional<QByteArray> jsonSerializedData(const QVariant& value)
 {
     QByteArray out;
     if (!StrictWriter(out, false).writeTop(value))
@@ -520,13 +520,13 @@ std::optional<QByteArray> zqJSONSerializedData(const QVariant& value)
 
 std::optional<QString> zqJSONSerializedString(const QVariant& value)
 {
-    const auto data = zqJSONSerializedData(value);
+    const auto data = jsonSerializedData(value);
     if (!data)
         return std::nullopt;
     return QString::fromUtf8(*data);
 }
 
-QByteArray zqJSONPrettyData(const QVariant& value)
+QByteArray jsonPrettyData(const QVariant& value)
 {
     QByteArray out;
     if (!StrictWriter(out, true).writeTop(value))

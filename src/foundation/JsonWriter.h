@@ -16,7 +16,7 @@
 // Never fails.
 QString zqJSONString(const QVariant& value);
 // The same text, UTF-8 encoded.
-QByteArray zqJSONData(const QVariant& value);
+QByteArray jsonData(const QVariant& value);
 
 // Converts loosely typed values into ones that zqJSONSerializedString accepts: drops invalid and
 // null elements and entries, turns byte arrays into URL-safe base 64 text, URLs into their text and
@@ -27,8 +27,8 @@ QVariant zqJSONCompatible(const QVariant& value);
 // bools and nulls: compact, keys sorted, "/" not escaped. Anything else (another top-level value,
 // a date, bytes, a not-a-number) gives nothing.
 std::optional<QString> zqJSONSerializedString(const QVariant& value);
-std::optional<QByteArray> zqJSONSerializedData(const QVariant& value);
+std::optional<QByteArray> jsonSerializedData(const QVariant& value);
 
 // The same strict serialisation, indented by two blanks with " : " between key and value, for
 // files people read (a library's info.json). Empty when the value is refused.
-QByteArray zqJSONPrettyData(const QVariant& value);
+QByteArray jsonPrettyData(const QVariant& value);

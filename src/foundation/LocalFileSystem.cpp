@@ -113,7 +113,7 @@ FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByte
 FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
 {
     QString error;
-    if (zqWriteFileAtomically(path, data, &error))
+    if (atomicWriteFile(path, data, &error))
         return {};
     return failed(error);
 }

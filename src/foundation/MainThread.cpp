@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-bool zqIsMainThread()
+bool isMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && QThread::currentThread() == app->thread();
@@ -22,12 +22,12 @@ bool zqIsMainThread()
 bool zqIsMainQueue()
 {
     // Only the main thread runs the main queue; work on a worker thread, queued or not, never does.
-    return zqIsMainThread();
+    return isMainThread();
 }
 
 void zqRunOnMainSync(const std::function<void()>& fn)
 {
-    if (zqIsMainThread()) {
+    if (isMainThread()) {
         fn();
         return;
     }
@@ -75,7 +75,7 @@ void zqRunOnMainAsync(std::function<void()> fn)
         Qt::QueuedConnection);
 }
 
-void zqdetail::reportNotOnMainThread(const char* function)
+void mainthread_detail::reportNotOnMainThread(const char* function)
 {
     XLogAssert(false, QString::fromLatin1(function) + QStringLiteral(" called off the main thread"));
 }
@@ -102,7 +102,7 @@ struct BlockingState
 bool waitBlocking(const char* function, int timeoutMs,
                   const std::function<void(std::shared_ptr<BlockingState>)>& start)
 {
-    if (zqIsMainThread()) {
+    if (isMainThread()) {
         MuraLogger::warning(QString::fromLatin1(function) + QStringLiteral(" refused on the main thread"));
         return false;
     }

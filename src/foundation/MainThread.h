@@ -14,7 +14,7 @@
 // used from work that the main thread itself is waiting for.
 
 // True on the thread of the QCoreApplication; false anywhere else and when no application exists.
-bool zqIsMainThread();
+bool isMainThread();
 
 // True only on the main thread. A background thread is never the main queue, whatever queue (or
 // none) it happens to be running.
@@ -34,10 +34,10 @@ inline void zqRunSyncOnMain(const std::function<void()>& fn)
 // An exception thrown by `fn` is logged.
 void zqRunOnMainAsync(std::function<void()> fn);
 
-namespace zqdetail {
+namespace mainthread_detail {
 // Logs that main-thread-only work was started elsewhere.
 void reportNotOnMainThread(const char* function);
-} // namespace zqdetail
+} // namespace mainthread_detail
 
 // Runs `fn` on the main thread (directly when already there, otherwise by a synchronous hop) and
 // returns its result; an exception thrown by `fn` is passed on to the caller.
@@ -45,7 +45,7 @@ template <typename Fn>
 auto zqRunOnMainActorSync(Fn&& fn) -> std::invoke_result_t<Fn&>
 {
     using Result = std::invoke_result_t<Fn&>;
-    if (zqIsMainThread())
+    if (isMainThread())
         return fn();
     if constexpr (std::is_void_v<Result>) {
         zqRunOnMainSync([&] { fn(); });
@@ -62,8 +62,8 @@ auto zqRunOnMainActorSync(Fn&& fn) -> std::invoke_result_t<Fn&>
 template <typename Fn>
 auto zqAssumeMainActor(Fn&& fn) -> std::invoke_result_t<Fn&>
 {
-    if (!zqIsMainThread())
-        zqdetail::reportNotOnMainThread("zqAssumeMainActor");
+    if (!isMainThread())
+        mainthread_detail::reportNotOnMainThread("zqAssumeMainActor");
     return zqRunOnMainActorSync(fn);
 }
 

@@ -148,7 +148,7 @@ OperationQueue* OperationQueue::currentQueue()
 {
     if (!t_heldQueues.empty())
         return const_cast<OperationQueue*>(t_heldQueues.back());
-    if (zqIsMainThread())
+    if (isMainThread())
         return mainQueue();
     return nullptr;
 }
@@ -251,7 +251,7 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
 
 bool OperationQueue::isCurrentQueue() const
 {
-    if (d->isMain && zqIsMainThread())
+    if (d->isMain && isMainThread())
         return true;
     return std::find(t_heldQueues.begin(), t_heldQueues.end(), this) != t_heldQueues.end();
 }

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-bool zqMoveToTrash(const QString& path)
+bool moveItemToTrash(const QString& path)
 {
     if (const auto trash = ServiceSlot<Trash>::get())
         return trash->moveToTrash(path);

@@ -15,4 +15,4 @@ public:
 };
 
 // Through the registered Trash, else the desktop's trash.
-bool zqMoveToTrash(const QString& path);
+bool moveItemToTrash(const QString& path);

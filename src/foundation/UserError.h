@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/ZqError.h"
+#include "foundation/DomainError.h"
 
 #include <QString>
 
@@ -12,5 +12,5 @@ struct UserError
 
     QString message;
 
-    ZqError error() const { return ZqError{kDomain, kCode, {{ZqError::kLocalizedDescriptionKey, message}}}; }
+    DomainError error() const { return DomainError{kDomain, kCode, {{DomainError::kLocalizedDescriptionKey, message}}}; }
 };

@@ -2,7 +2,7 @@
 
 #include "foundation/Decimal.h"
 
-ZqNumberKind zqNumberKind(const QVariant& value)
+NumberKind numberKindOf(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -11,18 +11,18 @@ ZqNumberKind zqNumberKind(const QVariant& value)
     case QMetaType::Short:
     case QMetaType::SChar:
     case QMetaType::Char:
-        return ZqNumberKind::Signed;
+        return NumberKind::Signed;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::ULong:
     case QMetaType::UShort:
     case QMetaType::UChar:
-        return ZqNumberKind::Unsigned;
+        return NumberKind::Unsigned;
     case QMetaType::Float:
-        return ZqNumberKind::Float;
+        return NumberKind::Float;
     case QMetaType::Double:
-        return ZqNumberKind::Double;
+        return NumberKind::Double;
     default:
-        return value.metaType() == QMetaType::fromType<Decimal>() ? ZqNumberKind::Decimal : ZqNumberKind::None;
+        return value.metaType() == QMetaType::fromType<Decimal>() ? NumberKind::Decimal : NumberKind::None;
     }
 }

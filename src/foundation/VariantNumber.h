@@ -4,7 +4,7 @@
 
 // Which kind of number a QVariant holds, so that writers and converters treat every integer
 // width alike. A bool is not a number here.
-enum class ZqNumberKind {
+enum class NumberKind {
     None,
     Signed,   // int, long, long long, short, signed and plain char: read with toLongLong()
     Unsigned, // unsigned int, long, long long, short, char: read with toULongLong()
@@ -13,4 +13,4 @@ enum class ZqNumberKind {
     Decimal,  // Decimal: read with value<Decimal>()
 };
 
-ZqNumberKind zqNumberKind(const QVariant& value);
+NumberKind numberKindOf(const QVariant& value);

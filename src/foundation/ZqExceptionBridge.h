@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/PlatformException.h"
-#include "foundation/ZqError.h"
+#include "foundation/DomainError.h"
 
 #include <functional>
 
@@ -11,5 +11,5 @@ public:
     // Runs `block`. When it raises a PlatformException, stores in `error` (when given) an error with
     // the exception's name as domain, code 0 and its user info, and returns false; otherwise returns
     // true and leaves `error` untouched. Exceptions of other types pass through.
-    [[nodiscard]] static bool zqCatchException(const std::function<void()>& block, ZqError* error);
+    [[nodiscard]] static bool zqCatchException(const std::function<void()>& block, DomainError* error);
 };

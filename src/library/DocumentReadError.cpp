@@ -23,15 +23,15 @@ QString defaultText(DocumentReadError code)
 
 } // namespace
 
-ZqError documentReadError(DocumentReadError code, const QString& reason)
+DomainError documentReadError(DocumentReadError code, const QString& reason)
 {
     QString text = defaultText(code);
     if (!reason.isEmpty())
         text += QLatin1Char(' ') + reason;
-    return ZqError{kDocumentReadErrorDomain, static_cast<qint64>(code), {{ZqError::kLocalizedDescriptionKey, text}}};
+    return DomainError{kDocumentReadErrorDomain, static_cast<qint64>(code), {{DomainError::kLocalizedDescriptionKey, text}}};
 }
 
-bool isDocumentReadError(const ZqError& error, DocumentReadError code)
+bool isDocumentReadError(const DomainError& error, DocumentReadError code)
 {
     return error.domain == kDocumentReadErrorDomain && error.code == static_cast<qint64>(code);
 }

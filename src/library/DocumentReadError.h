@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/ZqError.h"
+#include "foundation/DomainError.h"
 
 #include <QString>
 
@@ -17,6 +17,6 @@ enum class DocumentReadError {
 inline const QString kDocumentReadErrorDomain = QStringLiteral("DocumentReadError");
 
 // The error object handed to the caller of an opening; `reason` goes to its description.
-ZqError documentReadError(DocumentReadError code, const QString& reason = {});
+DomainError documentReadError(DocumentReadError code, const QString& reason = {});
 // Whether the error is one of the above with that code.
-bool isDocumentReadError(const ZqError& error, DocumentReadError code);
+bool isDocumentReadError(const DomainError& error, DocumentReadError code);

@@ -185,7 +185,7 @@ void ExchangeRateService::Private::storeRatesText(const QString& text, const QSt
     // a failure only means the day is fetched again later.
     const QString folder = cacheFolder(options);
     if (!folder.isEmpty())
-        (void)zqWriteFileAtomically(folder + QLatin1Char('/') + day, text.toUtf8());
+        (void)atomicWriteFile(folder + QLatin1Char('/') + day, text.toUtf8());
 }
 
 QUrl ExchangeRateService::Private::requestURL(const QString& day) const

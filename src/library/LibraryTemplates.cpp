@@ -27,7 +27,7 @@ QVariantMap BuiltInLibraryTemplates::token(const QString& tokenClass, const QStr
 
 QString BuiltInLibraryTemplates::serialize(const QVariantList& tokenTemplate)
 {
-    const QByteArray json = zqJSONData(tokenTemplate);
+    const QByteArray json = jsonData(tokenTemplate);
     return QString::fromLatin1(json.toBase64(QByteArray::OmitTrailingEquals));
 }
 
@@ -38,7 +38,7 @@ std::optional<QVariantList> BuiltInLibraryTemplates::unserialize(const QString& 
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    const std::optional<QVariant> value = zqJSONParse(*decoded, nullptr, 8);
+    const std::optional<QVariant> value = parseJson(*decoded, nullptr, 8);
     if (!value || value->typeId() != QMetaType::QVariantList)
         return std::nullopt;
     return value->toList();

@@ -6,7 +6,7 @@
 
 bool MainThreadReads::run(std::function<void()> fn, int timeoutMs)
 {
-    if (zqIsMainThread()) {
+    if (isMainThread()) {
         fn();
         return true;
     }

@@ -76,7 +76,7 @@ bool NewLibraryCreator::writeLibraryReadme(const QString& packagePath)
 {
     if (packagePath.isEmpty())
         return false;
-    return zqWriteFileAtomically(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8());
+    return atomicWriteFile(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8());
 }
 
 QString NewLibraryCreator::sname(const QString& key)
@@ -134,7 +134,7 @@ bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString
     };
     const QFileInfo existing(packagePath);
     if (existing.exists() || existing.isSymLink()) {
-        if (!zqMoveToTrash(packagePath))
+        if (!moveItemToTrash(packagePath))
             return fail(QStringLiteral("could not move the existing item to the trash: ") + packagePath);
     }
     if (!QDir().mkpath(packagePath))
@@ -153,7 +153,7 @@ std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const
     Created created;
     created.workspaceId = zqUUID();
     created.clientId = zqUUID();
-    const QString deviceId = zqDeviceId();
+    const QString deviceId = currentDeviceId();
 
     if (!writeNewInfoFile(infoFileURL(packagePath), created.workspaceId, created.clientId, deviceId)) {
         const QString reason = QStringLiteral("could not write ") + infoFileURL(packagePath);

@@ -68,7 +68,7 @@ void QYLibraryController::openDocument(const QString& packagePath, bool display,
     MuraLogger::info(QStringLiteral("#open Did close previous document"));
 
     QYTabrinoLibraryPtr library = QYTabrinoLibrary::create(m_libraryOptions);
-    std::optional<ZqError> error = library->read(packagePath, QStringLiteral("library"), forceRebuild);
+    std::optional<DomainError> error = library->read(packagePath, QStringLiteral("library"), forceRebuild);
     if (!error) {
         m_document = library;
         ui()->noteRecentDocument(library->fileURL());
@@ -108,7 +108,7 @@ void QYLibraryController::openDefaultDocument(bool display, std::function<void()
         ui()->showFirstLaunchWindow();
         return;
     }
-    openDocument(path, display, [this, block](const QYTabrinoLibraryPtr& document, bool, const std::optional<ZqError>&) {
+    openDocument(path, display, [this, block](const QYTabrinoLibraryPtr& document, bool, const std::optional<DomainError>&) {
         if (document) {
             ui()->hideFirstLaunchWindow();
             if (block)
@@ -119,12 +119,12 @@ void QYLibraryController::openDefaultDocument(bool display, std::function<void()
     });
 }
 
-ZqError QYLibraryController::openUntitledDocument() const
+DomainError QYLibraryController::openUntitledDocument() const
 {
     return UserError{QStringLiteral("Message")}.error();
 }
 
-bool QYLibraryController::presentError(const ZqError& error)
+bool QYLibraryController::presentError(const DomainError& error)
 {
     if ((error.domain == UserError::kDomain && error.code == UserError::kCode) ||
         isDocumentReadError(error, DocumentReadError::invalidFormat))

@@ -2,7 +2,7 @@
 
 #include "library/QYTabrinoLibrary.h"
 
-#include "foundation/ZqError.h"
+#include "foundation/DomainError.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +21,7 @@ public:
     virtual void showFirstLaunchWindow() {}
     virtual void hideFirstLaunchWindow() {}
     // Shows the error; true when the user saw it.
-    virtual bool presentError(const ZqError& /*error*/) { return false; }
+    virtual bool presentError(const DomainError& /*error*/) { return false; }
     // Package paths of the recent-documents list, newest first.
     virtual QStringList recentDocumentPaths() const { return {}; }
     virtual void noteRecentDocument(const QString& /*packagePath*/) {}
@@ -34,7 +34,7 @@ class QYLibraryController
 {
 public:
     using Completion =
-        std::function<void(const QYTabrinoLibraryPtr& document, bool alreadyOpen, const std::optional<ZqError>& error)>;
+        std::function<void(const QYTabrinoLibraryPtr& document, bool alreadyOpen, const std::optional<DomainError>& error)>;
 
     // The last opened package is kept in the standard user defaults.
     explicit QYLibraryController(QYTabrinoLibrary::Options libraryOptions = {});
@@ -58,10 +58,10 @@ public:
     // none is, and the first-launch window shown when there is nothing to open.
     void openDefaultDocument(bool display, std::function<void()> block = {});
     // Always refused: error domain "com.borvane.error", code 1, description "Message".
-    ZqError openUntitledDocument() const;
+    DomainError openUntitledDocument() const;
     // The refusal of untitled documents and a package without a valid identity are not shown;
     // anything else is logged and handed to the window layer.
-    bool presentError(const ZqError& error);
+    bool presentError(const DomainError& error);
     void closeAllDocuments();
     // A library that closed itself (the full resync) is let go of, so that it can be destroyed.
     void releaseDocument(const QYTabrinoLibrary* library);

@@ -80,7 +80,7 @@ public:
     // Opens the package; nothing on success, else the error. A failed opening leaves no current
     // library and takes down what it had set up. With `forceRebuild` the per-device folder is
     // deleted first, so the store is rebuilt from the package (the full resync).
-    [[nodiscard]] std::optional<ZqError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"),
+    [[nodiscard]] std::optional<DomainError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"),
                                 bool forceRebuild = false);
     bool isOpen() const { return m_moc != nullptr; }
     // What the library is made of now, in the order it was built.
@@ -196,7 +196,7 @@ public:
 private:
     explicit QYTabrinoLibrary(Options options);
 
-    std::optional<ZqError> openStore(bool forceRebuild);
+    std::optional<DomainError> openStore(bool forceRebuild);
     void attachModule(const QString& name, const std::shared_ptr<LibraryModule>& module);
     void observeDocumentNotifications();
     void save();

@@ -36,9 +36,9 @@ void setCurrentLibraryReference(const std::shared_ptr<QYTabrinoLibrary>& library
 
 namespace {
 
-ZqError engineError(const QString& message)
+DomainError engineError(const QString& message)
 {
-    return ZqError{QStringLiteral("SyncDataObserverCRDT"), 0, {{ZqError::kLocalizedDescriptionKey, message}}};
+    return DomainError{QStringLiteral("SyncDataObserverCRDT"), 0, {{DomainError::kLocalizedDescriptionKey, message}}};
 }
 
 // Drops the queued operations and lets the running one end. Imports and sync reads hop to the main
@@ -56,7 +56,7 @@ void letQueueFinish(OperationQueue& queue, const QString& what)
 
 } // namespace
 
-std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName, bool forceRebuild)
+std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName, bool forceRebuild)
 {
     const QString prefix = logPrefix();
     setCurrentLibraryReference(shared_from_this());
@@ -69,10 +69,10 @@ std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const 
     MuraLogger::info(prefix + QStringLiteral(" read ") + packagePath + QLatin1Char(' ') + typeName);
     m_fileURL = packagePath.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());
 
-    const auto fail = [&](const ZqError& error) {
+    const auto fail = [&](const DomainError& error) {
         MuraLogger::warning(prefix + QStringLiteral(" read failed: ") + error.localizedDescription());
         m_parts.tearDown();
-        return std::optional<ZqError>(error);
+        return std::optional<DomainError>(error);
     };
 
     if (m_fileURL.isEmpty())
@@ -115,7 +115,7 @@ std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const 
         return fail(*error);
 
     MuraLogger::info(prefix + QStringLiteral(" read doc load"));
-    XLogAssert(zqIsMainThread(), QStringLiteral("a library is opened on the main thread"));
+    XLogAssert(isMainThread(), QStringLiteral("a library is opened on the main thread"));
 
     observeDocumentNotifications();
 
@@ -138,7 +138,7 @@ std::optional<ZqError> QYTabrinoLibrary::read(const QString& packagePath, const 
 // The sync engine, the per-device store and the engine's recording of the store, in that order.
 // A store file that cannot be opened is rebuilt from the package once, by a second engine that
 // deletes the per-device folder first.
-std::optional<ZqError> QYTabrinoLibrary::openStore(bool forceRebuild)
+std::optional<DomainError> QYTabrinoLibrary::openStore(bool forceRebuild)
 {
     const auto addEngine = [this](bool rebuild) {
         setSyncEngine(SyncDataObserverCRDT::create(*this, rebuild, m_options.dataFolder));
@@ -155,7 +155,7 @@ std::optional<ZqError> QYTabrinoLibrary::openStore(bool forceRebuild)
         if (!QDir().mkpath(QFileInfo(databasePath).absolutePath()))
             throw XLogThrowException::error(QStringLiteral("Could not create the folder of ") + databasePath);
         MuraLogger::info(QStringLiteral("databaseURL=") + databasePath);
-        m_moc = zqSetupStore(databasePath, m_workspace);
+        m_moc = setupStore(databasePath, m_workspace);
         m_parts.add(QStringLiteral("store"), [this] {
             m_shared = nullptr;
             m_local = nullptr;

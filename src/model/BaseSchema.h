@@ -81,7 +81,7 @@ public:
     }
     // The first not-deleted record whose title equals `title` ignoring case and diacritics.
     template <class T>
-    static T* zqGetRecordWithTitle(ManagedObjectContext* moc, const QString& title)
+    static T* recordWithTitle(ManagedObjectContext* moc, const QString& title)
     {
         return dynamic_cast<T*>(getRecord(moc, QString::fromUtf16(T::kEntityName),
                                           QStringLiteral("(deleted_ <> TRUE) AND title ==[cd] %@"), title));

@@ -226,7 +226,7 @@ bool DocumentSchema::copyAsset(const QString& key, const QUrl& url, const QStrin
     if (!data)
         return false;
     QString error;
-    if (!zqWriteFileAtomically(url.toLocalFile(), *data, &error)) {
+    if (!atomicWriteFile(url.toLocalFile(), *data, &error)) {
         MuraLogger::warning(errorPrefix + error);
         return false;
     }

@@ -40,7 +40,7 @@ QByteArray encodeTags(const QMap<QString, bool>& tags)
     QVariantMap map;
     for (auto it = tags.cbegin(); it != tags.cend(); ++it)
         map.insert(it.key(), it.value());
-    return zqJSONData(map);
+    return jsonData(map);
 }
 
 } // namespace
@@ -160,7 +160,7 @@ std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QStrin
                 return cached.value();
             workspace->tagCache.remove(title);
         }
-        if (const TagSchema* tag = BaseSchema::zqGetRecordWithTitle<TagSchema>(moc, title)) {
+        if (const TagSchema* tag = BaseSchema::recordWithTitle<TagSchema>(moc, title)) {
             workspace->tagCache.insert(title, tag->uid());
             return tag->uid();
         }

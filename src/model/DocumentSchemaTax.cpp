@@ -50,7 +50,7 @@ void DocumentSchema::setZqTaxDetailsObject(const QMap<QString, Decimal>& details
     QVariantMap map;
     for (auto it = details.cbegin(); it != details.cend(); ++it)
         map.insert(it.key(), QVariant::fromValue(it.value()));
-    const std::optional<QByteArray> data = zqJSONSerializedData(map);
+    const std::optional<QByteArray> data = jsonSerializedData(map);
     if (!data) {
         MuraLogger::warning(QStringLiteral("Error encoding tax details: ") +
                             QStringLiteral("an amount is not a number"));

@@ -10,7 +10,7 @@ LocalSchema* LocalSchema::zqSingleton(ManagedObjectContext* moc)
         return nullptr;
     LocalSchema* record = nullptr;
     moc->performAndWait([&] {
-        const QString deviceId = zqDeviceId();
+        const QString deviceId = currentDeviceId();
         record = zqGetRecordForce<LocalSchema>(moc, deviceId);
         if (record)
             return;
@@ -25,7 +25,7 @@ QVariant LocalSchema::jsonText(const QString& key) const
     const QString text = stringValue(key);
     if (text.isNull())
         return {};
-    const std::optional<QVariant> parsed = zqJSONParse(text.toUtf8());
+    const std::optional<QVariant> parsed = parseJson(text.toUtf8());
     return parsed ? *parsed : QVariant();
 }
 

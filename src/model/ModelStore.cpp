@@ -8,7 +8,7 @@ namespace {
 const QString kWorkspaceKey = QStringLiteral("workspace");
 }
 
-ManagedObjectContextPtr zqSetupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
+ManagedObjectContextPtr setupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
                                      const QString& bundlePath)
 {
     RecordClassRegistry::registerAll();

@@ -13,7 +13,7 @@ using QYPrivateManagedObjectContext = ManagedObjectContext;
 // Opens a library's store: the record classes registered, the model loaded from the bundle, the
 // SQLite file at `sqlitePath`, and the returned main context carrying `workspace` under "workspace".
 // Throws as the store setup does (XLogThrowException for the model, CoreDataError for the store).
-ManagedObjectContextPtr zqSetupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
+ManagedObjectContextPtr setupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
                                      const QString& bundlePath = ManagedObjectModel::mainBundlePath());
 
 // The library's workspace: the root context's, reached through the parents. Nothing (logged) when

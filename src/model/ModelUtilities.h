@@ -33,7 +33,7 @@ std::optional<QMap<QString, T>> decodeJsonObject(const QByteArray& data,
                                                  QString* error = nullptr)
 {
     QString problem;
-    const std::optional<QVariant> parsed = zqJSONParse(data, &problem);
+    const std::optional<QVariant> parsed = parseJson(data, &problem);
     QMap<QString, T> out;
     if (parsed && parsed->typeId() != QMetaType::QVariantMap)
         problem = QStringLiteral("not a JSON object");

@@ -68,7 +68,7 @@ void SettingsSchema::setZqTaxRates(const QMap<QString, TaxRate>& rates)
     QVariantMap map;
     for (auto it = rates.cbegin(); it != rates.cend(); ++it)
         map.insert(it.key(), QVariant::fromValue(it.value()));
-    setValue(QStringLiteral("sTaxRatesJson"), zqJSONData(map));
+    setValue(QStringLiteral("sTaxRatesJson"), jsonData(map));
 }
 
 QList<Decimal> SettingsSchema::zqTaxRatesList() const

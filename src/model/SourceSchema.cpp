@@ -5,5 +5,5 @@
 void SourceSchema::awakeFromInsert()
 {
     BaseSchema::awakeFromInsert();
-    setDefault(QStringLiteral("did"), zqDeviceId());
+    setDefault(QStringLiteral("did"), currentDeviceId());
 }

@@ -3,7 +3,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
 
-QString zqDeviceId()
+QString currentDeviceId()
 {
     if (auto services = zqSyncServices()) {
         const QString id = services->deviceId();

@@ -34,4 +34,4 @@ public:
 inline std::shared_ptr<SyncServices> zqSyncServices() { return ServiceSlot<SyncServices>::get(); }
 
 // The device id of this computer through the sync engine; never empty.
-QString zqDeviceId();
+QString currentDeviceId();

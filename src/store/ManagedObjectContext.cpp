@@ -206,7 +206,7 @@ void ManagedObjectContext::performAndWait(const std::function<void()>& block)
 
 bool ManagedObjectContext::isOnQueue() const
 {
-    if (d->type == ConcurrencyType::MainQueue && zqIsMainThread())
+    if (d->type == ConcurrencyType::MainQueue && isMainThread())
         return true;
     return std::find(t_runningContexts.begin(), t_runningContexts.end(), this) != t_runningContexts.end();
 }

@@ -270,7 +270,7 @@ QVariantMap decodeSyncHistory(const QByteArray& data)
     if (data.isEmpty())
         return {};
     QString error;
-    const auto json = zqJSONParse(data, &error);
+    const auto json = parseJson(data, &error);
     if (!json) {
         MuraLogger::warning(QStringLiteral("Error syncHistory.get: ") + error);
         return {};
@@ -285,5 +285,5 @@ QVariantMap decodeSyncHistory(const QByteArray& data)
 
 QByteArray encodeSyncHistory(const QVariantMap& history)
 {
-    return zqJSONData(history);
+    return jsonData(history);
 }

@@ -38,7 +38,7 @@ void SyncFileCoordinator::waitForQueuedWrites()
     m_pool->waitForDone();
 }
 
-bool SyncFileCoordinator::zqWriteNewFileAndWait(QByteArrayView data, const QString& path, bool* existed)
+bool SyncFileCoordinator::writeNewFileAndWait(QByteArrayView data, const QString& path, bool* existed)
 {
     return writeLocked(data, path, existed);
 }

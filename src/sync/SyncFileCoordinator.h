@@ -31,7 +31,7 @@ public:
     [[nodiscard]] bool zqWriteDataAndWait(QByteArrayView data, const QString& path);
     // The same for a file that must not exist yet: when it does, nothing is written, `existed` is
     // set and the result is false.
-    [[nodiscard]] bool zqWriteNewFileAndWait(QByteArrayView data, const QString& path, bool* existed);
+    [[nodiscard]] bool writeNewFileAndWait(QByteArrayView data, const QString& path, bool* existed);
     // The whole file, or nothing (silently) when it is missing or unreadable; a file larger than
     // `maxBytes` is refused with a warning, so that a damaged package cannot exhaust memory.
     std::optional<QByteArray> zqReadData(const QString& path, qint64 maxBytes = kDefaultMaxReadBytes) const;

@@ -86,7 +86,7 @@ std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error, Fi
         reason = QStringLiteral("not a file inside the package");
     } else if (const FileStatus read = files.readFile(filePath, kMaxInfoFileBytes, data); !read.ok()) {
         reason = read.message();
-    } else if (const auto json = zqJSONParse(data, &reason)) {
+    } else if (const auto json = parseJson(data, &reason)) {
         info = SyncInfoFile::fromJsonObject(*json, &reason);
     }
     if (!info) {
@@ -100,7 +100,7 @@ std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error, Fi
 bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files)
 {
     QString error;
-    const QByteArray data = zqJSONPrettyData(info.toJsonObject());
+    const QByteArray data = jsonPrettyData(info.toJsonObject());
     if (data.isEmpty())
         error = QStringLiteral("the identity cannot be written as JSON");
     else if (const FileStatus written = files.writeFileAtomically(filePath, data); written.ok())

@@ -20,7 +20,7 @@ std::optional<QVariantMap> objectFromData(const std::optional<QByteArray>& data)
 {
     if (!data)
         return std::nullopt;
-    const auto parsed = zqJSONParse(*data);
+    const auto parsed = parseJson(*data);
     if (!parsed || !syncjson::isObject(*parsed))
         return std::nullopt;
     return parsed->toMap();

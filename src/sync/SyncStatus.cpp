@@ -153,7 +153,7 @@ std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSyst
     QByteArray data;
     if (const FileStatus read = files.readFile(statusFilePath, kMaxStatusFileBytes, data); !read.ok()) {
         error = read.message();
-    } else if (const auto json = zqJSONParse(data, &error)) {
+    } else if (const auto json = parseJson(data, &error)) {
         status = SyncStatus::fromJsonObject(*json, &error);
     }
     if (!status)
@@ -179,7 +179,7 @@ std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status)
 {
     SyncStatus copy = status;
     copy.lastSync = QDateTime::currentSecsSinceEpoch();
-    QByteArray data = zqJSONPrettyData(copy.toJsonObject());
+    QByteArray data = jsonPrettyData(copy.toJsonObject());
     if (data.isEmpty()) {
         MuraLogger::warning(QStringLiteral("Error encoding SyncStatus: a pending change holds a value JSON cannot hold"));
         return std::nullopt;

@@ -12,7 +12,7 @@ constexpr char kLineFeed = '\n';
 
 std::optional<SyncTransactionHeader> parseHeader(QByteArrayView bytes)
 {
-    const auto json = zqJSONParse(bytes);
+    const auto json = parseJson(bytes);
     if (!json || !syncjson::isObject(*json))
         return std::nullopt;
     const QVariantMap object = json->toMap();
@@ -72,7 +72,7 @@ QByteArray encodeTransaction(const QVariantList& changes, qint64 timestamp)
     for (const QVariant& change : changes) {
         if (!body.isEmpty())
             body += kLineFeed;
-        body += zqJSONData(change);
+        body += jsonData(change);
     }
     const SyncTransactionHeader header{kSyncTransactionVersion, syncChecksumText(body), timestamp, body.size()};
     QByteArray file = encodeTransactionHeader(header);
@@ -112,7 +112,7 @@ SyncDecodedTransaction checkTransaction(QByteArrayView data,
         result.error = SyncTransactionError::invalidChecksum;
         return result;
     }
-    ZqJSONReader reader; // the records of a file share their keys
+    JsonReader reader; // the records of a file share their keys
     qsizetype lineStart = 0;
     while (lineStart < body.size()) {
         qsizetype lineEnd = body.indexOf(kLineFeed, lineStart);

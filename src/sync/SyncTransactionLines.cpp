@@ -30,7 +30,7 @@ SyncTransactionLines SyncTransactionLines::decode(QByteArray data)
     return file;
 }
 
-QVariant SyncTransactionLines::record(qsizetype i, ZqJSONReader& reader) const
+QVariant SyncTransactionLines::record(qsizetype i, JsonReader& reader) const
 {
     const Line& line = m_lines[std::size_t(i)];
     // The line parsed when the file was checked, so it parses again.
@@ -41,7 +41,7 @@ QVariantList SyncTransactionLines::records() const
 {
     QVariantList out;
     out.reserve(size());
-    ZqJSONReader reader;
+    JsonReader reader;
     for (qsizetype i = 0; i < size(); ++i)
         out.append(record(i, reader));
     return out;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class ZqJSONReader;
+class JsonReader;
 
 // One transaction file, checked as decodeTransaction checks it (header, size, the checksum over the
 // whole body, every line JSON), whose records stay lines of the file's bytes until they are asked
@@ -35,7 +35,7 @@ public:
     bool hasKind(qsizetype i) const { return m_lines[std::size_t(i)].flags & kHasKind; }
     bool isDocument(qsizetype i) const { return m_lines[std::size_t(i)].flags & kDocument; }
     // Record `i` parsed anew, by `reader` (which may share keys across the records it parses).
-    QVariant record(qsizetype i, ZqJSONReader& reader) const;
+    QVariant record(qsizetype i, JsonReader& reader) const;
     // Every record parsed, in file order: what decodeTransaction gives.
     QVariantList records() const;
 

@@ -28,7 +28,7 @@ struct SyncTransactionRecords::Parser
     }
 
     const SyncTransactionLines& file;
-    ZqJSONReader reader; // the records of a file share their keys
+    JsonReader reader; // the records of a file share their keys
     qsizetype at = 0;
     int documents = 0; // 0 while the other kinds are given, 1 for the documents, 2 at the end
 };

@@ -80,7 +80,7 @@ std::optional<qint64> SyncTransactionStore::writeNextTransaction(const QString& 
             return std::nullopt;
         }
         bool existed = false;
-        if (m_files.zqWriteNewFileAndWait(data, *path, &existed))
+        if (m_files.writeNewFileAndWait(data, *path, &existed))
             return index;
         if (!existed)
             return std::nullopt;

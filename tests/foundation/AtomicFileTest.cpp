@@ -38,11 +38,11 @@ TEST(AtomicFile, WritesAndReplaces)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/info.json");
     QString error;
-    ASSERT_TRUE(zqWriteFileAtomically(path, "first", &error)) << error.toStdString();
+    ASSERT_TRUE(atomicWriteFile(path, "first", &error)) << error.toStdString();
     EXPECT_EQ(readAll(path), "first");
-    ASSERT_TRUE(zqWriteFileAtomically(path, "", &error));
+    ASSERT_TRUE(atomicWriteFile(path, "", &error));
     EXPECT_EQ(readAll(path), "");
-    ASSERT_TRUE(zqWriteFileAtomically(path, "second", &error));
+    ASSERT_TRUE(atomicWriteFile(path, "second", &error));
     EXPECT_EQ(readAll(path), "second");
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("info.json")}); // no temporary file left
 }
@@ -51,9 +51,9 @@ TEST(AtomicFile, KeepsThePermissionsOfTheTarget)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/secret");
-    ASSERT_TRUE(zqWriteFileAtomically(path, "a"));
+    ASSERT_TRUE(atomicWriteFile(path, "a"));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-    ASSERT_TRUE(zqWriteFileAtomically(path, "b"));
+    ASSERT_TRUE(atomicWriteFile(path, "b"));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -63,7 +63,7 @@ TEST(AtomicFile, TargetIntactWhenWritingFails)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/transaction.dat");
-    ASSERT_TRUE(zqWriteFileAtomically(path, "old content"));
+    ASSERT_TRUE(atomicWriteFile(path, "old content"));
 
     // A file-size limit makes the write itself fail half-way, as a full disk would.
     struct rlimit saved {};
@@ -73,7 +73,7 @@ TEST(AtomicFile, TargetIntactWhenWritingFails)
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = zqWriteFileAtomically(path, QByteArray(100000, 'n'), &error);
+    const bool written = atomicWriteFile(path, QByteArray(100000, 'n'), &error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -87,12 +87,12 @@ TEST(AtomicFile, ErrorsAreReported)
 {
     QTemporaryDir dir;
     QString error;
-    EXPECT_FALSE(zqWriteFileAtomically(dir.path() + QStringLiteral("/missing/x"), "a", &error));
+    EXPECT_FALSE(atomicWriteFile(dir.path() + QStringLiteral("/missing/x"), "a", &error));
     EXPECT_FALSE(error.isEmpty());
     // A folder in the target's place cannot be replaced by a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     error.clear();
-    EXPECT_FALSE(zqWriteFileAtomically(dir.path() + QStringLiteral("/folder"), "a", &error));
+    EXPECT_FALSE(atomicWriteFile(dir.path() + QStringLiteral("/folder"), "a", &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot replace"))) << error.toStdString();
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("folder")});
 }
@@ -106,7 +106,7 @@ TEST(AtomicFile, ConcurrentWritersNeverShowAPartialFile)
     std::vector<QByteArray> contents;
     for (int w = 0; w < kWriters; ++w)
         contents.push_back(QByteArray(20000 + w * 777, static_cast<char>('a' + w)));
-    ASSERT_TRUE(zqWriteFileAtomically(path, contents[0]));
+    ASSERT_TRUE(atomicWriteFile(path, contents[0]));
 
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
@@ -114,7 +114,7 @@ TEST(AtomicFile, ConcurrentWritersNeverShowAPartialFile)
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back([&, w] {
             for (int i = 0; i < kRounds; ++i)
-                if (!zqWriteFileAtomically(path, contents[static_cast<size_t>(w)]))
+                if (!atomicWriteFile(path, contents[static_cast<size_t>(w)]))
                     ++failures;
         });
     int reads = 0;

@@ -42,10 +42,10 @@ TEST(Notifications, EveryNameEqualsItsOwnText)
 TEST(ContentTypes, PasteboardAndPackageTypes)
 {
     EXPECT_EQ(QYPasteboardType3, QStringLiteral("com.borvane.tabrino.pasteboard.3"));
-    EXPECT_EQ(zqPasteboardMimeType(QYPasteboardType3), QStringLiteral("application/x-com.borvane.tabrino.pasteboard.3"));
-    EXPECT_EQ(zqLibraryPackageType(), QStringLiteral("de.quenby.tabrino.library"));
-    EXPECT_EQ(zqMailEmlxType(), QStringLiteral("com.apple.mail.emlx"));
-    EXPECT_EQ(zqMailMessageType(), QStringLiteral("com.apple.mail.email"));
+    EXPECT_EQ(pasteboardMimeType(QYPasteboardType3), QStringLiteral("application/x-com.borvane.tabrino.pasteboard.3"));
+    EXPECT_EQ(libraryPackageType(), QStringLiteral("de.quenby.tabrino.library"));
+    EXPECT_EQ(mailEmlxType(), QStringLiteral("com.apple.mail.emlx"));
+    EXPECT_EQ(mailMessageType(), QStringLiteral("com.apple.mail.email"));
 }
 
 TEST(ContentTypes, MimeTypesIdentifiersAndExtensions)

@@ -80,9 +80,9 @@ TEST(DecimalConversion, UnsupportedValuesGiveNothingAndOneWarning)
 
 TEST(DecimalConversion, OptionalText)
 {
-    EXPECT_TRUE(zqDecimalFromOptionalString(std::nullopt).isNaN());
-    EXPECT_TRUE(zqDecimalFromOptionalString(QString()).isNaN());
-    EXPECT_EQ(zqDecimalFromOptionalString(QStringLiteral("-7.25")), dec("-7.25"));
+    EXPECT_TRUE(decimalFromOptionalString(std::nullopt).isNaN());
+    EXPECT_TRUE(decimalFromOptionalString(QString()).isNaN());
+    EXPECT_EQ(decimalFromOptionalString(QStringLiteral("-7.25")), dec("-7.25"));
 }
 
 namespace {

@@ -11,7 +11,7 @@
 TEST(ZqExceptionBridge, PlatformExceptionBecomesAnError)
 {
     const QVariantMap info{{QStringLiteral("line"), 3}};
-    ZqError error;
+    DomainError error;
     const bool ok = ZqExceptionBridge::zqCatchException(
         [&] { throw PlatformException(QStringLiteral("JSException"), QStringLiteral("boom"), info); }, &error);
     EXPECT_FALSE(ok);
@@ -24,7 +24,7 @@ TEST(ZqExceptionBridge, PlatformExceptionBecomesAnError)
 
 TEST(ZqExceptionBridge, NormalReturnLeavesTheErrorUntouched)
 {
-    ZqError error{QStringLiteral("before"), 7, {}};
+    DomainError error{QStringLiteral("before"), 7, {}};
     bool ran = false;
     EXPECT_TRUE(ZqExceptionBridge::zqCatchException([&] { ran = true; }, &error));
     EXPECT_TRUE(ran);
@@ -34,7 +34,7 @@ TEST(ZqExceptionBridge, NormalReturnLeavesTheErrorUntouched)
 
 TEST(ZqExceptionBridge, OtherExceptionsPassThrough)
 {
-    ZqError error;
+    DomainError error;
     EXPECT_THROW((void)ZqExceptionBridge::zqCatchException([] { throw std::runtime_error("other"); }, &error),
                  std::runtime_error);
     EXPECT_TRUE(error.domain.isEmpty());
@@ -56,7 +56,7 @@ TEST(ErrorAlert, GoesToThePresenterAsAUserError)
     }
 
     ASSERT_EQ(presenter->shown.size(), 1);
-    const ZqError error = presenter->shown.front().error();
+    const DomainError error = presenter->shown.front().error();
     EXPECT_EQ(error.domain, QStringLiteral("com.borvane.error"));
     EXPECT_EQ(error.code, 1);
     EXPECT_EQ(error.localizedDescription(), QStringLiteral("The library could not be saved."));

@@ -8,7 +8,7 @@ namespace {
 QVariant parse(const QByteArray& text)
 {
     QString error;
-    const auto value = zqJSONParse(text, &error);
+    const auto value = parseJson(text, &error);
     EXPECT_TRUE(value.has_value()) << text.constData() << ": " << error.toStdString();
     return value.value_or(QVariant());
 }
@@ -88,7 +88,7 @@ TEST(JsonReader, NumbersKeepTheirExactValue)
         EXPECT_EQ(v, c.value) << c.json;
     }
     QString error;
-    EXPECT_FALSE(zqJSONParse("[1e400]", &error));
+    EXPECT_FALSE(parseJson("[1e400]", &error));
     EXPECT_TRUE(error.contains(QStringLiteral("1e400"))) << error.toStdString();
 }
 
@@ -119,7 +119,7 @@ TEST(JsonReader, LeadingByteOrderMarkOfATextIsKept)
         {"\"\xef\xbb\xbf\xef\xbb\xbfx\"", mark + mark + u'x'},
         {"\"x\xef\xbb\xbf\"", u'x' + mark},
     };
-    ZqJSONReader reader;
+    JsonReader reader;
     for (const auto& c : cases) {
         EXPECT_EQ(parse(c.json).toString(), c.text) << c.json.toHex().constData();
         EXPECT_EQ(parse("[" + c.json + "]").toList().value(0).toString(), c.text) << c.json.toHex().constData();
@@ -167,28 +167,28 @@ TEST(JsonReader, BadInputGivesAClearError)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(zqJSONParse(c.json, &error).has_value()) << c.json.constData();
+        EXPECT_FALSE(parseJson(c.json, &error).has_value()) << c.json.constData();
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.inError))) << c.json.constData() << " -> " << error.toStdString();
     }
-    EXPECT_FALSE(zqJSONParse("[1,]").has_value()); // no error slot: still no crash
+    EXPECT_FALSE(parseJson("[1,]").has_value()); // no error slot: still no crash
 }
 
 TEST(JsonReader, NestingIsBounded)
 {
     QString error;
-    EXPECT_FALSE(zqJSONParse(QByteArray(100000, '['), &error).has_value());
+    EXPECT_FALSE(parseJson(QByteArray(100000, '['), &error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("nesting deeper than 256 levels"))) << error.toStdString();
 
     const QByteArray deep = QByteArray(256, '[') + QByteArray(256, ']');
-    EXPECT_TRUE(zqJSONParse(deep).has_value());
-    EXPECT_FALSE(zqJSONParse(QByteArray(1, '[') + deep + "]").has_value());
+    EXPECT_TRUE(parseJson(deep).has_value());
+    EXPECT_FALSE(parseJson(QByteArray(1, '[') + deep + "]").has_value());
 
     QByteArray objects;
     for (int i = 0; i < 20; ++i)
         objects += "{\"a\":";
     objects += "1" + QByteArray(20, '}');
-    EXPECT_TRUE(zqJSONParse(objects, nullptr, 20).has_value());
-    EXPECT_FALSE(zqJSONParse(objects, &error, 19).has_value());
+    EXPECT_TRUE(parseJson(objects, nullptr, 20).has_value());
+    EXPECT_FALSE(parseJson(objects, &error, 19).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("19 levels")));
 }
 
@@ -216,12 +216,12 @@ TEST(JsonReader, DamagedTextNeverCrashes)
                 break;
         }
         QString error;
-        const auto value = zqJSONParse(damaged, &error);
+        const auto value = parseJson(damaged, &error);
         EXPECT_TRUE(value.has_value() || !error.isEmpty()) << damaged.toStdString();
     }
     for (qsizetype n = 0; n < valid.size(); ++n) {
         QString error;
-        EXPECT_FALSE(zqJSONParse(valid.left(n), &error).has_value());
+        EXPECT_FALSE(parseJson(valid.left(n), &error).has_value());
         EXPECT_FALSE(error.isEmpty());
     }
 }
@@ -246,11 +246,11 @@ TEST(JsonReader, ReaderOfManyTextsReadsEachAsAlone)
         R"({})",
         R"([{"a":1},{"a":2,"b":{}}])",
     };
-    ZqJSONReader reader;
+    JsonReader reader;
     for (const QByteArray& text : texts) {
         QString aloneError;
         QString readerError;
-        const auto alone = zqJSONParse(text, &aloneError);
+        const auto alone = parseJson(text, &aloneError);
         const auto read = reader.parse(text, &readerError);
         ASSERT_EQ(read.has_value(), alone.has_value()) << text.constData();
         EXPECT_EQ(readerError, aloneError) << text.constData();

@@ -64,17 +64,17 @@ TEST(JsonWriter, DictionariesSortByWholeEntryText)
         map.insert(key, inner);
         hash.insert(key, inner);
     }
-    EXPECT_EQ(zqJSONData(hash), zqJSONData(map));
-    EXPECT_TRUE(zqJSONData(map).startsWith(R"({"k0":{"a b":"x","a":[0,"y"],"z":0},"k100":)"));
+    EXPECT_EQ(jsonData(hash), jsonData(map));
+    EXPECT_TRUE(jsonData(map).startsWith(R"({"k0":{"a b":"x","a":[0,"y"],"z":0},"k100":)"));
 }
 
 TEST(JsonWriter, KeysAreEscapedLikeValues)
 {
     // A key must not be able to add members to the record it is written into.
     const QString hostile = s("x\":1,\"_deleted\":true,\"y");
-    const QByteArray data = zqJSONData(QVariantMap{{hostile, 2}, {s("back\\slash\n"), 3}});
+    const QByteArray data = jsonData(QVariantMap{{hostile, 2}, {s("back\\slash\n"), 3}});
     EXPECT_EQ(data.toStdString(), R"({"back\\slash\n":3,"x\":1,\"_deleted\":true,\"y":2})");
-    const QVariantMap back = zqJSONParse(data).value_or(QVariant()).toMap();
+    const QVariantMap back = parseJson(data).value_or(QVariant()).toMap();
     ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back.value(hostile).toLongLong(), 2);
 }
@@ -176,8 +176,8 @@ TEST(JsonWriter, WrittenTextReadsBackToTheSameTree)
         {s("list"), QVariantList{qint64(1), s("two"), QVariant::fromValue(dec("0.1")), false,
                                  QVariant::fromValue(nullptr)}},
     };
-    const QByteArray data = zqJSONData(record);
-    EXPECT_EQ(zqJSONParse(data).value_or(QVariant()), QVariant(record)) << data.constData();
+    const QByteArray data = jsonData(record);
+    EXPECT_EQ(parseJson(data).value_or(QVariant()), QVariant(record)) << data.constData();
 }
 
 TEST(JsonWriter, CompatibleDropsNullsAndConvertsBytesAndUrls)
@@ -247,7 +247,7 @@ TEST(JsonWriter, PrettyFormForPeople)
         {s("list"), QVariantList{1, 2}},
         {s("empty"), QVariantMap{}},
     };
-    EXPECT_EQ(zqJSONPrettyData(info).toStdString(),
+    EXPECT_EQ(jsonPrettyData(info).toStdString(),
               "{\n"
               "  \"apiVersion\" : 3,\n"
               "  \"empty\" : {},\n"
@@ -257,7 +257,7 @@ TEST(JsonWriter, PrettyFormForPeople)
               "  ],\n"
               "  \"workspaceId\" : \"w/1\"\n"
               "}");
-    EXPECT_TRUE(zqJSONPrettyData(QVariantList{QByteArray("x")}).isEmpty());
+    EXPECT_TRUE(jsonPrettyData(QVariantList{QByteArray("x")}).isEmpty());
 }
 
 namespace {

@@ -25,11 +25,11 @@ void onWorker(const std::function<void()>& fn)
 
 TEST(MainThread, onlyTheMainThreadIsTheMainQueue)
 {
-    EXPECT_TRUE(zqIsMainThread());
+    EXPECT_TRUE(isMainThread());
     EXPECT_TRUE(zqIsMainQueue());
 
     bool plainThread = true;
-    std::thread([&] { plainThread = zqIsMainQueue() || zqIsMainThread(); }).join();
+    std::thread([&] { plainThread = zqIsMainQueue() || isMainThread(); }).join();
     EXPECT_FALSE(plainThread);
 
     OperationQueue queue(QStringLiteral("worker"));
@@ -67,12 +67,12 @@ TEST(MainThread, runOnMainSyncFromAWorkerWaitsForTheMainThread)
 TEST(MainThread, runOnMainAsyncRunsLaterOnTheMainThread)
 {
     bool ran = false;
-    zqRunOnMainAsync([&] { ran = zqIsMainThread(); });
+    zqRunOnMainAsync([&] { ran = isMainThread(); });
     EXPECT_FALSE(ran);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return ran; }));
 
     bool fromWorker = false;
-    std::thread([&] { zqRunOnMainAsync([&] { fromWorker = zqIsMainThread(); }); }).join();
+    std::thread([&] { zqRunOnMainAsync([&] { fromWorker = isMainThread(); }); }).join();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return fromWorker; }));
 }
 
@@ -87,7 +87,7 @@ TEST(MainThread, mainActorHelpersReturnResultsAndPassExceptionsOn)
     bool ranOnMain = false;
     onWorker([&] {
         moved = zqRunOnMainActorSync([&] {
-            ranOnMain = zqIsMainThread();
+            ranOnMain = isMainThread();
             return std::make_unique<int>(42);
         });
         try {
@@ -106,7 +106,7 @@ TEST(MainThread, assumeMainActorOffTheMainThreadIsLoggedAndHopsThere)
 {
     testsupport::LogCapture log;
     bool ranOnMain = false;
-    onWorker([&] { ranOnMain = zqAssumeMainActor([] { return zqIsMainThread(); }); });
+    onWorker([&] { ranOnMain = zqAssumeMainActor([] { return isMainThread(); }); });
     EXPECT_TRUE(ranOnMain);
     EXPECT_TRUE(log.contains(QStringLiteral("zqAssumeMainActor called off the main thread"), MuraLog::Error));
 }

@@ -90,8 +90,8 @@ TEST_F(ZQDebouncerTest, withTheSystemClockRequestsFromAWorkerRunOnTheMainThread)
     ZQDebouncer debouncer(0.01);
     std::vector<std::pair<int, bool>> ran;
     std::thread([&] {
-        debouncer.debounce([&] { ran.emplace_back(1, zqIsMainThread()); });
-        debouncer.debounce([&] { ran.emplace_back(2, zqIsMainThread()); });
+        debouncer.debounce([&] { ran.emplace_back(1, isMainThread()); });
+        debouncer.debounce([&] { ran.emplace_back(2, isMainThread()); });
     }).join();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !ran.empty(); }));
     ASSERT_EQ(ran.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(ZQDebouncerTest, runPendingRunsTheStoredActionNowAndOnlyOnce)
     bool onMain = true;
     debouncer.debounce([&] {
         runs.push_back({1, clock->now()});
-        onMain = zqIsMainThread();
+        onMain = isMainThread();
     });
     std::thread([&] { debouncer.runPending(); }).join();
     ASSERT_EQ(runs.size(), 1u);

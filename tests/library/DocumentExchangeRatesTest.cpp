@@ -26,7 +26,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         workspace->setDefaultCurrency(QStringLiteral("EUR"));
-        moc = zqSetupStore(dir.filePath(QStringLiteral("db.sqlite")), workspace, ManagedObjectModel::sourceBundlePath());
+        moc = setupStore(dir.filePath(QStringLiteral("db.sqlite")), workspace, ManagedObjectModel::sourceBundlePath());
         ASSERT_TRUE(moc);
         defaults.setValue(ExchangeRateService::hostKey(), QStringLiteral("127.0.0.1:%1").arg(endpoint.port()));
         defaults.setValue(ExchangeRateService::tokenKey(), QStringLiteral("Abc.def-1234567890xyzQ"));

@@ -125,7 +125,7 @@ TEST_F(NewLibraryCreatorTest, PackageHoldsReadmeIdentityAndTransactionZeroOfTheC
     EXPECT_EQ(info->workspaceType, QStringLiteral("tabrino2"));
     EXPECT_EQ(info->workspaceId, created->workspaceId);
     EXPECT_EQ(info->createClientId, created->clientId);
-    EXPECT_EQ(info->createDeviceId, zqDeviceId());
+    EXPECT_EQ(info->createDeviceId, currentDeviceId());
     EXPECT_NEAR(double(info->createDate), double(QDateTime::currentSecsSinceEpoch()), 5.0);
     EXPECT_FALSE(info->contentEncryption);
 
@@ -137,7 +137,7 @@ TEST_F(NewLibraryCreatorTest, PackageHoldsReadmeIdentityAndTransactionZeroOfTheC
     EXPECT_EQ(settings.value(QStringLiteral("_v")).toLongLong(), 0);
     EXPECT_EQ(settings.value(QStringLiteral("_deleted")), false);
     EXPECT_TRUE(settings.contains(QStringLiteral("created")));
-    EXPECT_EQ(transaction.records[1].toMap().value(QStringLiteral("_id")), zqDeviceId());
+    EXPECT_EQ(transaction.records[1].toMap().value(QStringLiteral("_id")), currentDeviceId());
     // Only the one client folder; no assets and no store yet.
     EXPECT_EQ(QDir(package + QStringLiteral("/transactions")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{created->clientId});

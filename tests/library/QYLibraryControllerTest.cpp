@@ -26,7 +26,7 @@ public:
         if (duringOpening)
             duringOpening();
     }
-    bool presentError(const ZqError& error) override
+    bool presentError(const DomainError& error) override
     {
         presented << error.code;
         return true;
@@ -59,11 +59,11 @@ protected:
         LibraryFixture::TearDown();
     }
 
-    QYTabrinoLibraryPtr openThroughController(const QString& path, std::optional<ZqError>* error = nullptr)
+    QYTabrinoLibraryPtr openThroughController(const QString& path, std::optional<DomainError>* error = nullptr)
     {
         QYTabrinoLibraryPtr result;
         bool called = false;
-        controller->openDocument(path, false, [&](const QYTabrinoLibraryPtr& doc, bool, const std::optional<ZqError>& e) {
+        controller->openDocument(path, false, [&](const QYTabrinoLibraryPtr& doc, bool, const std::optional<DomainError>& e) {
             called = true;
             result = doc;
             if (error)
@@ -156,13 +156,13 @@ TEST_F(QYLibraryControllerTest, DefaultLibraryComesFromTheRecentListOrTheLastOpe
 
 TEST_F(QYLibraryControllerTest, FailedOpeningsReachTheCallerAndOnlyTheQuietOnesStayHidden)
 {
-    std::optional<ZqError> error;
+    std::optional<DomainError> error;
     EXPECT_FALSE(openThroughController(root.filePath(QStringLiteral("Missing.papyrant")), &error));
     ASSERT_TRUE(error);
     EXPECT_TRUE(isDocumentReadError(*error, DocumentReadError::invalidFormat));
     EXPECT_FALSE(error->localizedDescription().isEmpty());
 
-    const ZqError untitled = controller->openUntitledDocument();
+    const DomainError untitled = controller->openUntitledDocument();
     EXPECT_EQ(untitled.domain, QStringLiteral("com.borvane.error"));
     EXPECT_EQ(untitled.code, 1);
     EXPECT_EQ(untitled.localizedDescription(), QStringLiteral("Message"));
@@ -171,7 +171,7 @@ TEST_F(QYLibraryControllerTest, FailedOpeningsReachTheCallerAndOnlyTheQuietOnesS
     EXPECT_FALSE(controller->presentError(*error));
     EXPECT_TRUE(controller->presentError(documentReadError(DocumentReadError::newerVersionRequired)));
     // Code 1 of another domain is a real failure and is shown.
-    EXPECT_TRUE(controller->presentError(ZqError{QStringLiteral("posix"), 1, {}}));
+    EXPECT_TRUE(controller->presentError(DomainError{QStringLiteral("posix"), 1, {}}));
     EXPECT_EQ(ui->presented, (QList<qint64>{2, 1}));
 }
 

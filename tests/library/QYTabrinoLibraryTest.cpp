@@ -117,7 +117,7 @@ TEST_F(LibraryOpenTest, ApiVersionThreeWithTheCurrentTypeOpensAndTheFirstSyncBri
     EXPECT_EQ(settings->zqTaxRates().keys(), (QStringList{QStringLiteral("19"), QStringLiteral("7")}));
     LocalSchema* local = library->settingsLocal();
     ASSERT_TRUE(local);
-    EXPECT_EQ(local->uid(), zqDeviceId());
+    EXPECT_EQ(local->uid(), currentDeviceId());
 
     // The default reference template counts from the stored counter.
     const QString first = library->nextReferenceNumber();

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        moc = zqSetupStore(dir.filePath(QStringLiteral("db.sqlite")), std::make_shared<AppWorkspace>(),
+        moc = setupStore(dir.filePath(QStringLiteral("db.sqlite")), std::make_shared<AppWorkspace>(),
                            ManagedObjectModel::sourceBundlePath());
         ASSERT_TRUE(moc);
         settings = SettingsSchema::zqSingleton(moc.get());

@@ -144,7 +144,7 @@ protected:
 
     ManagedObjectContextPtr openStore()
     {
-        return zqSetupStore(dir.filePath(QStringLiteral("library.sqlite")), workspace,
+        return setupStore(dir.filePath(QStringLiteral("library.sqlite")), workspace,
                             ManagedObjectModel::sourceBundlePath());
     }
 

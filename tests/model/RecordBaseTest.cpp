@@ -73,7 +73,7 @@ TEST_F(RecordBase, SoftDeletedRecordsOnlyFoundByForcedLookup)
     ASSERT_TRUE(moc->zqSaveAndHandleError());
     EXPECT_EQ(BaseSchema::zqGetRecord<TagSchema>(moc.get(), u"tag1"_qs), nullptr);
     EXPECT_EQ(BaseSchema::zqGetRecordForce<TagSchema>(moc.get(), u"tag1"_qs), tag);
-    EXPECT_EQ(BaseSchema::zqGetRecordWithTitle<TagSchema>(moc.get(), u"travel"_qs), nullptr);
+    EXPECT_EQ(BaseSchema::recordWithTitle<TagSchema>(moc.get(), u"travel"_qs), nullptr);
 
     tag->setZqIsDeleted(false);
     EXPECT_FALSE(tag->zqIsDeleted());
@@ -87,9 +87,9 @@ TEST_F(RecordBase, TitleLookupIgnoresCaseAndDiacritics)
 {
     CategorySchema* cafe = newRecord<CategorySchema>(u"Café"_qs);
     ASSERT_TRUE(moc->zqSaveAndHandleError());
-    EXPECT_EQ(BaseSchema::zqGetRecordWithTitle<CategorySchema>(moc.get(), u"cafe"_qs), cafe);
-    EXPECT_EQ(BaseSchema::zqGetRecordWithTitle<CategorySchema>(moc.get(), u"CAFÉ"_qs), cafe);
-    EXPECT_EQ(BaseSchema::zqGetRecordWithTitle<CategorySchema>(moc.get(), u"cafes"_qs), nullptr);
+    EXPECT_EQ(BaseSchema::recordWithTitle<CategorySchema>(moc.get(), u"cafe"_qs), cafe);
+    EXPECT_EQ(BaseSchema::recordWithTitle<CategorySchema>(moc.get(), u"CAFÉ"_qs), cafe);
+    EXPECT_EQ(BaseSchema::recordWithTitle<CategorySchema>(moc.get(), u"cafes"_qs), nullptr);
 }
 
 TEST_F(RecordBase, PrimitiveSetters)

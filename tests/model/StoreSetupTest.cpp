@@ -125,7 +125,7 @@ TEST_F(StoreSetup, UnwritableStorePathThrows)
     QFile blocker(dir.filePath(u"missing-folder"_qs));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
-    EXPECT_THROW(zqSetupStore(path, workspace, ManagedObjectModel::sourceBundlePath()), CoreDataError);
+    EXPECT_THROW(setupStore(path, workspace, ManagedObjectModel::sourceBundlePath()), CoreDataError);
 }
 
 TEST_F(StoreSetup, BundleWithoutModelThrowsTheLoggedText)
@@ -133,7 +133,7 @@ TEST_F(StoreSetup, BundleWithoutModelThrowsTheLoggedText)
     QTemporaryDir emptyBundle;
     testsupport::LogCapture log;
     try {
-        zqSetupStore(dir.filePath(u"other.sqlite"_qs), workspace, emptyBundle.path());
+        setupStore(dir.filePath(u"other.sqlite"_qs), workspace, emptyBundle.path());
         FAIL() << "no exception";
     } catch (const XLogThrowException& e) {
         EXPECT_EQ(e.message(), u"Error finding model in bundle"_qs);

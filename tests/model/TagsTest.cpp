@@ -96,7 +96,7 @@ TEST_F(Tags, RecordsTitlesAndDisplayText)
     EXPECT_EQ(d->zqTags().size(), 3);
     EXPECT_EQ(d->zqTagsAsCommaSeparatedString(), u"A, b, C"_qs);
 
-    TagSchema* gone = BaseSchema::zqGetRecordWithTitle<TagSchema>(moc.get(), u"C"_qs);
+    TagSchema* gone = BaseSchema::recordWithTitle<TagSchema>(moc.get(), u"C"_qs);
     ASSERT_TRUE(gone);
     gone->setZqIsDeleted(true);
     testsupport::LogCapture log;

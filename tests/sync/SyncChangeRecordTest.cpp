@@ -71,7 +71,7 @@ TEST(SyncChangeRecord, LocalChangeIsWrittenUnderExternalKeysInSortedOrder)
         {{u"archived"_s, true}, {u"title"_s, u"A/B"_s}, {u"deleted_"_s, false}, {u"Zeta"_s, 1},
          {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}}}, {u"notes"_s, QVariant::fromValue(nullptr)}},
         SyncNameMaps::shared());
-    EXPECT_EQ(zqJSONData(record.toJsonObject()),
+    EXPECT_EQ(jsonData(record.toJsonObject()),
               R"({"Zeta":1,"_deleted":false,"_id":"u1","_type":"doc","_v":4,"hide":true,"notes":null,"tags":{"t1":true},"title":"A/B"})");
 }
 
@@ -209,7 +209,7 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
                 member.insert(it.key(), it.value());
             stored.insert(u"_writers"_s, member);
         }
-        return zqJSONData(stored);
+        return jsonData(stored);
     };
     const struct
     {

@@ -54,7 +54,7 @@ public:
     void open(bool forceRebuild = false)
     {
         engine = SyncDataObserverCRDT::create(*this, forceRebuild, m_dataFolder, SyncEnvironment{files, clock});
-        moc = zqSetupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>(),
+        moc = setupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>(),
                            ManagedObjectModel::sourceBundlePath());
         engine->addObservers();
         settle();

@@ -384,7 +384,7 @@ TEST_F(SyncEngineTest, StatusOfAnotherLibraryOrPlaceStartsAFreshBuildUnderANewCl
         QVariantMap copied = foreign.toJsonObject();
         copied.insert(QStringLiteral("workspaceId"), c.workspaceId);
         copied.insert(QStringLiteral("libraryUrl"), c.libraryUrl);
-        ASSERT_TRUE(writeSyncStatusData(statusFile, zqJSONPrettyData(copied)));
+        ASSERT_TRUE(writeSyncStatusData(statusFile, jsonPrettyData(copied)));
         testsupport::LogCapture logs;
         b.open();
         EXPECT_TRUE(b.engine->freshBuild()) << c.why;
@@ -399,9 +399,9 @@ TEST_F(SyncEngineTest, StatusOfAnotherLibraryOrPlaceStartsAFreshBuildUnderANewCl
     b.open();
     const QString kept = b.clientId();
     b.close();
-    QVariantMap old = zqJSONParse(readFile(statusFile)).value_or(QVariant()).toMap();
+    QVariantMap old = parseJson(readFile(statusFile)).value_or(QVariant()).toMap();
     EXPECT_EQ(old.take(QStringLiteral("workspaceId")).toString(), a->engine->workspaceId());
-    ASSERT_TRUE(writeSyncStatusData(statusFile, zqJSONPrettyData(old)));
+    ASSERT_TRUE(writeSyncStatusData(statusFile, jsonPrettyData(old)));
     for (int round = 0; round < 2; ++round) {
         b.open();
         EXPECT_FALSE(b.engine->freshBuild()) << round;

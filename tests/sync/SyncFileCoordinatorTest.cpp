@@ -35,9 +35,9 @@ TEST(SyncFileCoordinator, NewFileWritesNeverReplace)
     SyncFileCoordinator files(dir.path() + u"/package.lock"_s);
     const QString path = dir.path() + u"/n/1.dat"_s;
     bool existed = true;
-    EXPECT_TRUE(files.zqWriteNewFileAndWait("one", path, &existed));
+    EXPECT_TRUE(files.writeNewFileAndWait("one", path, &existed));
     EXPECT_FALSE(existed);
-    EXPECT_FALSE(files.zqWriteNewFileAndWait("two", path, &existed));
+    EXPECT_FALSE(files.writeNewFileAndWait("two", path, &existed));
     EXPECT_TRUE(existed);
     EXPECT_EQ(synctest::readFile(path), "one");
 }

@@ -46,7 +46,7 @@ TEST(SyncStatus, WritesEveryKeyAndReadsItBack)
     EXPECT_EQ(status.lastSync, 1); // the argument is not stamped
 
     const QByteArray text = synctest::readFile(path);
-    const QStringList keys = zqJSONParse(text)->toMap().keys();
+    const QStringList keys = parseJson(text)->toMap().keys();
     EXPECT_EQ(keys, (QStringList{u"databaseVersion"_s, u"lastSync"_s, u"libraryUrl"_s, u"localAssetIndex"_s,
                                  u"localClientId"_s, u"localIndex"_s, u"pendingChanges"_s, u"remoteClientIndex"_s}));
     EXPECT_TRUE(text.contains("\"file:///home/u/My%20Books.papyrant\"")); // slashes unescaped
@@ -99,18 +99,18 @@ TEST(SyncStatus, AStatusLackingAKeyIsNotRead)
     QTemporaryDir dir;
     const QString path = dir.path() + u"/status-5.json"_s;
     ASSERT_TRUE(writeSyncStatus(path, sampleStatus()));
-    const QVariantMap full = zqJSONParse(synctest::readFile(path))->toMap();
+    const QVariantMap full = parseJson(synctest::readFile(path))->toMap();
     for (const QString& key : full.keys()) {
         QVariantMap broken = full;
         broken.remove(key);
-        ASSERT_TRUE(synctest::writeFile(path, zqJSONData(broken)));
+        ASSERT_TRUE(synctest::writeFile(path, jsonData(broken)));
         testsupport::LogCapture log;
         EXPECT_FALSE(readSyncStatus(path)) << key.toStdString();
         EXPECT_TRUE(log.contains(u"status.json not created yet at "_s + path + u" Error: "_s)) << key.toStdString();
     }
     QVariantMap wrongType = full;
     wrongType.insert(u"remoteClientIndex"_s, QVariantMap{{u"x"_s, u"1"_s}});
-    ASSERT_TRUE(synctest::writeFile(path, zqJSONData(wrongType)));
+    ASSERT_TRUE(synctest::writeFile(path, jsonData(wrongType)));
     EXPECT_FALSE(readSyncStatus(path));
     ASSERT_TRUE(synctest::writeFile(path, "{\"localClientId\":"));
     EXPECT_FALSE(readSyncStatus(path));

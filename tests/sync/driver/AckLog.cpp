@@ -46,7 +46,7 @@ void AckLog::writeLine(const QVariantMap& line)
     if (m_fd < 0)
         return;
     // One write per line with O_APPEND: a kill leaves at most the last line cut short.
-    const QByteArray data = zqJSONData(line) + '\n';
+    const QByteArray data = jsonData(line) + '\n';
     qsizetype done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(m_fd, data.constData() + done, size_t(data.size() - done));
@@ -64,7 +64,7 @@ QStringList AckLog::createdUids(const QString& path, const QString& entity)
     if (!file.open(QIODevice::ReadOnly))
         return uids;
     while (!file.atEnd()) {
-        const std::optional<QVariant> line = zqJSONParse(file.readLine().trimmed());
+        const std::optional<QVariant> line = parseJson(file.readLine().trimmed());
         if (!line)
             continue;
         const QVariantMap map = line->toMap();

@@ -72,7 +72,7 @@ bool DriverLibrary::open(QString* error)
             return false;
         }
         try {
-            m_moc = zqSetupStore(m_engine->localDatabaseUrl(), m_workspace, ManagedObjectModel::sourceBundlePath());
+            m_moc = setupStore(m_engine->localDatabaseUrl(), m_workspace, ManagedObjectModel::sourceBundlePath());
         } catch (const CoreDataError&) {
             m_moc.reset();
             continue;

@@ -67,7 +67,7 @@ QVariant canonicalValue(const BaseSchema& record, const QString& key)
     }
     case AttributeDescription::Type::Binary: {
         const QByteArray data = record.dataValue(key);
-        if (const std::optional<QVariant> parsed = zqJSONParse(data))
+        if (const std::optional<QVariant> parsed = parseJson(data))
             return zqJSONCompatible(*parsed);
         return QVariant(QString::fromLatin1(data.toBase64()));
     }
@@ -126,7 +126,7 @@ QByteArray dumpLibrary(ManagedObjectContext& moc)
         if (!rows.isEmpty())
             entities.append(QVariantMap{{QStringLiteral("entity"), name}, {QStringLiteral("records"), rows}});
     }
-    return zqJSONData(QVariantMap{{QStringLiteral("entities"), entities}});
+    return jsonData(QVariantMap{{QStringLiteral("entities"), entities}});
 }
 
 } // namespace recorddump

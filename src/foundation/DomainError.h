@@ -5,7 +5,7 @@
 
 // An error value: a domain, a code within it and further information. The user-visible text
 // lies under kLocalizedDescriptionKey.
-struct ZqError
+struct DomainError
 {
     static inline const QString kLocalizedDescriptionKey = QStringLiteral("NSLocalizedDescription");
 
