@@ -53,8 +53,14 @@ inline double statusBytes(const char* field)
             return std::stod(line.substr(std::string(field).size())) * 1024.0;
     return 0;
 }
-inline double residentBytes() { return statusBytes("VmRSS:"); }
-inline double peakResidentBytes() { return statusBytes("VmHWM:"); }
+inline double residentBytes()
+{
+    return statusBytes("VmRSS:");
+}
+inline double peakResidentBytes()
+{
+    return statusBytes("VmHWM:");
+}
 // Starts a new peak at the present resident size (Linux: "5" to clear_refs).
 inline void resetPeakMemory()
 {

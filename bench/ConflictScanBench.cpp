@@ -33,9 +33,9 @@ const QString& package()
             for (const auto& [kind, count] : {std::pair{QStringLiteral("transactions"), kTransactionsPerClient},
                                               std::pair{QStringLiteral("assets"), kAssetsPerClient}}) {
                 for (int i = 0; i < count; ++i) {
-                    const QString folder = root + QLatin1Char('/') + kind + QLatin1Char('/') + clientId(c) +
-                                           QStringLiteral("/%1").arg(i < 1000 ? 1 : 2) +
-                                           (i < 1000 ? QString() : QStringLiteral("/%1").arg(i / 1000));
+                    const QString folder = root + QLatin1Char('/') + kind + QLatin1Char('/') + clientId(c)
+                                           + QStringLiteral("/%1").arg(i < 1000 ? 1 : 2)
+                                           + (i < 1000 ? QString() : QStringLiteral("/%1").arg(i / 1000));
                     if (i % 1000 == 0)
                         QDir().mkpath(folder);
                     QFile file(folder + QStringLiteral("/%1.dat").arg(i % 1000));

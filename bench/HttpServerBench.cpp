@@ -144,8 +144,8 @@ void runRequests(benchmark::State& state, bool keepAlive)
     }
     state.counters["errors"] = errors;
     state.counters["leaked_fds"] = leaked;
-    state.counters["requests"] = benchmark::Counter(static_cast<double>(kRequests) * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["requests"] = benchmark::Counter(
+        static_cast<double>(kRequests) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     if (errors != 0)
         state.SkipWithError("some requests failed");
     else if (leaked != 0)

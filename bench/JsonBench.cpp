@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-struct Batch {
+struct Batch
+{
     std::vector<QVariant> records;          // our tree
     std::vector<nlohmann::json> documents;  // the same values for nlohmann-json
     std::vector<QByteArray> lines;          // our compact text of each record
@@ -27,9 +28,8 @@ const Batch& batch()
 {
     static const Batch b = [] {
         Batch out;
-        const QString notes = QString::fromUtf8(
-            "Lieferung laut Auftrag vom 3. März, Zahlung innerhalb von 14 Tagen.\n"
-            "Ansprechpartner: Frau Müller / Buchhaltung, \"dringend\" bearbeiten.");
+        const QString notes = QString::fromUtf8("Lieferung laut Auftrag vom 3. März, Zahlung innerhalb von 14 Tagen.\n"
+                                                "Ansprechpartner: Frau Müller / Buchhaltung, \"dringend\" bearbeiten.");
         for (int i = 0; i < kRecords; ++i) {
             const QString uid = QStringLiteral("01hq3v4x5y6z7a8b9c0d%1").arg(i, 6, 10, QLatin1Char('0'));
             const QString title = QStringLiteral("Rechnung %1 Büromaterial").arg(i);
@@ -87,7 +87,8 @@ const Batch& batch()
 void reportBytes(benchmark::State& state, size_t bytesPerIteration)
 {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytesPerIteration));
-    state.counters["records/s"] = benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(double(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 
 void BM_CompactWriter(benchmark::State& state)

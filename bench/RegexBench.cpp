@@ -15,7 +15,8 @@ const QStringList& typedAmounts()
     static const QStringList texts = [] {
         QStringList out;
         for (int i = 0; i < 1000; ++i)
-            out.append(QStringLiteral("EUR %1.%2,%3").arg(i % 90 + 1).arg(i % 1000, 3, 10, QLatin1Char('0')).arg(i % 100));
+            out.append(
+                QStringLiteral("EUR %1.%2,%3").arg(i % 90 + 1).arg(i % 1000, 3, 10, QLatin1Char('0')).arg(i % 100));
         return out;
     }();
     return texts;

@@ -33,7 +33,8 @@ ManagedObjectModelPtr bundledModel()
 {
     static const ManagedObjectModelPtr model = [] {
         QString error;
-        auto m = ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()), &error);
+        auto m = ManagedObjectModel::fromFile(
+            ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()), &error);
         if (!m)
             std::fprintf(stderr, "model: %s\n", qPrintable(error));
         return m;
@@ -118,7 +119,9 @@ QList<QByteArray> documentSchemaDdl()
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE tbl_name = 'DocumentSchema' AND sql IS NOT NULL ORDER BY type DESC", -1, &s, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT sql FROM sqlite_master WHERE tbl_name = 'DocumentSchema' AND sql IS NOT NULL ORDER BY type DESC",
+        -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW)
         out.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
     sqlite3_finalize(s);
@@ -137,7 +140,8 @@ int decimalCollation(void*, int na, const void* a, int nb, const void* b)
 sqlite3* openDirect(const QString& path)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
     sqlite3_create_collation_v2(db, "ZQDECIMAL", SQLITE_UTF8, nullptr, decimalCollation, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -157,7 +161,8 @@ void BM_StoreInsert100k(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        PersistentStorePtr store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
+        PersistentStorePtr store =
+            PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
         auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         for (int i = 0; i < kRecords; ++i)
             fillRecord(context->insertNewObject(QStringLiteral("DocumentSchema")), Values(i));
@@ -175,7 +180,8 @@ void BM_StoreChildInsertDirectly100k(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
-        PersistentStorePtr store = PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
+        PersistentStorePtr store =
+            PersistentStore::open(dir.filePath(QStringLiteral("insert.sqlite")), bundledModel()).value();
         auto main = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
         auto child = main->zqPrivateMOC();
         bool saved = false;
@@ -202,11 +208,12 @@ void BM_SqliteInsert100k(benchmark::State& state)
         for (const QByteArray& statement : ddl)
             sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v3(db,
-                           "INSERT INTO \"DocumentSchema\" (Z_PK, \"uid\", \"title\", \"contact\", \"category\", \"currencyCode\", "
-                           "\"notes\", \"date\", \"dateCreated\", \"gross\", \"amount\", \"tax\", \"deleted_\", \"archived\", "
-                           "\"busy\", \"confirmed\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        sqlite3_prepare_v3(
+            db,
+            "INSERT INTO \"DocumentSchema\" (Z_PK, \"uid\", \"title\", \"contact\", \"category\", \"currencyCode\", "
+            "\"notes\", \"date\", \"dateCreated\", \"gross\", \"amount\", \"tax\", \"deleted_\", \"archived\", "
+            "\"busy\", \"confirmed\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int i = 0; i < kRecords; ++i) {
             const Values v(i);
@@ -266,8 +273,9 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
     sqlite3* db = openDirect(filledDatabase());
     sqlite3_stmt* s = nullptr;
     // Every column, read into values, as the store does.
-    sqlite3_prepare_v3(db, "SELECT * FROM \"DocumentSchema\" WHERE \"deleted_\" IS NOT 1 AND \"contact\" = ? ORDER BY \"date\", Z_PK",
-                       -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    sqlite3_prepare_v3(
+        db, "SELECT * FROM \"DocumentSchema\" WHERE \"deleted_\" IS NOT 1 AND \"contact\" = ? ORDER BY \"date\", Z_PK",
+        -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
     const int columns = sqlite3_column_count(s);
     qint64 rows = 0;
     int contact = 0;
@@ -278,15 +286,22 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
             std::vector<QVariant> row(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER: row[size_t(c)] = qint64(sqlite3_column_int64(s, c)); break;
-                case SQLITE_FLOAT: row[size_t(c)] = sqlite3_column_double(s, c); break;
+                case SQLITE_INTEGER:
+                    row[size_t(c)] = qint64(sqlite3_column_int64(s, c));
+                    break;
+                case SQLITE_FLOAT:
+                    row[size_t(c)] = sqlite3_column_double(s, c);
+                    break;
                 case SQLITE_TEXT:
-                    row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+                    row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                                       sqlite3_column_bytes(s, c));
                     break;
                 case SQLITE_BLOB:
-                    row[size_t(c)] = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+                    row[size_t(c)] =
+                        QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
             result.push_back(std::move(row));
@@ -308,8 +323,9 @@ void BM_StoreCount(benchmark::State& state)
     auto context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, store);
     qint64 n = 0;
     for (auto _ : state) {
-        FetchRequest request(QStringLiteral("DocumentSchema"),
-                             Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND busy <> TRUE")));
+        FetchRequest request(
+            QStringLiteral("DocumentSchema"),
+            Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND busy <> TRUE")));
         n = context->countForFetchRequest(request).value_or(-1);
         benchmark::DoNotOptimize(n);
     }

@@ -10,9 +10,9 @@
 
 #include "sync/SyncChecksum.h"
 #include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncFileCoordinator.h"
 #include "sync/SyncInfoFile.h"
 #include "sync/SyncOperation.h"
-#include "sync/SyncFileCoordinator.h"
 #include "sync/SyncTransaction.h"
 #include "sync/SyncTransactionReadAhead.h"
 #include "sync/SyncTransactionRecords.h"
@@ -70,7 +70,8 @@ void runWhileLooping(const std::function<void()>& fn)
     QEventLoop loop;
     std::thread worker([&] {
         fn();
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
@@ -275,7 +276,8 @@ const StoreRows& rowsOfARebuild(int count)
     if (const auto found = cache.find(count); found != cache.end())
         return found->second;
     StoreRows& out = cache[count];
-    const QString path = bench::preparedInput(QStringLiteral("rebuilt-%1").arg(count)) + QStringLiteral("/rebuilt.sqlite");
+    const QString path =
+        bench::preparedInput(QStringLiteral("rebuilt-%1").arg(count)) + QStringLiteral("/rebuilt.sqlite");
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* s = nullptr;
@@ -325,8 +327,8 @@ double timedDirectInsert(const StoreRows& rows)
     sqlite3* db = nullptr;
     sqlite3_open(dir.filePath(QStringLiteral("direct.sqlite")).toUtf8().constData(), &db);
     registerStoreFunctions(db); // the decimal columns' collation
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-32768", nullptr, nullptr,
+                 nullptr);
     for (const QByteArray& sql : rows.schema)
         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     const auto start = Clock::now();
@@ -342,15 +344,21 @@ double timedDirectInsert(const StoreRows& rows)
             for (int c = 0; c < table.columns; ++c) {
                 const StoreRows::Value& v = table.values[at + std::size_t(c)];
                 switch (v.type) {
-                case SQLITE_INTEGER: sqlite3_bind_int64(insert, c + 1, v.integer); break;
-                case SQLITE_FLOAT: sqlite3_bind_double(insert, c + 1, v.real); break;
+                case SQLITE_INTEGER:
+                    sqlite3_bind_int64(insert, c + 1, v.integer);
+                    break;
+                case SQLITE_FLOAT:
+                    sqlite3_bind_double(insert, c + 1, v.real);
+                    break;
                 case SQLITE_TEXT:
                     sqlite3_bind_text(insert, c + 1, rows.bytes.constData() + v.integer, v.size, SQLITE_TRANSIENT);
                     break;
                 case SQLITE_BLOB:
                     sqlite3_bind_blob(insert, c + 1, rows.bytes.constData() + v.integer, v.size, SQLITE_TRANSIENT);
                     break;
-                default: sqlite3_bind_null(insert, c + 1); break;
+                default:
+                    sqlite3_bind_null(insert, c + 1);
+                    break;
                 }
             }
             sqlite3_step(insert);
@@ -545,7 +553,6 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
         state.SkipWithError("a transaction was not written");
     engine->stop();
 }
-
 
 void sizes(benchmark::internal::Benchmark* b)
 {

@@ -55,7 +55,7 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         const QString name = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+                             + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
         tempName = QFile::encodeName(name);
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -71,7 +71,9 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
         return fail(error, systemError(what + QLatin1Char(' ') + path, code));
     };
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
 

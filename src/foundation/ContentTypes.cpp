@@ -7,7 +7,8 @@
 
 namespace {
 
-struct TypeRow {
+struct TypeRow
+{
     const char* uti;
     const char* mime;      // the preferred MIME type first in the table wins for mimeForUTI
     const char* extension; // preferred extension, or "" for none
@@ -40,8 +41,10 @@ constexpr std::array<TypeRow, 34> kTypes = {{
     {"com.apple.mail.email", "message/rfc822", "eml"},
     {"com.apple.mail.emlx", "message/x-emlx", "emlx"},
     {"public.email-message", "message/rfc822", ""},
-    {"org.openxmlformats.spreadsheetml.sheet", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "xlsx"},
-    {"org.openxmlformats.wordprocessingml.document", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
+    {"org.openxmlformats.spreadsheetml.sheet", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+     "xlsx"},
+    {"org.openxmlformats.wordprocessingml.document",
+     "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "docx"},
     {"com.microsoft.excel.xls", "application/vnd.ms-excel", "xls"},
     {"com.microsoft.word.doc", "application/msword", "doc"},
     {"com.apple.property-list", "application/x-plist", "plist"},

@@ -76,7 +76,7 @@ int digitCount(const U512& value)
 U128 toU128(const U512& value)
 {
     return static_cast<U128>(static_cast<unsigned long long>(value >> 64)) << 64
-        | static_cast<unsigned long long>(value & std::numeric_limits<unsigned long long>::max());
+           | static_cast<unsigned long long>(value & std::numeric_limits<unsigned long long>::max());
 }
 
 // Whether the magnitude goes up by one unit after dropping digits, given how the dropped part
@@ -170,8 +170,7 @@ static Decimal finish(U512 magnitude, long long exponent, bool negative, bool st
     return DecimalBuilder::make(c, static_cast<int>(exponent), negative);
 }
 
-Decimal::Decimal(int value)
-    : Decimal(static_cast<qint64>(value))
+Decimal::Decimal(int value) : Decimal(static_cast<qint64>(value))
 {
 }
 
@@ -234,10 +233,10 @@ Decimal Decimal::fromString(QStringView text)
     }
 
     U128 coefficient = 0;
-    int kept = 0;            // significant digits in `coefficient`
-    long long shift = 0;     // decimal exponent correction for the digits read
-    int nextDigit = -1;      // first digit that did not fit, for rounding
-    bool sticky = false;     // any nonzero digit after `nextDigit`
+    int kept = 0;        // significant digits in `coefficient`
+    long long shift = 0; // decimal exponent correction for the digits read
+    int nextDigit = -1;  // first digit that did not fit, for rounding
+    bool sticky = false; // any nonzero digit after `nextDigit`
     bool anyDigit = false;
     bool seenPoint = false;
     for (; i < end; ++i) {
@@ -496,7 +495,7 @@ bool Decimal::operator==(const Decimal& other) const
     if (m_nan || other.m_nan)
         return m_nan == other.m_nan;
     return m_coefficient == other.m_coefficient && m_exponent == other.m_exponent
-        && (m_negative == other.m_negative || m_coefficient == 0);
+           && (m_negative == other.m_negative || m_coefficient == 0);
 }
 
 std::strong_ordering Decimal::operator<=>(const Decimal& other) const
@@ -547,15 +546,15 @@ void Decimal::registerMetaType()
 namespace {
 // QVariant conversions work as soon as this file is linked, which every user of Decimal does.
 [[maybe_unused]] const bool kMetaTypeRegistered = (Decimal::registerMetaType(), true);
-}
+} // namespace
 
 size_t qHash(const Decimal& value, size_t seed) noexcept
 {
     if (value.isNaN())
         return qHash(-1, seed);
     const U128 c = value.coefficient();
-    size_t h = qHashMulti(seed, static_cast<quint64>(c >> 64), static_cast<quint64>(c), value.exponent(),
-                          value.isNegative());
+    size_t h =
+        qHashMulti(seed, static_cast<quint64>(c >> 64), static_cast<quint64>(c), value.exponent(), value.isNegative());
     return h;
 }
 

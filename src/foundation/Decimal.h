@@ -32,9 +32,9 @@ public:
     static constexpr int kMinExponent = -128;
     static constexpr int kMaxExponent = 127;
 
-    Decimal() = default;                       // zero
-    Decimal(int value);                        // NOLINT: implicit on purpose, like a number literal
-    Decimal(qint64 value);                     // NOLINT
+    Decimal() = default;   // zero
+    Decimal(int value);    // NOLINT: implicit on purpose, like a number literal
+    Decimal(qint64 value); // NOLINT
     Decimal(Coefficient coefficient, int exponent, bool negative);
 
     static Decimal notANumber();

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-
 // Shows a user-visible error modally; the window layer implements it and registers it at start-up
 // (ServiceSlot).
 class ErrorAlertPresenter

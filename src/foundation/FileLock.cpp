@@ -9,8 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-FileLock::FileLock(QString lockFilePath)
-    : m_path(std::move(lockFilePath))
+FileLock::FileLock(QString lockFilePath) : m_path(std::move(lockFilePath))
 {
 }
 

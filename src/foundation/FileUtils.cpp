@@ -21,7 +21,7 @@ QString describe(const QVariant& value)
 bool isSystemFileName(const QString& name)
 {
     return name.startsWith(QLatin1Char('.')) || name == QLatin1String("Thumbs.db")
-        || name == QLatin1String("desktop.ini") || name.endsWith(QLatin1String(".tmp"));
+           || name == QLatin1String("desktop.ini") || name.endsWith(QLatin1String(".tmp"));
 }
 
 int countFiles(const QString& folder, bool ignoringSystemFiles)

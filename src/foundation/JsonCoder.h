@@ -14,9 +14,14 @@
 // Typed JSON coding for small structs (a transaction header, an info file): the type says how it
 // becomes a JSON tree and how it is rebuilt from one.
 template <typename T>
-concept JsonCodable = requires(const T& value, const QVariant& json) {
-    { value.toJSONValue() } -> std::convertible_to<QVariant>;
-    { T::fromJSONValue(json) } -> std::same_as<std::optional<T>>;
+concept JsonCodable = requires(const T& value, const QVariant& json)
+{
+    {
+        value.toJSONValue()
+        } -> std::convertible_to<QVariant>;
+    {
+        T::fromJSONValue(json)
+        } -> std::same_as<std::optional<T>>;
 };
 
 // Compact, keys sorted, "/" not escaped; nothing when the tree holds what JSON cannot.

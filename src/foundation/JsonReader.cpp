@@ -20,9 +20,9 @@ struct JsonReader::KeyCache
     {
         if (bytes.size() > kLongestKey)
             return mura::decodeUtf8(bytes.data(), qsizetype(bytes.size()));
-        const std::size_t hash = bytes.empty()
-            ? 0
-            : bytes.size() * 131 + static_cast<unsigned char>(bytes.front()) * 31 + static_cast<unsigned char>(bytes.back());
+        const std::size_t hash = bytes.empty() ? 0
+                                               : bytes.size() * 131 + static_cast<unsigned char>(bytes.front()) * 31
+                                                     + static_cast<unsigned char>(bytes.back());
         Slot& slot = m_slots[hash % m_slots.size()];
         if (!slot.used || slot.bytes != bytes) {
             slot.used = true;
@@ -50,11 +50,7 @@ namespace {
 class TreeBuilder final : public nlohmann::json_sax<nlohmann::json>
 {
 public:
-    TreeBuilder(int maxDepth, JsonReader::KeyCache& keys)
-        : m_maxDepth(maxDepth)
-        , m_keys(keys)
-    {
-    }
+    TreeBuilder(int maxDepth, JsonReader::KeyCache& keys) : m_maxDepth(maxDepth), m_keys(keys) {}
 
     bool null() override { return add(QVariant::fromValue(nullptr)); }
     bool boolean(bool value) override { return add(QVariant(value)); }
@@ -72,7 +68,8 @@ public:
             return add(QVariant::fromValue(exact));
         if (std::isfinite(value))
             return add(QVariant(double(value)));
-        m_error = QStringLiteral("number out of range: %1").arg(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        m_error =
+            QStringLiteral("number out of range: %1").arg(QString::fromLatin1(text.data(), qsizetype(text.size())));
         return false;
     }
     bool string(string_t& value) override
@@ -122,7 +119,8 @@ public:
     std::size_t position() const { return m_position; }
 
 private:
-    struct Frame {
+    struct Frame
+    {
         bool isObject;
         std::map<QString, QVariant> map; // handed to a QVariantMap whole, without a copy per entry
         QVariantList list;
@@ -226,8 +224,7 @@ std::optional<QVariant> parseJson(QByteArrayView data, QString* error, int maxDe
     return parseWith(keys, data, error, maxDepth);
 }
 
-JsonReader::JsonReader()
-    : m_keys(std::make_unique<KeyCache>())
+JsonReader::JsonReader() : m_keys(std::make_unique<KeyCache>())
 {
 }
 

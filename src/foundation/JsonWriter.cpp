@@ -40,13 +40,27 @@ void appendString(QByteArray& out, QStringView text)
             }
             *p++ = '\\';
             switch (c) {
-            case u'"': *p++ = '"'; break;
-            case u'\\': *p++ = '\\'; break;
-            case u'\n': *p++ = 'n'; break;
-            case u'\r': *p++ = 'r'; break;
-            case u'\t': *p++ = 't'; break;
-            case u'\b': *p++ = 'b'; break;
-            case u'\f': *p++ = 'f'; break;
+            case u'"':
+                *p++ = '"';
+                break;
+            case u'\\':
+                *p++ = '\\';
+                break;
+            case u'\n':
+                *p++ = 'n';
+                break;
+            case u'\r':
+                *p++ = 'r';
+                break;
+            case u'\t':
+                *p++ = 't';
+                break;
+            case u'\b':
+                *p++ = 'b';
+                break;
+            case u'\f':
+                *p++ = 'f';
+                break;
             default:
                 *p++ = 'u';
                 *p++ = '0';
@@ -127,11 +141,20 @@ void appendFloating(QByteArray& out, F value)
 bool appendNumeric(QByteArray& out, const QVariant& value)
 {
     switch (numberKindOf(value)) {
-    case NumberKind::None: return false;
-    case NumberKind::Signed: appendNumber(out, value.toLongLong()); return true;
-    case NumberKind::Unsigned: appendNumber(out, value.toULongLong()); return true;
-    case NumberKind::Float: appendFloating(out, value.toFloat()); return true;
-    case NumberKind::Double: appendFloating(out, value.toDouble()); return true;
+    case NumberKind::None:
+        return false;
+    case NumberKind::Signed:
+        appendNumber(out, value.toLongLong());
+        return true;
+    case NumberKind::Unsigned:
+        appendNumber(out, value.toULongLong());
+        return true;
+    case NumberKind::Float:
+        appendFloating(out, value.toFloat());
+        return true;
+    case NumberKind::Double:
+        appendFloating(out, value.toDouble());
+        return true;
     case NumberKind::Decimal: {
         const Decimal* d = static_cast<const Decimal*>(value.constData());
         if (d->isNaN())
@@ -181,29 +204,43 @@ QString description(const QVariant& value)
 class CompactWriter
 {
 public:
-    explicit CompactWriter(QByteArray& out)
-        : m_out(out)
-    {
-    }
+    explicit CompactWriter(QByteArray& out) : m_out(out) {}
 
     void write(const QVariant& value)
     {
         switch (value.typeId()) {
-        case QMetaType::UnknownType: m_out.append("null", 4); return;
-        case QMetaType::QVariantMap: writeMap(*static_cast<const QVariantMap*>(value.constData())); return;
-        case QMetaType::QVariantHash: writeMap(*static_cast<const QVariantHash*>(value.constData())); return;
-        case QMetaType::QVariantList: writeList(*static_cast<const QVariantList*>(value.constData())); return;
-        case QMetaType::QStringList: writeList(*static_cast<const QStringList*>(value.constData())); return;
+        case QMetaType::UnknownType:
+            m_out.append("null", 4);
+            return;
+        case QMetaType::QVariantMap:
+            writeMap(*static_cast<const QVariantMap*>(value.constData()));
+            return;
+        case QMetaType::QVariantHash:
+            writeMap(*static_cast<const QVariantHash*>(value.constData()));
+            return;
+        case QMetaType::QVariantList:
+            writeList(*static_cast<const QVariantList*>(value.constData()));
+            return;
+        case QMetaType::QStringList:
+            writeList(*static_cast<const QStringList*>(value.constData()));
+            return;
         case QMetaType::Bool:
             if (value.toBool())
                 m_out.append("true", 4);
             else
                 m_out.append("false", 5);
             return;
-        case QMetaType::QByteArray: appendString(m_out, urlSafeBase64(value.toByteArray())); return;
-        case QMetaType::QUrl: appendString(m_out, value.toUrl().toEncoded()); return;
-        case QMetaType::QString: appendString(m_out, *static_cast<const QString*>(value.constData())); return;
-        default: break;
+        case QMetaType::QByteArray:
+            appendString(m_out, urlSafeBase64(value.toByteArray()));
+            return;
+        case QMetaType::QUrl:
+            appendString(m_out, value.toUrl().toEncoded());
+            return;
+        case QMetaType::QString:
+            appendString(m_out, *static_cast<const QString*>(value.constData()));
+            return;
+        default:
+            break;
         }
         if (appendNumeric(m_out, value))
             return;
@@ -227,7 +264,8 @@ public:
     }
 
 private:
-    struct Span {
+    struct Span
+    {
         qsizetype begin;
         qsizetype end;
     };
@@ -321,7 +359,9 @@ bool codePointLess(const QString& a, const QString& b)
         char16_t y = b[i].unicode();
         if (x == y)
             continue;
-        auto rank = [](char16_t c) { return c >= 0xd800 && c < 0xe000 ? char32_t(c) + 0x2000 : c >= 0xe000 ? char32_t(c) - 0x800 : char32_t(c); };
+        auto rank = [](char16_t c) {
+            return c >= 0xd800 && c < 0xe000 ? char32_t(c) + 0x2000 : c >= 0xe000 ? char32_t(c) - 0x800 : char32_t(c);
+        };
         return rank(x) < rank(y);
     }
     return a.size() < b.size();
@@ -330,11 +370,7 @@ bool codePointLess(const QString& a, const QString& b)
 class StrictWriter
 {
 public:
-    StrictWriter(QByteArray& out, bool pretty)
-        : m_out(out)
-        , m_pretty(pretty)
-    {
-    }
+    StrictWriter(QByteArray& out, bool pretty) : m_out(out), m_pretty(pretty) {}
 
     bool writeTop(const QVariant& value)
     {
@@ -353,7 +389,8 @@ private:
     bool write(const QVariant& value, int level)
     {
         switch (value.typeId()) {
-        case QMetaType::QVariantMap: return writeMap(value.toMap(), level);
+        case QMetaType::QVariantMap:
+            return writeMap(value.toMap(), level);
         case QMetaType::QVariantHash: {
             const QVariantHash hash = value.toHash();
             QVariantMap map;
@@ -361,22 +398,29 @@ private:
                 map.insert(it.key(), it.value());
             return writeMap(map, level);
         }
-        case QMetaType::QVariantList: return writeList(value.toList(), level);
+        case QMetaType::QVariantList:
+            return writeList(value.toList(), level);
         case QMetaType::QStringList: {
             QVariantList list;
             for (const QString& s : value.toStringList())
                 list.append(s);
             return writeList(list, level);
         }
-        case QMetaType::Bool: m_out.append(value.toBool() ? "true" : "false"); return true;
-        case QMetaType::QString: appendString(m_out, *static_cast<const QString*>(value.constData())); return true;
-        case QMetaType::QByteArray: return false; // bytes only after zqJSONCompatible made them text
+        case QMetaType::Bool:
+            m_out.append(value.toBool() ? "true" : "false");
+            return true;
+        case QMetaType::QString:
+            appendString(m_out, *static_cast<const QString*>(value.constData()));
+            return true;
+        case QMetaType::QByteArray:
+            return false; // bytes only after zqJSONCompatible made them text
         case QMetaType::Double:
         case QMetaType::Float:
             if (!std::isfinite(value.toDouble()))
                 return false;
             break;
-        default: break;
+        default:
+            break;
         }
         if (isNull(value)) {
             m_out.append("null", 4);
@@ -460,7 +504,8 @@ QString zqJSONString(const QVariant& value)
 QVariant zqJSONCompatible(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType: return {};
+    case QMetaType::UnknownType:
+        return {};
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QVariantList result;
@@ -493,9 +538,12 @@ QVariant zqJSONCompatible(const QVariant& value)
     case QMetaType::Bool:
     case QMetaType::QString:
         return value;
-    case QMetaType::QByteArray: return QString::fromLatin1(urlSafeBase64(value.toByteArray()));
-    case QMetaType::QUrl: return QString::fromUtf8(value.toUrl().toEncoded());
-    default: break;
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(urlSafeBase64(value.toByteArray()));
+    case QMetaType::QUrl:
+        return QString::fromUtf8(value.toUrl().toEncoded());
+    default:
+        break;
     }
     if (numberKindOf(value) != NumberKind::None)
         return value;

@@ -62,7 +62,9 @@ FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByte
         return FileStatus::failure(error == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
                                    QString::fromLocal8Bit(std::strerror(error)));
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return failed(QStringLiteral("not a regular file"));
@@ -125,8 +127,8 @@ FileStatus LocalFileSystem::rename(const QString& from, const QString& to)
         return {};
     const int code = errno;
     return FileStatus::failure(code == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
-                               QStringLiteral("Cannot rename ") + from + QStringLiteral(" to ") + to +
-                                   QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)));
+                               QStringLiteral("Cannot rename ") + from + QStringLiteral(" to ") + to
+                                   + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)));
 }
 
 FileStatus LocalFileSystem::remove(const QString& path)

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct Table {
+struct Table
+{
     std::mutex mutex;
     QHash<QString, QString> entries;
 };

@@ -99,8 +99,7 @@ struct BlockingState
     }
 };
 
-bool waitBlocking(const char* function, int timeoutMs,
-                  const std::function<void(std::shared_ptr<BlockingState>)>& start)
+bool waitBlocking(const char* function, int timeoutMs, const std::function<void(std::shared_ptr<BlockingState>)>& start)
 {
     if (isMainThread()) {
         MuraLogger::warning(QString::fromLatin1(function) + QStringLiteral(" refused on the main thread"));
@@ -118,7 +117,8 @@ void logFailure(const char* function)
     try {
         throw;
     } catch (const std::exception& e) {
-        MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception: ") + QString::fromUtf8(e.what()));
+        MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception: ")
+                          + QString::fromUtf8(e.what()));
     } catch (...) {
         MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception"));
     }

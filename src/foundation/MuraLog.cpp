@@ -23,11 +23,16 @@ namespace {
 spdlog::level::level_enum spdLevel(int level)
 {
     switch (level) {
-    case MuraLog::Error: return spdlog::level::err;
-    case MuraLog::Warning: return spdlog::level::warn;
-    case MuraLog::Info: return spdlog::level::info;
-    case MuraLog::Debug: return spdlog::level::debug;
-    default: return spdlog::level::trace;
+    case MuraLog::Error:
+        return spdlog::level::err;
+    case MuraLog::Warning:
+        return spdlog::level::warn;
+    case MuraLog::Info:
+        return spdlog::level::info;
+    case MuraLog::Debug:
+        return spdlog::level::debug;
+    default:
+        return spdlog::level::trace;
     }
 }
 
@@ -35,17 +40,20 @@ spdlog::level::level_enum consoleLevel()
 {
     // The console stays quiet unless asked; the log file keeps everything from info up.
     const QByteArray env = qgetenv("PAPYRANT_LOG_LEVEL");
-    if (env == "debug") return spdlog::level::debug;
-    if (env == "verbose") return spdlog::level::trace;
-    if (env == "info") return spdlog::level::info;
-    if (env == "off") return spdlog::level::off;
+    if (env == "debug")
+        return spdlog::level::debug;
+    if (env == "verbose")
+        return spdlog::level::trace;
+    if (env == "info")
+        return spdlog::level::info;
+    if (env == "off")
+        return spdlog::level::off;
     return spdlog::level::warn;
 }
 
 } // namespace
 
-MuraLog::MuraLog()
-    : d(std::make_unique<Private>())
+MuraLog::MuraLog() : d(std::make_unique<Private>())
 {
     auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
     console->set_level(consoleLevel());

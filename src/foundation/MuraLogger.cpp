@@ -11,10 +11,10 @@ void MuraLogger::log(int level, const QString& message, const char* file, const 
     MuraLog::sharedObject().logLevel(level, file, function, line, m_context, message);
 }
 
-#define PAPYRANT_LOG_AT(name, level)                                                                       \
-    void MuraLogger::name(const QString& message, std::source_location loc)                              \
-    {                                                                                                      \
-        shared().log(level, message, loc.file_name(), loc.function_name(), static_cast<int>(loc.line())); \
+#define PAPYRANT_LOG_AT(name, level)                                                                                   \
+    void MuraLogger::name(const QString& message, std::source_location loc)                                            \
+    {                                                                                                                  \
+        shared().log(level, message, loc.file_name(), loc.function_name(), static_cast<int>(loc.line()));              \
     }
 
 PAPYRANT_LOG_AT(error, MuraLog::Error)

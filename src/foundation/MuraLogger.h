@@ -35,15 +35,15 @@ void XLog(const T& value, std::source_location loc = std::source_location::curre
 {
     QString text;
     QDebug(&text).noquote().nospace() << value;
-    MuraLogger::shared().log(MuraLog::Debug, QStringLiteral("••• ? = ") + text, loc.file_name(),
-                             loc.function_name(), static_cast<int>(loc.line()));
+    MuraLogger::shared().log(MuraLog::Debug, QStringLiteral("••• ? = ") + text, loc.file_name(), loc.function_name(),
+                             static_cast<int>(loc.line()));
 }
 
 // A non-fatal assertion: logs "Assertion failed: <message>" at error level and goes on.
 // The message is only evaluated when the condition fails.
-#define XLogAssert(condition, message)                                                                    \
-    do {                                                                                                 \
-        if (!(condition))                                                                                \
-            MuraLogger::shared().log(MuraLog::Error, QStringLiteral("Assertion failed: ") + (message),   \
-                                     __FILE__, "XLogAssert(_:_:file:line:)", __LINE__);                  \
+#define XLogAssert(condition, message)                                                                                 \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            MuraLogger::shared().log(MuraLog::Error, QStringLiteral("Assertion failed: ") + (message), __FILE__,       \
+                                     "XLogAssert(_:_:file:line:)", __LINE__);                                          \
     } while (false)

@@ -44,7 +44,9 @@ struct NotificationCenter::Private
     }
 };
 
-NotificationCenter::NotificationCenter() : d(std::make_shared<Private>()) {}
+NotificationCenter::NotificationCenter() : d(std::make_shared<Private>())
+{
+}
 
 NotificationCenter::~NotificationCenter() = default;
 

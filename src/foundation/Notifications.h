@@ -10,7 +10,8 @@
 
 inline const QString NOTIFICATION_didImportItem = QStringLiteral("NOTIFICATION_didImportItem");
 inline const QString NOTIFICATION_didChangeSearchString = QStringLiteral("NOTIFICATION_didChangeSearchString");
-inline const QString NOTIFICATION_willUpdateWatchedFoldersList = QStringLiteral("NOTIFICATION_willUpdateWatchedFoldersList");
+inline const QString NOTIFICATION_willUpdateWatchedFoldersList =
+    QStringLiteral("NOTIFICATION_willUpdateWatchedFoldersList");
 inline const QString NOTIFICATION_didChangeDocumentCount = QStringLiteral("NOTIFICATION_didChangeDocumentCount");
 inline const QString NOTIFICATION_shouldCheckDocumentCount = QStringLiteral("NOTIFICATION_shouldCheckDocumentCount");
 inline const QString NOTIFICATION_shouldUpdateView = QStringLiteral("NOTIFICATION_shouldUpdateView");
@@ -30,5 +31,6 @@ inline const QString NOTIFICATION_didDeactivateTextField = QStringLiteral("NOTIF
 inline const QString NOTIFICATION_shouldUpdateConfirmButton = QStringLiteral("NOTIFICATION_shouldUpdateConfirmButton");
 inline const QString NOTIFICATION_shouldUpdateDashboard = QStringLiteral("NOTIFICATION_shouldUpdateDashboard");
 inline const QString NOTIFICATION_shouldUpdateProgressUI = QStringLiteral("NOTIFICATION_shouldUpdateProgressUI");
-inline const QString NOTIFICATION_shouldUpdateValueHighlights = QStringLiteral("NOTIFICATION_shouldUpdateValueHighlights");
+inline const QString NOTIFICATION_shouldUpdateValueHighlights =
+    QStringLiteral("NOTIFICATION_shouldUpdateValueHighlights");
 inline const QString NOTIFICATION_updateTreeNodeTitle = QStringLiteral("NOTIFICATION_updateTreeNodeTitle");

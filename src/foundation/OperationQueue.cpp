@@ -84,8 +84,8 @@ struct OperationQueue::Private
         try {
             entry.operation->start();
         } catch (const std::exception& e) {
-            MuraLogger::error(QStringLiteral("Exception in operation of queue \"%1\": %2")
-                                  .arg(name, QString::fromUtf8(e.what())));
+            MuraLogger::error(
+                QStringLiteral("Exception in operation of queue \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
         } catch (...) {
             MuraLogger::error(QStringLiteral("Exception in operation of queue \"%1\"").arg(name));
         }
@@ -107,8 +107,7 @@ struct OperationQueue::Private
     }
 };
 
-OperationQueue::OperationQueue(const QString& name, int maxConcurrentOperationCount)
-    : d(std::make_unique<Private>())
+OperationQueue::OperationQueue(const QString& name, int maxConcurrentOperationCount) : d(std::make_unique<Private>())
 {
     d->q = this;
     d->name = name;
@@ -220,7 +219,8 @@ void OperationQueue::cancelAllOperations()
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
     if (isCurrentQueue()) {
-        XLogAssert(false, QStringLiteral("waitUntilAllOperationsAreFinished called from its own queue \"%1\"").arg(d->name));
+        XLogAssert(false,
+                   QStringLiteral("waitUntilAllOperationsAreFinished called from its own queue \"%1\"").arg(d->name));
         return;
     }
     std::unique_lock lock(d->mutex);

@@ -27,11 +27,10 @@ QString qyCallStack()
 void qyAssertWarn(const QString& message, const char* expression, std::source_location loc)
 {
     // One pass over the format, so that "%1" inside the message is not substituted again.
-    const QString text = QStringLiteral("%1\n\n\tExpr:  %2\n\tFile:  <%3:%4>\n\tFunc:  %5\n\tStack: %6")
-                             .arg(message, QString::fromUtf8(expression),
-                                  QFileInfo(QString::fromUtf8(loc.file_name())).fileName(),
-                                  QString::number(loc.line()), QString::fromUtf8(loc.function_name()),
-                                  qyCallStack());
+    const QString text =
+        QStringLiteral("%1\n\n\tExpr:  %2\n\tFile:  <%3:%4>\n\tFunc:  %5\n\tStack: %6")
+            .arg(message, QString::fromUtf8(expression), QFileInfo(QString::fromUtf8(loc.file_name())).fileName(),
+                 QString::number(loc.line()), QString::fromUtf8(loc.function_name()), qyCallStack());
     MuraLogger::shared().log(MuraLog::Warning, text, loc.file_name(), loc.function_name(),
                              static_cast<int>(loc.line()));
 }

@@ -15,8 +15,8 @@ QString qyCallStack();
 
 // Checks `condition`; when it fails, logs `message` with the condition's own text as the expression.
 // The message is only evaluated when the condition fails.
-#define QYAssertWarn(condition, message)                                                                 \
-    do {                                                                                                 \
-        if (!(condition))                                                                                \
-            qyAssertWarn((message), #condition);                                                         \
+#define QYAssertWarn(condition, message)                                                                               \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            qyAssertWarn((message), #condition);                                                                       \
     } while (false)

@@ -34,7 +34,7 @@ public:
         AllowCommentsAndWhitespace = 2, // blanks in the pattern are ignored, "#" starts a comment
         IgnoreMetacharacters = 4,       // the whole pattern is literal text
         DotMatchesLineSeparators = 8,
-        AnchorsMatchLines = 16,         // "^" and "$" match at every line boundary
+        AnchorsMatchLines = 16, // "^" and "$" match at every line boundary
         UseUnixLineSeparators = 32,
         UseUnicodeWordBoundaries = 64,
     };

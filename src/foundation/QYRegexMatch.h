@@ -31,10 +31,7 @@ public:
 
         Range range() const { return rangeAtIndex(0); }
         int numberOfRanges() const { return static_cast<int>(ranges.size()); }
-        Range rangeAtIndex(int index) const
-        {
-            return index >= 0 && index < ranges.size() ? ranges[index] : Range{};
-        }
+        Range rangeAtIndex(int index) const { return index >= 0 && index < ranges.size() ? ranges[index] : Range{}; }
         // The text of capture group `index` in `text`; none when the group took no part or does not exist.
         std::optional<QString> inString(const QString& text, int index) const;
     };

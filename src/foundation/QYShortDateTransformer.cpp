@@ -29,8 +29,7 @@ QYShortDateTransformer::~QYShortDateTransformer() = default;
 
 std::unique_ptr<icu::DateFormat> QYShortDateTransformer::setupFormatter(const icu::Locale& locale) const
 {
-    return std::unique_ptr<icu::DateFormat>(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+    return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
 }
 
 QVariant QYShortDateTransformer::transformedValue(const QVariant& value) const
@@ -71,9 +70,8 @@ std::optional<QDateTime> QYShortDateTransformer::readDate(const QString& text, c
         return mura::dayStart(*date);
 
     std::optional<QYRegexMatch> first;
-    QYRegex::regexWithPattern(
-        QStringLiteral(R"(^\s*(\d+)\s*[\,\-\\\'\`\\./]?\s*(\d+)?\s*[\,\-\\\'\`\\./]?\s*(\d+)?)"),
-        QYRegex::kDefaultOptions, true)
+    QYRegex::regexWithPattern(QStringLiteral(R"(^\s*(\d+)\s*[\,\-\\\'\`\\./]?\s*(\d+)?\s*[\,\-\\\'\`\\./]?\s*(\d+)?)"),
+                              QYRegex::kDefaultOptions, true)
         ->enumerateMatchesInString(text, [&](const QYRegexMatch& match, bool& stop) {
             first = match;
             stop = true;

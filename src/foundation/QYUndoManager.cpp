@@ -72,7 +72,8 @@ void QYUndoManager::undoWithFlag(bool undo)
             break;
         ++steps;
     }
-    MuraLogger::debug(QStringLiteral("Undo: %1, %2 times").arg(undo ? QStringLiteral("undo") : QStringLiteral("redo")).arg(steps));
+    MuraLogger::debug(
+        QStringLiteral("Undo: %1, %2 times").arg(undo ? QStringLiteral("undo") : QStringLiteral("redo")).arg(steps));
     m_undoInsideLongGroup = false;
 }
 

@@ -37,19 +37,22 @@ public:
     using ErrorType = E;
 
     template <class U = T>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Result>
-                 && !resultdetail::isFailure<std::remove_cvref_t<U>>::value)
-    Result(U&& value) : m_data(std::in_place_index<0>, std::forward<U>(value))
+    requires(
+        std::is_constructible_v<
+            T,
+            U&&> && !std::is_same_v<std::remove_cvref_t<U>, Result> && !resultdetail::isFailure<std::remove_cvref_t<U>>::value)
+        Result(U&& value)
+        : m_data(std::in_place_index<0>, std::forward<U>(value))
     {
     }
     template <class F>
-        requires std::is_constructible_v<E, const F&>
-    Result(const Failure<F>& failure) : m_data(std::in_place_index<1>, failure.error)
+    requires std::is_constructible_v<E, const F&> Result(const Failure<F>& failure)
+        : m_data(std::in_place_index<1>, failure.error)
     {
     }
     template <class F>
-        requires std::is_constructible_v<E, F &&>
-    Result(Failure<F>&& failure) : m_data(std::in_place_index<1>, std::move(failure.error))
+    requires std::is_constructible_v<E, F&&> Result(Failure<F>&& failure)
+        : m_data(std::in_place_index<1>, std::move(failure.error))
     {
     }
 
@@ -76,8 +79,8 @@ public:
 
     // A success equal to `other`; a failure equals no value.
     template <class U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, Result>)
-    friend bool operator==(const Result& result, const U& other)
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Result>) friend bool operator==(const Result& result,
+                                                                                     const U& other)
     {
         return result.ok() && result.value() == other;
     }
@@ -96,15 +99,9 @@ public:
 
     Result() = default;
     template <class F>
-        requires std::is_constructible_v<E, const F&>
-    Result(const Failure<F>& failure) : m_error(failure.error)
-    {
-    }
+    requires std::is_constructible_v<E, const F&> Result(const Failure<F>& failure) : m_error(failure.error) {}
     template <class F>
-        requires std::is_constructible_v<E, F &&>
-    Result(Failure<F>&& failure) : m_error(std::move(failure.error))
-    {
-    }
+    requires std::is_constructible_v<E, F&&> Result(Failure<F>&& failure) : m_error(std::move(failure.error)) {}
 
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-UndoManager::UndoManager() : m_alive(std::make_shared<bool>(true)) {}
+UndoManager::UndoManager() : m_alive(std::make_shared<bool>(true))
+{
+}
 
 UndoManager::~UndoManager() = default;
 

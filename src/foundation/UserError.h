@@ -12,5 +12,8 @@ struct UserError
 
     QString message;
 
-    DomainError error() const { return DomainError{kDomain, kCode, {{DomainError::kLocalizedDescriptionKey, message}}}; }
+    DomainError error() const
+    {
+        return DomainError{kDomain, kCode, {{DomainError::kLocalizedDescriptionKey, message}}};
+    }
 };

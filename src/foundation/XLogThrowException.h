@@ -24,10 +24,7 @@ public:
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
-    explicit XLogThrowException(const QString& message)
-        : m_message(message), m_what(message.toUtf8())
-    {
-    }
+    explicit XLogThrowException(const QString& message) : m_message(message), m_what(message.toUtf8()) {}
 
     QString m_message;
     QByteArray m_what;

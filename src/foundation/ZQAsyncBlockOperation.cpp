@@ -5,7 +5,9 @@
 #include <memory>
 #include <semaphore>
 
-ZQAsyncBlockOperation::ZQAsyncBlockOperation(ZQAsyncBlock block) : m_block(std::move(block)) {}
+ZQAsyncBlockOperation::ZQAsyncBlockOperation(ZQAsyncBlock block) : m_block(std::move(block))
+{
+}
 
 void ZQAsyncBlockOperation::main()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/PlatformException.h"
 #include "foundation/DomainError.h"
+#include "foundation/PlatformException.h"
 
 #include <functional>
 

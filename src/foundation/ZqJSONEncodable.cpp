@@ -8,7 +8,8 @@
 
 namespace {
 
-struct Registry {
+struct Registry
+{
     std::shared_mutex mutex;
     QHash<int, ZqJSONEncodable::Encoder> encoders;
     std::atomic<bool> empty{true}; // lets the writer skip the lock while nothing is registered

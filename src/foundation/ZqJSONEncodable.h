@@ -21,8 +21,7 @@ public:
     template <typename T>
     static void registerType()
     {
-        registerType(QMetaType::fromType<T>(),
-                     [](const QVariant& value) { return value.value<T>().jsonDictionary(); });
+        registerType(QMetaType::fromType<T>(), [](const QVariant& value) { return value.value<T>().jsonDictionary(); });
     }
 
     // The dictionary of an encodable value; nothing for every other value.

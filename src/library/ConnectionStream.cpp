@@ -122,7 +122,7 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
             // After a request httplib could not read, where the next one begins is unknown.
             const std::string_view status = head.substr(9, 3);
             m_answerCloses = head.find("\r\nConnection: close\r\n") != std::string_view::npos || status == "400"
-                || status == "413" || status == "414" || status == "431";
+                             || status == "413" || status == "414" || status == "431";
         }
     }
     const auto deadline = Clock::now() + m_limits.write;

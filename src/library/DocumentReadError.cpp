@@ -28,7 +28,8 @@ DomainError documentReadError(DocumentReadError code, const QString& reason)
     QString text = defaultText(code);
     if (!reason.isEmpty())
         text += QLatin1Char(' ') + reason;
-    return DomainError{kDocumentReadErrorDomain, static_cast<qint64>(code), {{DomainError::kLocalizedDescriptionKey, text}}};
+    return DomainError{
+        kDocumentReadErrorDomain, static_cast<qint64>(code), {{DomainError::kLocalizedDescriptionKey, text}}};
 }
 
 bool isDocumentReadError(const DomainError& error, DocumentReadError code)

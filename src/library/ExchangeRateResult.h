@@ -9,7 +9,7 @@
 class ExchangeRateResult
 {
 public:
-    ExchangeRateResult(ExchangeRate rate) : m_rate(std::move(rate)) {}        // NOLINT: implicit like a value
+    ExchangeRateResult(ExchangeRate rate) : m_rate(std::move(rate)) {}         // NOLINT: implicit like a value
     ExchangeRateResult(ExchangeRateError error) : m_error(std::move(error)) {} // NOLINT
 
     bool ok() const { return m_rate.has_value(); }

@@ -68,8 +68,8 @@ struct ExchangeRateService::Private
 {
     Options options;
     QThread thread;
-    QObject* context = nullptr;                 // lives on `thread`
-    QNetworkAccessManager* manager = nullptr;   // made and used on `thread` only
+    QObject* context = nullptr;               // lives on `thread`
+    QNetworkAccessManager* manager = nullptr; // made and used on `thread` only
     QMutex cacheMutex;
     QCache<QString, QString> cache{kMemoryCacheEntries};
 
@@ -88,13 +88,11 @@ ExchangeRateService& ExchangeRateService::shared()
     return instance;
 }
 
-ExchangeRateService::ExchangeRateService()
-    : ExchangeRateService(Options())
+ExchangeRateService::ExchangeRateService() : ExchangeRateService(Options())
 {
 }
 
-ExchangeRateService::ExchangeRateService(Options options)
-    : d(std::make_unique<Private>())
+ExchangeRateService::ExchangeRateService(Options options) : d(std::make_unique<Private>())
 {
     d->options = std::move(options);
     registerDefaults(d->settings());
@@ -195,7 +193,8 @@ QUrl ExchangeRateService::Private::requestURL(const QString& day) const
     if (host.isEmpty())
         return {};
     QUrl url(options.scheme + QStringLiteral("://") + host + QStringLiteral("/exchangerate"), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.path() != QStringLiteral("/exchangerate"))
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || url.path() != QStringLiteral("/exchangerate"))
         return {};
     const QByteArray token = QUrl::toPercentEncoding(defaults.stringForKey(tokenKey()));
     url.setQuery(QStringLiteral("t=") + QString::fromLatin1(token) + QStringLiteral("&date=") + day);
@@ -206,9 +205,8 @@ void ExchangeRateService::fetchExchangeRate(const QString& from, const QString& 
                                             Completion completion)
 {
     Private* p = d.get();
-    QMetaObject::invokeMethod(p->context, [p, from, to, date, completion = std::move(completion)] {
-        p->fetch(from, to, date, completion);
-    });
+    QMetaObject::invokeMethod(
+        p->context, [p, from, to, date, completion = std::move(completion)] { p->fetch(from, to, date, completion); });
 }
 
 void ExchangeRateService::Private::fetch(const QString& from, const QString& to, const QDateTime& date,
@@ -248,9 +246,10 @@ void ExchangeRateService::Private::fetch(const QString& from, const QString& to,
         reply->abort();
     });
     resourceTimer->start(options.resourceTimeoutMs);
-    QObject::connect(reply, &QNetworkReply::finished, context, [this, reply, timedOut, from, to, date, day, completion] {
-        finish(reply, *timedOut, from, to, date, day, completion);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [this, reply, timedOut, from, to, date, day, completion] {
+                         finish(reply, *timedOut, from, to, date, day, completion);
+                     });
 }
 
 void ExchangeRateService::Private::finish(QNetworkReply* reply, bool timedOut, const QString& from, const QString& to,
@@ -261,7 +260,7 @@ void ExchangeRateService::Private::finish(QNetworkReply* reply, bool timedOut, c
     if (!status.isValid()) {
         // No HTTP answer at all: the connection failed, timed out or was cancelled.
         const bool timeout = timedOut || reply->error() == QNetworkReply::TimeoutError
-                          || reply->error() == QNetworkReply::OperationCanceledError;
+                             || reply->error() == QNetworkReply::OperationCanceledError;
         if (reply->error() == QNetworkReply::NoError)
             completion(ExchangeRateError(ExchangeRateError::Kind::networkError, QStringLiteral("not an HTTP answer")));
         else
@@ -270,8 +269,9 @@ void ExchangeRateService::Private::finish(QNetworkReply* reply, bool timedOut, c
         return;
     }
     if (status.toInt() != 200) {
-        completion(ExchangeRateError(ExchangeRateError::Kind::networkError,
-                                     QStringLiteral("The server returned a bad response (status %1).").arg(status.toInt())));
+        completion(
+            ExchangeRateError(ExchangeRateError::Kind::networkError,
+                              QStringLiteral("The server returned a bad response (status %1).").arg(status.toInt())));
         return;
     }
     const QByteArray body = reply->readAll();
@@ -296,8 +296,7 @@ std::optional<Decimal> ExchangeRateService::cachedExchangeRate(const QString& fr
     const auto text = d->cachedRatesText(dateText(date));
     if (!text)
         return std::nullopt;
-    const ExchangeRateResult result
-        = parseRates(*text, date, from, to, d->settings().stringForKey(baseCurrencyKey()));
+    const ExchangeRateResult result = parseRates(*text, date, from, to, d->settings().stringForKey(baseCurrencyKey()));
     if (!result.ok())
         return std::nullopt;
     return result.value().rate;

@@ -19,8 +19,8 @@ QVariantMap LibraryInfo::libraryInfo(const Input& input)
             info.insert(QStringLiteral("cdate"), QStringLiteral("n/a"));
         } else if (const QDateTime created = package.birthTime(); created.isValid()) {
             // A fixed locale: the text goes into support metadata and logs, read by people elsewhere.
-            info.insert(QStringLiteral("cdate"),
-                        QLocale(QLocale::English, QLocale::UnitedStates).toString(created.date(), QStringLiteral("MMM d, yyyy")));
+            info.insert(QStringLiteral("cdate"), QLocale(QLocale::English, QLocale::UnitedStates)
+                                                     .toString(created.date(), QStringLiteral("MMM d, yyyy")));
         }
         info.insert(QStringLiteral("size"), fileSizeText(packageSize(input.packagePath)));
     }

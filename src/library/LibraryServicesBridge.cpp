@@ -18,5 +18,6 @@ void LibraryServicesBridge::asyncUpdateExchangeRateForDocument(DocumentSchema& d
     if (!context)
         return;
     DocumentExchangeRateRecord record(document);
-    QYExchangeRate::shared().asyncUpdateExchangeRateForDocument(record, DocumentExchangeRateContext::forContext(*context));
+    QYExchangeRate::shared().asyncUpdateExchangeRateForDocument(record,
+                                                                DocumentExchangeRateContext::forContext(*context));
 }

@@ -18,8 +18,8 @@ std::shared_ptr<LibraryTemplates> zqLibraryTemplates()
 QVariantMap BuiltInLibraryTemplates::token(const QString& tokenClass, const QString& title, const QString& key,
                                            const QVariant& option)
 {
-    QVariantMap result{{QStringLiteral("token"), tokenClass}, {QStringLiteral("title"), title},
-                       {QStringLiteral("key"), key}};
+    QVariantMap result{
+        {QStringLiteral("token"), tokenClass}, {QStringLiteral("title"), title}, {QStringLiteral("key"), key}};
     if (option.isValid())
         result.insert(QStringLiteral("option"), option);
     return result;
@@ -50,21 +50,23 @@ QString BuiltInLibraryTemplates::defaultTemplate(DefaultTemplate kind)
     const auto title = [&] { return token(tokenClass, lc(QStringLiteral("Title")), QStringLiteral("title")); };
     switch (kind) {
     case DefaultTemplate::Reference:
-        return serialize({token(QStringLiteral("QYTokenCounter"), lc(QStringLiteral("Counter")), QStringLiteral("counter"))});
+        return serialize(
+            {token(QStringLiteral("QYTokenCounter"), lc(QStringLiteral("Counter")), QStringLiteral("counter"))});
     case DefaultTemplate::Export:
-        return serialize({token(tokenClass, lc(QStringLiteral("Category")), QStringLiteral("category")),
-                          QStringLiteral("/"),
-                          token(QStringLiteral("QYTokenDate"), lc(QStringLiteral("Date")), QStringLiteral("date"),
-                                QStringLiteral("iso")),
-                          QStringLiteral("-"), token(tokenClass, lc(QStringLiteral("Contact")), QStringLiteral("contact")),
-                          QStringLiteral("-"),
-                          token(QStringLiteral("QYTokenUID"), lc(QStringLiteral("Unique ID")), QStringLiteral("uid"),
-                                QStringLiteral("short"))});
+        return serialize(
+            {token(tokenClass, lc(QStringLiteral("Category")), QStringLiteral("category")), QStringLiteral("/"),
+             token(QStringLiteral("QYTokenDate"), lc(QStringLiteral("Date")), QStringLiteral("date"),
+                   QStringLiteral("iso")),
+             QStringLiteral("-"), token(tokenClass, lc(QStringLiteral("Contact")), QStringLiteral("contact")),
+             QStringLiteral("-"),
+             token(QStringLiteral("QYTokenUID"), lc(QStringLiteral("Unique ID")), QStringLiteral("uid"),
+                   QStringLiteral("short"))});
     case DefaultTemplate::PDFTopRight:
         return serialize({token(QStringLiteral("QYTokenDate"), lc(QStringLiteral("Date")), QStringLiteral("date"),
                                 QStringLiteral("iso"))});
     case DefaultTemplate::PDFBottomRight:
-        return serialize({token(QStringLiteral("QYTokenAmount"), lc(QStringLiteral("Amount")), QStringLiteral("gross"))});
+        return serialize(
+            {token(QStringLiteral("QYTokenAmount"), lc(QStringLiteral("Amount")), QStringLiteral("gross"))});
     case DefaultTemplate::BankReason:
     case DefaultTemplate::PDFBottomLeft:
         return serialize({title()});

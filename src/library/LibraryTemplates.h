@@ -15,7 +15,15 @@
 class LibraryTemplates
 {
 public:
-    enum class DefaultTemplate { Reference, Export, PDFTopRight, PDFBottomRight, BankReason, PDFTopLeft, PDFBottomLeft };
+    enum class DefaultTemplate {
+        Reference,
+        Export,
+        PDFTopRight,
+        PDFBottomRight,
+        BankReason,
+        PDFTopLeft,
+        PDFBottomLeft
+    };
 
     virtual ~LibraryTemplates() = default;
 

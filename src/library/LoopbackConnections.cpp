@@ -111,11 +111,13 @@ void LoopbackConnections::run()
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
                 // Nothing tells when descriptors are free again: try again after a while.
                 if (!shortOfDescriptors)
-                    MuraLogger::warning(QStringLiteral("#lib Web server cannot accept connections: ") + QString::fromLocal8Bit(std::strerror(error)));
+                    MuraLogger::warning(QStringLiteral("#lib Web server cannot accept connections: ")
+                                        + QString::fromLocal8Bit(std::strerror(error)));
                 shortOfDescriptors = true;
                 m_stopped.wait_for(lock, kRetryAfterDescriptorShortage, [this] { return m_stopping; });
             } else if (error != EINTR && error != ECONNABORTED && error != EPROTO && error != EAGAIN) {
-                MuraLogger::error(QStringLiteral("#lib Web server stopped accepting: ") + QString::fromLocal8Bit(std::strerror(error)));
+                MuraLogger::error(QStringLiteral("#lib Web server stopped accepting: ")
+                                  + QString::fromLocal8Bit(std::strerror(error)));
                 --m_accepting;
                 return;
             }
@@ -147,7 +149,8 @@ std::optional<std::list<LoopbackConnections::Connection>::iterator> LoopbackConn
         }
         if (longestIdle == m_open.end()) {
             if (!m_refusing)
-                MuraLogger::warning(QStringLiteral("#lib Web server refuses connections: %1 requests are in progress").arg(open));
+                MuraLogger::warning(
+                    QStringLiteral("#lib Web server refuses connections: %1 requests are in progress").arg(open));
             m_refusing = true;
             ::close(fd);
             return std::nullopt;

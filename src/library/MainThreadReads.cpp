@@ -31,7 +31,8 @@ bool MainThreadReads::run(std::function<void()> fn, int timeoutMs)
     bool finished = false;
     {
         std::unique_lock lock(wait->mutex);
-        wait->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return wait->finished || wait->cancelled; });
+        wait->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return wait->finished || wait->cancelled; });
         finished = wait->finished;
         if (!finished)
             wait->cancelled = true;

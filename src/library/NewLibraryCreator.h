@@ -28,11 +28,11 @@ public:
     // Writes info.json and transaction 0 into a prepared folder. On failure the package folder is
     // removed and the reason goes to `error`.
     [[nodiscard]] static std::optional<Created> createLibrary(const QString& packagePath, const StateCreate& state,
-                                                QString* error = nullptr);
+                                                              QString* error = nullptr);
 
     // preparePackageFolder, then createLibrary.
     [[nodiscard]] static std::optional<Created> createNewLibrary(const QString& packagePath, const StateCreate& state,
-                                                   QString* error = nullptr);
+                                                                 QString* error = nullptr);
 
     // The two initial change records, the shared settings first.
     static QVariantList initialChanges(const StateCreate& state, const QString& deviceId);

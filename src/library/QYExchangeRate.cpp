@@ -22,8 +22,7 @@ QYExchangeRate& QYExchangeRate::shared()
     return instance;
 }
 
-QYExchangeRate::QYExchangeRate(ExchangeRateService& exchangeService)
-    : m_exchangeService(exchangeService)
+QYExchangeRate::QYExchangeRate(ExchangeRateService& exchangeService) : m_exchangeService(exchangeService)
 {
 }
 
@@ -63,14 +62,16 @@ void QYExchangeRate::asyncUpdateExchangeRateForDocument(ExchangeRateDocument& do
     const QString code = document.currencyCode();
     const QString uid = document.uid();
     if (code.isEmpty() || code == defaultCode || uid.isEmpty()) {
-        MuraLogger::info(QStringLiteral("#exchange No exchange rate update needed for document with ID: ") + uidText(uid));
+        MuraLogger::info(QStringLiteral("#exchange No exchange rate update needed for document with ID: ")
+                         + uidText(uid));
         return;
     }
     const std::optional<QDateTime> documentDate = document.date();
     const QDateTime date = lookupDate(documentDate);
 
     // Only the request's values travel with the fetch, never the record itself.
-    auto write = [context = std::move(context), uid, code, defaultCode, documentDate, date](const ExchangeRateResult& result) {
+    auto write = [context = std::move(context), uid, code, defaultCode, documentDate,
+                  date](const ExchangeRateResult& result) {
         if (!result.ok()) {
             MuraLogger::warning(QStringLiteral("#exchange Error updating exchange rate for document ID: ") + uid
                                 + QStringLiteral(" - ") + result.error().errorDescription());
@@ -88,7 +89,8 @@ void QYExchangeRate::asyncUpdateExchangeRateForDocument(ExchangeRateDocument& do
                 MuraLogger::warning(QStringLiteral("#exchange Document not found for ID: ") + uid);
                 return;
             }
-            if (doc->currencyCode() != code || doc->defaultCurrencyCode() != defaultCode || doc->date() != documentDate) {
+            if (doc->currencyCode() != code || doc->defaultCurrencyCode() != defaultCode
+                || doc->date() != documentDate) {
                 MuraLogger::info(QStringLiteral("#exchange Dropped outdated exchange rate for document ID: ") + uid
                                  + QStringLiteral(" from ") + code + QStringLiteral(" to ") + defaultCode);
                 return;
@@ -102,7 +104,8 @@ void QYExchangeRate::asyncUpdateExchangeRateForDocument(ExchangeRateDocument& do
     };
     // The service answers on its network thread; the write may wait for the context's queue (the
     // main thread), so it runs on a pool thread and never holds up other fetches.
-    m_exchangeService.fetchExchangeRate(code, defaultCode, date, [write = std::move(write)](const ExchangeRateResult& result) {
-        QThreadPool::globalInstance()->start([write, result] { write(result); });
-    });
+    m_exchangeService.fetchExchangeRate(code, defaultCode, date,
+                                        [write = std::move(write)](const ExchangeRateResult& result) {
+                                            QThreadPool::globalInstance()->start([write, result] { write(result); });
+                                        });
 }

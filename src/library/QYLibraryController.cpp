@@ -51,12 +51,13 @@ void QYLibraryController::releaseDocument(const QYTabrinoLibrary* library)
         m_document.reset();
 }
 
-void QYLibraryController::openDocument(const QString& packagePath, bool display, Completion completion, bool forceRebuild)
+void QYLibraryController::openDocument(const QString& packagePath, bool display, Completion completion,
+                                       bool forceRebuild)
 {
     MuraLogger::info(QStringLiteral("#open Open document ") + packagePath);
     if (m_currentlyOpening >= 1) {
-        MuraLogger::warning(QStringLiteral("#open Cannot open ") + packagePath +
-                            QStringLiteral(" because another opening process is currently happening."));
+        MuraLogger::warning(QStringLiteral("#open Cannot open ") + packagePath
+                            + QStringLiteral(" because another opening process is currently happening."));
         return;
     }
     ++m_currentlyOpening;
@@ -108,15 +109,16 @@ void QYLibraryController::openDefaultDocument(bool display, std::function<void()
         ui()->showFirstLaunchWindow();
         return;
     }
-    openDocument(path, display, [this, block](const QYTabrinoLibraryPtr& document, bool, const std::optional<DomainError>&) {
-        if (document) {
-            ui()->hideFirstLaunchWindow();
-            if (block)
-                block();
-        } else {
-            ui()->showFirstLaunchWindow();
-        }
-    });
+    openDocument(path, display,
+                 [this, block](const QYTabrinoLibraryPtr& document, bool, const std::optional<DomainError>&) {
+                     if (document) {
+                         ui()->hideFirstLaunchWindow();
+                         if (block)
+                             block();
+                     } else {
+                         ui()->showFirstLaunchWindow();
+                     }
+                 });
 }
 
 DomainError QYLibraryController::openUntitledDocument() const
@@ -126,10 +128,10 @@ DomainError QYLibraryController::openUntitledDocument() const
 
 bool QYLibraryController::presentError(const DomainError& error)
 {
-    if ((error.domain == UserError::kDomain && error.code == UserError::kCode) ||
-        isDocumentReadError(error, DocumentReadError::invalidFormat))
+    if ((error.domain == UserError::kDomain && error.code == UserError::kCode)
+        || isDocumentReadError(error, DocumentReadError::invalidFormat))
         return false;
-    MuraLogger::warning(QStringLiteral("Library Error ") + error.domain + QLatin1Char(' ') +
-                        QString::number(error.code) + QStringLiteral(": ") + error.localizedDescription());
+    MuraLogger::warning(QStringLiteral("Library Error ") + error.domain + QLatin1Char(' ') + QString::number(error.code)
+                        + QStringLiteral(": ") + error.localizedDescription());
     return ui()->presentError(error);
 }

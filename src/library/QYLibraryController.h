@@ -33,8 +33,8 @@ public:
 class QYLibraryController
 {
 public:
-    using Completion =
-        std::function<void(const QYTabrinoLibraryPtr& document, bool alreadyOpen, const std::optional<DomainError>& error)>;
+    using Completion = std::function<void(const QYTabrinoLibraryPtr& document, bool alreadyOpen,
+                                          const std::optional<DomainError>& error)>;
 
     // The last opened package is kept in the standard user defaults.
     explicit QYLibraryController(QYTabrinoLibrary::Options libraryOptions = {});

@@ -73,8 +73,8 @@ std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create(Options options)
     // The server holds the library weakly, so it can only be made once the object is shared. It
     // is the first part: it goes last.
     QYTabrinoLibrary& self = *library;
-    self.m_webserver =
-        std::make_unique<zqWebServer>(std::weak_ptr<WebServerAssetSource>(std::static_pointer_cast<WebServerAssetSource>(library)));
+    self.m_webserver = std::make_unique<zqWebServer>(
+        std::weak_ptr<WebServerAssetSource>(std::static_pointer_cast<WebServerAssetSource>(library)));
     self.m_parts.add(QStringLiteral("local server"), [&self] {
         // Requests waiting for the main thread are released first.
         self.m_mainReads.cancelAll();
@@ -87,7 +87,8 @@ std::shared_ptr<QYTabrinoLibrary> QYTabrinoLibrary::create(Options options)
 
 QYTabrinoLibrary::~QYTabrinoLibrary()
 {
-    MuraLogger::info(QStringLiteral("#lib #open deinit ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid);
+    MuraLogger::info(QStringLiteral("#lib #open deinit ") + QString::number(m_libInstanceCount) + QLatin1Char('.')
+                     + m_uid);
     // The sync engine may outlive this object in its read operations: it must be detached first.
     if (isOpen())
         close();
@@ -199,7 +200,8 @@ QVariantList QYTabrinoLibrary::supportedCurrencies() const
 
 QString QYTabrinoLibrary::nextReferenceNumber() const
 {
-    return ReferenceNumbers::nextReferenceNumber(m_moc ? const_cast<QYTabrinoLibrary*>(this)->settingsShare() : nullptr);
+    return ReferenceNumbers::nextReferenceNumber(m_moc ? const_cast<QYTabrinoLibrary*>(this)->settingsShare()
+                                                       : nullptr);
 }
 
 void QYTabrinoLibrary::updateNextReferenceNumber()
@@ -275,8 +277,8 @@ QVariantMap QYTabrinoLibrary::libraryInfo() const
 void QYTabrinoLibrary::handleFirstSyncCompleted()
 {
     if (m_moc) {
-        const QList<ManagedObject*> busy =
-            m_moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(QStringLiteral("busy == TRUE")));
+        const QList<ManagedObject*> busy = m_moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName),
+                                                          Predicate::parse(QStringLiteral("busy == TRUE")));
         if (!busy.isEmpty()) {
             m_moc->performAndWait([&] {
                 for (ManagedObject* document : busy)
@@ -289,7 +291,8 @@ void QYTabrinoLibrary::handleFirstSyncCompleted()
     QString info;
     const QVariantMap map = libraryInfo();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        info += (info.isEmpty() ? QString() : QStringLiteral(", ")) + it.key() + QStringLiteral(" = ") + it.value().toString();
+        info += (info.isEmpty() ? QString() : QStringLiteral(", ")) + it.key() + QStringLiteral(" = ")
+                + it.value().toString();
     MuraLogger::info(logPrefix() + QStringLiteral(" did finish first sync, info = {") + info + QLatin1Char('}'));
 }
 

@@ -80,8 +80,8 @@ public:
     // Opens the package; nothing on success, else the error. A failed opening leaves no current
     // library and takes down what it had set up. With `forceRebuild` the per-device folder is
     // deleted first, so the store is rebuilt from the package (the full resync).
-    [[nodiscard]] std::optional<DomainError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"),
-                                bool forceRebuild = false);
+    [[nodiscard]] std::optional<DomainError>
+    read(const QString& packagePath, const QString& typeName = QStringLiteral("library"), bool forceRebuild = false);
     bool isOpen() const { return m_moc != nullptr; }
     // What the library is made of now, in the order it was built.
     const LibraryParts& parts() const { return m_parts; }
@@ -114,8 +114,9 @@ public:
     // --- Assets ---
     // Stores the bytes as an asset file of this computer and returns its reference once the file
     // is on disk; nothing when storing failed (logged). Any thread.
-    [[nodiscard]] std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name, const QString& type,
-                                             const QString& currentAssetUrl) override;
+    [[nodiscard]] std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name,
+                                                           const QString& type,
+                                                           const QString& currentAssetUrl) override;
     // The same with the write off the main thread; `done` runs on the main thread.
     void assetStoreLocallyAsync(const QByteArray& data, const QString& name, const QString& type,
                                 const QString& currentAssetUrl,

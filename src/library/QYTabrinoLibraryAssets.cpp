@@ -51,8 +51,8 @@ std::optional<PreparedAsset> prepareAsset(const std::shared_ptr<SyncDataObserver
     const QString clientId = engine->localClientId();
     const auto path = assetFilePath(engine->packagePath(), clientId, index, engine->extForStorage());
     if (!path) {
-        MuraLogger::warning(QStringLiteral("Error storing asset ") + QStringLiteral("no file place for asset ") +
-                            QString::number(index) + QStringLiteral(" of ") + clientId);
+        MuraLogger::warning(QStringLiteral("Error storing asset ") + QStringLiteral("no file place for asset ")
+                            + QString::number(index) + QStringLiteral(" of ") + clientId);
         return std::nullopt;
     }
     return PreparedAsset{engine, assetUrl(clientId, index, info), *path};
@@ -97,7 +97,8 @@ std::optional<QString> QYTabrinoLibrary::assetStoreLocally(const QByteArray& dat
     // The reference is handed out only once its file is complete: a record must never point at
     // bytes that were lost.
     if (!prepared->engine->files().zqWriteDataAndWait(data, prepared->path)) {
-        MuraLogger::warning(QStringLiteral("Error storing asset ") + QStringLiteral("could not write ") + prepared->path);
+        MuraLogger::warning(QStringLiteral("Error storing asset ") + QStringLiteral("could not write ")
+                            + prepared->path);
         return std::nullopt;
     }
     return prepared->reference;
@@ -135,7 +136,8 @@ std::optional<QString> QYTabrinoLibrary::fileUrlForAssetUrl(const QString& asset
         return std::nullopt;
     const auto path = assetFilePath(engine->packagePath(), info->clientId, info->index, engine->extForStorage());
     if (!path)
-        MuraLogger::warning(QStringLiteral("Error getting asset url ") + QStringLiteral("no file place for ") + assetUrl);
+        MuraLogger::warning(QStringLiteral("Error getting asset url ") + QStringLiteral("no file place for ")
+                            + assetUrl);
     return path;
 }
 
@@ -148,7 +150,8 @@ std::optional<QString> QYTabrinoLibrary::getTmpFolder() const
     const auto hash = localWorkspaceHash(m_workspaceId, m_fileURL);
     const QString dataFolder = m_options.dataFolder.isEmpty() ? localDataFolder() : m_options.dataFolder;
     if (!hash) {
-        MuraLogger::warning(QStringLiteral("getTmpFolder: Error creating tmp folder ") + QStringLiteral("no location hash"));
+        MuraLogger::warning(QStringLiteral("getTmpFolder: Error creating tmp folder ")
+                            + QStringLiteral("no location hash"));
         return std::nullopt;
     }
     const QString folder = QDir::cleanPath(dataFolder + QStringLiteral("/../tmp/") + *hash);
@@ -166,8 +169,8 @@ std::optional<QString> QYTabrinoLibrary::createTmpFolder(const QString& clientId
         return std::nullopt;
     // The client id comes from a record other computers write: it must stay one folder name.
     if (!isSyncIdentifier(clientId) || index < 0) {
-        MuraLogger::warning(QStringLiteral("createTmpFolder: Error creating tmp folder ") + QStringLiteral("for ") +
-                            clientId + QLatin1Char('/') + QString::number(index));
+        MuraLogger::warning(QStringLiteral("createTmpFolder: Error creating tmp folder ") + QStringLiteral("for ")
+                            + clientId + QLatin1Char('/') + QString::number(index));
         return std::nullopt;
     }
     const QString folder = *base + QLatin1Char('/') + clientId + QLatin1Char('/') + QString::number(index);

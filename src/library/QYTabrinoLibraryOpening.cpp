@@ -50,13 +50,14 @@ void letQueueFinish(OperationQueue& queue, const QString& what)
     while (queue.operationCount() > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     if (queue.operationCount() > 0)
-        MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ") +
-                          QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));
+        MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ")
+                          + QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));
 }
 
 } // namespace
 
-std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName, bool forceRebuild)
+std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName,
+                                                  bool forceRebuild)
 {
     const QString prefix = logPrefix();
     setCurrentLibraryReference(shared_from_this());

@@ -15,7 +15,8 @@ class ReferenceNumbers
 public:
     // The number the next confirmed document would get: the template of `settings` evaluated
     // with "counter" (the counter, 1 without settings) and "today" (`now`); "" when it yields nothing.
-    static QString nextReferenceNumber(const SettingsSchema* settings, const QDateTime& now = QDateTime::currentDateTime());
+    static QString nextReferenceNumber(const SettingsSchema* settings,
+                                       const QDateTime& now = QDateTime::currentDateTime());
 
     // Advances the counter by one and saves through `save`. A counter at the largest value is
     // not advanced (logged). False when nothing was stored (no settings, or the refusal).

@@ -37,7 +37,7 @@ bool isIdentifier(const std::string& text)
 {
     static constexpr std::string_view alphabet = "0123456789abcdefghjkmnpqrtuvwxyz";
     return !text.empty() && text.size() <= 64
-        && std::all_of(text.begin(), text.end(), [](char c) { return alphabet.find(c) != std::string_view::npos; });
+           && std::all_of(text.begin(), text.end(), [](char c) { return alphabet.find(c) != std::string_view::npos; });
 }
 
 // Outside text for a log line: short, and with nothing that could forge a line of its own.
@@ -124,7 +124,9 @@ std::shared_ptr<PackageFile> openPackageFile(const QString& packagePath, const Q
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         ::close(fd);
         return nullptr;
@@ -170,7 +172,7 @@ bool readsBody(const std::string& method)
 bool carriesBody(const httplib::Request& req)
 {
     return req.has_header("Transfer-Encoding")
-        || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+           || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
 }
 
 // The answer ends its connection: for a request whose body is not read, which would otherwise be
@@ -213,9 +215,11 @@ bool zqWebServer::Private::admits(const httplib::Request& req) const
     // Only names of this computer: a page whose own host name resolves to 127.0.0.1 still sends
     // its own name here.
     std::string host = req.get_header_value("Host");
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (host != hostByAddress && host != hostByName) {
-        MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ") + printable(req.get_header_value("Host")));
+        MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ")
+                            + printable(req.get_header_value("Host")));
         return false;
     }
     if (!req.has_param(kTokenParameter) || !equalInConstantTime(req.get_param_value(kTokenParameter), token)) {
@@ -277,18 +281,17 @@ void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Res
         res.set_header("Content-Security-Policy", "sandbox");
     res.status = req.ranges.empty() ? 200 : 206; // httplib sends the ranges asked for
     const size_t size = file->size();
-    res.set_content_provider(size, type, [file = std::move(file)](size_t offset, size_t length, httplib::DataSink& sink) {
-        return file->send(offset, length, sink);
-    });
+    res.set_content_provider(size, type,
+                             [file = std::move(file)](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return file->send(offset, length, sink);
+                             });
 }
 
-zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library)
-    : zqWebServer(std::move(library), Options())
+zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library) : zqWebServer(std::move(library), Options())
 {
 }
 
-zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options options)
-    : d(std::make_unique<Private>())
+zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options options) : d(std::make_unique<Private>())
 {
     d->library = std::move(library);
     d->token = makeToken();
@@ -304,7 +307,8 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
 
     // What the Keep-Alive header tells clients.
     p->server.set_keep_alive_max_count(static_cast<size_t>(std::max(1, options.requestsPerConnection)));
-    p->server.set_keep_alive_timeout(std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(options.idleTimeout).count()));
+    p->server.set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(options.idleTimeout).count()));
     p->server.set_payload_max_length(kMaxRequestBody);
     p->server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     p->prepareRequest = [](httplib::Request& req) {
@@ -320,7 +324,8 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
         if (!p->admits(req)) {
             res.status = 404;
         } else if (carriesBody(req) && req.has_header("Content-Encoding")
-                   && QString::fromStdString(req.get_header_value("Content-Encoding")).trimmed().toLower() != u"identity") {
+                   && QString::fromStdString(req.get_header_value("Content-Encoding")).trimmed().toLower()
+                          != u"identity") {
             // Unpacked, a small body could be of any size.
             res.status = 415;
         } else {
@@ -348,11 +353,11 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
                         "You asked for httplib::Request</body></html>",
                         "text/html; charset=utf-8");
     });
-    const httplib::Server::Handler asset = bounded([p](const httplib::Request& req, httplib::Response& res) {
-        p->answerAsset(req, res);
-    });
+    const httplib::Server::Handler asset =
+        bounded([p](const httplib::Request& req, httplib::Response& res) { p->answerAsset(req, res); });
     // Every method answers alike; HEAD is served by the GET handlers.
-    for (const auto& [pattern, handler] : {std::pair{std::string("/"), root}, std::pair{std::string("/asset/([^/]*)"), asset}}) {
+    for (const auto& [pattern, handler] :
+         {std::pair{std::string("/"), root}, std::pair{std::string("/asset/([^/]*)"), asset}}) {
         p->server.Get(pattern, handler);
         p->server.Post(pattern, handler);
         p->server.Put(pattern, handler);
@@ -361,9 +366,10 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
         p->server.Options(pattern, handler);
     }
 
-    p->connections = std::make_unique<LoopbackConnections>(limits, [p](ConnectionStream& stream, bool lastRequest, bool& clientClosed) {
-        return p->server.process_request(stream, lastRequest, clientClosed, p->prepareRequest);
-    });
+    p->connections = std::make_unique<LoopbackConnections>(
+        limits, [p](ConnectionStream& stream, bool lastRequest, bool& clientClosed) {
+            return p->server.process_request(stream, lastRequest, clientClosed, p->prepareRequest);
+        });
     errno = 0;
     const int bound = p->connections->listen();
     if (bound <= 0) {

@@ -17,7 +17,8 @@ class ArrayController
 {
 public:
     // A controller already filled with the entity's not-deleted records.
-    static std::unique_ptr<ArrayController> arrayController(const ManagedObjectContextPtr& moc, const QString& entityName,
+    static std::unique_ptr<ArrayController> arrayController(const ManagedObjectContextPtr& moc,
+                                                            const QString& entityName,
                                                             const PredicatePtr& filterPredicate = {},
                                                             const QList<SortDescriptor>& sortDescriptors = {});
     ArrayController() = default;

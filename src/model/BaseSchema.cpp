@@ -6,7 +6,9 @@
 #include "store/AttributeDescription.h"
 #include "store/Predicate.h"
 
-BaseSchema::BaseSchema(const EntityDescription& entity) : ManagedObject(entity) {}
+BaseSchema::BaseSchema(const EntityDescription& entity) : ManagedObject(entity)
+{
+}
 
 void BaseSchema::awakeFromInsert()
 {
@@ -103,8 +105,8 @@ namespace {
 QString unsupportedKeyMessage(const QString& key, const EntityDescription& entity)
 {
     const QString entityName = entity.name().isEmpty() ? QStringLiteral("Unknown") : entity.name();
-    return QStringLiteral("Warning: Key '") + key + QStringLiteral("' is not supported by entity '") + entityName +
-           QStringLiteral("'");
+    return QStringLiteral("Warning: Key '") + key + QStringLiteral("' is not supported by entity '") + entityName
+           + QStringLiteral("'");
 }
 
 } // namespace
@@ -185,4 +187,3 @@ ManagedObject* BaseSchema::getRecord(ManagedObjectContext* moc, const QString& e
         return nullptr;
     return found->first();
 }
-

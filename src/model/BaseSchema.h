@@ -70,8 +70,8 @@ public:
     template <class T>
     static T* zqGetRecord(ManagedObjectContext* moc, const QString& uid)
     {
-        return dynamic_cast<T*>(getRecord(moc, QString::fromUtf16(T::kEntityName),
-                                          QStringLiteral("(deleted_ <> TRUE) AND uid = %@"), uid));
+        return dynamic_cast<T*>(
+            getRecord(moc, QString::fromUtf16(T::kEntityName), QStringLiteral("(deleted_ <> TRUE) AND uid = %@"), uid));
     }
     // The same, deleted records included.
     template <class T>
@@ -89,8 +89,8 @@ public:
 
     // Fetches records of `entityName` matching `format` on the caller's thread (the context's
     // queue); nothing on a fetch error.
-    [[nodiscard]] static std::optional<QList<ManagedObject*>> fetchDirect(ManagedObjectContext* moc, const QString& entityName,
-                                                           const PredicatePtr& predicate, qint64 limit = 0);
+    [[nodiscard]] static std::optional<QList<ManagedObject*>>
+    fetchDirect(ManagedObjectContext* moc, const QString& entityName, const PredicatePtr& predicate, qint64 limit = 0);
 
 protected:
     static ManagedObject* createRecord(ManagedObjectContext* moc, const QString& entityName, const QString& uid,

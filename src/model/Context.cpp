@@ -16,7 +16,9 @@ QString sharedFolder(const QString& identifier)
 
 } // namespace
 
-Context::Context(ContextInfo info) : m_info(std::move(info)) {}
+Context::Context(ContextInfo info) : m_info(std::move(info))
+{
+}
 
 Context::~Context() = default;
 

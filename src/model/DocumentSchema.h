@@ -145,8 +145,10 @@ public:
     std::optional<QByteArray> zqAssetData() const;
     std::optional<QByteArray> zqAssetOriginalData() const;
     // Stores the bytes through the open library and sets the reference; false when nothing was stored.
-    [[nodiscard]] bool zqAssetSetSyncWithData(const QByteArray& data, const QString& name = {}, const QString& mime = {});
-    [[nodiscard]] bool zqAssetOriginalSetSyncWithData(const QByteArray& data, const QString& name = {}, const QString& mime = {});
+    [[nodiscard]] bool zqAssetSetSyncWithData(const QByteArray& data, const QString& name = {},
+                                              const QString& mime = {});
+    [[nodiscard]] bool zqAssetOriginalSetSyncWithData(const QByteArray& data, const QString& name = {},
+                                                      const QString& mime = {});
     // The same for the PDF through the library's asynchronous store; `done` (optional) learns
     // whether a reference was set. The reference is set on the record's context queue.
     void zqAssetSet(const QByteArray& data, const QString& name, const QString& mime,
@@ -202,7 +204,8 @@ private:
     [[nodiscard]] bool setAssetReference(const QString& key, const QString& reference, const QString& warningPrefix);
     std::optional<QByteArray> assetData(const QString& key, const QString& errorPrefix) const;
     bool copyAsset(const QString& key, const QUrl& url, const QString& errorPrefix) const;
-    [[nodiscard]] bool storeAssetSync(const QString& key, const QByteArray& data, const QString& name, const QString& mime);
+    [[nodiscard]] bool storeAssetSync(const QString& key, const QByteArray& data, const QString& name,
+                                      const QString& mime);
     QString fingerprint() const;
 };
 

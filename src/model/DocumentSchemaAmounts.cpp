@@ -21,12 +21,12 @@ const QString kCredit = QStringLiteral("credit");
 const QHash<QString, QString>& currencyAliases()
 {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("euro"), QStringLiteral("EUR")}, {QStringLiteral("euros"), QStringLiteral("EUR")},
+        {QStringLiteral("euro"), QStringLiteral("EUR")},   {QStringLiteral("euros"), QStringLiteral("EUR")},
         {QStringLiteral("\u20ac"), QStringLiteral("EUR")}, {QStringLiteral("$"), QStringLiteral("USD")},
-        {QStringLiteral("us$"), QStringLiteral("USD")},  {QStringLiteral("sfr"), QStringLiteral("CHF")},
+        {QStringLiteral("us$"), QStringLiteral("USD")},    {QStringLiteral("sfr"), QStringLiteral("CHF")},
         {QStringLiteral("\u00a3"), QStringLiteral("GBP")}, {QStringLiteral("\u00a5"), QStringLiteral("JPY")},
-        {QStringLiteral("$a"), QStringLiteral("AUD")},   {QStringLiteral("a$"), QStringLiteral("AUD")},
-        {QStringLiteral("au$"), QStringLiteral("AUD")},  {QStringLiteral("dm"), QStringLiteral("DEM")},
+        {QStringLiteral("$a"), QStringLiteral("AUD")},     {QStringLiteral("a$"), QStringLiteral("AUD")},
+        {QStringLiteral("au$"), QStringLiteral("AUD")},    {QStringLiteral("dm"), QStringLiteral("DEM")},
     };
     return table;
 }
@@ -228,13 +228,34 @@ std::optional<Decimal> DocumentSchema::signedValue(const std::optional<Decimal>&
     return value;
 }
 
-std::optional<Decimal> DocumentSchema::signedNet() const { return signedValue(net()); }
-std::optional<Decimal> DocumentSchema::signedTax() const { return signedValue(decimalValue(kTax)); }
-std::optional<Decimal> DocumentSchema::signedAmount() const { return signedValue(decimalValue(QStringLiteral("amount"))); }
-std::optional<Decimal> DocumentSchema::signedGross() const { return signedValue(decimalValue(kGross)); }
-std::optional<Decimal> DocumentSchema::signedNetNormalized() const { return signedValue(netNormalized()); }
-std::optional<Decimal> DocumentSchema::signedTaxNormalized() const { return signedValue(taxNormalized()); }
-std::optional<Decimal> DocumentSchema::signedAmountNormalized() const { return signedValue(amountNormalized()); }
+std::optional<Decimal> DocumentSchema::signedNet() const
+{
+    return signedValue(net());
+}
+std::optional<Decimal> DocumentSchema::signedTax() const
+{
+    return signedValue(decimalValue(kTax));
+}
+std::optional<Decimal> DocumentSchema::signedAmount() const
+{
+    return signedValue(decimalValue(QStringLiteral("amount")));
+}
+std::optional<Decimal> DocumentSchema::signedGross() const
+{
+    return signedValue(decimalValue(kGross));
+}
+std::optional<Decimal> DocumentSchema::signedNetNormalized() const
+{
+    return signedValue(netNormalized());
+}
+std::optional<Decimal> DocumentSchema::signedTaxNormalized() const
+{
+    return signedValue(taxNormalized());
+}
+std::optional<Decimal> DocumentSchema::signedAmountNormalized() const
+{
+    return signedValue(amountNormalized());
+}
 
 QVariant DocumentSchema::grossMagic() const
 {

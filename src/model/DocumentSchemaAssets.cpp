@@ -175,8 +175,9 @@ bool DocumentSchema::storeAssetSync(const QString& key, const QByteArray& data, 
     const std::optional<QString> reference = library->assetStoreLocally(data, name, mime, stringValue(key));
     if (!reference)
         return false;
-    return key == kAsset ? setAssetReference(kAsset, *reference, QStringLiteral("Invalid zqAsset URL: "))
-                         : setAssetReference(kAssetOriginal, *reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
+    return key == kAsset
+               ? setAssetReference(kAsset, *reference, QStringLiteral("Invalid zqAsset URL: "))
+               : setAssetReference(kAssetOriginal, *reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
 }
 
 bool DocumentSchema::zqAssetSetSyncWithData(const QByteArray& data, const QString& name, const QString& mime)
@@ -212,8 +213,9 @@ void DocumentSchema::zqAssetSet(const QByteArray& data, const QString& name, con
             }
             context->perform([context, id, reference, done] {
                 auto* document = dynamic_cast<DocumentSchema*>(context->objectRegisteredForID(id));
-                const bool set = document && document->setAssetReference(kAsset, *reference,
-                                                                          QStringLiteral("Invalid zqAsset URL: "));
+                const bool set =
+                    document
+                    && document->setAssetReference(kAsset, *reference, QStringLiteral("Invalid zqAsset URL: "));
                 if (done)
                     done(set);
             });

@@ -66,9 +66,8 @@ QVariant assetJSONObject(const QString& uid, const QString& reference, bool orig
         extension = QStringLiteral("data");
     const QString url = assetURL(uid, original);
     QVariantMap object{
-        {QStringLiteral("ext"), extension},  {QStringLiteral("uti"), uti},
-        {QStringLiteral("type"), parts->type}, {QStringLiteral("sha1"), parts->checksum},
-        {QStringLiteral("url"), url},        {QStringLiteral("size"), parts->size},
+        {QStringLiteral("ext"), extension},        {QStringLiteral("uti"), uti}, {QStringLiteral("type"), parts->type},
+        {QStringLiteral("sha1"), parts->checksum}, {QStringLiteral("url"), url}, {QStringLiteral("size"), parts->size},
     };
     const QUrl file = DocumentSchema::fileURLForAssetUrl(reference);
     if (!file.isEmpty()) {

@@ -65,7 +65,8 @@ QString DocumentSchema::zqGuessContact() const
         return {};
     return zqMostFrequent(
         QStringLiteral("contact"),
-        Predicate::parse(kListed + QStringLiteral(" AND uid != %@ AND contact != nil AND metaData == %@"), {uid(), token}));
+        Predicate::parse(kListed + QStringLiteral(" AND uid != %@ AND contact != nil AND metaData == %@"),
+                         {uid(), token}));
 }
 
 void DocumentSchema::zqAssignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory)
@@ -86,7 +87,8 @@ void DocumentSchema::zqAssignSmartContact(const QString& contactUid, bool update
         return;
     const auto candidates = fetchDirect(
         managedObjectContext(), kDocumentEntity,
-        Predicate::parse(kListed + QStringLiteral(" AND contact == nil AND category == nil AND metaData == %@"), {token}));
+        Predicate::parse(kListed + QStringLiteral(" AND contact == nil AND category == nil AND metaData == %@"),
+                         {token}));
     if (!candidates)
         return;
     for (ManagedObject* candidate : *candidates) {
@@ -101,9 +103,9 @@ void DocumentSchema::zqAssignSmartCategory(const QString& categoryUid, bool upda
     const QString contactUid = stringValue(QStringLiteral("contact"));
     if (!updateOtherCandidates || contactUid.isNull() || categoryUid.isNull() || !managedObjectContext())
         return;
-    const auto documents = fetchDirect(
-        managedObjectContext(), kDocumentEntity,
-        Predicate::parse(kListed + QStringLiteral(" AND contact == %@ AND category == nil"), {contactUid}));
+    const auto documents =
+        fetchDirect(managedObjectContext(), kDocumentEntity,
+                    Predicate::parse(kListed + QStringLiteral(" AND contact == %@ AND category == nil"), {contactUid}));
     if (!documents)
         return;
     for (ManagedObject* document : *documents)

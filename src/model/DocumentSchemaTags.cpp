@@ -2,10 +2,10 @@
 #include "model/DocumentSchema.h"
 
 #include "foundation/Identifiers.h"
-#include "model/ModelUtilities.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 #include "model/ModelStore.h"
+#include "model/ModelUtilities.h"
 #include "model/TagSchema.h"
 #include "store/Predicate.h"
 
@@ -77,18 +77,18 @@ QList<TagSchema*> DocumentSchema::zqTags() const
     QVariantList arguments;
     for (const QString& uid : uids)
         arguments.append(uid);
-    const auto found = fetchDirect(moc, QString::fromUtf16(TagSchema::kEntityName),
-                                   Predicate::parse(QStringLiteral("(uid IN %@) AND (deleted_ <> TRUE)"),
-                                                    {QVariant(arguments)}));
+    const auto found =
+        fetchDirect(moc, QString::fromUtf16(TagSchema::kEntityName),
+                    Predicate::parse(QStringLiteral("(uid IN %@) AND (deleted_ <> TRUE)"), {QVariant(arguments)}));
     QList<TagSchema*> tags;
     if (found)
         for (ManagedObject* object : *found)
             if (auto* tag = dynamic_cast<TagSchema*>(object))
                 tags.append(tag);
     if (tags.size() != uids.size())
-        MuraLogger::warning(QStringLiteral("#tags uid count ") + QString::number(uids.size()) +
-                            QStringLiteral(" does not match tags count ") + QString::number(tags.size()) +
-                            QStringLiteral(". Should be ") + uids.join(QStringLiteral(", ")));
+        MuraLogger::warning(QStringLiteral("#tags uid count ") + QString::number(uids.size())
+                            + QStringLiteral(" does not match tags count ") + QString::number(tags.size())
+                            + QStringLiteral(". Should be ") + uids.join(QStringLiteral(", ")));
     return tags;
 }
 

@@ -52,8 +52,8 @@ void DocumentSchema::setZqTaxDetailsObject(const QMap<QString, Decimal>& details
         map.insert(it.key(), QVariant::fromValue(it.value()));
     const std::optional<QByteArray> data = jsonSerializedData(map);
     if (!data) {
-        MuraLogger::warning(QStringLiteral("Error encoding tax details: ") +
-                            QStringLiteral("an amount is not a number"));
+        MuraLogger::warning(QStringLiteral("Error encoding tax details: ")
+                            + QStringLiteral("an amount is not a number"));
         return;
     }
     setValue(kTaxDetailsJson, *data);

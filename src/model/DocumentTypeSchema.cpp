@@ -12,8 +12,7 @@ DocumentTypeSchema* DocumentTypeSchema::zqDefault(ManagedObjectContext* moc)
         record = zqGetRecordForce<DocumentTypeSchema>(moc, uid);
         if (record)
             return;
-        record = zqCreateRecord<DocumentTypeSchema>(
-            moc, uid, lc(QStringLiteral("documenttype.default")));
+        record = zqCreateRecord<DocumentTypeSchema>(moc, uid, lc(QStringLiteral("documenttype.default")));
         if (record)
             record->setValue(QStringLiteral("name"), QStringLiteral("document"));
     });

@@ -23,4 +23,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<ExportServices> zqExportServices() { return ServiceSlot<ExportServices>::get(); }
+inline std::shared_ptr<ExportServices> zqExportServices()
+{
+    return ServiceSlot<ExportServices>::get();
+}

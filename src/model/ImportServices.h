@@ -16,4 +16,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<ImportServices> zqImportServices() { return ServiceSlot<ImportServices>::get(); }
+inline std::shared_ptr<ImportServices> zqImportServices()
+{
+    return ServiceSlot<ImportServices>::get();
+}

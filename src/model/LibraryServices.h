@@ -39,7 +39,8 @@ public:
         // Stores the bytes as an asset file of this computer; the "asset:///" reference of the
         // stored file, or nothing when storing failed (the library logs why).
         [[nodiscard]] virtual std::optional<QString> assetStoreLocally(const QByteArray& data, const QString& name,
-                                                         const QString& type, const QString& currentAssetUrl) = 0;
+                                                                       const QString& type,
+                                                                       const QString& currentAssetUrl) = 0;
         // The same, done on the main thread; `done` receives the reference or nothing.
         virtual void assetStoreLocallyAsync(const QByteArray& data, const QString& name, const QString& type,
                                             const QString& currentAssetUrl,
@@ -57,4 +58,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<LibraryServices> zqLibraryServices() { return ServiceSlot<LibraryServices>::get(); }
+inline std::shared_ptr<LibraryServices> zqLibraryServices()
+{
+    return ServiceSlot<LibraryServices>::get();
+}

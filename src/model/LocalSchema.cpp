@@ -35,10 +35,22 @@ void LocalSchema::setJsonText(const QString& key, const QVariant& value)
     setValue(key, text ? QVariant(*text) : QVariant());
 }
 
-QVariant LocalSchema::zqReportColumns() const { return jsonText(QStringLiteral("lReportColumns")); }
-void LocalSchema::setZqReportColumns(const QVariant& columns) { setJsonText(QStringLiteral("lReportColumns"), columns); }
-QVariant LocalSchema::zqExportColumns() const { return jsonText(QStringLiteral("lExportColumns")); }
-void LocalSchema::setZqExportColumns(const QVariant& columns) { setJsonText(QStringLiteral("lExportColumns"), columns); }
+QVariant LocalSchema::zqReportColumns() const
+{
+    return jsonText(QStringLiteral("lReportColumns"));
+}
+void LocalSchema::setZqReportColumns(const QVariant& columns)
+{
+    setJsonText(QStringLiteral("lReportColumns"), columns);
+}
+QVariant LocalSchema::zqExportColumns() const
+{
+    return jsonText(QStringLiteral("lExportColumns"));
+}
+void LocalSchema::setZqExportColumns(const QVariant& columns)
+{
+    setJsonText(QStringLiteral("lExportColumns"), columns);
+}
 
 QStringList LocalSchema::keyPathsForValuesAffecting(const QString& key)
 {

@@ -9,7 +9,7 @@ const QString kWorkspaceKey = QStringLiteral("workspace");
 }
 
 ManagedObjectContextPtr setupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
-                                     const QString& bundlePath)
+                                   const QString& bundlePath)
 {
     RecordClassRegistry::registerAll();
     return zqSetupCoreDataStack(sqlitePath, bundlePath, QVariant::fromValue(workspace));

@@ -14,7 +14,7 @@ using QYPrivateManagedObjectContext = ManagedObjectContext;
 // SQLite file at `sqlitePath`, and the returned main context carrying `workspace` under "workspace".
 // Throws as the store setup does (XLogThrowException for the model, CoreDataError for the store).
 ManagedObjectContextPtr setupStore(const QString& sqlitePath, const AppWorkspacePtr& workspace,
-                                     const QString& bundlePath = ManagedObjectModel::mainBundlePath());
+                                   const QString& bundlePath = ManagedObjectModel::mainBundlePath());
 
 // The library's workspace: the root context's, reached through the parents. Nothing (logged) when
 // the root has none.

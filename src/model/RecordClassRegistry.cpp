@@ -29,15 +29,9 @@ constexpr Entry entry()
 
 // The one list of the record classes.
 constexpr std::array kEntries = {
-    entry<BaseSchema>(),
-    entry<CategorySchema>(),
-    entry<ContactSchema>(),
-    entry<DocumentSchema>(),
-    entry<DocumentTypeSchema>(),
-    entry<LocalSchema>(),
-    entry<SettingsSchema>(),
-    entry<SourceSchema>(),
-    entry<TagSchema>(),
+    entry<BaseSchema>(),     entry<CategorySchema>(),     entry<ContactSchema>(),
+    entry<DocumentSchema>(), entry<DocumentTypeSchema>(), entry<LocalSchema>(),
+    entry<SettingsSchema>(), entry<SourceSchema>(),       entry<TagSchema>(),
 };
 
 } // namespace

@@ -13,5 +13,6 @@ QVariant nullMarkerOr(const QString& text)
 
 QVariantMap recordIdTitleJSONObject(const BaseSchema& record)
 {
-    return {{QStringLiteral("id"), nullMarkerOr(record.uid())}, {QStringLiteral("title"), nullMarkerOr(record.title())}};
+    return {{QStringLiteral("id"), nullMarkerOr(record.uid())},
+            {QStringLiteral("title"), nullMarkerOr(record.title())}};
 }

@@ -1,8 +1,8 @@
 #include "model/SettingsSchema.h"
 
-#include "model/ModelUtilities.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
+#include "model/ModelUtilities.h"
 
 #include <algorithm>
 #include <limits>
@@ -35,18 +35,43 @@ void SettingsSchema::saveInteger(const QString& key, int value)
     if (!moc)
         return;
     // The attributes are 16-bit; clamping keeps an out-of-range value from wrapping around.
-    const qint64 clamped = std::clamp<qint64>(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    const qint64 clamped =
+        std::clamp<qint64>(value, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     moc->zqPerformAndSave([&] { setValue(key, clamped); });
 }
 
-int SettingsSchema::zqJournal() const { return flooredInteger(QStringLiteral("sJournalViewPerYear"), 1); }
-void SettingsSchema::setZqJournal(int value) { saveInteger(QStringLiteral("sJournalViewPerYear"), value); }
-int SettingsSchema::zqFinancialYearDay() const { return flooredInteger(QStringLiteral("sFinancialYearDay"), 1); }
-void SettingsSchema::setZqFinancialYearDay(int value) { saveInteger(QStringLiteral("sFinancialYearDay"), value); }
-int SettingsSchema::zqFinancialYearMonth() const { return flooredInteger(QStringLiteral("sFinancialYearMonth"), 1); }
-void SettingsSchema::setZqFinancialYearMonth(int value) { saveInteger(QStringLiteral("sFinancialYearMonth"), value); }
-int SettingsSchema::zqFeaturePages() const { return flooredInteger(QStringLiteral("sFeaturePages"), 3); }
-void SettingsSchema::setZqFeaturePages(int value) { saveInteger(QStringLiteral("sFeaturePages"), value); }
+int SettingsSchema::zqJournal() const
+{
+    return flooredInteger(QStringLiteral("sJournalViewPerYear"), 1);
+}
+void SettingsSchema::setZqJournal(int value)
+{
+    saveInteger(QStringLiteral("sJournalViewPerYear"), value);
+}
+int SettingsSchema::zqFinancialYearDay() const
+{
+    return flooredInteger(QStringLiteral("sFinancialYearDay"), 1);
+}
+void SettingsSchema::setZqFinancialYearDay(int value)
+{
+    saveInteger(QStringLiteral("sFinancialYearDay"), value);
+}
+int SettingsSchema::zqFinancialYearMonth() const
+{
+    return flooredInteger(QStringLiteral("sFinancialYearMonth"), 1);
+}
+void SettingsSchema::setZqFinancialYearMonth(int value)
+{
+    saveInteger(QStringLiteral("sFinancialYearMonth"), value);
+}
+int SettingsSchema::zqFeaturePages() const
+{
+    return flooredInteger(QStringLiteral("sFeaturePages"), 3);
+}
+void SettingsSchema::setZqFeaturePages(int value)
+{
+    saveInteger(QStringLiteral("sFeaturePages"), value);
+}
 
 QMap<QString, TaxRate> SettingsSchema::zqTaxRates() const
 {

@@ -31,7 +31,10 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<SyncServices> zqSyncServices() { return ServiceSlot<SyncServices>::get(); }
+inline std::shared_ptr<SyncServices> zqSyncServices()
+{
+    return ServiceSlot<SyncServices>::get();
+}
 
 // The device id of this computer through the sync engine; never empty.
 QString currentDeviceId();

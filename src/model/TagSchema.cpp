@@ -15,8 +15,8 @@ QVariantMap TagSchema::toJSONObject() const
 QString TagSchema::normalizedTitle(const QString& title)
 {
     static const QRegularExpression separators(QStringLiteral(R"([\s\-,_;:'"/\\<>#!?~+=|@$]+)"),
-                                               QRegularExpression::CaseInsensitiveOption |
-                                                   QRegularExpression::MultilineOption);
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::MultilineOption);
     QString text = title;
     if (separators.isValid()) {
         text.replace(separators, QStringLiteral("-"));

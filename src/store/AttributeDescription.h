@@ -33,10 +33,7 @@ public:
     static std::optional<Type> typeFromName(QStringView name);
     static QString typeName(Type type);
 
-    static bool isAbsent(const QVariant& value)
-    {
-        return !value.isValid() || value.typeId() == QMetaType::Nullptr;
-    }
+    static bool isAbsent(const QVariant& value) { return !value.isValid() || value.typeId() == QMetaType::Nullptr; }
 
     // The value in this attribute's stored form, or nullopt when it cannot hold it (a text for a
     // date, a fraction for an integer). Absent values always fit and stay absent.

@@ -28,10 +28,14 @@ bool isTextOperator(Op op)
 textfolding::Match textMatch(Op op)
 {
     switch (op) {
-    case Op::BeginsWith: return textfolding::Match::BeginsWith;
-    case Op::EndsWith: return textfolding::Match::EndsWith;
-    case Op::Contains: return textfolding::Match::Contains;
-    default: return textfolding::Match::Like;
+    case Op::BeginsWith:
+        return textfolding::Match::BeginsWith;
+    case Op::EndsWith:
+        return textfolding::Match::EndsWith;
+    case Op::Contains:
+        return textfolding::Match::Contains;
+    default:
+        return textfolding::Match::Like;
     }
 }
 
@@ -50,7 +54,8 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     case Kind::Not:
         // A tree made in code is held to the parser's limit too, so SQLite never refuses it alone.
         if (depth >= Predicate::MaxNesting)
-            return malformed(error, QStringLiteral("conditions nested more than %1 levels deep").arg(Predicate::MaxNesting));
+            return malformed(error,
+                             QStringLiteral("conditions nested more than %1 levels deep").arg(Predicate::MaxNesting));
         if (p.kind() == Kind::Not && p.subpredicates().size() != 1)
             return malformed(error, QStringLiteral("NOT takes one condition"));
         for (const PredicatePtr& sub : p.subpredicates()) {
@@ -78,7 +83,7 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     const AttributeDescription* attribute = entity.attribute(key);
     if (!attribute)
         return refuse(error, StoreError::Code::UnknownKey,
-                    QStringLiteral("keypath %1 not found in entity %2").arg(left.keyPath, entity.name()));
+                      QStringLiteral("keypath %1 not found in entity %2").arg(left.keyPath, entity.name()));
     out.attribute = attribute;
     out.op = p.op();
     const bool isText = attribute->type() == Type::String;
@@ -86,14 +91,16 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     const QVariant& constant = right.constant;
 
     auto typeError = [&](const QVariant& v) {
-        return refuse(error, StoreError::Code::WrongValueType, QStringLiteral("the value %1 does not fit the %2 attribute %3")
-                               .arg(v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("nil"),
-                                    AttributeDescription::typeName(attribute->type()), key));
+        return refuse(error, StoreError::Code::WrongValueType,
+                      QStringLiteral("the value %1 does not fit the %2 attribute %3")
+                          .arg(v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("nil"),
+                               AttributeDescription::typeName(attribute->type()), key));
     };
 
     if (out.op == Op::In) {
         if (constant.typeId() != QMetaType::QVariantList)
-            return refuse(error, StoreError::Code::WrongValueType, QStringLiteral("IN needs a list of values: ") + p.format());
+            return refuse(error, StoreError::Code::WrongValueType,
+                          QStringLiteral("IN needs a list of values: ") + p.format());
         for (const QVariant& member : constant.toList()) {
             if (AttributeDescription::isAbsent(member))
                 continue; // nil is never a member
@@ -109,7 +116,7 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     if (isTextOperator(out.op)) {
         if (!isText)
             return refuse(error, StoreError::Code::WrongValueType,
-                        Predicate::operatorText(out.op) + QStringLiteral(" needs a text attribute: ") + key);
+                          Predicate::operatorText(out.op) + QStringLiteral(" needs a text attribute: ") + key);
         if (AttributeDescription::isAbsent(constant))
             return true; // never matches
         if (constant.typeId() != QMetaType::QString)
@@ -288,10 +295,18 @@ void BoundPredicate::appendSql(QString& sql, QVariantList& bindings) const
             bindValue();
         }
         return;
-    case Op::Less: ordered("<"); return;
-    case Op::LessOrEqual: ordered("<="); return;
-    case Op::Greater: ordered(">"); return;
-    case Op::GreaterOrEqual: ordered(">="); return;
+    case Op::Less:
+        ordered("<");
+        return;
+    case Op::LessOrEqual:
+        ordered("<=");
+        return;
+    case Op::Greater:
+        ordered(">");
+        return;
+    case Op::GreaterOrEqual:
+        ordered(">=");
+        return;
     case Op::BeginsWith:
     case Op::EndsWith:
     case Op::Contains:

@@ -10,7 +10,6 @@
 #include <QVariantList>
 #include <QVector>
 
-
 // A predicate tied to one entity: keys resolved to attribute indexes and constants coerced to the
 // attribute types. Both the SQL form and the in-memory evaluation are made from it.
 struct BoundPredicate
@@ -19,11 +18,11 @@ struct BoundPredicate
     QList<BoundPredicate> subpredicates;
     const AttributeDescription* attribute = nullptr;
     Predicate::Operator op = Predicate::Operator::Equal;
-    int fold = 0;                // folding flags, texts only
-    QVariant value;              // coerced; invalid = nil (comparison operators)
-    QVariantList values;         // IN: the coerced non-nil members
-    QString foldedText;          // text operators and folded comparisons: the folded value
-    QStringList foldedTexts;     // IN on texts with folding
+    int fold = 0;            // folding flags, texts only
+    QVariant value;          // coerced; invalid = nil (comparison operators)
+    QVariantList values;     // IN: the coerced non-nil members
+    QString foldedText;      // text operators and folded comparisons: the folded value
+    QStringList foldedTexts; // IN on texts with folding
 
     // Fails with InvalidPredicate for an invalid tree or one nested deeper than
     // Predicate::MaxNesting, UnknownKey for a key the entity lacks, and WrongValueType for a value

@@ -3,8 +3,8 @@
 #include "store/ObjectID.h"
 
 #include <QHash>
-#include <QMetaType>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -26,12 +26,12 @@ struct ObjectChange
     ManagedObject* object = nullptr;
     ObjectID objectID;
     QString entityName;
-    QString uid;                // the record's "uid" value when it has one
-    QStringList changedKeys;    // sorted; for an insertion every key that holds a value
-    QVariantMap oldValues;      // key -> value before (an invalid QVariant: absent); for a deletion every value
-    QVariantMap newValues;      // key -> value after; empty for a deletion
-    ChangeOrigin origin = ChangeOrigin::LocalEdit;      // origin of the latest change of the record
-    QHash<QString, ChangeOrigin> keyOrigins;            // origin per changed key
+    QString uid;             // the record's "uid" value when it has one
+    QStringList changedKeys; // sorted; for an insertion every key that holds a value
+    QVariantMap oldValues;   // key -> value before (an invalid QVariant: absent); for a deletion every value
+    QVariantMap newValues;   // key -> value after; empty for a deletion
+    ChangeOrigin origin = ChangeOrigin::LocalEdit; // origin of the latest change of the record
+    QHash<QString, ChangeOrigin> keyOrigins;       // origin per changed key
 };
 
 // What one save or one change event did.

@@ -18,7 +18,7 @@ struct FetchRequest
     QString entityName;
     PredicatePtr predicate;
     QList<SortDescriptor> sortDescriptors;
-    qint64 fetchLimit = 0;   // 0: no limit
+    qint64 fetchLimit = 0; // 0: no limit
     qint64 fetchOffset = 0;
     // Unsaved changes of the context and of its parents take part (inserted records are found,
     // changed values are matched, deleted records are left out).

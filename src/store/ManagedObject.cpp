@@ -26,9 +26,7 @@ struct ClassRegistry
 
 } // namespace
 
-ManagedObject::ManagedObject(const EntityDescription& entity)
-    : m_entity(&entity),
-      m_values(entity.attributeCount())
+ManagedObject::ManagedObject(const EntityDescription& entity) : m_entity(&entity), m_values(entity.attributeCount())
 {
 }
 
@@ -80,7 +78,8 @@ QVariant ManagedObject::primitiveValue(const QString& key) const
 namespace {
 
 // The checks both setters make; the coerced value or nullopt (logged). `index`: the key's.
-std::optional<QVariant> checkedValue(const EntityDescription& entity, const QString& key, const QVariant& value, int index)
+std::optional<QVariant> checkedValue(const EntityDescription& entity, const QString& key, const QVariant& value,
+                                     int index)
 {
     if (index < 0) {
         MuraLogger::error(QStringLiteral("Unknown key '%1' for entity '%2'; nothing set").arg(key, entity.name()));
@@ -89,9 +88,10 @@ std::optional<QVariant> checkedValue(const EntityDescription& entity, const QStr
     const AttributeDescription& a = entity.attributeAt(index);
     auto coerced = a.coerce(value);
     if (!coerced)
-        MuraLogger::error(QStringLiteral("Value of type %1 does not fit the %2 attribute '%3' of entity '%4'; nothing set")
-                              .arg(QString::fromLatin1(value.typeName()), AttributeDescription::typeName(a.type()), key,
-                                   entity.name()));
+        MuraLogger::error(
+            QStringLiteral("Value of type %1 does not fit the %2 attribute '%3' of entity '%4'; nothing set")
+                .arg(QString::fromLatin1(value.typeName()), AttributeDescription::typeName(a.type()), key,
+                     entity.name()));
     return coerced;
 }
 
@@ -205,7 +205,8 @@ int ManagedObject::addObserver(const QString& key, Observer observer)
     }
     static std::atomic<int> nextToken{1};
     const int token = nextToken++;
-    auto list = m_observers ? std::make_shared<QList<ObserverEntry>>(*m_observers) : std::make_shared<QList<ObserverEntry>>();
+    auto list =
+        m_observers ? std::make_shared<QList<ObserverEntry>>(*m_observers) : std::make_shared<QList<ObserverEntry>>();
     list->append({token, index, std::move(observer)});
     m_observers = std::move(list);
     return token;

@@ -113,14 +113,14 @@ private:
     bool m_permanent = false;
     bool m_inserted = false;
     bool m_deleted = false;
-    bool m_inEvent = false;       // changed in the current event
+    bool m_inEvent = false; // changed in the current event
     bool m_insertedInEvent = false;
     ChangeOrigin m_deleteOrigin = ChangeOrigin::LocalEdit;
     QVector<QVariant> m_values;
     QVector<QVariant> m_committed; // empty until an inserted record is saved
     // Both made on first use: a record inserted and saved once needs neither.
-    QBitArray m_dirty;            // changed since the last save
-    QVector<quint8> m_origins;    // ChangeOrigin per changed key; LocalEdit beyond its end
+    QBitArray m_dirty;         // changed since the last save
+    QVector<quint8> m_origins; // ChangeOrigin per changed key; LocalEdit beyond its end
 
     // setPrimitiveValue() for the attribute at `index`, that of `key` (-1: unknown, logged).
     bool setPrimitiveValueAt(int index, const QString& key, const QVariant& value);

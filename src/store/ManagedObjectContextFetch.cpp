@@ -78,9 +78,8 @@ StoreResult<const EntityDescription*> checkRequest(const ManagedObjectModel& mod
     if (request.predicate) {
         if (!request.predicate->isValid())
             return failWith(StoreError::Code::InvalidPredicate, request.predicate->errorString());
-        const QList<const EntityDescription*> targets = request.includesSubentities
-                                                            ? entity->concreteEntities()
-                                                            : QList<const EntityDescription*>{entity};
+        const QList<const EntityDescription*> targets =
+            request.includesSubentities ? entity->concreteEntities() : QList<const EntityDescription*>{entity};
         for (const EntityDescription* e : targets)
             if (auto bound = BoundPredicate::bind(*request.predicate, *e); !bound)
                 return failWith(bound.error().code, bound.error().description);
@@ -142,7 +141,9 @@ StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(con
             rows.append({it->entity, it.key(), it->values});
         }
         std::stable_sort(rows.begin(), rows.end(), [&](const PersistentStore::Row& a, const PersistentStore::Row& b) {
-            return recordorder::compare(request.sortDescriptors, {a.entity, &a.values, a.key}, {b.entity, &b.values, b.key}) < 0;
+            return recordorder::compare(request.sortDescriptors, {a.entity, &a.values, a.key},
+                                        {b.entity, &b.values, b.key})
+                   < 0;
         });
         if (request.fetchOffset > 0)
             rows.remove(0, std::min<qsizetype>(rows.size(), request.fetchOffset));

@@ -24,15 +24,15 @@ struct SaveSnapshot
     {
         const EntityDescription* entity = nullptr;
         qint64 key = 0;
-        QVector<QVariant> values;    // current values (committed values for a deletion)
-        QBitArray changed;           // updates: the changed attributes; inserts: empty (every value held)
-        QVector<quint8> origins;     // ChangeOrigin per attribute
+        QVector<QVariant> values; // current values (committed values for a deletion)
+        QBitArray changed;        // updates: the changed attributes; inserts: empty (every value held)
+        QVector<quint8> origins;  // ChangeOrigin per attribute
         ChangeOrigin deleteOrigin = ChangeOrigin::LocalEdit;
     };
     QList<Entry> inserted;
     QList<Entry> updated;
     QList<Entry> deleted;
-    bool reachedStore = false;       // the records now have permanent ids
+    bool reachedStore = false; // the records now have permanent ids
     const ManagedObjectContext* source = nullptr;
 };
 // Whether an entry changed attribute `index`: an insertion changed every attribute holding a value.
@@ -148,7 +148,8 @@ struct ManagedObjectContext::Private
     void scheduleEvent();
     void registerObject(ManagedObject* object);
     // `values` empty: every attribute absent.
-    ManagedObject* makeObject(const EntityDescription& entity, qint64 key, const QVector<QVariant>& values, bool permanent);
+    ManagedObject* makeObject(const EntityDescription& entity, qint64 key, const QVector<QVariant>& values,
+                              bool permanent);
     // Values of a record as the parents see it: nullopt when no parent has it registered; a
     // deleted record answers `deleted`.
     struct Resolved

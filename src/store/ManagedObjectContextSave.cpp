@@ -20,8 +20,8 @@ void ManagedObjectContext::Private::describeInsertion(ObjectChange& c, const Man
             continue;
         const QString& key = e.attributeAt(i).name();
         if (same)
-            same = count < previous.keys.size() && previous.keys.at(count) == key &&
-                   previous.origins.value(key) == o.originAt(i);
+            same = count < previous.keys.size() && previous.keys.at(count) == key
+                   && previous.origins.value(key) == o.originAt(i);
         ++count;
     }
     if (!same || count != previous.keys.size()) {
@@ -98,7 +98,8 @@ std::vector<ManagedObject*> ManagedObjectContext::Private::pendingObjectsByKey()
     for (qint64 key : pending)
         if (ManagedObject* o = objects.value(key))
             list.push_back(o);
-    std::sort(list.begin(), list.end(), [](const ManagedObject* a, const ManagedObject* b) { return a->m_key < b->m_key; });
+    std::sort(list.begin(), list.end(),
+              [](const ManagedObject* a, const ManagedObject* b) { return a->m_key < b->m_key; });
     return list;
 }
 
@@ -165,7 +166,8 @@ StoreResult<void> ManagedObjectContext::saveDirectlyToStore()
     return d->save(d->parent != nullptr);
 }
 
-StoreResult<void> ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<ManagedObject*>& saved) const
+StoreResult<void>
+ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<ManagedObject*>& saved) const
 {
     for (const ManagedObject* o : saved) {
         if (o->m_inserted || o->m_permanent)
@@ -179,9 +181,9 @@ StoreResult<void> ManagedObjectContext::Private::recordsToChangeAreStored(const 
             if (!there)
                 continue;
             if (there->m_inserted)
-                return Failure{StoreError::make(StoreError::Code::InvalidRequest,
-                                             QStringLiteral("a record to change is not in the store yet"),
-                                             {{QStringLiteral("entity"), o->m_entity->name()}, {QStringLiteral("key"), key}})};
+                return Failure{StoreError::make(
+                    StoreError::Code::InvalidRequest, QStringLiteral("a record to change is not in the store yet"),
+                    {{QStringLiteral("entity"), o->m_entity->name()}, {QStringLiteral("key"), key}})};
             if (there->m_permanent)
                 break;
         }
@@ -205,7 +207,8 @@ StoreResult<void> ManagedObjectContext::Private::writeToStore(const SaveSnapshot
 StoreResult<void> ManagedObjectContext::Private::save(bool direct)
 {
     if (saving)
-        return Failure{StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"))};
+        return Failure{
+            StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"))};
     q->processPendingChanges();
     if (!q->hasChanges())
         return {};

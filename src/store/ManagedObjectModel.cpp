@@ -148,7 +148,8 @@ ManagedObjectModelPtr ManagedObjectModel::fromJson(const QByteArray& json, QStri
         for (const QStringList& index : raws[i].indexes) {
             for (const QString& column : index)
                 if (!e.m_index.contains(column)) {
-                    fail(error, QStringLiteral("an index of entity '%1' names an unknown attribute '%2'").arg(e.m_name, column));
+                    fail(error, QStringLiteral("an index of entity '%1' names an unknown attribute '%2'")
+                                    .arg(e.m_name, column));
                     return nullptr;
                 }
             e.m_indexes.append(index);

@@ -78,7 +78,8 @@ struct PersistentStore::Private
     {
         const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt* s = nullptr;
-        const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        const int rc =
+            sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
         if (rc != SQLITE_OK) {
             setError(error, sqlError(db, rc, QStringLiteral("prepare")));
             sqlite3_finalize(s);
@@ -198,14 +199,17 @@ struct PersistentStore::Private
     // Binds a memory value in its stored form without an intermediate QVariant (the save path).
     // Text goes through `buffer`, which must stay untouched until the statement has been stepped;
     // a binary value is bound in place, `value` must live as long.
-    int bindValue(sqlite3_stmt* s, int index, const AttributeDescription& a, AbsentBinding absent,
-                  const QVariant& v, QByteArray& buffer)
+    int bindValue(sqlite3_stmt* s, int index, const AttributeDescription& a, AbsentBinding absent, const QVariant& v,
+                  QByteArray& buffer)
     {
         if (AttributeDescription::isAbsent(v)) {
             switch (absent) {
-            case AbsentBinding::Null: return sqlite3_bind_null(s, index);
-            case AbsentBinding::Integer: return sqlite3_bind_int64(s, index, 0);
-            case AbsentBinding::Double: return sqlite3_bind_double(s, index, 0.0);
+            case AbsentBinding::Null:
+                return sqlite3_bind_null(s, index);
+            case AbsentBinding::Integer:
+                return sqlite3_bind_int64(s, index, 0);
+            case AbsentBinding::Double:
+                return sqlite3_bind_double(s, index, 0.0);
             }
         }
         const int type = v.typeId();
@@ -365,7 +369,8 @@ struct PersistentStore::Private
     }
 
     // WHERE clause for one table, or false with the error.
-    static bool where(const Query& q, const EntityDescription& table, QString& sql, QVariantList& bindings, StoreError* error)
+    static bool where(const Query& q, const EntityDescription& table, QString& sql, QVariantList& bindings,
+                      StoreError* error)
     {
         if (!q.predicate)
             return true;
@@ -388,7 +393,9 @@ struct PersistentStore::Private
                    const std::function<bool(sqlite3_stmt*)>& step);
 };
 
-PersistentStore::PersistentStore() : d(std::make_unique<Private>()) {}
+PersistentStore::PersistentStore() : d(std::make_unique<Private>())
+{
+}
 
 PersistentStore::~PersistentStore() = default;
 
@@ -401,17 +408,19 @@ StoreResult<PersistentStorePtr> PersistentStore::open(const QString& path, Manag
     store->d->model = std::move(model);
     const QByteArray file = path.toUtf8();
     sqlite3*& db = store->d->db;
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return Failure{StoreError::make(StoreError::Code::SqlFailure,
-                                     QStringLiteral("cannot open %1: %2")
-                                         .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))),
-                                     {{QStringLiteral("sqliteCode"), rc}})};
+                                        QStringLiteral("cannot open %1: %2")
+                                            .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))),
+                                        {{QStringLiteral("sqliteCode"), rc}})};
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     if (registerStoreFunctions(db) != SQLITE_OK)
-        return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("cannot register the store functions: ")
-                                                                       + QString::fromUtf8(sqlite3_errmsg(db)))};
+        return Failure{
+            StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("cannot register the store functions: ")
+                                                               + QString::fromUtf8(sqlite3_errmsg(db)))};
     if (auto schema = store->d->createSchema(); !schema)
         return Failure{schema.error()};
     return store;
@@ -426,7 +435,8 @@ StoreResult<void> PersistentStore::Private::createSchema()
     };
     // WAL: readers and the one writer do not block each other; NORMAL sync is durable at checkpoints.
     // A 32 MB page cache keeps a large save from spilling pages to the file mid-transaction.
-    if (!exec("PRAGMA journal_mode=WAL", &e) || !exec("PRAGMA synchronous=NORMAL", &e) || !exec("PRAGMA cache_size=-32768", &e))
+    if (!exec("PRAGMA journal_mode=WAL", &e) || !exec("PRAGMA synchronous=NORMAL", &e)
+        || !exec("PRAGMA cache_size=-32768", &e))
         return failed(QStringLiteral("cannot set up the journal of ") + path);
     if (!exec("BEGIN IMMEDIATE", &e))
         return failed(QStringLiteral("cannot write to ") + path);
@@ -476,7 +486,8 @@ StoreResult<void> PersistentStore::Private::createSchema()
             QStringList quoted;
             for (const QString& column : index)
                 quoted.append(storagevalue::quotedIdentifier(column));
-            const QString name = storagevalue::quotedIdentifier(QStringLiteral("Z_%1_%2").arg(entity->name(), index.join(u'_')));
+            const QString name =
+                storagevalue::quotedIdentifier(QStringLiteral("Z_%1_%2").arg(entity->name(), index.join(u'_')));
             const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                     .arg(name, tableName(*entity), quoted.join(QStringLiteral(", ")));
             if (!exec(sql.toUtf8().constData(), &e)) {
@@ -500,7 +511,9 @@ StoreResult<void> PersistentStore::Private::createSchema()
         if (!problem.isEmpty()) {
             return Failure{StoreError::make(
                 StoreError::Code::IncompatibleModel,
-                QStringLiteral("The model used to open the store is incompatible with the one used to create the store: ") + problem)};
+                QStringLiteral(
+                    "The model used to open the store is incompatible with the one used to create the store: ")
+                    + problem)};
         }
         return failed(QStringLiteral("cannot create the tables of ") + path);
     }
@@ -533,7 +546,8 @@ qint64 PersistentStore::newKey()
 StoreResult<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& query)
 {
     if (query.limit < 0 || query.offset < 0)
-        return Failure{StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset"))};
+        return Failure{
+            StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset"))};
     QString sortProblem;
     const QList<const EntityDescription*> tables = d->tables(query);
     for (const EntityDescription* table : tables)
@@ -579,7 +593,9 @@ StoreResult<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& que
     }
     if (!single && !rows.isEmpty()) {
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-            return recordorder::compare(query.sortDescriptors, {a.entity, &a.values, a.key}, {b.entity, &b.values, b.key}) < 0;
+            return recordorder::compare(query.sortDescriptors, {a.entity, &a.values, a.key},
+                                        {b.entity, &b.values, b.key})
+                   < 0;
         });
         if (query.offset > 0)
             rows.remove(0, std::min<qsizetype>(rows.size(), query.offset));
@@ -590,7 +606,7 @@ StoreResult<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& que
 }
 
 bool PersistentStore::Private::eachTable(const Query& query, const QString& select, StoreError* error,
-                                        const std::function<bool(sqlite3_stmt*)>& step)
+                                         const std::function<bool(sqlite3_stmt*)>& step)
 {
     for (const EntityDescription* table : tables(query)) {
         QString sql = select + tableName(*table);
@@ -696,7 +712,8 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
     };
     for (const Change& c : changes) {
         if (!c.entity || c.entity->isAbstract())
-            return rollback(StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
+            return rollback(
+                StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
         const EntityDescription& entity = *c.entity;
         QString sql;
         QVariantList bindings;
@@ -719,7 +736,8 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
             }
             if (sets.isEmpty())
                 continue;
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?").arg(tableName(entity), sets.join(QStringLiteral(", ")));
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?")
+                      .arg(tableName(entity), sets.join(QStringLiteral(", ")));
             bindings.append(c.key);
             break;
         }

@@ -50,9 +50,9 @@ public:
     struct Query
     {
         const EntityDescription* entity = nullptr;
-        PredicatePtr predicate;              // null: all rows
+        PredicatePtr predicate; // null: all rows
         QList<SortDescriptor> sortDescriptors;
-        qint64 limit = 0;                    // 0: none
+        qint64 limit = 0; // 0: none
         qint64 offset = 0;
         bool includesSubentities = true;
     };
@@ -70,8 +70,8 @@ public:
         Kind kind = Kind::Insert;
         const EntityDescription* entity = nullptr;
         qint64 key = 0;
-        QVector<QVariant> values;   // Insert: all values; Update: the changed ones (others ignored)
-        QBitArray changed;          // Update: which values changed
+        QVector<QVariant> values; // Insert: all values; Update: the changed ones (others ignored)
+        QBitArray changed;        // Update: which values changed
     };
     // Writes the changes in one transaction; on failure nothing is written.
     [[nodiscard]] StoreResult<void> apply(const QList<Change>& changes);
@@ -80,8 +80,8 @@ public:
     static constexpr qsizetype MaxCachedStatements = 128;
     struct StatementCacheStats
     {
-        qsizetype cached = 0;   // statements in the cache now
-        qint64 prepared = 0;    // statements prepared since the store was opened
+        qsizetype cached = 0; // statements in the cache now
+        qint64 prepared = 0;  // statements prepared since the store was opened
     };
     StatementCacheStats statementCacheStats() const;
 

@@ -114,8 +114,8 @@ PredicatePtr Predicate::comparisonOf(const Expression& left, Operator op, int op
     p->m_right = right;
     if (left.kind == Expression::Kind::Constant && right.kind == Expression::Kind::KeyPath) {
         // "5 < amount" is "amount > 5"; text and list operators have no mirror image.
-        static const Operator mirror[] = {Operator::Equal,        Operator::NotEqual, Operator::Greater,
-                                          Operator::GreaterOrEqual, Operator::Less,   Operator::LessOrEqual};
+        static const Operator mirror[] = {Operator::Equal,          Operator::NotEqual, Operator::Greater,
+                                          Operator::GreaterOrEqual, Operator::Less,     Operator::LessOrEqual};
         if (int(op) <= int(Operator::GreaterOrEqual)) {
             p->m_op = mirror[int(op)];
             std::swap(p->m_left, p->m_right);
@@ -179,17 +179,28 @@ QString Predicate::errorString() const
 QString Predicate::operatorText(Operator op)
 {
     switch (op) {
-    case Operator::Equal: return QStringLiteral("==");
-    case Operator::NotEqual: return QStringLiteral("!=");
-    case Operator::Less: return QStringLiteral("<");
-    case Operator::LessOrEqual: return QStringLiteral("<=");
-    case Operator::Greater: return QStringLiteral(">");
-    case Operator::GreaterOrEqual: return QStringLiteral(">=");
-    case Operator::BeginsWith: return QStringLiteral("BEGINSWITH");
-    case Operator::EndsWith: return QStringLiteral("ENDSWITH");
-    case Operator::Contains: return QStringLiteral("CONTAINS");
-    case Operator::Like: return QStringLiteral("LIKE");
-    case Operator::In: return QStringLiteral("IN");
+    case Operator::Equal:
+        return QStringLiteral("==");
+    case Operator::NotEqual:
+        return QStringLiteral("!=");
+    case Operator::Less:
+        return QStringLiteral("<");
+    case Operator::LessOrEqual:
+        return QStringLiteral("<=");
+    case Operator::Greater:
+        return QStringLiteral(">");
+    case Operator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case Operator::BeginsWith:
+        return QStringLiteral("BEGINSWITH");
+    case Operator::EndsWith:
+        return QStringLiteral("ENDSWITH");
+    case Operator::Contains:
+        return QStringLiteral("CONTAINS");
+    case Operator::Like:
+        return QStringLiteral("LIKE");
+    case Operator::In:
+        return QStringLiteral("IN");
     }
     return {};
 }
@@ -216,7 +227,8 @@ QString Predicate::format() const
         return expressionText(m_left) + u' ' + op + u' ' + expressionText(m_right);
     }
     case Kind::Not:
-        return QStringLiteral("NOT ") + (m_subpredicates.value(0) ? u'(' + m_subpredicates[0]->format() + u')' : QString());
+        return QStringLiteral("NOT ")
+               + (m_subpredicates.value(0) ? u'(' + m_subpredicates[0]->format() + u')' : QString());
     case Kind::And:
     case Kind::Or: {
         QStringList parts;

@@ -27,7 +27,19 @@ class Predicate
 {
 public:
     enum class Kind { Invalid, True, False, Comparison, And, Or, Not };
-    enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, BeginsWith, EndsWith, Contains, Like, In };
+    enum class Operator {
+        Equal,
+        NotEqual,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        BeginsWith,
+        EndsWith,
+        Contains,
+        Like,
+        In
+    };
     enum Option { CaseInsensitive = 1, DiacriticInsensitive = 2 };
 
     // How deep conditions may nest: the AND, OR and NOT levels of the tree, and lists in lists (the
@@ -92,8 +104,8 @@ public:
 
     struct Sql
     {
-        QString where;            // a boolean SQL expression over the entity's table columns
-        QVariantList bindings;    // values for the ?NNN placeholders, in order
+        QString where;         // a boolean SQL expression over the entity's table columns
+        QVariantList bindings; // values for the ?NNN placeholders, in order
     };
     // The SQL form for the entity's table; nullopt and `error` as validate(). Keys become quoted
     // column names, every value a bound parameter.

@@ -67,11 +67,21 @@ bool PredicateParser::tokenize(QString* error)
                 if (d == u'\\' && i + 1 < s.size()) {
                     const QChar e = s[i + 1];
                     switch (e.unicode()) {
-                    case 'n': text += u'\n'; break;
-                    case 't': text += u'\t'; break;
-                    case 'r': text += u'\r'; break;
-                    case '0': text += QChar(0); break;
-                    default: text += e; break;
+                    case 'n':
+                        text += u'\n';
+                        break;
+                    case 't':
+                        text += u'\t';
+                        break;
+                    case 'r':
+                        text += u'\r';
+                        break;
+                    case '0':
+                        text += QChar(0);
+                        break;
+                    default:
+                        text += e;
+                        break;
                     }
                     i += 2;
                     continue;
@@ -86,8 +96,9 @@ bool PredicateParser::tokenize(QString* error)
         } else if (c.isDigit() || (c == u'-' && i + 1 < s.size() && (s[i + 1].isDigit() || s[i + 1] == u'.'))
                    || (c == u'.' && i + 1 < s.size() && s[i + 1].isDigit())) {
             qsizetype j = i + 1;
-            while (j < s.size() && (s[j].isDigit() || s[j] == u'.' || s[j] == u'e' || s[j] == u'E'
-                                    || ((s[j] == u'-' || s[j] == u'+') && (s[j - 1] == u'e' || s[j - 1] == u'E'))))
+            while (j < s.size()
+                   && (s[j].isDigit() || s[j] == u'.' || s[j] == u'e' || s[j] == u'E'
+                       || ((s[j] == u'-' || s[j] == u'+') && (s[j - 1] == u'e' || s[j - 1] == u'E'))))
                 ++j;
             t.kind = Token::Kind::Number;
             t.text = s.mid(i, j - i);
@@ -399,8 +410,8 @@ bool PredicateParser::parseExpression(Predicate::Expression& out)
             out.constant = QVariant();
             return true;
         }
-        static const char* const reserved[] = {"AND", "OR", "NOT", "BEGINSWITH", "ENDSWITH", "CONTAINS", "LIKE", "IN",
-                                               "TRUEPREDICATE", "FALSEPREDICATE"};
+        static const char* const reserved[] = {"AND",      "OR",   "NOT", "BEGINSWITH",    "ENDSWITH",
+                                               "CONTAINS", "LIKE", "IN",  "TRUEPREDICATE", "FALSEPREDICATE"};
         for (const char* word : reserved)
             if (isKeyword(t, word))
                 return false;

@@ -17,7 +17,21 @@ public:
 private:
     struct Token
     {
-        enum class Kind { End, Identifier, String, Number, Operator, LParen, RParen, LBrace, RBrace, Comma, Options, KeyArgument, ValueArgument };
+        enum class Kind {
+            End,
+            Identifier,
+            String,
+            Number,
+            Operator,
+            LParen,
+            RParen,
+            LBrace,
+            RBrace,
+            Comma,
+            Options,
+            KeyArgument,
+            ValueArgument
+        };
         Kind kind = Kind::End;
         QString text;
         int position = 0;

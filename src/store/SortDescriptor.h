@@ -7,10 +7,10 @@
 struct SortDescriptor
 {
     enum class Comparison {
-        Default,                     // numbers by value, texts by code unit, dates by time
-        CaseInsensitive,             // texts case-folded
-        LocalizedCaseInsensitive,    // the user's collation, ignoring case
-        Localized,                   // the user's collation
+        Default,                  // numbers by value, texts by code unit, dates by time
+        CaseInsensitive,          // texts case-folded
+        LocalizedCaseInsensitive, // the user's collation, ignoring case
+        Localized,                // the user's collation
     };
 
     SortDescriptor() = default;

@@ -73,6 +73,7 @@ int registerStoreFunctions(sqlite3* db)
     if (rc == SQLITE_OK)
         rc = sqlite3_create_collation_v2(db, "ZQLOCALIZED", SQLITE_UTF8, nullptr, localizedCollation, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_collation_v2(db, "ZQLOCALIZEDNOCASE", SQLITE_UTF8, reinterpret_cast<void*>(std::uintptr_t(1)), localizedCollation, nullptr);
+        rc = sqlite3_create_collation_v2(db, "ZQLOCALIZEDNOCASE", SQLITE_UTF8,
+                                         reinterpret_cast<void*>(std::uintptr_t(1)), localizedCollation, nullptr);
     return rc;
 }

@@ -12,14 +12,14 @@ struct StoreError
 {
     enum class Code {
         None,
-        InvalidPredicate,   // did not parse
+        InvalidPredicate, // did not parse
         UnknownEntity,
-        UnknownKey,         // a key the entity lacks
-        WrongValueType,     // a value the attribute cannot hold
-        InvalidRequest,     // a negative limit, an abstract entity to insert...
-        SqlFailure,         // SQLite refused
-        ContextFailure,     // a parent refused a child's changes
-        IncompatibleModel,  // the file's tables were made for another model
+        UnknownKey,        // a key the entity lacks
+        WrongValueType,    // a value the attribute cannot hold
+        InvalidRequest,    // a negative limit, an abstract entity to insert...
+        SqlFailure,        // SQLite refused
+        ContextFailure,    // a parent refused a child's changes
+        IncompatibleModel, // the file's tables were made for another model
     };
 
     Code code = Code::None;

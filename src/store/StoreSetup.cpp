@@ -4,7 +4,8 @@
 #include "foundation/QYUndoManager.h"
 #include "foundation/XLogThrowException.h"
 
-ManagedObjectContextPtr zqSetupCoreDataStack(const QString& sqlitePath, const QString& bundlePath, const QVariant& workspace)
+ManagedObjectContextPtr zqSetupCoreDataStack(const QString& sqlitePath, const QString& bundlePath,
+                                             const QVariant& workspace)
 {
     const QString modelPath = ManagedObjectModel::modelPathInBundle(bundlePath);
     if (modelPath.isEmpty())
@@ -20,7 +21,8 @@ ManagedObjectContextPtr zqSetupCoreDataStack(const QString& sqlitePath, const QS
         MuraLogger::error(QStringLiteral("Error adding persistent store: ") + store.error().description);
         throw CoreDataError::problemsWithStore;
     }
-    ManagedObjectContextPtr context = ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, *store);
+    ManagedObjectContextPtr context =
+        ManagedObjectContext::create(ManagedObjectContext::ConcurrencyType::MainQueue, *store);
     if (workspace.isValid())
         context->setUserInfoValue(QStringLiteral("workspace"), workspace);
     auto undo = std::make_shared<QYUndoManager>();

@@ -80,8 +80,8 @@ std::optional<qint64> parseInteger(QStringView text)
         if (c < u'0' || c > u'9')
             return std::nullopt;
         const int digit = c.unicode() - u'0';
-        if (__builtin_mul_overflow(value, 10, &value) ||
-            (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+        if (__builtin_mul_overflow(value, 10, &value)
+            || (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
             return std::nullopt;
     }
     return value;
@@ -91,9 +91,9 @@ std::optional<qint64> parseInteger(QStringView text)
 
 QString assetUrl(const QString& clientId, qint64 index, const AssetInfo& info)
 {
-    return QStringLiteral("asset:///") + percentEncoded(clientId) + QLatin1Char('/') + QString::number(index) +
-           QLatin1Char('/') + percentEncoded(info.name) + QStringLiteral("?t=") + percentEncoded(info.type) +
-           QStringLiteral("&s=") + QString::number(info.size) + QStringLiteral("&d=") + percentEncoded(info.checksum);
+    return QStringLiteral("asset:///") + percentEncoded(clientId) + QLatin1Char('/') + QString::number(index)
+           + QLatin1Char('/') + percentEncoded(info.name) + QStringLiteral("?t=") + percentEncoded(info.type)
+           + QStringLiteral("&s=") + QString::number(info.size) + QStringLiteral("&d=") + percentEncoded(info.checksum);
 }
 
 std::optional<AssetUrlInfo> assetInfoFromAssetUrl(const std::optional<QString>& text)
@@ -149,8 +149,8 @@ std::optional<AssetUrlInfo> assetInfoFromAssetUrl(const std::optional<QString>& 
         else
             items.insert(percentDecoded(item.first(equals)), percentDecoded(item.sliced(equals + 1)));
     }
-    const auto size = items.contains(QStringLiteral("s")) ? parseInteger(items.value(QStringLiteral("s")))
-                                                           : std::nullopt;
+    const auto size =
+        items.contains(QStringLiteral("s")) ? parseInteger(items.value(QStringLiteral("s"))) : std::nullopt;
     if (!size) {
         MuraLogger::warning(QStringLiteral("Size is missing!"));
         return std::nullopt;

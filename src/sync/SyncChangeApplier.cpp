@@ -84,8 +84,7 @@ SyncChangeApplier::SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectC
 {
 }
 
-BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, const QString& uid,
-                                            QString& entityName)
+BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName)
 {
     BaseSchema* record = m_parts.records.find(uid, m_moc);
     if (!kind) {
@@ -107,8 +106,8 @@ BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, 
             return record;
         }
     }
-    MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for ") + entityName +
-                        QStringLiteral(" with id=") + uid);
+    MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for ") + entityName
+                        + QStringLiteral(" with id=") + uid);
     return nullptr;
 }
 
@@ -131,8 +130,8 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
     // This computer's own settings record (its uid is the device id) comes only from this computer;
     // a rebuild reads it back from the package.
     if (!m_parts.freshBuild && uid == m_deviceId) {
-        MuraLogger::warning(QStringLiteral("#sync #read 💥 Ignoring a change of this computer's settings from ") +
-                            remoteClientId);
+        MuraLogger::warning(QStringLiteral("#sync #read 💥 Ignoring a change of this computer's settings from ")
+                            + remoteClientId);
         return false;
     }
     QString entityName;
@@ -151,9 +150,9 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
     call.entry = m_parts.history.historyFor(uid, *record);
     call.affectedKeys = &affectedKeys;
     if (!fresh)
-        MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid +
-                         QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ") +
-                         zqJSONString(call.entry.history));
+        MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid
+                         + QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ")
+                         + zqJSONString(call.entry.history));
 
     const SyncNameMaps& maps = m_parts.maps;
     for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
@@ -196,21 +195,21 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
     const auto held = call.entry.stampOf(key, m_parts.localClientId);
     const bool taken = SyncStamp{call.vtRemote, call.remoteClientId}.winsOver(held);
     if (!fresh && held && held->version > call.vtRemote)
-        MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value is newer for ") + call.kindText + QLatin1Char('.') +
-                          key);
+        MuraLogger::debug(QStringLiteral("#sync #read ✅ Local value is newer for ") + call.kindText + QLatin1Char('.')
+                          + key);
     if (!fresh && held && held->version == call.vtRemote) {
-        MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText + QLatin1Char('.') +
-                            key + QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ") +
-                            QString::number(call.vtRemote));
+        MuraLogger::warning(QStringLiteral("#sync #read 💥 Conflict detected for ") + call.kindText + QLatin1Char('.')
+                            + key + QStringLiteral(" for #") + call.uid + QStringLiteral(" at time ")
+                            + QString::number(call.vtRemote));
         MuraLogger::debug((taken ? QStringLiteral("#sync #read ✅ Remote value wins for ")
-                                 : QStringLiteral("#sync #read ✅ Local value wins for ")) +
-                          call.kindText + QLatin1Char('.') + key);
+                                 : QStringLiteral("#sync #read ✅ Local value wins for "))
+                          + call.kindText + QLatin1Char('.') + key);
     }
     if (!taken)
         return false;
     if (!fresh)
-        MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText +
-                          QLatin1Char('.') + key);
+        MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText + QLatin1Char('.')
+                          + key);
     call.entry.recordKey(key, call.vtRemote, call.remoteClientId);
     if (!fresh) // the keys are counted for the log of an ordinary pass only
         call.affectedKeys->insert(key);
@@ -251,8 +250,7 @@ void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString
         return;
     }
     const AttributeDescription* attribute = call.record->entity().attribute(name);
-    if (attribute && attribute->type() == AttributeDescription::Type::Binary &&
-        value.typeId() == QMetaType::QString) {
+    if (attribute && attribute->type() == AttributeDescription::Type::Binary && value.typeId() == QMetaType::QString) {
         applyValue(call, QByteArray::fromBase64(value.toString().toLatin1(), QByteArray::Base64UrlEncoding), name);
         return;
     }

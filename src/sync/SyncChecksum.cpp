@@ -10,7 +10,7 @@ QString syncChecksumText(QByteArrayView data)
 
 QString syncChecksumTextFromDigest(QByteArrayView digest)
 {
-    const QByteArray text = digest.toByteArray().toBase64(QByteArray::Base64UrlEncoding |
-                                                          QByteArray::OmitTrailingEquals);
+    const QByteArray text =
+        digest.toByteArray().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QString::fromLatin1(text);
 }

@@ -30,8 +30,9 @@ const QList<QRegularExpression>& conflictPatterns()
             // Nextcloud, ownCloud, Dropbox: "name (conflicted copy 2024-01-01 120000).ext",
             // "name (Bob's conflicted copy 2024-01-01 (1)).ext", "name (Selective Sync Conflict).ext"
             QRegularExpression(
-                QStringLiteral(R"(^(.+?) \((?:[^()]|\(\d+\))*(?:conflicted copy|selective sync conflict)(?:[^()]|\(\d+\))*\))") +
-                    ext,
+                QStringLiteral(
+                    R"(^(.+?) \((?:[^()]|\(\d+\))*(?:conflicted copy|selective sync conflict)(?:[^()]|\(\d+\))*\))")
+                    + ext,
                 options),
             // older ownCloud: "name_conflict-20240101-120000.ext"
             QRegularExpression(QStringLiteral(R"(^(.+?)_conflict-\d{8}-\d{6})") + ext, options),
@@ -155,8 +156,8 @@ bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& file
                 const FileStatus written = files.writeFileAtomically(target, data);
                 resolved = written.ok();
                 if (!resolved)
-                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ') +
-                                        written.message());
+                    MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ')
+                                        + written.message());
             }
         }
         if (resolved && !files.remove(source).ok()) {

@@ -92,8 +92,9 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
 
     // A package left without its identity would get a new workspace id at every opening, so the
     // opening fails instead (the write has logged why).
-    if (!infoUsable && !writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, current.localClientId, syncDeviceId(),
-                                           *m_fileSystem))
+    if (!infoUsable
+        && !writeNewInfoFile(infoFileURL(m_packagePath), m_workspaceId, current.localClientId, syncDeviceId(),
+                             *m_fileSystem))
         throw XLogThrowException::logged(QStringLiteral("Could not write ") + infoFileURL(m_packagePath));
     m_status = std::make_unique<SyncStatusHolder>(current, m_statusFileUrl, *m_fileSystem, *m_queue);
 
@@ -104,18 +105,18 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_outbox = std::make_unique<SyncOutbox>(m_localStorageFolder + QStringLiteral("/outbox"), *m_fileSystem, *m_queue,
                                             *m_transactions, *m_files, *m_status);
     m_history = std::make_unique<SyncHistoryCache>(current.localClientId);
-    m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox,
-                                                             isRemoteChangesMode, current.localClientId);
+    m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox, isRemoteChangesMode,
+                                                             current.localClientId);
     SyncTriggers::Reads& reads = *this;
-    m_triggers = std::make_unique<SyncTriggers>(reads, *m_syncQueue, m_transactionsFolder, localChangesFolderUrl(),
-                                                m_clock);
-    m_conflictScan = std::make_unique<SyncConflictScan>(
-        m_packagePath, *m_fileSystem, [clock = m_clock] { return qint64(clock->now().count()); });
+    m_triggers =
+        std::make_unique<SyncTriggers>(reads, *m_syncQueue, m_transactionsFolder, localChangesFolderUrl(), m_clock);
+    m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem,
+                                                        [clock = m_clock] { return qint64(clock->now().count()); });
 
-    MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=") +
-                     boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId +
-                     QStringLiteral(", localStorageUrl=") + m_localStorageFolder + QStringLiteral(", clientId=") +
-                     current.localClientId + QStringLiteral(", localIndex=") + QString::number(current.localIndex));
+    MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=")
+                     + boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId
+                     + QStringLiteral(", localStorageUrl=") + m_localStorageFolder + QStringLiteral(", clientId=")
+                     + current.localClientId + QStringLiteral(", localIndex=") + QString::number(current.localIndex));
 }
 
 SyncDataObserverCRDT::~SyncDataObserverCRDT()
@@ -133,9 +134,9 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
         return;
     }
     if (status->databaseVersion != kDatabaseVersion) {
-        MuraLogger::info(QStringLiteral("#sync Database format changed from ") +
-                         QString::number(status->databaseVersion) + QStringLiteral(" to ") +
-                         QString::number(kDatabaseVersion));
+        MuraLogger::info(QStringLiteral("#sync Database format changed from ")
+                         + QString::number(status->databaseVersion) + QStringLiteral(" to ")
+                         + QString::number(kDatabaseVersion));
         m_freshBuild = true;
     }
     if (!m_fileSystem->stat(localDatabaseUrl()).exists()) {
@@ -150,8 +151,8 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
     // client's numbers a second time.
     const bool otherWorkspace = !status->workspaceId.isEmpty() && status->workspaceId != m_workspaceId;
     if (otherWorkspace || status->libraryUrl != localLibraryUrl(m_packagePath)) {
-        MuraLogger::info(QStringLiteral("#sync Status belongs to another library: workspaceId=") +
-                         status->workspaceId + QStringLiteral(", libraryUrl=") + status->libraryUrl);
+        MuraLogger::info(QStringLiteral("#sync Status belongs to another library: workspaceId=") + status->workspaceId
+                         + QStringLiteral(", libraryUrl=") + status->libraryUrl);
         m_freshBuild = true;
     }
 }
@@ -184,7 +185,8 @@ void SyncDataObserverCRDT::addObservers()
     m_contextObserverTokens = m_collector->attach(*moc, weak_from_this());
     m_outbox->recover(*moc);
     m_outbox->publishReady();
-    m_presenter = std::make_unique<SyncFilePresenter>(m_packagePath, m_transactionsFolder, *m_conflictScan, *m_triggers);
+    m_presenter =
+        std::make_unique<SyncFilePresenter>(m_packagePath, m_transactionsFolder, *m_conflictScan, *m_triggers);
 }
 
 void SyncDataObserverCRDT::stop()
@@ -248,8 +250,8 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
     if (!beginReadPass())
         return {};
     const SyncMergeParts merge{*m_history, m_entityCache, maps(), m_host, localClientId(), m_freshBuild};
-    SyncReadResult result =
-        SyncRemoteReader(merge, *m_transactions, *m_conflictScan).applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
+    SyncReadResult result = SyncRemoteReader(merge, *m_transactions, *m_conflictScan)
+                                .applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
     return result;
 }

@@ -47,9 +47,8 @@ class SyncDataObserverCRDT : public std::enable_shared_from_this<SyncDataObserve
 public:
     // The engine is shared: read operations keep it alive until they end, also after the library
     // has closed.
-    static std::shared_ptr<SyncDataObserverCRDT> create(SyncLibraryHost& host, bool forceRebuild,
-                                                        const QString& dataFolder = {},
-                                                        SyncEnvironment environment = {});
+    static std::shared_ptr<SyncDataObserverCRDT>
+    create(SyncLibraryHost& host, bool forceRebuild, const QString& dataFolder = {}, SyncEnvironment environment = {});
 
     // Builds the engine for the host's package. `dataFolder` is the folder that holds the
     // per-device folders (empty: the user's data folder). With `forceRebuild` the per-device

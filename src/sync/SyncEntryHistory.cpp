@@ -276,8 +276,8 @@ QVariantMap decodeSyncHistory(const QByteArray& data)
         return {};
     }
     if (!syncjson::isObject(*json)) {
-        MuraLogger::warning(QStringLiteral("syncHistory.get: expected [String: Any], got ") +
-                            QString::fromUtf8(data.left(200)));
+        MuraLogger::warning(QStringLiteral("syncHistory.get: expected [String: Any], got ")
+                            + QString::fromUtf8(data.left(200)));
         return {};
     }
     return json->toMap();

@@ -52,8 +52,8 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
         (void)m_fileSystem->makeFolders(QFileInfo(m_lockFilePath).absolutePath());
         lock.emplace(m_lockFilePath);
         if (!lock->lock()) {
-            MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath +
-                                QLatin1Char(' ') + lock->errorString());
+            MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath + QLatin1Char(' ')
+                                + lock->errorString());
             return false;
         }
     }
@@ -67,8 +67,8 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
         written = m_fileSystem->writeFileAtomically(path, data);
     if (written.ok())
         return true;
-    MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ") +
-                        written.message());
+    MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
+                        + written.message());
     return false;
 }
 

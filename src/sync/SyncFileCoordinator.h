@@ -54,4 +54,5 @@ private:
 };
 
 // Reads a whole file of at most `maxBytes`; nothing (and the reason) when it cannot.
-[[nodiscard]] std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes, QString* error = nullptr);
+[[nodiscard]] std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes,
+                                                          QString* error = nullptr);

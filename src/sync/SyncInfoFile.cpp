@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace {
 
 constexpr qint64 kMaxInfoFileBytes = 1 << 20;
@@ -24,10 +23,8 @@ constexpr qint64 kMaxInfoFileBytes = 1 << 20;
 QVariantMap SyncInfoFile::toJsonObject() const
 {
     QVariantMap object{
-        {QStringLiteral("apiVersion"), apiVersion},
-        {QStringLiteral("workspaceId"), workspaceId},
-        {QStringLiteral("workspaceType"), workspaceType},
-        {QStringLiteral("createClientId"), createClientId},
+        {QStringLiteral("apiVersion"), apiVersion},       {QStringLiteral("workspaceId"), workspaceId},
+        {QStringLiteral("workspaceType"), workspaceType}, {QStringLiteral("createClientId"), createClientId},
         {QStringLiteral("createDate"), createDate},
     };
     if (createDeviceId)
@@ -56,9 +53,9 @@ std::optional<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value, 
     if (!apiVersion || !workspaceId || !workspaceType || !createClientId || !createDate)
         return std::nullopt;
     SyncInfoFile info{*apiVersion, *workspaceId, *workspaceType, *createClientId, *createDate, {}, {}, {}};
-    const bool ok = optional(object, QStringLiteral("createDeviceId"), info.createDeviceId, string, error) &&
-                    optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integral, error) &&
-                    optional(object, QStringLiteral("contentCompression"), info.contentCompression, integral, error);
+    const bool ok = optional(object, QStringLiteral("createDeviceId"), info.createDeviceId, string, error)
+                    && optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integral, error)
+                    && optional(object, QStringLiteral("contentCompression"), info.contentCompression, integral, error);
     if (!ok)
         return std::nullopt;
     return info;

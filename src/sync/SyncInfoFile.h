@@ -29,8 +29,8 @@ struct SyncInfoFile
     bool operator==(const SyncInfoFile&) const = default;
 };
 
-inline constexpr qint64 kSyncInfoApiVersion = 3;       // the generation this program writes
-inline constexpr qint64 kSyncInfoNewerApiVersion = 4;  // from here on a newer program made the package
+inline constexpr qint64 kSyncInfoApiVersion = 3;      // the generation this program writes
+inline constexpr qint64 kSyncInfoNewerApiVersion = 4; // from here on a newer program made the package
 inline const QString kSyncWorkspaceType = QStringLiteral("tabrino2");
 inline const QString kSyncInfoFileName = QStringLiteral("info.json");
 
@@ -40,16 +40,18 @@ QString infoFileURL(const QString& libraryPath);
 // Reads the package's identity file. `path` is the package folder or the file itself (a path whose
 // last component is "info.json"). A missing, unreadable, non-JSON or incomplete file gives nothing
 // and the reason in `error`; it never throws.
-std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr, FileSystem& files = *FileSystem::local());
+std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr,
+                                         FileSystem& files = *FileSystem::local());
 
 // Writes pretty-printed JSON with sorted keys, atomically (readers see the old or the new file).
-[[nodiscard]] bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files = *FileSystem::local());
+[[nodiscard]] bool writeInfoFile(const QString& filePath, const SyncInfoFile& info,
+                                 FileSystem& files = *FileSystem::local());
 
 // A new identity of this program's generation, created now by the given client on this device.
 SyncInfoFile makeNewInfoFile(const QString& workspaceId, const QString& clientId, const QString& deviceId);
 // makeNewInfoFile then writeInfoFile; a failed write is logged and reported.
 [[nodiscard]] bool writeNewInfoFile(const QString& filePath, const QString& workspaceId, const QString& clientId,
-                      const QString& deviceId, FileSystem& files = *FileSystem::local());
+                                    const QString& deviceId, FileSystem& files = *FileSystem::local());
 
 // What a package's identity allows when the library is opened.
 enum class SyncInfoCheck {

@@ -31,8 +31,8 @@ bool transactionWriteInitalChanges(const QString& packagePath, const QString& /*
         if (record.value(QStringLiteral("_deleted")).typeId() != QMetaType::Bool)
             record.insert(QStringLiteral("_deleted"), false);
         const QVariant created = record.value(QStringLiteral("created"));
-        const bool isNumber = syncjson::integer(created) || created.typeId() == QMetaType::Double ||
-                              created.typeId() == qMetaTypeId<Decimal>();
+        const bool isNumber = syncjson::integer(created) || created.typeId() == QMetaType::Double
+                              || created.typeId() == qMetaTypeId<Decimal>();
         if (!isNumber)
             record.insert(QStringLiteral("created"), now);
         records.append(record);
@@ -47,7 +47,8 @@ bool transactionWriteInitalChanges(const QString& packagePath, const QString& /*
     if (written.ok())
         written = files.writeFileAtomically(file, encodeTransaction(records, now));
     if (!written.ok()) {
-        MuraLogger::error(QStringLiteral("Error writing changes: ") + (written.message().isEmpty() ? file : written.message()));
+        MuraLogger::error(QStringLiteral("Error writing changes: ")
+                          + (written.message().isEmpty() ? file : written.message()));
         return false;
     }
     return true;

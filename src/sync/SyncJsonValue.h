@@ -56,8 +56,14 @@ inline std::optional<QString> string(const QVariant& value)
     return std::nullopt;
 }
 
-inline bool isObject(const QVariant& value) { return value.typeId() == QMetaType::QVariantMap; }
-inline bool isArray(const QVariant& value) { return value.typeId() == QMetaType::QVariantList; }
+inline bool isObject(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap;
+}
+inline bool isArray(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantList;
+}
 
 inline std::optional<QVariantMap> object(const QVariant& value)
 {
@@ -76,7 +82,10 @@ auto required(const QVariantMap& object, const QString& key, Read read, QString*
     return value;
 }
 
-inline bool isNull(const QVariant& value) { return value.typeId() == QMetaType::Nullptr; }
+inline bool isNull(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Nullptr;
+}
 
 // An optional member: missing or null is fine (other writers put null for a value they do not
 // have), present with another type is not.

@@ -19,9 +19,9 @@
 #include "foundation/Notifications.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QHash>
 #include <QSet>
+#include <QTimeZone>
 
 #include <array>
 
@@ -30,7 +30,7 @@ namespace {
 // Compared with the key a change record would carry.
 bool isNeverSent(const QString& name)
 {
-    static const std::array<QStringView, 8> kKeys = {u"syncHistory_", u"syncTime_", u"uid",      u"statusCode",
+    static const std::array<QStringView, 8> kKeys = {u"syncHistory_", u"syncTime_", u"uid",     u"statusCode",
                                                      u"documents",    u"document",  u"updated", u"source"};
     for (const QStringView key : kKeys)
         if (name == key)
@@ -133,9 +133,8 @@ QList<int> SyncLocalChangeCollector::attach(ManagedObjectContext& moc, std::weak
     tokens.append(moc.addObserver(ContextEvent::WillSave, [this](ManagedObjectContext& context, const ChangeSet& set) {
         collectLocalChanges(context, set);
     }));
-    tokens.append(moc.addObserver(ContextEvent::DidSave, [this](ManagedObjectContext&, const ChangeSet&) {
-        m_outbox.confirm();
-    }));
+    tokens.append(moc.addObserver(ContextEvent::DidSave,
+                                  [this](ManagedObjectContext&, const ChangeSet&) { m_outbox.confirm(); }));
     tokens.append(moc.addObserver(ContextEvent::ObjectsDidChange,
                                   [this](ManagedObjectContext&, const ChangeSet& set) { postRefresh(set); }));
     return tokens;
@@ -143,11 +142,11 @@ QList<int> SyncLocalChangeCollector::attach(ManagedObjectContext& moc, std::weak
 
 void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, const ChangeSet& changes)
 {
-    MuraLogger::info(QStringLiteral("🕵🏻♂️ Collecting changes isRemote=") +
-                     QString::number(m_remoteChangesMode.load()));
+    MuraLogger::info(QStringLiteral("🕵🏻♂️ Collecting changes isRemote=")
+                     + QString::number(m_remoteChangesMode.load()));
     if (!moc.persistentStore()) {
-        MuraLogger::debug(
-            QStringLiteral("🕵🏻♂️ Skipping change collection - MOC is invalid or has no persistent store coordinator"));
+        MuraLogger::debug(QStringLiteral(
+            "🕵🏻♂️ Skipping change collection - MOC is invalid or has no persistent store coordinator"));
         return;
     }
     // A save that never reported success leaves its changes pending; they come again now.
@@ -157,7 +156,8 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     for (const ObjectChange& change : changes.deleted) {
         if (change.origin == ChangeOrigin::Merge || change.entityName.isEmpty())
             continue;
-        const QString uid = change.uid.isEmpty() ? change.oldValues.value(QStringLiteral("uid")).toString() : change.uid;
+        const QString uid =
+            change.uid.isEmpty() ? change.oldValues.value(QStringLiteral("uid")).toString() : change.uid;
         if (uid.isEmpty())
             continue;
         auto* record = dynamic_cast<BaseSchema*>(change.object);
@@ -270,8 +270,7 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
     record.setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
     record.setPrimitiveValue(QStringLiteral("syncHistory_"), storedHistory);
 
-    const SyncChangeRecord line =
-        SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);
+    const SyncChangeRecord line = SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);
     MuraLogger::debug(QStringLiteral("Changed object: ") + uid + QStringLiteral(" ") + values.keys().join(u','));
     return line.toJsonObject();
 }

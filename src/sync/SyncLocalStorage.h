@@ -37,4 +37,4 @@ inline const QString kSyncStatusFileName = QStringLiteral("status-5.json");
 // Deletes the per-device folder with everything in it (a rebuild), after checking that it lies
 // directly inside the data folder.
 [[nodiscard]] bool removeLocalStorageFolder(const QString& workspaceId, const QString& libraryPath,
-                              FileSystem& files = *FileSystem::local());
+                                            FileSystem& files = *FileSystem::local());

@@ -67,8 +67,7 @@ const SyncNameMaps& SyncNameMaps::shared()
     return maps;
 }
 
-SyncNameMaps::SyncNameMaps()
-    : m_kind(kindPairs()), m_fieldRead(fieldReadPairs()), m_fieldWrite(fieldWritePairs())
+SyncNameMaps::SyncNameMaps() : m_kind(kindPairs()), m_fieldRead(fieldReadPairs()), m_fieldWrite(fieldWritePairs())
 {
     for (const QString& key : m_fieldRead.extToIntDict().keys()) {
         const char16_t first = key.isEmpty() ? 0 : key.front().unicode();
@@ -105,9 +104,9 @@ QString SyncNameMaps::attributeForExternalKey(const QString& key) const
 
 bool isDecimalKey(QStringView name)
 {
-    static constexpr std::array<QStringView, 11> kNames = {u"gross",   u"amount",      u"tax",     u"net",
-                                                           u"price",   u"total",       u"discount", u"taxAmount",
-                                                           u"percent", u"taxPercent",  u"exchangeRate"};
+    static constexpr std::array<QStringView, 11> kNames = {u"gross",   u"amount",     u"tax",         u"net",
+                                                           u"price",   u"total",      u"discount",    u"taxAmount",
+                                                           u"percent", u"taxPercent", u"exchangeRate"};
     return contains(kNames, name);
 }
 

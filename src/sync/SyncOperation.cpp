@@ -36,14 +36,14 @@ SyncOperation::SyncOperation(SyncOperationParts parts) : m_parts(std::move(parts
 {
     m_syncReadOperationCount = m_parts.number;
     XLogAssert(m_parts.host.mainContext() != nullptr, QStringLiteral("Library MOC is nil"));
-    MuraLogger::debug(QStringLiteral("#op init ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.') +
-                      m_uid);
+    MuraLogger::debug(QStringLiteral("#op init ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.')
+                      + m_uid);
 }
 
 void SyncOperation::main()
 {
-    MuraLogger::debug(QStringLiteral("#op main ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.') +
-                      m_uid);
+    MuraLogger::debug(QStringLiteral("#op main ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.')
+                      + m_uid);
     m_startedAt = QDateTime::currentDateTimeUtc();
     SyncReadPass& readPass = *m_parts.readPass;
     const ManagedObjectContextPtr moc = m_parts.host.mainContext();
@@ -76,15 +76,15 @@ void SyncOperation::main()
         if (fresh && !save && save.error().code == StoreError::Code::InvalidRequest) {
             // Refused, nothing written: it touched a record the main context made and has not
             // saved yet, so the changes take the usual way.
-            MuraLogger::info(QStringLiteral("#sync #read Fresh build saves through the main context: ") +
-                             save.error().description);
+            MuraLogger::info(QStringLiteral("#sync #read Fresh build saves through the main context: ")
+                             + save.error().description);
             save = child->save();
         }
         saved = save.ok();
         --m_parts.remoteChangesMode;
         if (!saved)
-            MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ") +
-                                save.error().description);
+            MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ")
+                                + save.error().description);
     });
     if (saved) {
         moc->performAndWait([&] {
@@ -123,8 +123,8 @@ void SyncOperation::main()
         if (const auto alive = lifetime.lock())
             host->updateChangeCountCleared();
     });
-    MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) +
-                      QLatin1Char('.') + m_uid);
+    MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.')
+                      + m_uid);
     if (fresh || m_syncReadOperationCount <= 0)
         zqRunOnMainSync([this] { finishLoading(); });
     else if (saved && settingsChanged)
@@ -138,8 +138,8 @@ void SyncOperation::finishLoading()
     host.migrateSettings();
     if (!applyDefaultCurrency())
         return;
-    MuraLogger::debug(QStringLiteral("#op finish loading ") + QString::number(m_syncReadOperationCount) +
-                      QLatin1Char('.') + m_uid);
+    MuraLogger::debug(QStringLiteral("#op finish loading ") + QString::number(m_syncReadOperationCount)
+                      + QLatin1Char('.') + m_uid);
     host.finishLoading();
 }
 
@@ -149,14 +149,15 @@ bool SyncOperation::applyDefaultCurrency()
     if (!moc)
         return false;
     QString currency;
-    if (auto* settings = BaseSchema::zqGetRecordForce<SettingsSchema>(moc.get(), QString::fromUtf16(SettingsSchema::kSingletonUid)))
+    if (auto* settings =
+            BaseSchema::zqGetRecordForce<SettingsSchema>(moc.get(), QString::fromUtf16(SettingsSchema::kSingletonUid)))
         currency = settings->stringValue(QStringLiteral("sCurrency"));
     if (currency.isEmpty()) {
         currency = QLocale().currencySymbol(QLocale::CurrencyIsoCode);
         if (currency.isEmpty())
             currency = QStringLiteral("USD");
-        MuraLogger::warning(QStringLiteral("Error: settings currency is empty, should be set by now! Fallback to ") +
-                            currency);
+        MuraLogger::warning(QStringLiteral("Error: settings currency is empty, should be set by now! Fallback to ")
+                            + currency);
     }
     if (const AppWorkspacePtr workspace = zqWorkspace(moc.get()))
         workspace->setDefaultCurrency(currency);

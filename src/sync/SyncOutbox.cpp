@@ -212,8 +212,8 @@ bool SyncOutbox::publishOne(const Entry& entry)
     for (;; ++index) {
         const auto path = m_store.transactionFilePath(status.localClientId, index);
         if (!path) {
-            MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing to file: no place for transaction ") +
-                                QString::number(index));
+            MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing to file: no place for transaction ")
+                                + QString::number(index));
             return false;
         }
         if (!m_files.stat(*path).exists()) {

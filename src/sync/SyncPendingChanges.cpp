@@ -44,7 +44,7 @@ void processPersistentPendingChanges(SyncEntityCache& records, bool freshBuild, 
         qsizetype count = 0;
         for (const auto& list : std::as_const(pending))
             count += list.size();
-        MuraLogger::warning(QStringLiteral("#sync #read 💥 ") + QString::number(count) +
-                            QStringLiteral(" pending changes could not be processed (missing type info)"));
+        MuraLogger::warning(QStringLiteral("#sync #read 💥 ") + QString::number(count)
+                            + QStringLiteral(" pending changes could not be processed (missing type info)"));
     }
 }

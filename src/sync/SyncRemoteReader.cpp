@@ -79,11 +79,10 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, c
             continue;
         readClient(clientId, moc, applier, files, result);
     }
-    processPersistentPendingChanges(m_merge.records, fresh, moc, applier, result.pendingChanges,
-                                    result.appliedChanges);
+    processPersistentPendingChanges(m_merge.records, fresh, moc, applier, result.pendingChanges, result.appliedChanges);
     if (result.appliedChanges > 0)
-        MuraLogger::info(QStringLiteral("#sync #read ✅ Applied ") + QString::number(result.appliedChanges) +
-                         QStringLiteral(" changes from remote sources. firstRun=") + boolText(fresh));
+        MuraLogger::info(QStringLiteral("#sync #read ✅ Applied ") + QString::number(result.appliedChanges)
+                         + QStringLiteral(" changes from remote sources. firstRun=") + boolText(fresh));
     return result;
 }
 
@@ -104,8 +103,8 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
             if (fresh) {
                 const auto next = std::upper_bound(present.cbegin(), present.cend(), index);
                 if (next != present.cend()) {
-                    MuraLogger::warning(QStringLiteral("#sync #read 💥 ⏭️ Skipping missing file at index ") +
-                                        QString::number(index) + QStringLiteral(" for client ") + clientId);
+                    MuraLogger::warning(QStringLiteral("#sync #read 💥 ⏭️ Skipping missing file at index ")
+                                        + QString::number(index) + QStringLiteral(" for client ") + clientId);
                     index = *next;
                     continue;
                 }
@@ -113,8 +112,8 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
             break;
         }
         if (read.outcome == SyncTransactionStore::ReadOutcome::refused) {
-            MuraLogger::warning(QStringLiteral("#sync #read 💥 Error getting file url for ") + clientId +
-                                QStringLiteral(" at index ") + QString::number(index));
+            MuraLogger::warning(QStringLiteral("#sync #read 💥 Error getting file url for ") + clientId
+                                + QStringLiteral(" at index ") + QString::number(index));
             break;
         }
         if (read.outcome == SyncTransactionStore::ReadOutcome::broken) {
@@ -127,13 +126,13 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         const SyncTransactionLines& file = read.transaction;
         QSet<QString> affectedKeys;
         if (!file.allObjects()) {
-            MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ") +
-                                read.path);
+            MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ")
+                                + read.path);
             result.damagedFiles.append({clientId, index, read.path, SyncDamagedFile::Reason::notAllRecords});
         } else {
             if (!fresh)
-                MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size()) +
-                                 QStringLiteral(" changes from ") + read.path);
+                MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size())
+                                 + QStringLiteral(" changes from ") + read.path);
             const qint64 t = file.header().t;
             SyncTransactionRecords records(file, files.recordWorker());
             for (const SyncTransactionRecords::Batch* batch = &records.next(); !batch->empty();
@@ -142,8 +141,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                     const auto& record = *static_cast<const QVariantMap*>(line.constData());
                     const auto uid = syncjson::string(record.value(QStringLiteral("_id")));
                     if (!uid || uid->isEmpty()) {
-                        MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") +
-                                            read.path);
+                        MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") + read.path);
                         continue;
                     }
                     const qint64 version = syncjson::integral(record.value(QStringLiteral("_v"))).value_or(0);
@@ -160,16 +158,16 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                     pending.remoteClientId = clientId;
                     result.pendingChanges[*uid].append(pending);
                     if (!fresh)
-                        MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid +
-                                          QStringLiteral(" (no _type)"));
+                        MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid
+                                          + QStringLiteral(" (no _type)"));
                 }
             }
         }
         if (!fresh)
-            MuraLogger::info(QStringLiteral("#sync #read 🐜 Processed successfully cid=") + clientId +
-                             QStringLiteral(" index=") + QString::number(index) + QStringLiteral(" with ") +
-                             QString::number(file.size()) + QStringLiteral(" changes. Affected keys: ") +
-                             QString::number(affectedKeys.size()));
+            MuraLogger::info(QStringLiteral("#sync #read 🐜 Processed successfully cid=") + clientId
+                             + QStringLiteral(" index=") + QString::number(index) + QStringLiteral(" with ")
+                             + QString::number(file.size()) + QStringLiteral(" changes. Affected keys: ")
+                             + QString::number(affectedKeys.size()));
         files.discard(std::move(read));
         ++index;
         result.positions->noteMerged(clientId, index);

@@ -80,7 +80,8 @@ std::optional<PendingChangeData> PendingChangeData::fromJsonObject(const QVarian
     const auto uid = syncjson::required(*object, QStringLiteral("uid"), syncjson::string, error);
     const auto change = syncjson::required(*object, QStringLiteral("change"), syncjson::object, error);
     const auto vtRemote = syncjson::required(*object, QStringLiteral("vtRemote"), syncjson::integer, error);
-    const auto timestamp = syncjson::required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer, error);
+    const auto timestamp =
+        syncjson::required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer, error);
     const auto clientId = syncjson::required(*object, QStringLiteral("remoteClientId"), syncjson::string, error);
     if (!uid || !change || !vtRemote || !timestamp || !clientId)
         return std::nullopt;
@@ -105,14 +106,10 @@ QVariantMap SyncStatus::toJsonObject() const
         pending.insert(it.key(), changes);
     }
     QVariantMap object{
-        {QStringLiteral("localClientId"), localClientId},
-        {QStringLiteral("localIndex"), localIndex},
-        {QStringLiteral("localAssetIndex"), localAssetIndex},
-        {QStringLiteral("remoteClientIndex"), remote},
-        {QStringLiteral("databaseVersion"), databaseVersion},
-        {QStringLiteral("lastSync"), lastSync},
-        {QStringLiteral("libraryUrl"), libraryUrl},
-        {QStringLiteral("pendingChanges"), pending},
+        {QStringLiteral("localClientId"), localClientId},     {QStringLiteral("localIndex"), localIndex},
+        {QStringLiteral("localAssetIndex"), localAssetIndex}, {QStringLiteral("remoteClientIndex"), remote},
+        {QStringLiteral("databaseVersion"), databaseVersion}, {QStringLiteral("lastSync"), lastSync},
+        {QStringLiteral("libraryUrl"), libraryUrl},           {QStringLiteral("pendingChanges"), pending},
     };
     if (!workspaceId.isEmpty())
         object.insert(QStringLiteral("workspaceId"), workspaceId);
@@ -135,15 +132,16 @@ std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QStr
     const auto lastSync = syncjson::required(*object, QStringLiteral("lastSync"), syncjson::integer, error);
     const auto libraryUrl = syncjson::required(*object, QStringLiteral("libraryUrl"), syncjson::string, error);
     const auto pending = syncjson::required(
-        *object, QStringLiteral("pendingChanges"), [error](const QVariant& v) { return pendingMap(v, error); },
-        error);
+        *object, QStringLiteral("pendingChanges"), [error](const QVariant& v) { return pendingMap(v, error); }, error);
     std::optional<QString> workspaceId;
-    const bool workspaceOk = syncjson::optional(*object, QStringLiteral("workspaceId"), workspaceId, syncjson::string, error);
-    if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending ||
-        !workspaceOk)
+    const bool workspaceOk =
+        syncjson::optional(*object, QStringLiteral("workspaceId"), workspaceId, syncjson::string, error);
+    if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending
+        || !workspaceOk)
         return std::nullopt;
-    return SyncStatus{*clientId, *localIndex, *assetIndex, *remote, *version, *lastSync, *libraryUrl, *pending,
-                      workspaceId.value_or(QString())};
+    return SyncStatus{*clientId,   *localIndex, *assetIndex,
+                      *remote,     *version,    *lastSync,
+                      *libraryUrl, *pending,    workspaceId.value_or(QString())};
 }
 
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files)
@@ -157,8 +155,8 @@ std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSyst
         status = SyncStatus::fromJsonObject(*json, &error);
     }
     if (!status)
-        MuraLogger::info(QStringLiteral("status.json not created yet at ") + statusFilePath +
-                         QStringLiteral(" Error: ") + error);
+        MuraLogger::info(QStringLiteral("status.json not created yet at ") + statusFilePath + QStringLiteral(" Error: ")
+                         + error);
     return status;
 }
 
@@ -181,7 +179,8 @@ std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status)
     copy.lastSync = QDateTime::currentSecsSinceEpoch();
     QByteArray data = jsonPrettyData(copy.toJsonObject());
     if (data.isEmpty()) {
-        MuraLogger::warning(QStringLiteral("Error encoding SyncStatus: a pending change holds a value JSON cannot hold"));
+        MuraLogger::warning(
+            QStringLiteral("Error encoding SyncStatus: a pending change holds a value JSON cannot hold"));
         return std::nullopt;
     }
     return data;
@@ -193,8 +192,8 @@ bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& status
     const FileStatus written = files.writeFileAtomically(statusFilePath, statusData);
     if (written.ok())
         return true;
-    MuraLogger::warning(QStringLiteral("Error writing file ") + statusFilePath + QStringLiteral("\nError: ") +
-                        written.message());
+    MuraLogger::warning(QStringLiteral("Error writing file ") + statusFilePath + QStringLiteral("\nError: ")
+                        + written.message());
     return false;
 }
 

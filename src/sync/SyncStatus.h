@@ -29,8 +29,8 @@ struct PendingChangeData
 struct SyncStatus
 {
     QString localClientId;
-    qint64 localIndex = 0;      // next own transaction number; equals the number written so far
-    qint64 localAssetIndex = 0; // last own asset number stored; the next asset is this + 1
+    qint64 localIndex = 0;                   // next own transaction number; equals the number written so far
+    qint64 localAssetIndex = 0;              // last own asset number stored; the next asset is this + 1
     QMap<QString, qint64> remoteClientIndex; // other client id -> its next transaction to read
     qint64 databaseVersion = 5;
     qint64 lastSync = 0; // seconds since 1970, stamped on every encoding
@@ -58,11 +58,12 @@ inline constexpr qint64 kSyncDatabaseVersion = 5;
 // or lacks one of its keys.
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files = *FileSystem::local());
 // A new status: a new client id, nothing written or read yet, created now; written to the file at once.
-SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl,
-                            const QString& workspaceId = {}, FileSystem& files = *FileSystem::local());
+SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl, const QString& workspaceId = {},
+                            FileSystem& files = *FileSystem::local());
 // The file bytes of a copy of `status` stamped with the current time (the argument is not changed).
 std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status);
 // Creates the folder, then replaces the file atomically.
 [[nodiscard]] bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData,
-                         FileSystem& files = *FileSystem::local());
-[[nodiscard]] bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status, FileSystem& files = *FileSystem::local());
+                                       FileSystem& files = *FileSystem::local());
+[[nodiscard]] bool writeSyncStatus(const QString& statusFilePath, const SyncStatus& status,
+                                   FileSystem& files = *FileSystem::local());

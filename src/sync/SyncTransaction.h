@@ -13,10 +13,10 @@
 // checksum before they trust a byte of the body.
 struct SyncTransactionHeader
 {
-    qint64 v = 1;  // format version; written as 1, not checked when read
-    QString c;     // checksum text of the body
-    qint64 t = 0;  // transaction time, whole seconds since 1970-01-01 UTC
-    qint64 s = 0;  // body length in bytes
+    qint64 v = 1; // format version; written as 1, not checked when read
+    QString c;    // checksum text of the body
+    qint64 t = 0; // transaction time, whole seconds since 1970-01-01 UTC
+    qint64 s = 0; // body length in bytes
 
     bool operator==(const SyncTransactionHeader&) const = default;
 };

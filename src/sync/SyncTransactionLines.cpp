@@ -10,7 +10,8 @@ SyncTransactionLines SyncTransactionLines::decode(QByteArray data)
     file.m_result = checkTransaction(data, [&](QByteArrayView line, const QVariant& value) {
         Line entry{line.data() - data.constData(), qint32(line.size()), 0};
         if (syncjson::isObject(value)) {
-            const auto kind = syncjson::string(static_cast<const QVariantMap*>(value.constData())->value(QStringLiteral("_type")));
+            const auto kind =
+                syncjson::string(static_cast<const QVariantMap*>(value.constData())->value(QStringLiteral("_type")));
             if (kind)
                 entry.flags |= kHasKind;
             if (kind == u"doc")

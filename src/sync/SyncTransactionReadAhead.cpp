@@ -3,7 +3,8 @@
 #include <memory>
 
 SyncTransactionReadAhead::SyncTransactionReadAhead(const SyncTransactionStore& store)
-    : m_store(store), m_worker(QStringLiteral("sync read ahead"), 1),
+    : m_store(store),
+      m_worker(QStringLiteral("sync read ahead"), 1),
       m_recordWorker(QStringLiteral("sync record parse"), 1)
 {
 }

@@ -75,8 +75,8 @@ void SyncTriggers::triggerSyncExecute(const QString& reason)
         m_triggerRequested = true;
         return;
     }
-    MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncExecute count=") + QString::number(queue.operationCount()) +
-                      QStringLiteral(". Reason: ") + reason);
+    MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncExecute count=") + QString::number(queue.operationCount())
+                      + QStringLiteral(". Reason: ") + reason);
     auto operation = std::make_shared<SyncOperation>(m_engine.readOperationParts());
     m_lazySyncDebouncer->cancel();
     m_intervalSyncDebouncer->cancel();
@@ -101,11 +101,11 @@ void SyncTriggers::readEnded(const QString& reason, bool started, qint64 elapsed
 {
     NotificationCenter::defaultCenter().post(zqInstanceUID());
     if (!started)
-        MuraLogger::info(QStringLiteral("🍀 #sync #op Sync operation completed ") +
-                         QString::number(m_readQueue.operationCount()) + QStringLiteral(". Reason: ") + reason);
+        MuraLogger::info(QStringLiteral("🍀 #sync #op Sync operation completed ")
+                         + QString::number(m_readQueue.operationCount()) + QStringLiteral(". Reason: ") + reason);
     else
-        MuraLogger::info(QStringLiteral("🍀 #sync #op Sync operation finished in ") + QString::number(elapsedMs) +
-                         QStringLiteral(" ms. Reason: ") + reason);
+        MuraLogger::info(QStringLiteral("🍀 #sync #op Sync operation finished in ") + QString::number(elapsedMs)
+                         + QStringLiteral(" ms. Reason: ") + reason);
     std::weak_ptr<const void> lifetime = m_engine.lifetime();
     bool requested = false;
     QString message;
@@ -138,8 +138,8 @@ void SyncTriggers::internalTriggerSyncDebounced(const QString& reason, const QSt
         MuraLogger::error(QStringLiteral("No URL provided"));
         return;
     }
-    if (isBelow(path, m_transactionsFolder) && !isBelow(path, m_ownFolder) &&
-        QDir::cleanPath(path) != QDir::cleanPath(m_ownFolder)) {
+    if (isBelow(path, m_transactionsFolder) && !isBelow(path, m_ownFolder)
+        && QDir::cleanPath(path) != QDir::cleanPath(m_ownFolder)) {
         MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncDebounced"));
         {
             std::lock_guard guard(m_lock);

@@ -54,7 +54,9 @@ TEST(AtomicFile, KeepsThePermissionsOfTheTarget)
     ASSERT_TRUE(atomicWriteFile(path, "a"));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
     ASSERT_TRUE(atomicWriteFile(path, "b"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -66,7 +68,9 @@ TEST(AtomicFile, TargetIntactWhenWritingFails)
     ASSERT_TRUE(atomicWriteFile(path, "old content"));
 
     // A file-size limit makes the write itself fail half-way, as a full disk would.
-    struct rlimit saved {};
+    struct rlimit saved
+    {
+    };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;

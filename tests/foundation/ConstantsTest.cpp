@@ -50,7 +50,8 @@ TEST(ContentTypes, PasteboardAndPackageTypes)
 
 TEST(ContentTypes, MimeTypesIdentifiersAndExtensions)
 {
-    struct Case {
+    struct Case
+    {
         const char* mime;
         const char* uti;
         const char* extension;

@@ -27,7 +27,8 @@ QDateTime utc(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 TEST(DateUtils, DayNumbersAndTheirInverse)
 {
     ASSERT_TRUE(kZoneSet);
-    struct Case {
+    struct Case
+    {
         QDateTime date;
         qint64 days;
         QDateTime start;
@@ -36,7 +37,7 @@ TEST(DateUtils, DayNumbersAndTheirInverse)
         {utc(2024, 3, 4, 23, 30), 20240305, utc(2024, 3, 4, 23)}, // already the 5th in Berlin
         {utc(2024, 12, 31, 22, 59), 20241231, utc(2024, 12, 30, 23)},
         {utc(2024, 12, 31, 23, 0), 20250101, utc(2024, 12, 31, 23)},
-        {utc(2024, 3, 31, 12), 20240331, utc(2024, 3, 30, 23)}, // the day clocks go forward
+        {utc(2024, 3, 31, 12), 20240331, utc(2024, 3, 30, 23)},   // the day clocks go forward
         {utc(2024, 10, 27, 12), 20241027, utc(2024, 10, 26, 22)}, // the day clocks go back
         {utc(2024, 2, 29, 8), 20240229, utc(2024, 2, 28, 23)},
     };
@@ -59,13 +60,14 @@ TEST(DateUtils, DayNumbersThatNameNoDay)
 
 TEST(DateUtils, DaysSince)
 {
-    struct Case {
+    struct Case
+    {
         QDateTime date, since;
         qint64 days;
     } cases[] = {
         {utc(2024, 3, 10, 12), utc(2024, 3, 5, 12), 5},
         {utc(2024, 3, 5, 12), utc(2024, 3, 10, 12), -5},
-        {utc(2024, 3, 6, 1), utc(2024, 3, 5, 22), 0},   // not yet a whole day
+        {utc(2024, 3, 6, 1), utc(2024, 3, 5, 22), 0}, // not yet a whole day
         {utc(2024, 3, 5, 22), utc(2024, 3, 6, 1), 0},
         {utc(2024, 3, 6, 11), utc(2024, 3, 5, 12), 0},
         {utc(2024, 3, 6, 12), utc(2024, 3, 5, 12), 1},
@@ -87,7 +89,8 @@ TEST(DateUtils, MonthAndYearOfTheLocalDay)
 
 TEST(DateUtils, HumanStrings)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         std::optional<QDateTime> date;
     } cases[] = {

@@ -33,7 +33,8 @@ private:
 TEST(DecimalConversion, FromAny)
 {
     const LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
-    struct Case {
+    struct Case
+    {
         QVariant value;
         const char* expected; // decimal text
     };
@@ -48,7 +49,7 @@ TEST(DecimalConversion, FromAny)
         {qint64(9007199254740993), "9007199254740993"}, // exact, not through double
         {std::numeric_limits<quint64>::max(), "18446744073709551615"},
         {0.1, "0.1"},
-        {0.1 + 0.2, "0.30000000000000004"},   // the double's value, not a text typed by someone
+        {0.1 + 0.2, "0.30000000000000004"}, // the double's value, not a text typed by someone
         {QVariant::fromValue(0.1f), "0.10000000149011612"},
         {-2.5, "-2.5"},
     };

@@ -25,7 +25,8 @@ const char* const k1e38 = "100000000000000000000000000000000000000";
 
 TEST(Decimal, ParseAndPrint)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* printed;
     };
@@ -80,7 +81,8 @@ TEST(Decimal, ParseAndPrint)
 
 TEST(Decimal, Arithmetic)
 {
-    struct Case {
+    struct Case
+    {
         const char* a;
         char op;
         const char* b;
@@ -126,10 +128,18 @@ TEST(Decimal, Arithmetic)
         const Decimal b = d(c.b);
         Decimal r;
         switch (c.op) {
-        case '+': r = a + b; break;
-        case '-': r = a - b; break;
-        case '*': r = a * b; break;
-        default: r = a / b; break;
+        case '+':
+            r = a + b;
+            break;
+        case '-':
+            r = a - b;
+            break;
+        case '*':
+            r = a * b;
+            break;
+        default:
+            r = a / b;
+            break;
         }
         EXPECT_EQ(str(r), c.result) << c.a << ' ' << c.op << ' ' << c.b;
     }
@@ -144,7 +154,8 @@ TEST(Decimal, Arithmetic)
 TEST(Decimal, RoundingModes)
 {
     using M = Decimal::RoundingMode;
-    struct Case {
+    struct Case
+    {
         const char* value;
         int scale;
         const char* plain;
@@ -200,7 +211,8 @@ TEST(Decimal, ComparisonAndConversions)
     EXPECT_LT(d("-10"), d("-9.99"));
     EXPECT_EQ(qHash(d("1.50")), qHash(d("1.5")));
 
-    struct IntCase {
+    struct IntCase
+    {
         const char* text;
         qint64 value;
     };
@@ -233,7 +245,8 @@ TEST(Decimal, ComparisonAndConversions)
 // A double gives its shortest round-trip digits at every magnitude, never its whole binary value.
 TEST(Decimal, FromDoubleGivesTheShortestDigits)
 {
-    struct Case {
+    struct Case
+    {
         double value;
         const char* printed;
     };
@@ -259,7 +272,8 @@ TEST(Decimal, FromDoubleGivesTheShortestDigits)
 TEST(Decimal, LongTextsKeepTheirWholeExponent)
 {
     const QString zeros(10'000'000, u'0');
-    struct Case {
+    struct Case
+    {
         QString text;
         const char* printed;
     };

@@ -29,11 +29,12 @@ TEST(DecimalUtils, DivisionNeverFails)
 
 TEST(DecimalUtils, TwoDigitsRoundsHalvesAwayFromZero)
 {
-    struct Case {
+    struct Case
+    {
         const char* value;
         const char* rounded;
-    } cases[] = {{"1.005", "1.01"}, {"-1.005", "-1.01"}, {"1.004", "1"},  {"2.675", "2.68"},
-                 {"0.125", "0.13"}, {"19", "19"},         {"0.0049", "0"}};
+    } cases[] = {{"1.005", "1.01"}, {"-1.005", "-1.01"}, {"1.004", "1"}, {"2.675", "2.68"},
+                 {"0.125", "0.13"}, {"19", "19"},        {"0.0049", "0"}};
     for (const auto& c : cases)
         EXPECT_EQ(twoDigits(d(c.value)), d(c.rounded)) << c.value;
 }

@@ -11,12 +11,19 @@
 
 TEST(DistributedFilePath, Layout)
 {
-    struct Case {
+    struct Case
+    {
         qint64 index;
         const char* path;
     } cases[] = {
-        {0, "1/0"},           {999, "1/999"},           {1000, "2/1/0"},        {1234, "2/1/234"},
-        {999999, "2/999/999"}, {1000000, "3/1/0/0"},      {1000005, "3/1/0/5"},   {1234567, "3/1/234/567"},
+        {0, "1/0"},
+        {999, "1/999"},
+        {1000, "2/1/0"},
+        {1234, "2/1/234"},
+        {999999, "2/999/999"},
+        {1000000, "3/1/0/0"},
+        {1000005, "3/1/0/5"},
+        {1234567, "3/1/234/567"},
         {std::numeric_limits<qint64>::max(), "7/9/223/372/36/854/775/807"},
     };
     for (const auto& c : cases)
@@ -44,7 +51,8 @@ TEST(DistributedFileURL, CreatesTheFoldersButNotTheFile)
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
     const QString b = base.path();
-    struct Case {
+    struct Case
+    {
         qint64 index;
         const char* relative;
     } cases[] = {{0, "/1/0.dat"}, {1000, "/2/1/0.dat"}, {1234567, "/3/1/234/567.dat"}};

@@ -41,7 +41,8 @@ TEST(ZqExceptionBridge, OtherExceptionsPassThrough)
 }
 
 namespace {
-struct RecordingPresenter : ErrorAlertPresenter {
+struct RecordingPresenter : ErrorAlertPresenter
+{
     QList<UserError> shown;
     void showErrorAlert(const UserError& error) override { shown.append(error); }
 };

@@ -1,5 +1,5 @@
-#include "foundation/ContentTypes.h"
 #include "foundation/FileUtils.h"
+#include "foundation/ContentTypes.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ TEST(ContentType, FromContentAndName)
     EXPECT_EQ(zqContentType(QUrl::fromLocalFile(pdf)), QStringLiteral("com.adobe.pdf"));
     EXPECT_EQ(zqContentType(QUrl::fromLocalFile(text)), QStringLiteral("public.plain-text"));
     EXPECT_EQ(zqContentType(QUrl::fromLocalFile(dir.path())), QStringLiteral("public.folder"));
-    EXPECT_EQ(zqContentType(QUrl::fromLocalFile(dir.path() + QStringLiteral("/missing"))), QStringLiteral("public.data"));
+    EXPECT_EQ(zqContentType(QUrl::fromLocalFile(dir.path() + QStringLiteral("/missing"))),
+              QStringLiteral("public.data"));
     EXPECT_EQ(zqContentType(QUrl(QStringLiteral("https://example.com/a.pdf"))), QStringLiteral("public.data"));
     EXPECT_EQ(mimeForURL(QUrl::fromLocalFile(pdf)), QStringLiteral("application/pdf"));
     EXPECT_EQ(mimeForURL(QUrl(QStringLiteral("https://example.com/a.pdf"))), QString());
@@ -141,7 +142,7 @@ TEST(Bookmarks, ForeignBytesAndWebUrlsFailWithWarning)
     EXPECT_EQ(zqFileURLFromAny(QVariant(QByteArray("relative/path"))), std::nullopt);
     EXPECT_EQ(log.count(QStringLiteral("zqFileURL bookmark extraction for "), MuraLog::Warning), 2);
     EXPECT_EQ(zqFileSecureBookmarkData(QUrl(QStringLiteral("https://example.com/"))), std::nullopt);
-    EXPECT_EQ(log.count(QStringLiteral("zqFileSecureBookmark creation for https://example.com/ failed: "),
-                        MuraLog::Warning),
-              1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("zqFileSecureBookmark creation for https://example.com/ failed: "), MuraLog::Warning),
+        1);
 }

@@ -7,7 +7,8 @@
 
 TEST(Base32, KnownVectors)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         QString text;
     } cases[] = {
@@ -63,13 +64,22 @@ TEST(Identifiers, InstanceUidIsStableWithinOneRun)
 
 TEST(Identifiers, CompactNumbers)
 {
-    struct Case {
+    struct Case
+    {
         qint64 number;
         const char* text;
     } cases[] = {
-        {0, ""},          {-5, ""},          {1, "1"},          {999, "999"},
-        {1000, "1K"},     {1500, "1.5K"},    {100000, "100K"},  {999999, "1000K"},
-        {2500000, "2.5M"}, {7000000000, "7B"}, {10000000000000000, "10000T"},
+        {0, ""},
+        {-5, ""},
+        {1, "1"},
+        {999, "999"},
+        {1000, "1K"},
+        {1500, "1.5K"},
+        {100000, "100K"},
+        {999999, "1000K"},
+        {2500000, "2.5M"},
+        {7000000000, "7B"},
+        {10000000000000000, "10000T"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(zqCompactNumberWithNumber(c.number), QString::fromLatin1(c.text)) << c.number;

@@ -1,5 +1,5 @@
-#include "foundation/Decimal.h"
 #include "foundation/JsonReader.h"
+#include "foundation/Decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ Decimal dec(const char* text)
 
 TEST(JsonReader, ValueTypes)
 {
-    const QVariantMap map = parse(R"({"i":1,"n":-2,"f":1.50,"e":1e3,"s":"x/y","t":true,"z":null,"a":[1,"2"],"o":{}})")
-                                .toMap();
+    const QVariantMap map =
+        parse(R"({"i":1,"n":-2,"f":1.50,"e":1e3,"s":"x/y","t":true,"z":null,"a":[1,"2"],"o":{}})").toMap();
     ASSERT_EQ(map.size(), 9);
     EXPECT_EQ(map[QStringLiteral("i")].metaType(), QMetaType::fromType<qint64>());
     EXPECT_EQ(map[QStringLiteral("n")].toLongLong(), -2);
@@ -40,7 +40,8 @@ TEST(JsonReader, ValueTypes)
 
 TEST(JsonReader, NumbersKeepTheirExactValue)
 {
-    struct Case {
+    struct Case
+    {
         const char* json;
         QMetaType type;
         const char* text; // Decimal text, or the integer
@@ -56,7 +57,8 @@ TEST(JsonReader, NumbersKeepTheirExactValue)
         {"19.99", QMetaType::fromType<Decimal>(), "19.99"},
         {"-0.000001", QMetaType::fromType<Decimal>(), "-0.000001"},
         {"2.5E-3", QMetaType::fromType<Decimal>(), "0.0025"},
-        {"0.30000000000000000000000000000000001", QMetaType::fromType<Decimal>(), "0.30000000000000000000000000000000001"},
+        {"0.30000000000000000000000000000000001", QMetaType::fromType<Decimal>(),
+         "0.30000000000000000000000000000000001"},
     };
     for (const auto& c : cases) {
         const QVariant v = parse(QByteArray("[") + c.json + "]").toList().value(0);
@@ -68,14 +70,15 @@ TEST(JsonReader, NumbersKeepTheirExactValue)
     }
     // Beyond the decimal's range a double still holds the value; beyond the double's it is an error.
     EXPECT_EQ(parse("[1e200]").toList().value(0).metaType(), QMetaType::fromType<double>());
-    struct Tiny {
+    struct Tiny
+    {
         const char* json;
         QVariant value;
     };
     const Tiny tiny[] = {
         {"1e-200", 1e-200},
         {"-2.5E-150", -2.5e-150},
-        {"1.5e-128", 1.5e-128},  // the decimal would round it to 2e-128
+        {"1.5e-128", 1.5e-128},   // the decimal would round it to 2e-128
         {"9.96e-127", 9.96e-127}, // and this one to 1e-126
         {"1e-128", QVariant::fromValue(Decimal(1, -128, false))},
         {"1.5e-127", QVariant::fromValue(Decimal(15, -128, false))},
@@ -108,15 +111,14 @@ TEST(JsonReader, TextAndEscapes)
 TEST(JsonReader, LeadingByteOrderMarkOfATextIsKept)
 {
     const QString mark(QChar(0xfeff));
-    struct Case {
+    struct Case
+    {
         QByteArray json;
         QString text;
     };
     const Case cases[] = {
-        {"\"\xef\xbb\xbfx\"", mark + u'x'},
-        {"\"\\ufeffx\"", mark + u'x'},
-        {"\"\xef\xbb\xbf\"", mark},
-        {"\"\xef\xbb\xbf\xef\xbb\xbfx\"", mark + mark + u'x'},
+        {"\"\xef\xbb\xbfx\"", mark + u'x'}, {"\"\\ufeffx\"", mark + u'x'},
+        {"\"\xef\xbb\xbf\"", mark},         {"\"\xef\xbb\xbf\xef\xbb\xbfx\"", mark + mark + u'x'},
         {"\"x\xef\xbb\xbf\"", u'x' + mark},
     };
     JsonReader reader;
@@ -138,7 +140,8 @@ TEST(JsonReader, LeadingByteOrderMarkOfATextIsKept)
 
 TEST(JsonReader, BadInputGivesAClearError)
 {
-    struct Case {
+    struct Case
+    {
         QByteArray json;
         const char* inError;
     };
@@ -168,7 +171,8 @@ TEST(JsonReader, BadInputGivesAClearError)
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(parseJson(c.json, &error).has_value()) << c.json.constData();
-        EXPECT_TRUE(error.contains(QString::fromLatin1(c.inError))) << c.json.constData() << " -> " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.inError)))
+            << c.json.constData() << " -> " << error.toStdString();
     }
     EXPECT_FALSE(parseJson("[1,]").has_value()); // no error slot: still no crash
 }
@@ -196,7 +200,8 @@ TEST(JsonReader, DamagedTextNeverCrashes)
 {
     // Deterministic damage to a valid record: flipped, dropped and inserted bytes, and every
     // truncation. Each result is either a tree or an error text.
-    const QByteArray valid = R"({"uid":"x1","gross":12.50,"tags":{"a":true},"list":[1,-2e-3,null,"\u00e9"],"n":"B\u00fcro"})";
+    const QByteArray valid =
+        R"({"uid":"x1","gross":12.50,"tags":{"a":true},"list":[1,-2e-3,null,"\u00e9"],"n":"B\u00fcro"})";
     quint32 seed = 12345;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -208,9 +213,15 @@ TEST(JsonReader, DamagedTextNeverCrashes)
         for (int e = 0; e < edits; ++e) {
             const qsizetype at = qsizetype(next() % quint32(damaged.size()));
             switch (next() % 3) {
-            case 0: damaged[at] = char(next() & 0xff); break;
-            case 1: damaged.remove(at, 1); break;
-            default: damaged.insert(at, char(next() & 0xff)); break;
+            case 0:
+                damaged[at] = char(next() & 0xff);
+                break;
+            case 1:
+                damaged.remove(at, 1);
+                break;
+            default:
+                damaged.insert(at, char(next() & 0xff));
+                break;
             }
             if (damaged.isEmpty())
                 break;
@@ -238,7 +249,8 @@ TEST(JsonReader, ReaderOfManyTextsReadsEachAsAlone)
         R"({"abc":1,"axc":2,"ayc":{"abc":3,"axc":[4,{"abc":5}]}})",
         R"({"axc":1,"abc":2})",
         "{" + long1 + ":1," + long2 + ":2}",
-        "{\"B\xc3\xbc" "cher\":1,\"Bucher\":2,\"\":3,\"\\u00fc\":4}",
+        "{\"B\xc3\xbc"
+        "cher\":1,\"Bucher\":2,\"\":3,\"\\u00fc\":4}",
         R"({"k":1,"k":2,"j":{"k":3,"k":[]}})",
         R"({"z":1,"y":2,"x":3})",
         R"({"title":"\ud800"})",
@@ -261,6 +273,9 @@ TEST(JsonReader, ReaderOfManyTextsReadsEachAsAlone)
     const QVariantMap repeated = reader.parse(R"({"k":1,"k":2,"j":{"k":3,"k":[]}})")->toMap();
     EXPECT_EQ(repeated.value(QStringLiteral("k")), QVariant(qint64(2)));
     EXPECT_EQ(repeated.value(QStringLiteral("j")).toMap().value(QStringLiteral("k")), QVariant(QVariantList()));
-    const QVariantMap nonAscii = reader.parse("{\"B\xc3\xbc" "cher\":1,\"Bucher\":2}")->toMap();
+    const QVariantMap nonAscii = reader
+                                     .parse("{\"B\xc3\xbc"
+                                            "cher\":1,\"Bucher\":2}")
+                                     ->toMap();
     EXPECT_EQ(nonAscii.keys(), (QStringList{QStringLiteral("Bucher"), QStringLiteral("B\u00fccher")}));
 }

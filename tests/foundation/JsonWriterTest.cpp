@@ -1,7 +1,7 @@
+#include "foundation/JsonWriter.h"
 #include "foundation/Decimal.h"
 #include "foundation/JsonCoder.h"
 #include "foundation/JsonReader.h"
-#include "foundation/JsonWriter.h"
 #include "foundation/ZqJSONEncodable.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 
 namespace {
 
-struct TestRate {
+struct TestRate
+{
     double rate = 0;
     QVariantMap jsonDictionary() const { return {{QStringLiteral("rate"), rate}}; }
 };
@@ -81,7 +82,8 @@ TEST(JsonWriter, KeysAreEscapedLikeValues)
 
 TEST(JsonWriter, ScalarForms)
 {
-    struct Case {
+    struct Case
+    {
         QVariant value;
         const char* expected;
     };
@@ -123,7 +125,8 @@ TEST(JsonWriter, ScalarForms)
         {QVariant::fromValue(short(-3)), "-3"},
         {QVariant::fromValue(dec("12.50")), "12.5"},
         {QVariant::fromValue(dec("-0.000001")), "-0.000001"},
-        {QVariant::fromValue(dec("123456789012345678901234567890.12345678")), "123456789012345678901234567890.12345678"},
+        {QVariant::fromValue(dec("123456789012345678901234567890.12345678")),
+         "123456789012345678901234567890.12345678"},
         // JSON has no not-a-number.
         {QVariant::fromValue(Decimal::notANumber()), "null"},
         {std::nan(""), "null"},
@@ -173,8 +176,8 @@ TEST(JsonWriter, WrittenTextReadsBackToTheSameTree)
         {s("gross"), QVariant::fromValue(dec("1234.56"))},
         {s("count"), qint64(3)},
         {s("tags"), QVariantMap{{s("t1"), true}, {s("t2"), true}}},
-        {s("list"), QVariantList{qint64(1), s("two"), QVariant::fromValue(dec("0.1")), false,
-                                 QVariant::fromValue(nullptr)}},
+        {s("list"),
+         QVariantList{qint64(1), s("two"), QVariant::fromValue(dec("0.1")), false, QVariant::fromValue(nullptr)}},
     };
     const QByteArray data = jsonData(record);
     EXPECT_EQ(parseJson(data).value_or(QVariant()), QVariant(record)) << data.constData();
@@ -212,7 +215,8 @@ TEST(JsonWriter, CompatibleDropsNullsAndConvertsBytesAndUrls)
 
 TEST(JsonWriter, SerializedStringIsStrict)
 {
-    EXPECT_EQ(zqJSONSerializedString(QVariantMap{{s("b"), 1}, {s("a"), QVariantList{true, QVariant::fromValue(nullptr), s("x/y")}}}),
+    EXPECT_EQ(zqJSONSerializedString(
+                  QVariantMap{{s("b"), 1}, {s("a"), QVariantList{true, QVariant::fromValue(nullptr), s("x/y")}}}),
               s(R"({"a":[true,null,"x/y"],"b":1})"));
     // Sorted by key, not by entry text.
     EXPECT_EQ(zqJSONSerializedString(QVariantMap{{s("a"), 2}, {s("a b"), 1}}), s(R"({"a":2,"a b":1})"));
@@ -235,8 +239,9 @@ TEST(JsonWriter, SerializedStringIsStrict)
         EXPECT_FALSE(zqJSONSerializedString(value).has_value()) << zqJSONString(value).toStdString();
 
     // What zqJSONCompatible makes of bytes and nulls is accepted.
-    EXPECT_EQ(zqJSONSerializedString(zqJSONCompatible(QVariantList{QByteArray("\xfb\xff", 2), QVariant::fromValue(nullptr)})),
-              s(R"(["-_8"])"));
+    EXPECT_EQ(
+        zqJSONSerializedString(zqJSONCompatible(QVariantList{QByteArray("\xfb\xff", 2), QVariant::fromValue(nullptr)})),
+        s(R"(["-_8"])"));
 }
 
 TEST(JsonWriter, PrettyFormForPeople)
@@ -247,22 +252,22 @@ TEST(JsonWriter, PrettyFormForPeople)
         {s("list"), QVariantList{1, 2}},
         {s("empty"), QVariantMap{}},
     };
-    EXPECT_EQ(jsonPrettyData(info).toStdString(),
-              "{\n"
-              "  \"apiVersion\" : 3,\n"
-              "  \"empty\" : {},\n"
-              "  \"list\" : [\n"
-              "    1,\n"
-              "    2\n"
-              "  ],\n"
-              "  \"workspaceId\" : \"w/1\"\n"
-              "}");
+    EXPECT_EQ(jsonPrettyData(info).toStdString(), "{\n"
+                                                  "  \"apiVersion\" : 3,\n"
+                                                  "  \"empty\" : {},\n"
+                                                  "  \"list\" : [\n"
+                                                  "    1,\n"
+                                                  "    2\n"
+                                                  "  ],\n"
+                                                  "  \"workspaceId\" : \"w/1\"\n"
+                                                  "}");
     EXPECT_TRUE(jsonPrettyData(QVariantList{QByteArray("x")}).isEmpty());
 }
 
 namespace {
 
-struct Header {
+struct Header
+{
     QString checksum;
     qint64 size = 0;
     qint64 time = 0;

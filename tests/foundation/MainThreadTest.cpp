@@ -155,9 +155,7 @@ TEST(MainThread, runBlockingWaitsForAsynchronousWorkOnTheMainThread)
     bool finished = false;
     bool neverDone = true;
     onWorker([&] {
-        finished = zqRunBlocking(5000, [](std::function<void()> done) {
-            zqRunOnMainAsync([done] { done(); });
-        });
+        finished = zqRunBlocking(5000, [](std::function<void()> done) { zqRunOnMainAsync([done] { done(); }); });
         neverDone = zqRunBlocking(50, [](std::function<void()>) {});
     });
     EXPECT_TRUE(finished);

@@ -1,5 +1,5 @@
-#include "foundation/Operation.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/Operation.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
@@ -100,8 +100,7 @@ TEST(OperationQueue, wideQueueRunsOperationsSideBySideWithinItsWidth)
         queue.addOperation([&] {
             const int now = ++active;
             int seen = maxActive.load();
-            while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {}
             std::this_thread::yield();
             --active;
         });
@@ -205,9 +204,7 @@ TEST(OperationQueue, aWaitingQueueLendsItselfToTheWorkItWaitsFor)
 
     // Only a waiting caller lends: plain asynchronous work does not see the queue as current.
     bool asyncSawChild = true;
-    child.addOperationAndWait([&] {
-        parent.addOperation([&] { asyncSawChild = child.isCurrentQueue(); });
-    });
+    child.addOperationAndWait([&] { parent.addOperation([&] { asyncSawChild = child.isCurrentQueue(); }); });
     parent.waitUntilAllOperationsAreFinished();
     EXPECT_FALSE(asyncSawChild);
 }
@@ -247,7 +244,8 @@ TEST(OperationQueue, waitingFromTheQueueItselfIsRefused)
     testsupport::LogCapture log;
     OperationQueue queue(QStringLiteral("self"));
     queue.addOperationAndWait([&] { queue.waitUntilAllOperationsAreFinished(); });
-    EXPECT_TRUE(log.contains(QStringLiteral("waitUntilAllOperationsAreFinished called from its own queue"), MuraLog::Error));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("waitUntilAllOperationsAreFinished called from its own queue"), MuraLog::Error));
 }
 
 TEST(OperationQueue, destructionFinishesQueuedWork)

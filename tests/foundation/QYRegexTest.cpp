@@ -26,9 +26,9 @@ TEST(QYRegex, GroupNumbersOfNamedGroups)
     };
     const Case cases[] = {
         {u"(\\d+)-(?<year>\\d{4})", u"year", 2},
-        {u"(?:a)(?<x>b)", u"x", 1},             // non-capturing group
+        {u"(?:a)(?<x>b)", u"x", 1},                  // non-capturing group
         {u"(?=a)(?!b)(?<=c)(?<!d)(?<x>e)", u"x", 1}, // look-arounds
-        {u"(?i:a)(?>b)(?#note)(?<x>c)", u"x", 1}, // flag group, atomic group, comment
+        {u"(?i:a)(?>b)(?#note)(?<x>c)", u"x", 1},    // flag group, atomic group, comment
         {u"(?<a>x)(?<b>y)", u"a", 1},
         {u"(?<a>x)(?<b>y)", u"b", 2},
         {u"((?<outer>a(?<inner>b)))", u"inner", 3},
@@ -37,7 +37,7 @@ TEST(QYRegex, GroupNumbersOfNamedGroups)
         {u"\\((?<x>\\d+)\\)", u"x", 1},
         {u"[(](?<x>\\d+)", u"x", 1},
         {u"[[(]a](?<x>\\d+)", u"x", 1},
-        {u"[](](?<x>\\d+)", u"x", 1},  // "]" first in a set is a literal
+        {u"[](](?<x>\\d+)", u"x", 1}, // "]" first in a set is a literal
         {u"[^](](?<x>\\d+)", u"x", 1},
         {u"\\Q((\\E(?<x>\\d+)", u"x", 1},
         {u"a # comment (\n(?<x>b)", u"x", 1},
@@ -186,10 +186,11 @@ TEST(QYRegex, NumberedAlternativesInCommentsMode)
 {
     // The shape the date finder builds: one group per alternative named by its index, sub-groups
     // named "<index>-<part>", comments and free spacing throughout.
-    const QString pattern = s(u"(?<![[0-9]])  # Not prefixed by\n"
-                              u"(?:(?<0>\n    (?<0-DAY>\n      \\d{1,2}\n    ) \\.\n"
-                              u"    (?<0-MONTH>\n      \\d{1,2}\n    )\n  ) | (?<1>\n    (?<1-YEAR>\n      \\d{4}\n    )\n  ))\n"
-                              u"(?![[0-9]])   # Not suffixed by");
+    const QString pattern =
+        s(u"(?<![[0-9]])  # Not prefixed by\n"
+          u"(?:(?<0>\n    (?<0-DAY>\n      \\d{1,2}\n    ) \\.\n"
+          u"    (?<0-MONTH>\n      \\d{1,2}\n    )\n  ) | (?<1>\n    (?<1-YEAR>\n      \\d{4}\n    )\n  ))\n"
+          u"(?![[0-9]])   # Not suffixed by");
     const auto regex = QYRegex::regexWithPattern(pattern, QYRegex::kDefaultOptions, true);
     ASSERT_NE(regex->regex(), nullptr);
     const auto matches = regex->allRegexMatchesInString(s(u"am 3.4 und 2025, nicht 123456"));

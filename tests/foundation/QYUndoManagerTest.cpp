@@ -1,5 +1,5 @@
-#include "UndoFixture.h"
 #include "foundation/QYUndoManager.h"
+#include "UndoFixture.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

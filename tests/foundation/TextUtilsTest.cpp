@@ -1,5 +1,5 @@
-#include "foundation/Decimal.h"
 #include "foundation/TextUtils.h"
+#include "foundation/Decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,13 @@ TEST(TextUtils, WhiteSpace)
 TEST(TextUtils, SliceFrom)
 {
     const QString uid = QStringLiteral("0123456789");
-    struct Case {
+    struct Case
+    {
         qsizetype from, to;
         const char* result;
     } cases[] = {
-        {0, 0, "0123456789"}, {2, 5, "234"},  {-6, 0, "456789"}, {0, -3, "0123456"},
-        {-3, -1, "78"},       {5, 2, ""},     {8, 100, "89"},    {-100, 2, "01"},
-        {10, 0, ""},
+        {0, 0, "0123456789"}, {2, 5, "234"},  {-6, 0, "456789"}, {0, -3, "0123456"}, {-3, -1, "78"},
+        {5, 2, ""},           {8, 100, "89"}, {-100, 2, "01"},   {10, 0, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sliceFrom(uid, c.from, c.to), QLatin1String(c.result)) << c.from << "," << c.to;
@@ -46,7 +46,8 @@ TEST(TextUtils, FileNameSanitising)
 {
     EXPECT_EQ(stringBySanitizingFileNameWithReplacement(QStringLiteral("a/b:c*d?\"e<f>g|h\\i\nj"), QStringLiteral("-")),
               QStringLiteral("a-b-c-d--e-f-g-h-i-j"));
-    struct Case {
+    struct Case
+    {
         const char* input;
         const char* result;
     } cases[] = {
@@ -59,13 +60,15 @@ TEST(TextUtils, FileNameSanitising)
         {"a/ /b", "a/b"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stringBySanitizingFileNameAcceptFolderSlashes(QString::fromUtf8(c.input)), QString::fromUtf8(c.result))
+        EXPECT_EQ(stringBySanitizingFileNameAcceptFolderSlashes(QString::fromUtf8(c.input)),
+                  QString::fromUtf8(c.result))
             << c.input;
 }
 
 TEST(TextUtils, TruthOfValues)
 {
-    struct Case {
+    struct Case
+    {
         QVariant value;
         bool isTrue;
         bool toBool;
@@ -95,7 +98,8 @@ TEST(TextUtils, TruthOfValues)
 
 TEST(TextUtils, NumberConversions)
 {
-    struct Case {
+    struct Case
+    {
         QVariant value;
         qint64 integer;
         double number;
@@ -136,7 +140,8 @@ TEST(TextUtils, ToString)
     EXPECT_EQ(toString(QVariant(42)), QStringLiteral("42"));
     EXPECT_EQ(toString(QVariant(0.1)), QStringLiteral("0.1"));
     EXPECT_EQ(toString(QVariant::fromValue(Decimal::fromString(u"1.50"))), QStringLiteral("1.5"));
-    EXPECT_EQ(toString(QVariant(QUrl(QStringLiteral("https://example.com/a")))), QStringLiteral("https://example.com/a"));
+    EXPECT_EQ(toString(QVariant(QUrl(QStringLiteral("https://example.com/a")))),
+              QStringLiteral("https://example.com/a"));
     EXPECT_EQ(toString(QVariant(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC))),
               QStringLiteral("2024-03-05T12:00:00.000Z"));
 }
@@ -146,7 +151,8 @@ TEST(TextUtils, ToString)
 TEST(TextUtils, DecodeUtf8KeepsALeadingMark)
 {
     const QString mark(QChar(0xfeff));
-    struct Case {
+    struct Case
+    {
         QByteArray bytes;
         QString text;
     };
@@ -154,17 +160,28 @@ TEST(TextUtils, DecodeUtf8KeepsALeadingMark)
         {"", QString()},
         {"abc", QStringLiteral("abc")},
         {"\xef\xbb\xbf", mark},
-        {"\xef\xbb\xbf" "abc", mark + QStringLiteral("abc")},
-        {"\xef\xbb\xbf\xef\xbb\xbf" "a", mark + mark + u'a'},
+        {"\xef\xbb\xbf"
+         "abc",
+         mark + QStringLiteral("abc")},
+        {"\xef\xbb\xbf\xef\xbb\xbf"
+         "a",
+         mark + mark + u'a'},
         {"a\xef\xbb\xbf", u'a' + mark},
         {"\xef\xbb\xbf\xc3\xa4\xf0\x9f\x98\x80", mark + QString::fromUtf8("\xc3\xa4\xf0\x9f\x98\x80")},
-        {"\xef\xbb\xbf\xff" "a\xc3", mark + QChar(0xfffd) + u'a' + QChar(0xfffd)},
+        {"\xef\xbb\xbf\xff"
+         "a\xc3",
+         mark + QChar(0xfffd) + u'a' + QChar(0xfffd)},
         {"\xef\xbb", QString::fromUtf8("\xef\xbb")},
-        {"\xff" "a\xc3", QString::fromUtf8("\xff" "a\xc3")},
+        {"\xff"
+         "a\xc3",
+         QString::fromUtf8("\xff"
+                           "a\xc3")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodeUtf8(c.bytes), c.text) << c.bytes.toHex().constData();
         EXPECT_EQ(toString(QVariant(c.bytes)), c.text) << c.bytes.toHex().constData();
     }
-    EXPECT_EQ(toInt(QVariant(QByteArray("\xef\xbb\xbf" "12"))), toInt(QVariant(mark + QStringLiteral("12"))));
+    EXPECT_EQ(toInt(QVariant(QByteArray("\xef\xbb\xbf"
+                                        "12"))),
+              toInt(QVariant(mark + QStringLiteral("12"))));
 }

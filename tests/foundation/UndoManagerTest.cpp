@@ -1,5 +1,5 @@
-#include "UndoFixture.h"
 #include "foundation/UndoManager.h"
+#include "UndoFixture.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 

@@ -68,6 +68,7 @@ TEST(UserDefaults, AbsentKeys)
 TEST(UserDefaults, StandardLivesInTheTestConfigFolder)
 {
     const QString file = UserDefaults::standard().fileName();
-    EXPECT_TRUE(file.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))) << file.toStdString();
+    EXPECT_TRUE(file.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)))
+        << file.toStdString();
     EXPECT_TRUE(file.endsWith(QStringLiteral("/UserDefaults.ini")));
 }

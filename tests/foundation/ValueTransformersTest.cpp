@@ -121,11 +121,21 @@ TEST_F(ValueTransformers, DecimalReader)
         const char* expected; // nullptr: none
     };
     const Case cases[] = {
-        {u"1.234,56", "1234.56"},   {u"1,234.56", "1234.56"},     {u"1'234.56", "1234.56"},
-        {u"1,5", "1.5"},            {u"1,234", "1.234"},          {u"EUR 12 000,00", "12000.00"},
-        {u"-7,5", "-7.5"},          {u"+3", "3"},                 {u"1.234.567,89", "1234567.89"},
-        {u"  42  ", "42"},          {u"total: 9,90 EUR", "9.90"}, {u"abc", nullptr},
-        {u"", nullptr},             {u".", nullptr},              {u"-", nullptr},
+        {u"1.234,56", "1234.56"},
+        {u"1,234.56", "1234.56"},
+        {u"1'234.56", "1234.56"},
+        {u"1,5", "1.5"},
+        {u"1,234", "1.234"},
+        {u"EUR 12 000,00", "12000.00"},
+        {u"-7,5", "-7.5"},
+        {u"+3", "3"},
+        {u"1.234.567,89", "1234567.89"},
+        {u"  42  ", "42"},
+        {u"total: 9,90 EUR", "9.90"},
+        {u"abc", nullptr},
+        {u"", nullptr},
+        {u".", nullptr},
+        {u"-", nullptr},
     };
     const QYAmountTransformer transformer;
     for (const auto& c : cases) {
@@ -231,8 +241,8 @@ TEST_F(ValueTransformers, DateReader)
         {false, u"3/4/25", QDate(2025, 4, 3)},
         {false, u"15", QDate(2026, 3, 15)},
         {false, u" 20.3", QDate(2026, 3, 20)},
-        {false, u"22.3", QDate(2026, 3, 22)},  // 7 days ahead: this year
-        {false, u"23.3", QDate(2025, 3, 23)},  // 8 days ahead: last year
+        {false, u"22.3", QDate(2026, 3, 22)}, // 7 days ahead: this year
+        {false, u"23.3", QDate(2025, 3, 23)}, // 8 days ahead: last year
         {false, u"30.3", QDate(2025, 3, 30)},
         {false, u"1 - 2 - 46", QDate(2046, 2, 1)},
         {false, u"1.2.47", QDate(1947, 2, 1)},
@@ -328,8 +338,13 @@ TEST_F(ValueTransformers, TextIntegerAndTruth)
         qint64 expected;
     };
     const Case cases[] = {
-        {s(u"abc"), 0},   {QVariant(), 0},        {s(u"12abc"), 12},         {s(u"  -7"), -7},
-        {s(u"+5"), 5},    {dec("3.9"), 3},         {s(u"99999999999"), 99999999999},
+        {s(u"abc"), 0},
+        {QVariant(), 0},
+        {s(u"12abc"), 12},
+        {s(u"  -7"), -7},
+        {s(u"+5"), 5},
+        {dec("3.9"), 3},
+        {s(u"99999999999"), 99999999999},
     };
     for (const auto& c : cases) {
         const QVariant result = integer.reverseTransformedValue(c.typed);
@@ -340,9 +355,11 @@ TEST_F(ValueTransformers, TextIntegerAndTruth)
 
     EXPECT_EQ(QYNOTransformer().transformedValue(QVariant()), true);
     EXPECT_EQ(QYYESTransformer().transformedValue(QVariant()), false);
-    for (const QVariant& yes : {QVariant(true), QVariant(2), QVariant(s(u"Yes")), QVariant(s(u" t")), QVariant(s(u"007")), dec("0.5")})
+    for (const QVariant& yes :
+         {QVariant(true), QVariant(2), QVariant(s(u"Yes")), QVariant(s(u" t")), QVariant(s(u"007")), dec("0.5")})
         EXPECT_EQ(QYYESTransformer().transformedValue(yes), true) << yes.toString().toStdString();
-    for (const QVariant& no : {QVariant(false), QVariant(0), QVariant(s(u"no")), QVariant(s(u"0")), QVariant(s(u"")), dec("0")})
+    for (const QVariant& no :
+         {QVariant(false), QVariant(0), QVariant(s(u"no")), QVariant(s(u"0")), QVariant(s(u"")), dec("0")})
         EXPECT_EQ(QYNOTransformer().transformedValue(no), true) << no.toString().toStdString();
     EXPECT_EQ(QYUppercaseTransformer().transformedValue(s(u"straße")), s(u"STRASSE"));
     EXPECT_FALSE(QYUppercaseTransformer().allowsReverseTransformation());
@@ -351,7 +368,8 @@ TEST_F(ValueTransformers, TextIntegerAndTruth)
 TEST_F(ValueTransformers, RegistryByName)
 {
     // Every name bindings use resolves to a fresh instance of the class of that name.
-    struct Entry {
+    struct Entry
+    {
         const char16_t* name;
         const std::type_info& type;
     };
@@ -388,7 +406,8 @@ TEST_F(ValueTransformers, RegistryByName)
     EXPECT_EQ(amount->transformedValue(dec("1")), s(u"1.00"));
     EXPECT_EQ(ValueTransformerRegistry::transformerForName(s(u"QYNoSuchTransformer")), nullptr);
 
-    ValueTransformerRegistry::registerTransformer(s(u"TestEchoTransformer"), [] { return std::make_unique<ValueTransformer>(); });
+    ValueTransformerRegistry::registerTransformer(s(u"TestEchoTransformer"),
+                                                  [] { return std::make_unique<ValueTransformer>(); });
     const auto echo = ValueTransformerRegistry::transformerForName(s(u"TestEchoTransformer"));
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->transformedValue(5), 5);

@@ -1,6 +1,6 @@
+#include "foundation/ZQAsyncBlockOperation.h"
 #include "foundation/MainThread.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/ZQAsyncBlockOperation.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
@@ -58,7 +58,8 @@ TEST(ZQAsyncBlockOperation, aThrowingBlockIsLoggedAndFinishes)
 {
     testsupport::LogCapture log;
     OperationQueue queue(QStringLiteral("throwing"));
-    auto operation = std::make_shared<ZQAsyncBlockOperation>([](std::function<void()>) { throw std::runtime_error("bad"); });
+    auto operation =
+        std::make_shared<ZQAsyncBlockOperation>([](std::function<void()>) { throw std::runtime_error("bad"); });
     queue.addOperation(operation);
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(operation->isFinished());

@@ -1,5 +1,5 @@
-#include "foundation/MainThread.h"
 #include "foundation/ZQDebouncer.h"
+#include "foundation/MainThread.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
 

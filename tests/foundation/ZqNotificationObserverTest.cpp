@@ -1,6 +1,6 @@
+#include "foundation/ZqNotificationObserver.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
-#include "foundation/ZqNotificationObserver.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,8 @@ TEST(ZqNotificationObserver, deliversOnTheGivenQueue)
         deliveredOn = OperationQueue::currentQueue();
     });
     std::atomic<bool> onMain{false};
-    observer.add(kSecond, OperationQueue::mainQueue(), [&](const Notification&) { onMain = QThread::currentThread() == qApp->thread(); });
+    observer.add(kSecond, OperationQueue::mainQueue(),
+                 [&](const Notification&) { onMain = QThread::currentThread() == qApp->thread(); });
 
     NotificationCenter::defaultCenter().postValue(kFirst, QStringLiteral("uid"));
     std::thread([] { NotificationCenter::defaultCenter().post(kSecond); }).join();

@@ -7,9 +7,9 @@
 
 #include "foundation/UserDefaults.h"
 
+#include "RateEndpoint.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
-#include "RateEndpoint.h"
 
 #include <QTemporaryDir>
 
@@ -43,7 +43,8 @@ protected:
         DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc.get());
         doc->setValue(QStringLiteral("currencyCode"), currency);
         if (gross)
-            doc->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal::fromString(QString::fromLatin1(gross))));
+            doc->setValue(QStringLiteral("gross"),
+                          QVariant::fromValue(Decimal::fromString(QString::fromLatin1(gross))));
         if (date.isValid())
             doc->setValue(QStringLiteral("date"), date);
         EXPECT_TRUE(moc->zqSaveAndHandleError());
@@ -81,10 +82,12 @@ TEST_F(DocumentExchangeRatesTest, FetchedRateWritesRateDateAndRoundedAmountAndSa
     asyncUpdate(doc);
     asyncUpdate(negative);
     asyncUpdate(noGross);
-    ASSERT_TRUE(testsupport::pumpUntil([&] {
-        return doc->decimalValue(QStringLiteral("amount")) && negative->decimalValue(QStringLiteral("amount")) &&
-               noGross->decimalValue(QStringLiteral("amount"));
-    }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            return doc->decimalValue(QStringLiteral("amount")) && negative->decimalValue(QStringLiteral("amount"))
+                   && noGross->decimalValue(QStringLiteral("amount"));
+        },
+        20000));
     EXPECT_EQ(text(doc, "exchangeRate"), QStringLiteral("1"));
     EXPECT_EQ(text(doc, "amount"), QStringLiteral("10.01"));
     EXPECT_EQ(text(negative, "amount"), QStringLiteral("-10.01"));
@@ -109,7 +112,8 @@ TEST_F(DocumentExchangeRatesTest, NothingToDoOrNoRateLeavesTheDocumentAlone)
     DocumentExchangeRateRecord homeRecord(*home);
     EXPECT_TRUE(updater->updateExchangeRateFromCache(homeRecord));
     asyncUpdate(home);
-    EXPECT_TRUE(log.contains(QStringLiteral("#exchange No exchange rate update needed for document with ID: ") + home->uid()));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("#exchange No exchange rate update needed for document with ID: ") + home->uid()));
 
     // Not cached yet: the synchronous update reports it and changes nothing.
     DocumentSchema* foreign = makeDocument(QStringLiteral("USD"), "5", QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
@@ -121,7 +125,10 @@ TEST_F(DocumentExchangeRatesTest, NothingToDoOrNoRateLeavesTheDocumentAlone)
     DocumentSchema* missing = makeDocument(QStringLiteral("JPY"), "5", day);
     asyncUpdate(missing);
     EXPECT_TRUE(testsupport::pumpUntil(
-        [&] { return log.contains(QStringLiteral("#exchange Error updating exchange rate for document ID: ") + missing->uid()); },
+        [&] {
+            return log.contains(QStringLiteral("#exchange Error updating exchange rate for document ID: ")
+                                + missing->uid());
+        },
         20000));
     EXPECT_FALSE(missing->decimalValue(QStringLiteral("exchangeRate")));
     EXPECT_EQ(home->decimalValue(QStringLiteral("exchangeRate")), std::nullopt);
@@ -139,7 +146,10 @@ TEST_F(DocumentExchangeRatesTest, ALateAnswerForAnOldCurrencyIsDropped)
     endpoint.release();
     // The answer arrives and is dropped; the document keeps no USD rate.
     EXPECT_TRUE(testsupport::pumpUntil(
-        [&] { return log.contains(QStringLiteral("#exchange Dropped outdated exchange rate for document ID: ") + doc->uid()); },
+        [&] {
+            return log.contains(QStringLiteral("#exchange Dropped outdated exchange rate for document ID: ")
+                                + doc->uid());
+        },
         20000));
     EXPECT_FALSE(doc->decimalValue(QStringLiteral("exchangeRate")));
     EXPECT_FALSE(moc->hasChanges());
@@ -156,7 +166,8 @@ TEST_F(DocumentExchangeRatesTest, ALateAnswerForADeletedDocumentChangesNothing)
     doc->setZqIsDeleted(true);
     ASSERT_TRUE(moc->zqSaveAndHandleError());
     endpoint.release();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return log.contains(QStringLiteral("#exchange Document not found for ID: ") + uid); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return log.contains(QStringLiteral("#exchange Document not found for ID: ") + uid); }, 20000));
     EXPECT_FALSE(doc->decimalValue(QStringLiteral("exchangeRate")));
 }
 

@@ -57,7 +57,7 @@ TEST(DuplicateCacheKeyTest, KeysFromAssetUrls)
     } cases[] = {
         {QStringLiteral("asset:///c1/7/Bill%20A.pdf?t=application%2Fpdf&s=3&d=") + d, Key{3, d}},
         {QStringLiteral("asset:///c1/7?s=3&d=") + d, Key{3, d}},
-        {QStringLiteral("asset:///c1/7/x?t=a&d=") + d, std::nullopt},  // no size
+        {QStringLiteral("asset:///c1/7/x?t=a&d=") + d, std::nullopt},   // no size
         {QStringLiteral("asset:///c1/7/x?t=a&s=3"), Key{3, QString()}}, // no checksum: an invalid key
         {QStringLiteral("asset:///c1/7/x?s=three&d=") + d, std::nullopt},
         {QStringLiteral("asset:///c1/seven/x?s=3&d=") + d, std::nullopt}, // index not a number
@@ -87,7 +87,8 @@ TEST_F(DuplicateCacheTest, UnreadableFileCountsAsNewAndReservesNothing)
 {
     testsupport::LogCapture log;
     std::optional<Key> reserved = Key{1, QStringLiteral("stale")};
-    EXPECT_FALSE(cache.findDuplicate(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.pdf"))), &reserved).has_value());
+    EXPECT_FALSE(
+        cache.findDuplicate(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.pdf"))), &reserved).has_value());
     EXPECT_FALSE(cache.findDuplicate(QUrl::fromLocalFile(dir.path())).has_value());
     EXPECT_FALSE(reserved.has_value());
     EXPECT_EQ(cache.count(), 0);
@@ -187,7 +188,8 @@ TEST_F(DuplicateCacheTest, FillAddsBothFilesOfEveryDocument)
     const auto withoutUid = cache.findDuplicate(QByteArrayView("pdf3"));
     ASSERT_TRUE(withoutUid.has_value());
     EXPECT_EQ(withoutUid->size(), 26);
-    EXPECT_TRUE(log.contains(QStringLiteral("Document without UID found, still adding with random UID"), MuraLog::Warning));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Document without UID found, still adding with random UID"), MuraLog::Warning));
     EXPECT_TRUE(log.contains(QStringLiteral("Duplicates cache filled with 5 items"), MuraLog::Info));
 }
 

@@ -1,8 +1,8 @@
 #include "library/ExchangeRateService.h"
 
+#include "RateEndpoint.h"
 #include "foundation/UserDefaults.h"
 #include "support/LogCapture.h"
-#include "RateEndpoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +98,8 @@ TEST(ExchangeRateParseTest, RatesFromOneAnswer)
     } cases[] = {
         {"USD\t1.0850\nCHF\t0.9612", "USD", "CHF", "0.88589861751152073732718894009216589862", nullptr},
         {"USD\t1.0850\r\nCHF\t0.9612\r\n", "USD", "CHF", "0.88589861751152073732718894009216589862", nullptr},
-        {"\n\nUSD\t1.0850\u2028CHF\t0.9612\rjunk line\n", "USD", "CHF", "0.88589861751152073732718894009216589862", nullptr},
+        {"\n\nUSD\t1.0850\u2028CHF\t0.9612\rjunk line\n", "USD", "CHF", "0.88589861751152073732718894009216589862",
+         nullptr},
         // The base currency counts 1 when it is not listed.
         {"USD\t1.0850\nCHF\t0.9612", "USD", "EUR", "0.92165898617511520737327188940092165899", nullptr},
         {"USD\t1.0850\nCHF\t0.9612", "EUR", "USD", "1.085", nullptr},
@@ -107,11 +108,11 @@ TEST(ExchangeRateParseTest, RatesFromOneAnswer)
         {"USD\t1.0850", "usd", "EUR", nullptr, "usd"},              // codes are case-sensitive
         {"USD\t1.0850\nCHF\t0.9612", "GBP", "CHF", nullptr, "GBP"}, // not listed: no rate, not 1
         {"USD\t1.0850\nCHF\t0.9612", "USD", "JPY", nullptr, "JPY"},
-        {"USD\tabc\nCHF\t0.9612", "USD", "CHF", nullptr, "USD"},    // unreadable value
-        {"USD\t0\nCHF\t0.9612", "USD", "CHF", nullptr, "USD"},      // would divide by zero
+        {"USD\tabc\nCHF\t0.9612", "USD", "CHF", nullptr, "USD"}, // unreadable value
+        {"USD\t0\nCHF\t0.9612", "USD", "CHF", nullptr, "USD"},   // would divide by zero
         {"USD\t-1\nCHF\t0.9612", "CHF", "USD", nullptr, "USD"},
-        {"USD\t1.0850\nUSD\tabc", "USD", "EUR", nullptr, "USD"},    // the later, broken line wins
-        {"USD 1.0850\nCHF\t0.9612", "USD", "CHF", nullptr, "USD"},  // no tab: skipped
+        {"USD\t1.0850\nUSD\tabc", "USD", "EUR", nullptr, "USD"},   // the later, broken line wins
+        {"USD 1.0850\nCHF\t0.9612", "USD", "CHF", nullptr, "USD"}, // no tab: skipped
     };
     for (const auto& c : cases) {
         const auto result = ExchangeRateService::parseRates(QString::fromUtf8(c.answer), date, QLatin1String(c.from),
@@ -128,7 +129,8 @@ TEST(ExchangeRateParseTest, RatesFromOneAnswer)
             EXPECT_EQ(result.error().detail(), QLatin1String(c.missing)) << c.answer;
         }
     }
-    const auto empty = ExchangeRateService::parseRates(u"", date, QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("EUR"));
+    const auto empty =
+        ExchangeRateService::parseRates(u"", date, QStringLiteral("USD"), QStringLiteral("EUR"), QStringLiteral("EUR"));
     ASSERT_FALSE(empty.ok());
     EXPECT_EQ(empty.error().errorDescription(), QStringLiteral("No exchange rate data available"));
 }
@@ -147,7 +149,8 @@ TEST_F(ExchangeRateServiceTest, FetchesOncePerDayAndServesThePairFromTheAnswer)
     const auto again = fetch(QStringLiteral("CHF"), QStringLiteral("EUR"), date);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(endpoint.queries().size(), 1u);
-    EXPECT_EQ(service->cachedExchangeRate(QStringLiteral("EUR"), QStringLiteral("USD"), date), Decimal::fromString(u"1.085"));
+    EXPECT_EQ(service->cachedExchangeRate(QStringLiteral("EUR"), QStringLiteral("USD"), date),
+              Decimal::fromString(u"1.085"));
     // ...and the answer is on disk, exactly as received.
     QFile file(cacheDir.filePath(QStringLiteral("2024-03-15")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -161,7 +164,8 @@ TEST_F(ExchangeRateServiceTest, DayIsTheLocalCalendarDayOfTheInstant)
 {
     const QTimeZone berlin("Europe/Berlin");
     EXPECT_EQ(service->dateText(QDateTime(QDate(2024, 3, 15), QTime(0, 0), berlin)), QStringLiteral("2024-03-15"));
-    EXPECT_EQ(service->dateText(QDateTime(QDate(2024, 3, 15), QTime(23, 30), QTimeZone::utc())), QStringLiteral("2024-03-16"));
+    EXPECT_EQ(service->dateText(QDateTime(QDate(2024, 3, 15), QTime(23, 30), QTimeZone::utc())),
+              QStringLiteral("2024-03-16"));
     (void)fetch(QStringLiteral("USD"), QStringLiteral("CHF"), QDateTime(QDate(2024, 3, 15), QTime(0, 0), berlin));
     ASSERT_EQ(endpoint.queries().size(), 1u);
     EXPECT_EQ(endpoint.queries()[0].substr(endpoint.queries()[0].find("&date=")), "&date=2024-03-15");
@@ -254,7 +258,8 @@ TEST_F(ExchangeRateServiceTest, DiskCacheServesOnlyDaysAtLeastSixDaysOld)
     writeCacheFile(old, QStringLiteral("USD\t2"));
     writeCacheFile(recent, QStringLiteral("USD\t4"));
 
-    EXPECT_EQ(service->cachedExchangeRate(QStringLiteral("USD"), QStringLiteral("EUR"), old), Decimal::fromString(u"0.5"));
+    EXPECT_EQ(service->cachedExchangeRate(QStringLiteral("USD"), QStringLiteral("EUR"), old),
+              Decimal::fromString(u"0.5"));
     EXPECT_FALSE(service->cachedExchangeRate(QStringLiteral("USD"), QStringLiteral("EUR"), recent).has_value());
 
     // The old day's file was taken into memory: it answers even after the file is gone.

@@ -5,8 +5,8 @@
 
 #include "foundation/Notifications.h"
 #include "foundation/Operation.h"
-#include "foundation/ScopedService.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
 #include "support/LogCapture.h"
@@ -90,7 +90,10 @@ class RecordingWindow : public LibraryWindowController
 {
 public:
     explicit RecordingWindow(Journal& journal) : m_journal(journal) {}
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>&) override { m_journal.add(QStringLiteral("window.attach")); }
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>&) override
+    {
+        m_journal.add(QStringLiteral("window.attach"));
+    }
     bool forceEndEditing() override
     {
         m_journal.add(QStringLiteral("window.endEditing"));
@@ -129,7 +132,10 @@ public:
     {
         return std::make_shared<RecordingModule>(m_journal, QStringLiteral("exporter"));
     }
-    std::shared_ptr<LibrarySourcesModule> makeSources() override { return std::make_shared<RecordingSources>(m_journal); }
+    std::shared_ptr<LibrarySourcesModule> makeSources() override
+    {
+        return std::make_shared<RecordingSources>(m_journal);
+    }
     std::shared_ptr<LibraryWindowController> makeWindowController() override
     {
         window = std::make_shared<RecordingWindow>(m_journal);
@@ -148,7 +154,10 @@ public:
 class RunningImport : public Operation
 {
 public:
-    RunningImport(Journal& journal, std::weak_ptr<QYTabrinoLibrary> library) : m_journal(journal), m_library(std::move(library)) {}
+    RunningImport(Journal& journal, std::weak_ptr<QYTabrinoLibrary> library)
+        : m_journal(journal), m_library(std::move(library))
+    {
+    }
     std::atomic<bool> started{false};
     QString uid;
 
@@ -234,12 +243,18 @@ TEST_F(LibraryCloseTest, OpeningBuildsThePartsInOrderAndClosingTakesThemDownInRe
     auto library = open(computerA);
     ASSERT_TRUE(library);
     library->makeWindowControllers();
-    const QStringList built{QStringLiteral("local server"),      QStringLiteral("current library"),
-                            QStringLiteral("temporary folder"),  QStringLiteral("first sync observer"),
-                            QStringLiteral("sync engine"),       QStringLiteral("store"),
-                            QStringLiteral("change recording"),  QStringLiteral("document notifications"),
-                            QStringLiteral("import"),            QStringLiteral("report"),
-                            QStringLiteral("exporter"),          QStringLiteral("sources"),
+    const QStringList built{QStringLiteral("local server"),
+                            QStringLiteral("current library"),
+                            QStringLiteral("temporary folder"),
+                            QStringLiteral("first sync observer"),
+                            QStringLiteral("sync engine"),
+                            QStringLiteral("store"),
+                            QStringLiteral("change recording"),
+                            QStringLiteral("document notifications"),
+                            QStringLiteral("import"),
+                            QStringLiteral("report"),
+                            QStringLiteral("exporter"),
+                            QStringLiteral("sources"),
                             QStringLiteral("window")};
     EXPECT_EQ(library->parts().names(), built);
 
@@ -269,7 +284,9 @@ TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
          [] {},
          {QStringLiteral("sync engine"), QStringLiteral("first sync observer"), QStringLiteral("temporary folder"),
           QStringLiteral("current library"), QStringLiteral("local server")}},
-        {"no identity file", [&] { return computerA; }, [&] { QFile::remove(package + QStringLiteral("/info.json")); },
+        {"no identity file",
+         [&] { return computerA; },
+         [&] { QFile::remove(package + QStringLiteral("/info.json")); },
          {QStringLiteral("current library"), QStringLiteral("local server")}},
         // The package is damaged last: the cases before it open it.
     };
@@ -314,15 +331,18 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
     const QString edited = addDocument(*library, QStringLiteral("before"), pdfBytes("e"));
 
     // A value still being typed when the library closes.
-    shell->window->pendingEdit = [&] { document(*library, edited)->setValue(QStringLiteral("title"), QStringLiteral("typed")); };
+    shell->window->pendingEdit = [&] {
+        document(*library, edited)->setValue(QStringLiteral("title"), QStringLiteral("typed"));
+    };
     auto running = std::make_shared<RunningImport>(journal, library);
     shell->import->importQueue()->addOperation(running);
     shell->import->importQueue()->setSuspended(false);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return running->started.load(); }));
     library->setImportFolderObserver(std::make_shared<RecordingDirectoryObserver>(journal));
-    const int saveToken = library->moc()->addObserver(ContextEvent::WillSave, [&](ManagedObjectContext&, const ChangeSet&) {
-        journal.add(QStringLiteral("moc.save"));
-    });
+    const int saveToken =
+        library->moc()->addObserver(ContextEvent::WillSave, [&](ManagedObjectContext&, const ChangeSet&) {
+            journal.add(QStringLiteral("moc.save"));
+        });
     const QString tmp = *library->getTmpFolder();
     library->duplicatesCache().findDuplicate(QByteArrayView("reserved"));
 
@@ -330,12 +350,11 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
 
     const QStringList events = journal.events();
     // The final save, then the parts in reverse order: the import's save is recorded as well.
-    const QStringList expected{QStringLiteral("window.endEditing"), QStringLiteral("moc.save"),
-                               QStringLiteral("folderObserver.stop"), QStringLiteral("window.clear"),
-                               QStringLiteral("sources.detach"),     QStringLiteral("exporter.detach"),
-                               QStringLiteral("report.detach"),      QStringLiteral("import.stopping"),
-                               QStringLiteral("import.saved"),       QStringLiteral("import.detach"),
-                               QStringLiteral("moc.save")};
+    const QStringList expected{
+        QStringLiteral("window.endEditing"), QStringLiteral("moc.save"),        QStringLiteral("folderObserver.stop"),
+        QStringLiteral("window.clear"),      QStringLiteral("sources.detach"),  QStringLiteral("exporter.detach"),
+        QStringLiteral("report.detach"),     QStringLiteral("import.stopping"), QStringLiteral("import.saved"),
+        QStringLiteral("import.detach"),     QStringLiteral("moc.save")};
     qsizetype last = -1;
     for (const QString& event : expected) {
         const qsizetype at = events.indexOf(event, last + 1);
@@ -370,7 +389,8 @@ TEST_F(LibraryCloseTest, SavingWithoutAWindowSavesAndClearsTheUnsavedMark)
     ScopedService<LibraryShell> noShell(nullptr);
     auto library = open(computerA);
     ASSERT_TRUE(library);
-    DocumentSchema::zqMakeDocumentSchema(library->moc().get())->setValue(QStringLiteral("title"), QStringLiteral("new"));
+    DocumentSchema::zqMakeDocumentSchema(library->moc().get())
+        ->setValue(QStringLiteral("title"), QStringLiteral("new"));
     library->updateChangeCount();
     ASSERT_TRUE(library->hasUnsavedChanges());
     NotificationCenter::defaultCenter().post(NOTIFICATION_shouldSaveDocument);

@@ -52,8 +52,8 @@ protected:
         state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
         state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
         ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
-        m_syncToken = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
-                                                                      [this](const Notification&) { ++syncsCompleted; });
+        m_syncToken = NotificationCenter::defaultCenter().addObserver(
+            zqInstanceUID(), nullptr, [this](const Notification&) { ++syncsCompleted; });
     }
 
     void TearDown() override { NotificationCenter::defaultCenter().removeObserver(m_syncToken); }
@@ -83,8 +83,8 @@ protected:
             DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(priv.get());
             doc->setValue(QStringLiteral("title"), title);
             uid = doc->uid();
-            const auto reference = library.assetStoreLocally(pdf, title + QStringLiteral(".pdf"),
-                                                             QStringLiteral("application/pdf"), {});
+            const auto reference =
+                library.assetStoreLocally(pdf, title + QStringLiteral(".pdf"), QStringLiteral("application/pdf"), {});
             EXPECT_TRUE(reference);
             if (reference)
                 doc->setZqAsset(*reference);
@@ -109,7 +109,8 @@ protected:
     QVariantList recordsOfClient(const QString& clientId) const
     {
         QVariantList records;
-        QDirIterator it(package + QStringLiteral("/transactions/") + clientId, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(package + QStringLiteral("/transactions/") + clientId, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             records += decodeTransaction(readAll(it.next())).records;
         return records;

@@ -34,8 +34,8 @@ TEST(LibraryInfoTest, SizeCountsVisibleRegularFilesOnly)
     const QString package = root.filePath(QStringLiteral("Lib.papyrant"));
     writeFile(package + QStringLiteral("/info.json"), 300);
     writeFile(package + QStringLiteral("/assets/c1/1/1.dat"), 1200);
-    writeFile(package + QStringLiteral("/.DS_Store"), 5000);                 // hidden file
-    writeFile(package + QStringLiteral("/.sync/cache/blob"), 7000);          // below a hidden folder
+    writeFile(package + QStringLiteral("/.DS_Store"), 5000);        // hidden file
+    writeFile(package + QStringLiteral("/.sync/cache/blob"), 7000); // below a hidden folder
     writeFile(package + QStringLiteral("/assets/.tmp/part"), 9000);
     writeFile(root.filePath(QStringLiteral("outside")), 100000);
     ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside")), package + QStringLiteral("/link")));
@@ -56,8 +56,11 @@ TEST(LibraryInfoTest, SizeCountsVisibleRegularFilesOnly)
 
     const QString empty = root.filePath(QStringLiteral("Empty.papyrant"));
     QDir().mkpath(empty);
-    EXPECT_EQ(LibraryInfo::libraryInfo({0, empty, 0}).value(QStringLiteral("size")).toString(), QStringLiteral("Zero KB"));
-    EXPECT_EQ(LibraryInfo::libraryInfo({0, root.filePath(QStringLiteral("gone")), 0}).value(QStringLiteral("cdate")).toString(),
+    EXPECT_EQ(LibraryInfo::libraryInfo({0, empty, 0}).value(QStringLiteral("size")).toString(),
+              QStringLiteral("Zero KB"));
+    EXPECT_EQ(LibraryInfo::libraryInfo({0, root.filePath(QStringLiteral("gone")), 0})
+                  .value(QStringLiteral("cdate"))
+                  .toString(),
               QStringLiteral("n/a"));
     QLocale::setDefault(QLocale::system());
 }
@@ -70,9 +73,17 @@ TEST(LibraryInfoTest, FileSizeText)
         qint64 bytes;
         const char* text;
     } cases[] = {
-        {0, "Zero KB"},          {1, "1 KB"},           {1499, "1 KB"},          {1500, "2 KB"},
-        {999'499, "999 KB"},     {1'000'000, "1 MB"},   {1'550'000, "1.6 MB"},   {999'000'000, "999 MB"},
-        {1'000'000'000, "1 GB"}, {2'250'000'000, "2.25 GB"}, {1'234'500'000'000, "1,234.5 GB"},
+        {0, "Zero KB"},
+        {1, "1 KB"},
+        {1499, "1 KB"},
+        {1500, "2 KB"},
+        {999'499, "999 KB"},
+        {1'000'000, "1 MB"},
+        {1'550'000, "1.6 MB"},
+        {999'000'000, "999 MB"},
+        {1'000'000'000, "1 GB"},
+        {2'250'000'000, "2.25 GB"},
+        {1'234'500'000'000, "1,234.5 GB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LibraryInfo::fileSizeText(c.bytes).toStdString(), c.text) << c.bytes;

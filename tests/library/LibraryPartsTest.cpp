@@ -22,7 +22,8 @@ QStringList openAndTakeDown(int count, std::optional<int> failAt)
         journal << QStringLiteral("+") + name;
         parts.add(name, [&journal, name] { journal << QStringLiteral("-") + name; });
     }
-    EXPECT_EQ(parts.names(), (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")}).mid(0, count));
+    EXPECT_EQ(parts.names(),
+              (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")}).mid(0, count));
     parts.tearDown();
     EXPECT_TRUE(parts.isEmpty());
     return journal;

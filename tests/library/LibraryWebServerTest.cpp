@@ -75,7 +75,8 @@ TEST_F(LibraryWebServerTest, ServesTheDocumentsFilesOfTheOpenLibraryOnly)
     query.addQueryItem(zqWebServer::tokenParameter(), QStringLiteral("guess"));
     wrongToken.setQuery(query);
     EXPECT_EQ(get(port, pathAndQuery(wrongToken.toString())).status, 404);
-    EXPECT_EQ(get(port, pathAndQuery(library->assetURL(uid, false)), "evil.example:" + std::to_string(port)).status, 404);
+    EXPECT_EQ(get(port, pathAndQuery(library->assetURL(uid, false)), "evil.example:" + std::to_string(port)).status,
+              404);
     EXPECT_EQ(get(port, pathAndQuery(library->assetURL(QStringLiteral("nosuchdocument"), false))).status, 404);
 
     // A link in the package that leads out of it is never followed.
@@ -90,15 +91,20 @@ TEST_F(LibraryWebServerTest, ServesTheDocumentsFilesOfTheOpenLibraryOnly)
     const QString linkPath = *assetFilePath(package, client, index, library->sync()->extForStorage());
     ASSERT_TRUE(QFile::link(outside, linkPath));
     DocumentSchema* linked = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
-    linked->setZqAsset(assetUrl(client, index, assetInfo(pdfBytes("secret"), QStringLiteral("s.pdf"), QStringLiteral("application/pdf"))));
+    linked->setZqAsset(assetUrl(
+        client, index, assetInfo(pdfBytes("secret"), QStringLiteral("s.pdf"), QStringLiteral("application/pdf"))));
     ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
     const Answer leaked = get(port, pathAndQuery(library->assetURL(linked->uid(), false)));
     EXPECT_EQ(leaked.status, 404);
     EXPECT_TRUE(leaked.body.empty());
 
     // The JSON form of a document hands out addresses of this server that carry its token.
-    const QString jsonUrl = document(*library, uid)->toJSONObject().value(QStringLiteral("asset")).toMap()
-                                .value(QStringLiteral("url")).toString();
+    const QString jsonUrl = document(*library, uid)
+                                ->toJSONObject()
+                                .value(QStringLiteral("asset"))
+                                .toMap()
+                                .value(QStringLiteral("url"))
+                                .toString();
     EXPECT_EQ(jsonUrl, library->assetURL(uid, false));
     EXPECT_EQ(get(port, pathAndQuery(jsonUrl)).status, 200);
 

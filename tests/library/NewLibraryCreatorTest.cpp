@@ -44,7 +44,8 @@ protected:
 
     SyncDecodedTransaction firstTransaction(const QString& clientId) const
     {
-        return decodeTransaction(readAll(package + QStringLiteral("/transactions/") + clientId + QStringLiteral("/1/0.dat")));
+        return decodeTransaction(
+            readAll(package + QStringLiteral("/transactions/") + clientId + QStringLiteral("/1/0.dat")));
     }
 
     librarytest::RegisteredServices services;
@@ -99,8 +100,12 @@ TEST_F(NewLibraryCreatorTest, InitialRecordsCarryTheFormsChoicesAndEveryKeyIsKno
 
     StateCreate noRates = germanState();
     noRates.taxRates.clear();
-    EXPECT_TRUE(NewLibraryCreator::initialChanges(noRates, QStringLiteral("d")).first().toMap()
-                    .value(QStringLiteral("sTaxRates")).toMap().isEmpty());
+    EXPECT_TRUE(NewLibraryCreator::initialChanges(noRates, QStringLiteral("d"))
+                    .first()
+                    .toMap()
+                    .value(QStringLiteral("sTaxRates"))
+                    .toMap()
+                    .isEmpty());
 }
 
 TEST_F(NewLibraryCreatorTest, KeyCheckLogsUnknownKeysAndKeepsThem)
@@ -147,7 +152,8 @@ TEST_F(NewLibraryCreatorTest, PackageHoldsReadmeIdentityAndTransactionZeroOfTheC
 TEST_F(NewLibraryCreatorTest, EachLibraryGetsItsOwnIdentityAndReplacingOneGivesANewIdentity)
 {
     const auto first = NewLibraryCreator::createNewLibrary(package, germanState());
-    const auto other = NewLibraryCreator::createNewLibrary(root.filePath(QStringLiteral("Other.papyrant")), germanState());
+    const auto other =
+        NewLibraryCreator::createNewLibrary(root.filePath(QStringLiteral("Other.papyrant")), germanState());
     ASSERT_TRUE(first && other);
     EXPECT_NE(first->workspaceId, other->workspaceId);
     EXPECT_NE(first->clientId, other->clientId);
@@ -159,8 +165,8 @@ TEST_F(NewLibraryCreatorTest, EachLibraryGetsItsOwnIdentityAndReplacingOneGivesA
     EXPECT_NE(replaced->workspaceId, first->workspaceId);
     // The old package's log went with it, into the trash.
     EXPECT_FALSE(QFile::exists(package + QStringLiteral("/transactions/") + first->clientId));
-    EXPECT_TRUE(QFile::exists(testsupport::TestFolders::trashFolder() + QStringLiteral("/Books.papyrant/transactions/") +
-                              first->clientId));
+    EXPECT_TRUE(QFile::exists(testsupport::TestFolders::trashFolder() + QStringLiteral("/Books.papyrant/transactions/")
+                              + first->clientId));
 }
 
 TEST_F(NewLibraryCreatorTest, AFailedWriteStopsCreationAndRemovesTheHalfMadePackage)

@@ -1,9 +1,9 @@
 #include "library/QYExchangeRate.h"
 
+#include "foundation/UserDefaults.h"
 #include "library/ExchangeRateDocument.h"
 #include "library/ExchangeRateDocumentContext.h"
 #include "library/ExchangeRateService.h"
-#include "foundation/UserDefaults.h"
 
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
@@ -161,7 +161,8 @@ TEST_F(QYExchangeRateTest, AsyncUpdateWritesAndSavesOnTheContextQueue)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return context->saves == 1; }));
     EXPECT_EQ(doc.writes, 1);
     EXPECT_EQ(doc.amount, Decimal(80));
-    EXPECT_TRUE(log.contains(QStringLiteral("#exchange Asynchronously updated exchange rate for document ID: doc1 from USD to EUR with rate: 0.8")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "#exchange Asynchronously updated exchange rate for document ID: doc1 from USD to EUR with rate: 0.8")));
 }
 
 TEST_F(QYExchangeRateTest, LateAnswerForAnOldRequestIsDropped)
@@ -181,15 +182,18 @@ TEST_F(QYExchangeRateTest, DeletedDocumentOrFailedFetchChangesNothing)
     testsupport::LogCapture log;
     updater->asyncUpdateExchangeRateForDocument(doc, context);
     context->document = nullptr; // soft-deleted meanwhile
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return log.contains(QStringLiteral("#exchange Document not found for ID: doc1")); }));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return log.contains(QStringLiteral("#exchange Document not found for ID: doc1")); }));
 
     // No host is configured here, so the fetch of a recent day fails.
     context->document = &doc;
     doc.m_date = QDateTime::currentDateTime();
     updater->asyncUpdateExchangeRateForDocument(doc, context);
     ASSERT_TRUE(testsupport::pumpUntil([&] {
-        return log.contains(QStringLiteral("#exchange Error updating exchange rate for document ID: doc1 - Invalid currency code provided"),
-                            MuraLog::Warning);
+        return log.contains(
+            QStringLiteral(
+                "#exchange Error updating exchange rate for document ID: doc1 - Invalid currency code provided"),
+            MuraLog::Warning);
     }));
     EXPECT_EQ(doc.writes, 0);
     EXPECT_EQ(context->saves, 0);

@@ -63,12 +63,13 @@ protected:
     {
         QYTabrinoLibraryPtr result;
         bool called = false;
-        controller->openDocument(path, false, [&](const QYTabrinoLibraryPtr& doc, bool, const std::optional<DomainError>& e) {
-            called = true;
-            result = doc;
-            if (error)
-                *error = e;
-        });
+        controller->openDocument(path, false,
+                                 [&](const QYTabrinoLibraryPtr& doc, bool, const std::optional<DomainError>& e) {
+                                     called = true;
+                                     result = doc;
+                                     if (error)
+                                         *error = e;
+                                 });
         EXPECT_TRUE(called);
         return result;
     }
@@ -118,7 +119,8 @@ TEST_F(QYLibraryControllerTest, ASecondOpeningWhileOneRunsIsRefusedAndTheDefault
     ASSERT_TRUE(openThroughController(package));
     EXPECT_FALSE(refusedCompleted);
     EXPECT_TRUE(blockRan);
-    EXPECT_TRUE(log.contains(QStringLiteral("because another opening process is currently happening."), MuraLog::Warning));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("because another opening process is currently happening."), MuraLog::Warning));
     // Once the first opening is done a new request is accepted.
     EXPECT_TRUE(openThroughController(package));
 }
@@ -136,8 +138,7 @@ TEST_F(QYLibraryControllerTest, DefaultLibraryComesFromTheRecentListOrTheLastOpe
     controller->openDefaultDocument(false, [&] { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_EQ(ui->shown, 2);
-    EXPECT_EQ(defaults.stringForKey(QYLibraryController::lastOpenDocumentKey()),
-              QUrl::fromLocalFile(gone).toString());
+    EXPECT_EQ(defaults.stringForKey(QYLibraryController::lastOpenDocumentKey()), QUrl::fromLocalFile(gone).toString());
     EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
 
     ui->recent = {package};

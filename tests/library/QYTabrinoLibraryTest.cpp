@@ -30,8 +30,8 @@ TEST(QYTabrinoLibraryIdentity, InstancesCountUpAndUidsAreTwentyIdentifierCharact
     static const QRegularExpression alphabet(QStringLiteral("^[0-9a-hjkmnp-rt-z]{20}$"));
     EXPECT_TRUE(alphabet.match(first->uid()).hasMatch()) << first->uid().toStdString();
     EXPECT_NE(first->uid(), second->uid());
-    EXPECT_TRUE(log.contains(QStringLiteral("#lib init ") + QString::number(first->libInstanceCount()) +
-                             QLatin1Char('.') + first->uid()));
+    EXPECT_TRUE(log.contains(QStringLiteral("#lib init ") + QString::number(first->libInstanceCount())
+                             + QLatin1Char('.') + first->uid()));
     EXPECT_EQ(first->displayName(), QStringLiteral("Papyrant"));
     // Without a store the settings and currency answer as a closed library does.
     EXPECT_EQ(first->settingsShare(), nullptr);
@@ -65,29 +65,39 @@ TEST_F(LibraryOpenTest, PackagesThatAreNotCurrentLibrariesAreRefused)
         ASSERT_TRUE(writeInfoFile(infoFileURL(pkg), info));
     };
     const QList<Case> cases{
-        {"no identity file", [](const QString& pkg) { QFile::remove(infoFileURL(pkg)); }, DocumentReadError::invalidFormat},
-        {"not JSON", [](const QString& pkg) {
+        {"no identity file", [](const QString& pkg) { QFile::remove(infoFileURL(pkg)); },
+         DocumentReadError::invalidFormat},
+        {"not JSON",
+         [](const QString& pkg) {
              QFile f(infoFileURL(pkg));
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("{nope");
-         }, DocumentReadError::invalidFormat},
-        {"other type", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceType = QStringLiteral("Tabrino2"); }); },
+         },
+         DocumentReadError::invalidFormat},
+        {"other type",
+         [&](const QString& pkg) {
+             writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceType = QStringLiteral("Tabrino2"); });
+         },
          DocumentReadError::invalidFormat},
         {"empty workspace", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceId.clear(); }); },
          DocumentReadError::invalidFormat},
-        {"workspace id that is a path", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceId = QStringLiteral("../x"); }); },
+        {"workspace id that is a path",
+         [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.workspaceId = QStringLiteral("../x"); }); },
          DocumentReadError::invalidFormat},
         {"newer version", [&](const QString& pkg) { writeInfo(pkg, [](SyncInfoFile& i) { i.apiVersion = 4; }); },
          DocumentReadError::newerVersionRequired},
-        {"previous generation", [](const QString& pkg) {
+        {"previous generation",
+         [](const QString& pkg) {
              QFile f(pkg + QStringLiteral("/Database.sqlite"));
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write("old");
-         }, DocumentReadError::shouldNotOpen},
+         },
+         DocumentReadError::shouldNotOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString pkg = root.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".papyrant"));
+        const QString pkg =
+            root.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".papyrant"));
         ASSERT_TRUE(NewLibraryCreator::createNewLibrary(pkg, StateCreate::makeDefault()));
         c.damage(pkg);
         QYTabrinoLibrary::Options options;
@@ -152,7 +162,8 @@ TEST_F(LibraryOpenTest, DocumentsAndFilesSurviveReopeningAndReachAnotherComputer
         ASSERT_TRUE(one && two);
         EXPECT_EQ(one->title(), QStringLiteral("Invoice 1"));
         EXPECT_EQ(readAll(library.fileUrlForAssetUrl(one->zqAsset()).value_or(QString())), pdfBytes("one"));
-        EXPECT_EQ(readAll(library.fileUrlForAssetUrl(one->zqAssetOriginal()).value_or(QString())), QByteArray("PNG original one"));
+        EXPECT_EQ(readAll(library.fileUrlForAssetUrl(one->zqAssetOriginal()).value_or(QString())),
+                  QByteArray("PNG original one"));
         EXPECT_EQ(readAll(library.fileUrlForAssetUrl(two->zqAsset()).value_or(QString())), pdfBytes("two"));
     };
     {
@@ -211,8 +222,8 @@ TEST_F(LibraryOpenTest, AssetStoreGivesIndexesOnceAndKeepsUnchangedContent)
     EXPECT_EQ(info->clientId, client);
     EXPECT_EQ(info->index, start + 1);
     EXPECT_TRUE(first->contains(QStringLiteral("/My%20Bill%20%C3%A4.pdf?t=application%2Foctet-stream&s=")));
-    EXPECT_EQ(library->fileUrlForAssetUrl(*first),
-              package + QStringLiteral("/assets/") + client + QStringLiteral("/1/") + QString::number(start + 1) + QStringLiteral(".dat"));
+    EXPECT_EQ(library->fileUrlForAssetUrl(*first), package + QStringLiteral("/assets/") + client + QStringLiteral("/1/")
+                                                       + QString::number(start + 1) + QStringLiteral(".dat"));
     EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(*first)), pdfBytes("a"));
 
     // Unchanged content keeps its reference, whatever the new name; changed content takes the next index.
@@ -226,7 +237,8 @@ TEST_F(LibraryOpenTest, AssetStoreGivesIndexesOnceAndKeepsUnchangedContent)
     EXPECT_EQ(assetInfoFromAssetUrl(*notAsset)->index, start + 3);
 
     // Another computer's reference maps into that computer's folder, without making folders.
-    const QString foreign = QStringLiteral("asset:///0123456789abcdefghjkmnpqrt/1234/x.pdf?t=application%2Fpdf&s=3&d=abc");
+    const QString foreign =
+        QStringLiteral("asset:///0123456789abcdefghjkmnpqrt/1234/x.pdf?t=application%2Fpdf&s=3&d=abc");
     EXPECT_EQ(library->fileUrlForAssetUrl(foreign),
               package + QStringLiteral("/assets/0123456789abcdefghjkmnpqrt/2/1/234.dat"));
     EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/assets/0123456789abcdefghjkmnpqrt")));
@@ -239,8 +251,8 @@ TEST_F(LibraryOpenTest, AssetStoreGivesIndexesOnceAndKeepsUnchangedContent)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 5; ++i)
-                references[t].append(
-                    library->assetStoreLocally(pdfBytes(QByteArray::number(t * 100 + i)), {}, {}, {}).value_or(QString()));
+                references[t].append(library->assetStoreLocally(pdfBytes(QByteArray::number(t * 100 + i)), {}, {}, {})
+                                         .value_or(QString()));
         });
     for (auto& thread : threads)
         thread.join();
@@ -264,13 +276,13 @@ TEST_F(LibraryOpenTest, StoresReportAFileThatCouldNotBeWritten)
     const QString client = library->sync()->localClientId();
     const qint64 next = library->sync()->statusCopy().localAssetIndex + 1;
     // A folder where the next asset file must go.
-    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/") +
-                              QString::number(next) + QStringLiteral(".dat")));
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/")
+                              + QString::number(next) + QStringLiteral(".dat")));
     EXPECT_FALSE(library->assetStoreLocally(pdfBytes("x"), {}, {}, {}));
 
     std::optional<std::optional<QString>> asyncResult;
-    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/") +
-                              QString::number(next + 1) + QStringLiteral(".dat")));
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/")
+                              + QString::number(next + 1) + QStringLiteral(".dat")));
     library->assetStoreLocallyAsync(pdfBytes("y"), {}, {}, {}, [&](std::optional<QString> r) { asyncResult = r; });
     ASSERT_TRUE(testsupport::pumpUntil([&] { return asyncResult.has_value(); }));
     EXPECT_FALSE(*asyncResult);
@@ -287,8 +299,8 @@ TEST_F(LibraryOpenTest, TemporaryCopiesAreKeyedByComputerAndReused)
 {
     auto library = open(computerA);
     ASSERT_TRUE(library);
-    const QString uid = addDocument(*library, QStringLiteral("2024/Invoices/Bill 17"), pdfBytes("mine"),
-                                    QByteArray("unknown bytes"));
+    const QString uid =
+        addDocument(*library, QStringLiteral("2024/Invoices/Bill 17"), pdfBytes("mine"), QByteArray("unknown bytes"));
     DocumentSchema* doc = document(*library, uid);
     ASSERT_TRUE(doc);
     doc->setValue(QStringLiteral("title"), QStringLiteral("2024/Invoices/Bill 17"));

@@ -1,6 +1,6 @@
+#include "library/ReferenceNumbers.h"
 #include "library/LibraryCurrencies.h"
 #include "library/LibraryTemplates.h"
-#include "library/ReferenceNumbers.h"
 
 #include "model/DocumentSchema.h"
 #include "model/ModelStore.h"
@@ -25,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         moc = setupStore(dir.filePath(QStringLiteral("db.sqlite")), std::make_shared<AppWorkspace>(),
-                           ManagedObjectModel::sourceBundlePath());
+                         ManagedObjectModel::sourceBundlePath());
         ASSERT_TRUE(moc);
         settings = SettingsSchema::zqSingleton(moc.get());
         ASSERT_TRUE(settings);

@@ -1,5 +1,5 @@
-#include "library/WebServerAssetSource.h"
 #include "library/zqWebServer.h"
+#include "library/WebServerAssetSource.h"
 
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
@@ -172,7 +172,8 @@ private:
 };
 
 // A request head with a Host header that the server accepts.
-std::string requestHead(const std::string& method, const std::string& target, qint64 port, const std::string& headers = {})
+std::string requestHead(const std::string& method, const std::string& target, qint64 port,
+                        const std::string& headers = {})
 {
     return method + " " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n" + headers + "\r\n";
 }
@@ -190,7 +191,8 @@ protected:
         writeFile(package + QStringLiteral("/assets/c1/1/2.dat"), "PNG original");
         writeFile(root.filePath(QStringLiteral("secret.txt")), "outside the package");
         library = std::make_shared<FakeLibrary>(package);
-        library->add(kDoc, package + QStringLiteral("/assets/c1/1/1.dat"), package + QStringLiteral("/assets/c1/1/2.dat"));
+        library->add(kDoc, package + QStringLiteral("/assets/c1/1/1.dat"),
+                     package + QStringLiteral("/assets/c1/1/2.dat"));
         startServer(zqWebServer::Options());
     }
 
@@ -227,7 +229,10 @@ protected:
         const QUrl u(url);
         return (u.path() + (u.hasQuery() ? QLatin1Char('?') + u.query(QUrl::FullyEncoded) : QString())).toStdString();
     }
-    std::string token() const { return QUrlQuery(QUrl(server->rootURL())).queryItemValue(zqWebServer::tokenParameter()).toStdString(); }
+    std::string token() const
+    {
+        return QUrlQuery(QUrl(server->rootURL())).queryItemValue(zqWebServer::tokenParameter()).toStdString();
+    }
 
     QTemporaryDir root;
     QString package;
@@ -256,7 +261,8 @@ TEST_F(WebServerTest, AssetRouteServesPdfAndOriginalForAnyMethod)
 
     // The value of "original" does not matter, nor does the method.
     for (const char* value : {"true", "x", ""}) {
-        res = client->Get(("/asset/" + kDoc.toStdString() + "?token=" + token() + "&original=" + std::string(value)).c_str());
+        res = client->Get(
+            ("/asset/" + kDoc.toStdString() + "?token=" + token() + "&original=" + std::string(value)).c_str());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->body, "PNG original") << value;
         EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
@@ -270,16 +276,20 @@ TEST_F(WebServerTest, AssetRouteServesPdfAndOriginalForAnyMethod)
 TEST_F(WebServerTest, FailuresAnswer404WithEmptyBodyAndLogTheReason)
 {
     const QString other = QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz");
-    library->add(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaa"), package + QStringLiteral("/assets/c1/1/1.dat")); // no original
-    library->add(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbb"), package + QStringLiteral("/assets/c1/1/9.dat")); // file missing
+    library->add(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaa"),
+                 package + QStringLiteral("/assets/c1/1/1.dat")); // no original
+    library->add(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbb"),
+                 package + QStringLiteral("/assets/c1/1/9.dat")); // file missing
     struct Case
     {
         QString url;
         QString logLine;
     } cases[] = {
         {server->assetURL(other, false), QStringLiteral("Document not found for UID: ") + other},
-        {server->assetURL(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaa"), true), QStringLiteral("Asset data not found for document UID: aaaa")},
-        {server->assetURL(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbb"), false), QStringLiteral("Asset data not found for document UID: bbbb")},
+        {server->assetURL(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaa"), true),
+         QStringLiteral("Asset data not found for document UID: aaaa")},
+        {server->assetURL(QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbb"), false),
+         QStringLiteral("Asset data not found for document UID: bbbb")},
         {server->assetURL(QString(), false), QStringLiteral("No UID provided in request: ")},
         // Not of the identifier alphabet: never handed to the library.
         {server->assetURL(QStringLiteral("ABC%2E%2E"), false), QStringLiteral("Document not found for UID: ")},
@@ -306,8 +316,9 @@ TEST_F(WebServerTest, RefusesWrongTokenAndForeignHost)
     const std::string asset = "/asset/" + kDoc.toStdString();
     std::string wrong = token();
     wrong[0] = wrong[0] == 'A' ? 'B' : 'A';
-    for (const std::string& path : std::vector<std::string>{asset, asset + "?token=", asset + "?token=" + wrong, asset + "?original=" + token(),
-                                    std::string("/"), "/?token=" + wrong}) {
+    for (const std::string& path :
+         std::vector<std::string>{asset, asset + "?token=", asset + "?token=" + wrong, asset + "?original=" + token(),
+                                  std::string("/"), "/?token=" + wrong}) {
         const auto res = client->Get(path.c_str());
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 404) << path;
@@ -316,14 +327,16 @@ TEST_F(WebServerTest, RefusesWrongTokenAndForeignHost)
 
     const std::string good = target(server->assetURL(kDoc, false));
     const std::string port = std::to_string(server->port());
-    for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "localhost:1", "127.0.0.1.evil.example:" + port}) {
+    for (const std::string& host : std::vector<std::string>{"evil.example:" + port, "127.0.0.1", "localhost:1",
+                                                            "127.0.0.1.evil.example:" + port}) {
         testsupport::LogCapture log;
         const auto res = client->Get(good.c_str(), httplib::Headers{{"Host", host}});
         ASSERT_TRUE(res) << host;
         EXPECT_EQ(res->status, 404) << host;
         EXPECT_TRUE(log.contains(QStringLiteral("foreign host"), MuraLog::Warning)) << host;
     }
-    for (const std::string& host : std::vector<std::string>{"localhost:" + port, "LocalHost:" + port, "127.0.0.1:" + port}) {
+    for (const std::string& host :
+         std::vector<std::string>{"localhost:" + port, "LocalHost:" + port, "127.0.0.1:" + port}) {
         const auto res = client->Get(good.c_str(), httplib::Headers{{"Host", host}});
         ASSERT_TRUE(res) << host;
         EXPECT_EQ(res->status, 200) << host;
@@ -353,7 +366,8 @@ TEST_F(WebServerTest, ServesOnlyRegularFilesInsideThePackage)
     ASSERT_EQ(::mkfifo(QFile::encodeName(package + QStringLiteral("/assets/c1/1/5.dat")).constData(), 0600), 0);
     // A server that waits for a writer is let go at the end, so that a failure does not hang.
     const auto releaseFifo = qScopeGuard([&] {
-        const int writer = ::open(QFile::encodeName(package + QStringLiteral("/assets/c1/1/5.dat")).constData(), O_WRONLY | O_NONBLOCK);
+        const int writer = ::open(QFile::encodeName(package + QStringLiteral("/assets/c1/1/5.dat")).constData(),
+                                  O_WRONLY | O_NONBLOCK);
         if (writer >= 0)
             ::close(writer);
     });
@@ -370,7 +384,8 @@ TEST_F(WebServerTest, ServesOnlyRegularFilesInsideThePackage)
         EXPECT_TRUE(log.contains(QStringLiteral("Asset data not found for document UID: ") + uid)) << c.why;
     }
     // A symlink that stays inside the package is fine.
-    ASSERT_TRUE(QFile::link(package + QStringLiteral("/assets/c1/1/1.dat"), package + QStringLiteral("/assets/c1/1/4.dat")));
+    ASSERT_TRUE(
+        QFile::link(package + QStringLiteral("/assets/c1/1/1.dat"), package + QStringLiteral("/assets/c1/1/4.dat")));
     library->add(QStringLiteral("d1"), package + QStringLiteral("/assets/c1/1/4.dat"));
     const auto res = client->Get(target(server->assetURL(QStringLiteral("d1"), false)).c_str());
     ASSERT_TRUE(res);
@@ -612,7 +627,9 @@ TEST_F(WebServerTest, RequestBodiesAreBoundedHoweverTheyAreSent)
          chunked(std::string(64 * 1024 + 1, 'b'), 1000), 413},
         {"declared length beyond the limit", requestHead("POST", root, port, "Content-Length: 1048576\r\n"),
          std::string(1024 * 1024, 'b'), 413},
-        {"packed body", requestHead("POST", root, port, "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(packed.size()) + "\r\n"),
+        {"packed body",
+         requestHead("POST", root, port,
+                     "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(packed.size()) + "\r\n"),
          packed.toStdString(), 415},
         {"endless headers", requestHead("GET", root, port, manyHeaders), {}, 400},
         {"small chunked body", requestHead("POST", root, port, "Transfer-Encoding: chunked\r\n"),
@@ -673,7 +690,8 @@ TEST_F(WebServerTest, ServesDocumentTypesAsSuchAndAnythingElseAsBytes)
         {QString(), "application/octet-stream"},
     };
     for (const auto& c : cases) {
-        library->add(kDoc, package + QStringLiteral("/assets/c1/1/1.dat"), package + QStringLiteral("/assets/c1/1/2.dat"), c.recorded);
+        library->add(kDoc, package + QStringLiteral("/assets/c1/1/1.dat"),
+                     package + QStringLiteral("/assets/c1/1/2.dat"), c.recorded);
         const auto res = client->Get(target(server->assetURL(kDoc, true)).c_str());
         ASSERT_TRUE(res) << c.recorded.toStdString();
         EXPECT_EQ(res->status, 200);
@@ -681,7 +699,8 @@ TEST_F(WebServerTest, ServesDocumentTypesAsSuchAndAnythingElseAsBytes)
         EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
         EXPECT_FALSE(res->has_header("X-Injected"));
         // XML is shown with its scripts; they are kept from running.
-        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.served.ends_with("/xml") ? "sandbox" : "") << c.recorded.toStdString();
+        EXPECT_EQ(res->get_header_value("Content-Security-Policy"), c.served.ends_with("/xml") ? "sandbox" : "")
+            << c.recorded.toStdString();
     }
 }
 
@@ -691,8 +710,10 @@ TEST(WebServerURLTest, URLsNameLocalhostAndCarryTheToken)
     const QString prefix = QStringLiteral("http://localhost:%1/asset/abc?token=").arg(server.port());
     EXPECT_TRUE(server.assetURL(QStringLiteral("abc"), false).startsWith(prefix));
     EXPECT_TRUE(server.assetURL(QStringLiteral("abc"), true).endsWith(QStringLiteral("&original=true")));
-    EXPECT_EQ(zqWebServer::assetURL(nullptr, QStringLiteral("abc"), true), QStringLiteral("http://localhost:0/asset/abc?original=true"));
-    EXPECT_EQ(zqWebServer::assetURL(nullptr, QStringLiteral("abc"), false), QStringLiteral("http://localhost:0/asset/abc"));
+    EXPECT_EQ(zqWebServer::assetURL(nullptr, QStringLiteral("abc"), true),
+              QStringLiteral("http://localhost:0/asset/abc?original=true"));
+    EXPECT_EQ(zqWebServer::assetURL(nullptr, QStringLiteral("abc"), false),
+              QStringLiteral("http://localhost:0/asset/abc"));
 }
 
 } // namespace

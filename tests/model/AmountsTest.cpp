@@ -29,12 +29,20 @@ TEST_F(Amounts, CurrencyCodeSetter)
         bool warns;
     };
     const Case cases[] = {
-        {u"Euro"_qs, u"EUR"_qs, true}, {u"€"_qs, u"EUR"_qs, true},     {u"$"_qs, u"USD"_qs, true},
-        {u"US$"_qs, u"USD"_qs, true},  {u"SFr"_qs, u"CHF"_qs, true},   {u"DM"_qs, u"DEM"_qs, true},
-        {u"£"_qs, u"GBP"_qs, true},    {u"a$"_qs, u"AUD"_qs, true},    {u"usd"_qs, u"USD"_qs, false},
-        {u"chf"_qs, u"CHF"_qs, false}, {u"Franken"_qs, u"FRANKEN"_qs, false},
+        {u"Euro"_qs, u"EUR"_qs, true},
+        {u"€"_qs, u"EUR"_qs, true},
+        {u"$"_qs, u"USD"_qs, true},
+        {u"US$"_qs, u"USD"_qs, true},
+        {u"SFr"_qs, u"CHF"_qs, true},
+        {u"DM"_qs, u"DEM"_qs, true},
+        {u"£"_qs, u"GBP"_qs, true},
+        {u"a$"_qs, u"AUD"_qs, true},
+        {u"usd"_qs, u"USD"_qs, false},
+        {u"chf"_qs, u"CHF"_qs, false},
+        {u"Franken"_qs, u"FRANKEN"_qs, false},
         // Blanks around a code would never match a currency again.
-        {u" eur "_qs, u"EUR"_qs, false}, {u" euro"_qs, u"EUR"_qs, true},
+        {u" eur "_qs, u"EUR"_qs, false},
+        {u" euro"_qs, u"EUR"_qs, true},
     };
     DocumentSchema* document = newDocument();
     for (const Case& c : cases) {
@@ -153,8 +161,8 @@ TEST_F(Amounts, GrossMagic)
     EXPECT_EQ(d->zqCurrencyCode(), u"USD"_qs);
 
     // An amount whose currency sign could not be resolved keeps the document's currency.
-    d->setGrossMagic(QVariantMap{{u"value"_qs, QVariant::fromValue(dec("8"))},
-                                 {u"currencyCode"_qs, QVariant::fromValue(nullptr)}});
+    d->setGrossMagic(
+        QVariantMap{{u"value"_qs, QVariant::fromValue(dec("8"))}, {u"currencyCode"_qs, QVariant::fromValue(nullptr)}});
     EXPECT_EQ(d->decimalValue(u"gross"_qs), Decimal(8));
     EXPECT_EQ(d->zqCurrencyCode(), u"USD"_qs);
     d->setGrossMagic(QVariantMap());

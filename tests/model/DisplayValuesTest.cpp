@@ -16,9 +16,15 @@ TEST_F(DisplayValues, ReferenceNumber)
         qint64 number;
     };
     const Case cases[] = {
-        {u"R-2024-0042"_qs, 42}, {u"2024-17b"_qs, 17},          {u"Invoice"_qs, 0}, {u"000"_qs, 0},
-        {u"  RE 0042 "_qs, 42},  {u"A1B2"_qs, 2},               {u"12345678901234567890"_qs, 0},
-        {u"7"_qs, 7},            {u""_qs, 0},
+        {u"R-2024-0042"_qs, 42},
+        {u"2024-17b"_qs, 17},
+        {u"Invoice"_qs, 0},
+        {u"000"_qs, 0},
+        {u"  RE 0042 "_qs, 42},
+        {u"A1B2"_qs, 2},
+        {u"12345678901234567890"_qs, 0},
+        {u"7"_qs, 7},
+        {u""_qs, 0},
     };
     DocumentSchema* d = newDocument();
     EXPECT_EQ(d->referenceNumber(), 0);
@@ -77,9 +83,9 @@ TEST_F(DisplayValues, AmountTexts)
     EXPECT_EQ(d->grossWithCurrencyString(), u"???"_qs + nbsp);
 
     d->setZqIsDocument(true);
-    for (const QString& text : {d->taxString(), d->grossString(), d->netString(), d->amountString(),
-                                d->grossWithCurrencyString(), d->netWithCurrencyString(),
-                                d->amountWithCurrencyString(), d->grossWithAllCurrenciesString()})
+    for (const QString& text :
+         {d->taxString(), d->grossString(), d->netString(), d->amountString(), d->grossWithCurrencyString(),
+          d->netWithCurrencyString(), d->amountWithCurrencyString(), d->grossWithAllCurrenciesString()})
         EXPECT_TRUE(text.isNull());
     QLocale::setDefault(saved);
 }

@@ -1,9 +1,9 @@
 #include "ModelFixture.h"
 
+#include "foundation/DateUtils.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/TagSchema.h"
-#include "foundation/DateUtils.h"
 
 #include <QSet>
 
@@ -65,7 +65,8 @@ TEST_F(JsonForm, AmountsDatesAndTaxDetails)
     d->setZqIsDocument(true);
     const QVariantMap document = d->toJSONObject();
     EXPECT_EQ(document.value(u"isDocument"_qs), QVariant(true));
-    EXPECT_EQ(document.value(u"amounts"_qs), QVariant(QVariantMap{{u"currency"_qs, u"EUR"_qs}, {u"exchangeRate"_qs, u"0.924"_qs}}));
+    EXPECT_EQ(document.value(u"amounts"_qs),
+              QVariant(QVariantMap{{u"currency"_qs, u"EUR"_qs}, {u"exchangeRate"_qs, u"0.924"_qs}}));
     EXPECT_EQ(document.value(u"doctype"_qs), QVariant(u"d0c5d0c5d0c5d0c5d0c5d0c5d0c5d0c5"_qs));
 }
 

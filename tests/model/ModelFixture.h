@@ -145,7 +145,7 @@ protected:
     ManagedObjectContextPtr openStore()
     {
         return setupStore(dir.filePath(QStringLiteral("library.sqlite")), workspace,
-                            ManagedObjectModel::sourceBundlePath());
+                          ManagedObjectModel::sourceBundlePath());
     }
 
     DocumentSchema* newDocument() { return DocumentSchema::zqMakeDocumentSchema(moc.get()); }

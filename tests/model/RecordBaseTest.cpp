@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
 
+#include "foundation/Localization.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentTypeSchema.h"
 #include "model/SourceSchema.h"
 #include "model/TagSchema.h"
-#include "foundation/Localization.h"
 #include "support/LogCapture.h"
 
 using namespace modeltest;

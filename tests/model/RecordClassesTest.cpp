@@ -25,7 +25,8 @@ class RecordClasses : public ModelTest
 // class of that name, through the store's factory and through a context.
 TEST_F(RecordClasses, EveryRegisteredNameResolvesToItsClass)
 {
-    struct Entry {
+    struct Entry
+    {
         const char16_t* name;
         const std::type_info& type;
     };
@@ -41,8 +42,8 @@ TEST_F(RecordClasses, EveryRegisteredNameResolvesToItsClass)
         {u"TagSchema", typeid(TagSchema)},
     };
     QString error;
-    const ManagedObjectModelPtr model =
-        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
+    const ManagedObjectModelPtr model = ManagedObjectModel::fromFile(
+        ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
     ASSERT_TRUE(model) << error.toStdString();
 
     QStringList expected;

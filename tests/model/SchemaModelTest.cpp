@@ -8,14 +8,14 @@
 TEST(SchemaModel, TableAgreesWithModelFile)
 {
     QString error;
-    const ManagedObjectModelPtr model =
-        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
+    const ManagedObjectModelPtr model = ManagedObjectModel::fromFile(
+        ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
     ASSERT_TRUE(model) << error.toStdString();
 
     const QMap<QString, QStringList>& table = schemaEntityAttributes();
-    EXPECT_EQ(table.keys(), (QStringList{u"CategorySchema"_qs, u"ContactSchema"_qs, u"DocumentSchema"_qs,
-                                         u"DocumentTypeSchema"_qs, u"LocalSchema"_qs, u"SettingsSchema"_qs,
-                                         u"SourceSchema"_qs, u"TagSchema"_qs}));
+    EXPECT_EQ(table.keys(),
+              (QStringList{u"CategorySchema"_qs, u"ContactSchema"_qs, u"DocumentSchema"_qs, u"DocumentTypeSchema"_qs,
+                           u"LocalSchema"_qs, u"SettingsSchema"_qs, u"SourceSchema"_qs, u"TagSchema"_qs}));
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         const EntityDescription* entity = model->entity(it.key());
         ASSERT_TRUE(entity) << it.key().toStdString();
@@ -35,12 +35,13 @@ TEST(SchemaModel, ListLengthsAndOrder)
     EXPECT_EQ(table.value(u"DocumentSchema"_qs).size(), 40);
     EXPECT_EQ(table.value(u"SettingsSchema"_qs).size(), 43);
     EXPECT_EQ(table.value(u"LocalSchema"_qs).size(), 34);
-    const QStringList base{u"archived"_qs, u"dateCreated"_qs, u"dateUpdated"_qs, u"deleted_"_qs, u"name"_qs,
-                           u"notes"_qs,    u"syncHistory_"_qs, u"syncTime_"_qs,  u"title"_qs,    u"type"_qs, u"uid"_qs};
+    const QStringList base{u"archived"_qs, u"dateCreated"_qs, u"dateUpdated"_qs,  u"deleted_"_qs,
+                           u"name"_qs,     u"notes"_qs,       u"syncHistory_"_qs, u"syncTime_"_qs,
+                           u"title"_qs,    u"type"_qs,        u"uid"_qs};
     for (const QStringList& names : table)
         EXPECT_EQ(names.mid(0, 11), base);
-    EXPECT_EQ(table.value(u"SourceSchema"_qs).mid(11),
-              (QStringList{u"active"_qs, u"deleteAfterImport"_qs, u"did"_qs, u"folderPath"_qs, u"mode"_qs, u"pattern"_qs}));
+    EXPECT_EQ(table.value(u"SourceSchema"_qs).mid(11), (QStringList{u"active"_qs, u"deleteAfterImport"_qs, u"did"_qs,
+                                                                    u"folderPath"_qs, u"mode"_qs, u"pattern"_qs}));
     EXPECT_EQ(table.value(u"DocumentSchema"_qs).at(11), u"amount"_qs);
     EXPECT_EQ(table.value(u"DocumentSchema"_qs).last(), u"urlString"_qs);
 }

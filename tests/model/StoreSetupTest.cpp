@@ -1,11 +1,11 @@
 #include "ModelFixture.h"
 
+#include "foundation/XLogThrowException.h"
 #include "model/ContactSchema.h"
-#include "support/LogCapture.h"
-#include "support/MainLoop.h"
 #include "model/ModelUtilities.h"
 #include "store/StoreSetup.h"
-#include "foundation/XLogThrowException.h"
+#include "support/LogCapture.h"
+#include "support/MainLoop.h"
 
 #include <QFile>
 

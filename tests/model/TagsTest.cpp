@@ -27,9 +27,9 @@ TEST_F(Tags, StoredForms)
         QStringList uids;
     };
     const Case cases[] = {
-        {R"(["a","b"])", {}},                                  // not an object
+        {R"(["a","b"])", {}},                                        // not an object
         {R"({"a":true,"b":1,"c":0,"d":false})", {u"a"_qs, u"b"_qs}}, // 1 and 0 from older writers
-        {R"({"a":true,"b":"yes"})", {}},                        // one bad value spoils the object
+        {R"({"a":true,"b":"yes"})", {}},                             // one bad value spoils the object
         {R"({"a":true,"b":2})", {}},
         {"not json", {}},
     };
@@ -125,7 +125,8 @@ TEST_F(Tags, ConcurrentFindOrCreateMakesOneTag)
     QString uids[2];
     auto work = [&](int slot) {
         const ManagedObjectContextPtr child = moc->zqPrivateMOC();
-        child->performAndWait([&] { uids[slot] = getOrCreateTagUID(child.get(), u"Travel"_qs, true).value_or(QString()); });
+        child->performAndWait(
+            [&] { uids[slot] = getOrCreateTagUID(child.get(), u"Travel"_qs, true).value_or(QString()); });
         child->zqSaveToParent();
         ++finished;
     };

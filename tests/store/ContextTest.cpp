@@ -115,7 +115,7 @@ TEST_F(Context, ChangeSetsCarryChangedKeysOldValuesAndOrigin)
     o->setValue(QStringLiteral("title"), QStringLiteral("New"));
     o->setValue(QStringLiteral("title"), QStringLiteral("Newer"));
     o->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal::fromString(u"1.1"))); // equal: no change
-    o->setPrimitiveValue(QStringLiteral("syncTime_"), 7);                                    // silent
+    o->setPrimitiveValue(QStringLiteral("syncTime_"), 7);                                   // silent
     EXPECT_EQ(o->changedValuesForCurrentEvent(), (QVariantMap{{QStringLiteral("title"), QStringLiteral("Old")}}));
     main->processPendingChanges();
     ASSERT_EQ(changed.sets.size(), 1);
@@ -246,9 +246,9 @@ TEST_F(Context, ChildFetchSeesTheParentsUnsavedChanges)
     ManagedObject* kept = insertDoc(main, QStringLiteral("kept"), QStringLiteral("b"));
     ManagedObject* gone = insertDoc(main, QStringLiteral("gone"), QStringLiteral("c"));
     ASSERT_TRUE(main->save());
-    insertDoc(main, QStringLiteral("new"), QStringLiteral("a"));         // inserted, not saved
-    kept->setValue(QStringLiteral("title"), QStringLiteral("d"));        // changed, not saved
-    main->deleteObject(gone);                                            // deleted, not saved
+    insertDoc(main, QStringLiteral("new"), QStringLiteral("a"));  // inserted, not saved
+    kept->setValue(QStringLiteral("title"), QStringLiteral("d")); // changed, not saved
+    main->deleteObject(gone);                                     // deleted, not saved
 
     auto child = main->zqPrivateMOC();
     QStringList titles;
@@ -436,11 +436,15 @@ TEST_F(Context, MergedChangesKeepTheirOriginUpToTheRootSave)
     auto merge = main->zqPrivateMOC();
     merge->setChangeOrigin(ChangeOrigin::Merge);
     merge->performAndWait([&] {
-        merge->zqFetch(kDoc, byUid(QStringLiteral("keep"))).value(0)->setValue(QStringLiteral("title"), QStringLiteral("remote"));
+        merge->zqFetch(kDoc, byUid(QStringLiteral("keep")))
+            .value(0)
+            ->setValue(QStringLiteral("title"), QStringLiteral("remote"));
         merge->deleteObject(merge->zqFetch(kDoc, byUid(QStringLiteral("drop"))).value(0));
         EXPECT_TRUE(merge->zqSaveAndHandleError());
     });
-    main->zqFetch(kDoc, byUid(QStringLiteral("keep"))).value(0)->setValue(QStringLiteral("notes"), QStringLiteral("local"));
+    main->zqFetch(kDoc, byUid(QStringLiteral("keep")))
+        .value(0)
+        ->setValue(QStringLiteral("notes"), QStringLiteral("local"));
     ASSERT_TRUE(main->save());
 
     ASSERT_EQ(will.sets.size(), 1);
@@ -471,12 +475,14 @@ TEST_F(Context, AContextReleasedInsideItsOwnBlockGoesAway)
 
 TEST_F(Context, LocalizedSortIsTheSameForStoredAndUnsavedRecords)
 {
-    const QStringList titles = {QStringLiteral("birne"), QStringLiteral("Äpfel"), QStringLiteral("apfel"), QStringLiteral("Zitrone")};
+    const QStringList titles = {QStringLiteral("birne"), QStringLiteral("Äpfel"), QStringLiteral("apfel"),
+                                QStringLiteral("Zitrone")};
     for (int i = 0; i < titles.size(); ++i)
         insertDoc(main, QStringLiteral("s%1").arg(i), titles[i]);
     auto sorted = [&] {
         FetchRequest r(kDoc);
-        r.sortDescriptors = {SortDescriptor(QStringLiteral("title"), true, SortDescriptor::Comparison::LocalizedCaseInsensitive)};
+        r.sortDescriptors = {
+            SortDescriptor(QStringLiteral("title"), true, SortDescriptor::Comparison::LocalizedCaseInsensitive)};
         QStringList out;
         for (ManagedObject* o : main->zqFetchRequest(r))
             out.append(o->value(QStringLiteral("title")).toString());

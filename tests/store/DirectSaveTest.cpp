@@ -232,7 +232,8 @@ TEST_F(DirectSave, WhatWillSaveObserversAddIsWrittenToo)
         EXPECT_FALSE(child->hasChanges());
     });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(countOnDisk(QStringLiteral("uid IN %@"), {QStringList{QStringLiteral("first"), QStringLiteral("added")}}), 2);
+    EXPECT_EQ(countOnDisk(QStringLiteral("uid IN %@"), {QStringList{QStringLiteral("first"), QStringLiteral("added")}}),
+              2);
 }
 
 TEST_F(DirectSave, OnTheRootItIsASave)

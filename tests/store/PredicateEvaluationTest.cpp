@@ -38,13 +38,20 @@ protected:
             QVariant title, deleted, archived, gross, amount, date, paymentDate, contact, busy, statusCode, pages;
         };
         const QList<Doc> docs = {
-            {QStringLiteral("Café Central"), QVariant(), QVariant(), dec("12.50"), dec("12.5"), at(2024, 1, 1), QVariant(), QStringLiteral("c1"), QVariant(), 0, 1},
-            {QStringLiteral("cafe"), false, false, dec("0"), QVariant(), at(2024, 1, 31, 86399999), at(2024, 2, 1), QStringLiteral("c1"), false, 333, 2},
-            {QStringLiteral("CAFÉ"), true, true, dec("-3.75"), dec("100"), at(2024, 2, 1), at(2024, 1, 15), QVariant(), true, 1.5, 3},
-            {QStringLiteral("Bäckerei"), false, true, QVariant(), dec("99.999"), QVariant(), QVariant(), QStringLiteral("c2"), QVariant(), QVariant(), QVariant()},
-            {QStringLiteral(""), QVariant(), false, dec("1000000000000000000000.01"), dec("0.01"), at(2023, 12, 31, 86399999), at(2024, 1, 1), QStringLiteral("c2"), true, -1, 4},
-            {QVariant(), true, QVariant(), dec("12.5"), dec("12.50"), at(2024, 1, 15), QVariant(), QStringLiteral("c1"), false, 7, 5},
-            {QStringLiteral("x*y?z"), false, false, dec("100"), dec("-0.5"), at(2024, 1, 2), at(2024, 3, 1), QStringLiteral("c3"), QVariant(), 2, QVariant()},
+            {QStringLiteral("Café Central"), QVariant(), QVariant(), dec("12.50"), dec("12.5"), at(2024, 1, 1),
+             QVariant(), QStringLiteral("c1"), QVariant(), 0, 1},
+            {QStringLiteral("cafe"), false, false, dec("0"), QVariant(), at(2024, 1, 31, 86399999), at(2024, 2, 1),
+             QStringLiteral("c1"), false, 333, 2},
+            {QStringLiteral("CAFÉ"), true, true, dec("-3.75"), dec("100"), at(2024, 2, 1), at(2024, 1, 15), QVariant(),
+             true, 1.5, 3},
+            {QStringLiteral("Bäckerei"), false, true, QVariant(), dec("99.999"), QVariant(), QVariant(),
+             QStringLiteral("c2"), QVariant(), QVariant(), QVariant()},
+            {QStringLiteral(""), QVariant(), false, dec("1000000000000000000000.01"), dec("0.01"),
+             at(2023, 12, 31, 86399999), at(2024, 1, 1), QStringLiteral("c2"), true, -1, 4},
+            {QVariant(), true, QVariant(), dec("12.5"), dec("12.50"), at(2024, 1, 15), QVariant(), QStringLiteral("c1"),
+             false, 7, 5},
+            {QStringLiteral("x*y?z"), false, false, dec("100"), dec("-0.5"), at(2024, 1, 2), at(2024, 3, 1),
+             QStringLiteral("c3"), QVariant(), 2, QVariant()},
         };
         for (const Doc& doc : docs) {
             ManagedObject* o = main->insertNewObject(QStringLiteral("DocumentSchema"));
@@ -174,11 +181,17 @@ TEST_F(PredicateEvaluation, SqlAndMemoryAgree)
         {"gross > %@", {9}, {"u1", "u5", "u6", "u7"}},
         {"gross >= 100", {}, {"u5", "u7"}},
         {"gross < 0.001", {}, {"u2", "u3"}},
-        {"(gross <> nil AND gross <> 0 AND gross > %@) OR (amount <> nil AND amount <> 0 AND amount > %@)", {50, 50}, {"u3", "u4", "u5", "u7"}},
+        {"(gross <> nil AND gross <> 0 AND gross > %@) OR (amount <> nil AND amount <> 0 AND amount > %@)",
+         {50, 50},
+         {"u3", "u4", "u5", "u7"}},
         {"amount IN %@", {QVariantList{dec("12.500"), 100}}, {"u1", "u3", "u6"}},
         // Dates: start inclusive, end exclusive; the millisecond counts.
-        {"%K >= %@ AND %K < %@", {QStringLiteral("date"), at(2024, 1, 1), QStringLiteral("date"), at(2024, 2, 1)}, {"u1", "u2", "u6", "u7"}},
-        {"%K >= %@ AND %K < %@", {QStringLiteral("paymentDate"), at(2024, 1, 1), QStringLiteral("paymentDate"), at(2024, 2, 1)}, {"u3", "u5"}},
+        {"%K >= %@ AND %K < %@",
+         {QStringLiteral("date"), at(2024, 1, 1), QStringLiteral("date"), at(2024, 2, 1)},
+         {"u1", "u2", "u6", "u7"}},
+        {"%K >= %@ AND %K < %@",
+         {QStringLiteral("paymentDate"), at(2024, 1, 1), QStringLiteral("paymentDate"), at(2024, 2, 1)},
+         {"u3", "u5"}},
         {"date > %@", {at(2024, 1, 31, 86399998)}, {"u2", "u3"}},
         {"paymentDate == nil AND gross <> nil", {}, {"u1", "u6"}},
         // Numbers: object numbers keep fractions, scalars never read absent.
@@ -216,7 +229,8 @@ TEST_F(PredicateEvaluation, SqlAndMemoryAgree)
 // The same predicates over unsaved records go through the in-memory path of the context.
 TEST_F(PredicateEvaluation, UnsavedRecordsMatchLikeSavedOnes)
 {
-    const PredicatePtr p = Predicate::parse(QStringLiteral("(deleted_ <> TRUE) AND title ==[cd] %@"), {QStringLiteral("cafe")});
+    const PredicatePtr p =
+        Predicate::parse(QStringLiteral("(deleted_ <> TRUE) AND title ==[cd] %@"), {QStringLiteral("cafe")});
     const auto before = main->executeFetchRequest(FetchRequest(QStringLiteral("DocumentSchema"), p));
     ASSERT_TRUE(before);
     EXPECT_EQ(before->size(), 1); // "cafe"; "CAFÉ" is deleted
@@ -243,24 +257,33 @@ TEST_F(PredicateEvaluation, NestingLimitHoldsInSqlAndInMemoryAlike)
         {"NOT chain", [&](int n) { return QStringLiteral("NOT ").repeated(n) + leaf; }},
         {"! chain", [&](int n) { return QString(n, u'!') + leaf; }},
         {"NOT ( chain", [&](int n) { return QStringLiteral("NOT (").repeated(n) + leaf + QString(n, u')'); }},
-        {"AND/OR alternating", [&](int n) {
+        {"AND/OR alternating",
+         [&](int n) {
              QString s = leaf;
              for (int i = 1; i < n; ++i)
                  s = leaf + (i % 2 ? QStringLiteral(" AND (") : QStringLiteral(" OR (")) + s + u')';
              return leaf + QStringLiteral(" OR ") + u'(' + s + u')';
          }},
-        {"NOT/AND/OR mixed", [&](int n) {
+        {"NOT/AND/OR mixed",
+         [&](int n) {
              QString s = leaf;
              for (int i = 0; i < n; ++i) {
                  switch (i % 3) {
-                 case 0: s = QStringLiteral("NOT (") + s + u')'; break;
-                 case 1: s = leaf + QStringLiteral(" AND (") + s + u')'; break;
-                 default: s = leaf + QStringLiteral(" OR (") + s + u')'; break;
+                 case 0:
+                     s = QStringLiteral("NOT (") + s + u')';
+                     break;
+                 case 1:
+                     s = leaf + QStringLiteral(" AND (") + s + u')';
+                     break;
+                 default:
+                     s = leaf + QStringLiteral(" OR (") + s + u')';
+                     break;
                  }
              }
              return s;
          }},
-        {"precedence: two levels per parenthesis", [&](int n) {
+        {"precedence: two levels per parenthesis",
+         [&](int n) {
              // "leaf OR leaf AND (...)" is OR(leaf, AND(leaf, ...)).
              QString s = n % 2 ? QStringLiteral("NOT ") + leaf : leaf;
              for (int i = 0; i < n / 2; ++i)

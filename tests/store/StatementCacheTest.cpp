@@ -7,7 +7,8 @@ class StatementCache : public StoreFixture
 protected:
     std::optional<qint64> countWhere(const QString& format, const QVariantList& arguments = {})
     {
-        PersistentStore::Query q{model->entity(QStringLiteral("DocumentSchema")), Predicate::parse(format, arguments), {}, 0, 0, true};
+        PersistentStore::Query q{
+            model->entity(QStringLiteral("DocumentSchema")), Predicate::parse(format, arguments), {}, 0, 0, true};
         const auto n = store->count(q);
         return n ? std::optional<qint64>(*n) : std::nullopt;
     }
@@ -48,8 +49,9 @@ TEST_F(StatementCache, KeepsTheMostRecentlyUsedStatementsUpToItsBound)
 
     // The inserts, updates and deletions of a save still work after all that eviction.
     insertDoc(main, QStringLiteral("u1"));
-    main->zqFetch(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("uid == 'u0'"))).value(0)->setValue(
-        QStringLiteral("title"), QStringLiteral("changed"));
+    main->zqFetch(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("uid == 'u0'")))
+        .value(0)
+        ->setValue(QStringLiteral("title"), QStringLiteral("changed"));
     ASSERT_TRUE(main->save());
     EXPECT_EQ(countOnDisk(QStringLiteral("uid IN {'u0', 'u1'}")), 2);
     EXPECT_EQ(countOnDisk(QStringLiteral("title == 'changed'")), 1);

@@ -75,9 +75,10 @@ TEST_F(StoreErrors, BadRequestsLogAndAnswerEmpty)
     }
     // A sort key the entity lacks and a negative limit are refused the same way.
     testsupport::LogCapture log;
-    EXPECT_TRUE(main->zqFetch(QStringLiteral("DocumentSchema"), [](FetchRequest& r) {
-                    r.sortDescriptors = {SortDescriptor(QStringLiteral("nosuchkey"))};
-                }).isEmpty());
+    EXPECT_TRUE(
+        main->zqFetch(QStringLiteral("DocumentSchema"),
+                      [](FetchRequest& r) { r.sortDescriptors = {SortDescriptor(QStringLiteral("nosuchkey"))}; })
+            .isEmpty());
     EXPECT_TRUE(main->zqFetch(QStringLiteral("DocumentSchema"), [](FetchRequest& r) { r.fetchLimit = -1; }).isEmpty());
     EXPECT_EQ(log.count(QStringLiteral("CoreData Error: ")), 2);
 }
@@ -146,14 +147,17 @@ TEST_F(StoreErrors, SetupErrorsThrowAfterLogging)
     }
     {
         testsupport::LogCapture log;
-        const QString bundle = writeBundle(dir.filePath(QStringLiteral("bad")), "{\"entities\":[{\"name\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"money\"}]}]}");
+        const QString bundle =
+            writeBundle(dir.filePath(QStringLiteral("bad")),
+                        "{\"entities\":[{\"name\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"money\"}]}]}");
         EXPECT_THROW(zqSetupCoreDataStack(db, bundle), XLogThrowException);
         EXPECT_TRUE(log.contains(QStringLiteral("Error loading model from bundle at "), MuraLog::Error));
     }
     {
         testsupport::LogCapture log;
         const QString bundle = writeBundle(dir.filePath(QStringLiteral("good")), testModelJson());
-        EXPECT_THROW(zqSetupCoreDataStack(dir.filePath(QStringLiteral("no/such/folder/x.sqlite")), bundle), CoreDataError);
+        EXPECT_THROW(zqSetupCoreDataStack(dir.filePath(QStringLiteral("no/such/folder/x.sqlite")), bundle),
+                     CoreDataError);
         EXPECT_TRUE(log.contains(QStringLiteral("Error adding persistent store: "), MuraLog::Error));
         // A file that is not a database.
         QFile junk(dir.filePath(QStringLiteral("junk.sqlite")));
@@ -164,8 +168,9 @@ TEST_F(StoreErrors, SetupErrorsThrowAfterLogging)
     }
     {
         // The same file opened with a model whose tables differ.
-        const QString bundle = writeBundle(dir.filePath(QStringLiteral("other")),
-                                           "{\"entities\":[{\"name\":\"DocumentSchema\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]}]}");
+        const QString bundle = writeBundle(
+            dir.filePath(QStringLiteral("other")),
+            "{\"entities\":[{\"name\":\"DocumentSchema\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]}]}");
         EXPECT_THROW(zqSetupCoreDataStack(dbPath(), bundle), CoreDataError);
     }
     // The good bundle gives a main context with the workspace and an undo manager.
@@ -186,8 +191,10 @@ TEST(ModelLoader, RejectsMalformedModels)
         "{\"entities\":[{\"name\":\"A\",\"parent\":\"Missing\"}]}",
         "{\"entities\":[{\"name\":\"A\",\"parent\":\"B\"},{\"name\":\"B\",\"parent\":\"A\"}]}",
         "{\"entities\":[{\"name\":\"A\"},{\"name\":\"A\"}]}",
-        "{\"entities\":[{\"name\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"},{\"name\":\"x\",\"type\":\"date\"}]}]}",
-        "{\"entities\":[{\"name\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]},{\"name\":\"B\",\"parent\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]}]}",
+        "{\"entities\":[{\"name\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"},{\"name\":\"x\",\"type\":"
+        "\"date\"}]}]}",
+        "{\"entities\":[{\"name\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]},{\"name\":\"B\","
+        "\"parent\":\"A\",\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]}]}",
         "{\"entities\":[{\"name\":\"A\",\"attributes\":[],\"indexes\":[[\"missing\"]]}]}",
     };
     for (const QByteArray& json : bad) {
@@ -200,7 +207,8 @@ TEST(ModelLoader, RejectsMalformedModels)
         "{\"entities\":[{\"name\":\"B\",\"parent\":\"A\",\"attributes\":[{\"name\":\"y\",\"type\":\"int16\"}]},"
         "{\"name\":\"A\",\"abstract\":true,\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]}]}");
     ASSERT_TRUE(model);
-    EXPECT_EQ(model->entity(QStringLiteral("B"))->attributeNames(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(model->entity(QStringLiteral("B"))->attributeNames(),
+              (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_TRUE(model->entity(QStringLiteral("B"))->isKindOfEntity(*model->entity(QStringLiteral("A"))));
 }
 

@@ -97,7 +97,8 @@ protected:
     QString dbPath() const { return dir.filePath(QStringLiteral("test.sqlite")); }
 
     // A new document record of `context` with the uid and, unless empty, the title.
-    static ManagedObject* insertDoc(const ManagedObjectContextPtr& context, const QString& uid, const QString& title = {})
+    static ManagedObject* insertDoc(const ManagedObjectContextPtr& context, const QString& uid,
+                                    const QString& title = {})
     {
         ManagedObject* o = context->insertNewObject(QStringLiteral("DocumentSchema"));
         o->setValue(QStringLiteral("uid"), uid);
@@ -114,7 +115,8 @@ protected:
             ADD_FAILURE() << other.error().description.toStdString();
             return -1;
         }
-        PersistentStore::Query q{model->entity(QStringLiteral("DocumentSchema")), Predicate::parse(format, args), {}, 0, 0, true};
+        PersistentStore::Query q{
+            model->entity(QStringLiteral("DocumentSchema")), Predicate::parse(format, args), {}, 0, 0, true};
         return (*other)->count(q).value_or(-1);
     }
 

@@ -53,7 +53,8 @@ TEST_F(TextReadBack, TextsReadBackWithTheirLeadingMark)
 // The SQL text functions see the stored texts as they are.
 TEST_F(TextReadBack, SqlTextFunctionsKeepTheLeadingMark)
 {
-    struct Case {
+    struct Case
+    {
         const char* format;
         QString argument;
         QSet<QString> uids;
@@ -62,7 +63,9 @@ TEST_F(TextReadBack, SqlTextFunctionsKeepTheLeadingMark)
         {"title ==[cd] %@", kMark + QStringLiteral("cafe"), {QStringLiteral("markCafe")}},
         {"title ==[cd] %@", QStringLiteral("cafe"), {QStringLiteral("cafe")}},
         {"title ==[c] %@", kMark, {QStringLiteral("mark")}},
-        {"title BEGINSWITH[cd] %@", kMark, {QStringLiteral("mark"), QStringLiteral("markCafe"), QStringLiteral("twoMarks")}},
+        {"title BEGINSWITH[cd] %@",
+         kMark,
+         {QStringLiteral("mark"), QStringLiteral("markCafe"), QStringLiteral("twoMarks")}},
         {"title BEGINSWITH[cd] %@", kMark + kMark, {QStringLiteral("twoMarks")}},
         {"title CONTAINS[cd] %@", QStringLiteral("é"), {QStringLiteral("markCafe"), QStringLiteral("cafe")}},
         {"title ENDSWITH[cd] %@", kMark, {QStringLiteral("mark"), QStringLiteral("markAtEnd")}},

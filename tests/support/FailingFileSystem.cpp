@@ -6,7 +6,8 @@ namespace {
 
 FileStatus injected(const QString& what, const QString& path)
 {
-    return FileStatus::failure(FileErrorCode::failed, what + QLatin1Char(' ') + path + QStringLiteral(": injected failure"));
+    return FileStatus::failure(FileErrorCode::failed,
+                               what + QLatin1Char(' ') + path + QStringLiteral(": injected failure"));
 }
 
 } // namespace

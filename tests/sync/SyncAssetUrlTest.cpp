@@ -1,5 +1,5 @@
-#include "sync/SyncAssetInfo.h"
 #include "sync/SyncAssetUrl.h"
+#include "sync/SyncAssetInfo.h"
 #include "sync/SyncChecksum.h"
 
 #include "support/LogCapture.h"

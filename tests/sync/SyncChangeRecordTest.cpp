@@ -15,8 +15,8 @@ TEST(SyncNameMaps, KindsMapBothWaysAndUnknownNamesPassUnchanged)
 {
     const SyncNameMaps& maps = SyncNameMaps::shared();
     const std::pair<const char*, const char*> kinds[] = {
-        {"CategorySchema", "category"}, {"DocumentSchema", "doc"}, {"DocumentTypeSchema", "doctype"},
-        {"ContactSchema", "contact"},   {"SourceSchema", "source"}, {"LocalSchema", "local"},
+        {"CategorySchema", "category"}, {"DocumentSchema", "doc"},      {"DocumentTypeSchema", "doctype"},
+        {"ContactSchema", "contact"},   {"SourceSchema", "source"},     {"LocalSchema", "local"},
         {"TagSchema", "tag"},           {"SettingsSchema", "settings"},
     };
     for (const auto& [entity, type] : kinds) {
@@ -31,9 +31,11 @@ TEST(SyncNameMaps, AttributeKeys)
 {
     const SyncNameMaps& maps = SyncNameMaps::shared();
     const std::pair<const char*, const char*> renamed[] = {
-        {"archived", "hide"},     {"urlString", "url"},    {"currencyCode", "currency"},
-        {"dateCreated", "created"}, {"dateUpdated", "updated"}, {"deleted_", "_deleted"},
-        {"tagsJson", "tags"},     {"taxDetailsJson", "taxDetails"}, {"sTaxRatesJson", "sTaxRates"},
+        {"archived", "hide"},           {"urlString", "url"},
+        {"currencyCode", "currency"},   {"dateCreated", "created"},
+        {"dateUpdated", "updated"},     {"deleted_", "_deleted"},
+        {"tagsJson", "tags"},           {"taxDetailsJson", "taxDetails"},
+        {"sTaxRatesJson", "sTaxRates"},
     };
     for (const auto& [attribute, key] : renamed) {
         EXPECT_EQ(maps.externalKeyForAttribute(QLatin1String(attribute)), QLatin1String(key));
@@ -66,23 +68,31 @@ TEST(SyncNameMaps, ConvertedKeysMatchExactly)
 
 TEST(SyncChangeRecord, LocalChangeIsWrittenUnderExternalKeysInSortedOrder)
 {
-    const auto record = SyncChangeRecord::forLocalChange(
-        u"u1"_s, 4, u"DocumentSchema"_s,
-        {{u"archived"_s, true}, {u"title"_s, u"A/B"_s}, {u"deleted_"_s, false}, {u"Zeta"_s, 1},
-         {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}}}, {u"notes"_s, QVariant::fromValue(nullptr)}},
-        SyncNameMaps::shared());
-    EXPECT_EQ(jsonData(record.toJsonObject()),
-              R"({"Zeta":1,"_deleted":false,"_id":"u1","_type":"doc","_v":4,"hide":true,"notes":null,"tags":{"t1":true},"title":"A/B"})");
+    const auto record = SyncChangeRecord::forLocalChange(u"u1"_s, 4, u"DocumentSchema"_s,
+                                                         {{u"archived"_s, true},
+                                                          {u"title"_s, u"A/B"_s},
+                                                          {u"deleted_"_s, false},
+                                                          {u"Zeta"_s, 1},
+                                                          {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}}},
+                                                          {u"notes"_s, QVariant::fromValue(nullptr)}},
+                                                         SyncNameMaps::shared());
+    EXPECT_EQ(
+        jsonData(record.toJsonObject()),
+        R"({"Zeta":1,"_deleted":false,"_id":"u1","_type":"doc","_v":4,"hide":true,"notes":null,"tags":{"t1":true},"title":"A/B"})");
 }
 
 TEST(SyncChangeRecord, ReadsAnyObjectLine)
 {
     const SyncNameMaps& maps = SyncNameMaps::shared();
-    const QByteArray file = encodeTransaction(
-        {QVariantMap{{u"_id"_s, u"u1"_s}, {u"_v"_s, 7}, {u"_type"_s, u"contact"_s}, {u"_deleted"_s, true},
-                     {u"hide"_s, false}, {u"ibanString"_s, u"DE02"_s}, {u"_future"_s, 1}},
-         QVariantMap{{u"_v"_s, u"7"_s}, {u"title"_s, u"x"_s}}},
-        1);
+    const QByteArray file = encodeTransaction({QVariantMap{{u"_id"_s, u"u1"_s},
+                                                           {u"_v"_s, 7},
+                                                           {u"_type"_s, u"contact"_s},
+                                                           {u"_deleted"_s, true},
+                                                           {u"hide"_s, false},
+                                                           {u"ibanString"_s, u"DE02"_s},
+                                                           {u"_future"_s, 1}},
+                                               QVariantMap{{u"_v"_s, u"7"_s}, {u"title"_s, u"x"_s}}},
+                                              1);
     const auto decoded = decodeTransaction(file);
     ASSERT_TRUE(decoded.ok());
     const auto first = SyncChangeRecord::fromJsonObject(decoded.records[0]);
@@ -110,17 +120,22 @@ TEST(SyncChangeRecord, ReadsAnyObjectLine)
 TEST(SyncEntryHistory, WriterAndMergeShareOneNaming)
 {
     const SyncNameMaps& maps = SyncNameMaps::shared();
-    const QVariantMap local = {{u"archived"_s, true}, {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}, {u"t2"_s, false}}},
-                               {u"title"_s, u"x"_s}, {u"deleted_"_s, true}};
+    const QVariantMap local = {{u"archived"_s, true},
+                               {u"tagsJson"_s, QVariantMap{{u"t1"_s, true}, {u"t2"_s, false}}},
+                               {u"title"_s, u"x"_s},
+                               {u"deleted_"_s, true}};
     SyncEntryHistory written;
     for (auto it = local.constBegin(); it != local.constEnd(); ++it)
         written.record(syncHistoryKeys(it.key(), it.value()), 3, u"writer"_s);
-    EXPECT_EQ(written.history.keys(), (QStringList{u"archived"_s, u"deleted_"_s, u"tagsJson.t1"_s, u"tagsJson.t2"_s,
-                                                   u"title"_s}));
+    EXPECT_EQ(written.history.keys(),
+              (QStringList{u"archived"_s, u"deleted_"_s, u"tagsJson.t1"_s, u"tagsJson.t2"_s, u"title"_s}));
 
-    const auto remote = SyncChangeRecord::fromJsonObject(
-        QVariantMap{{u"_id"_s, u"u"_s}, {u"_v"_s, 3}, {u"_deleted"_s, false}, {u"hide"_s, false},
-                    {u"tags"_s, QVariantMap{{u"t2"_s, true}, {u"t3"_s, true}}}});
+    const auto remote =
+        SyncChangeRecord::fromJsonObject(QVariantMap{{u"_id"_s, u"u"_s},
+                                                     {u"_v"_s, 3},
+                                                     {u"_deleted"_s, false},
+                                                     {u"hide"_s, false},
+                                                     {u"tags"_s, QVariantMap{{u"t2"_s, true}, {u"t3"_s, true}}}});
     const QVariantMap received = remote->attributeValues(maps);
     QStringList known, unknown;
     for (auto it = received.constBegin(); it != received.constEnd(); ++it)
@@ -225,22 +240,26 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
         {"entry order is not key order",
          {{u"a"_s, 1}, {u"a b"_s, 2}, {u"a!"_s, 3}, {u"a.b"_s, 4}, {u"A"_s, 5}, {u"a~"_s, -6}},
          {{u"a"_s, u"c c"_s}, {u"a b"_s, u"c"_s}, {u"a!"_s, u"c"_s}, {u"a~"_s, u"c!"_s}}},
-        {"writer of a key without version", {{u"title"_s, 3}, {u"notes"_s, u"2"_s}},
+        {"writer of a key without version",
+         {{u"title"_s, 3}, {u"notes"_s, u"2"_s}},
          {{u"notes"_s, u"c1"_s}, {u"gone"_s, u"c1"_s}}},
         {"only writers without version", {{u"title"_s, 3}}, {{u"gone"_s, u"c1"_s}}},
         {"escaped and non-ASCII names",
-         {{u"tagsJson.B\u00fccher"_s, 1}, {u"tagsJson.\"q\""_s, 2}, {u"tagsJson.back\\slash"_s, 3},
-          {u"tagsJson.\t"_s, 4}, {u"title"_s, 5}},
+         {{u"tagsJson.B\u00fccher"_s, 1},
+          {u"tagsJson.\"q\""_s, 2},
+          {u"tagsJson.back\\slash"_s, 3},
+          {u"tagsJson.\t"_s, 4},
+          {u"title"_s, 5}},
          {{u"tagsJson.B\u00fccher"_s, u"c1"_s}, {u"title"_s, u"c\u00e9"_s}}},
-        {"other numbers", {{u"a"_s, 2.5}, {u"b"_s, QVariant::fromValue(uint(7))}, {u"c"_s, true}},
-         {{u"b"_s, u"c1"_s}}},
+        {"other numbers", {{u"a"_s, 2.5}, {u"b"_s, QVariant::fromValue(uint(7))}, {u"c"_s, true}}, {{u"b"_s, u"c1"_s}}},
         {"a key named like the member", {{u"_writers"_s, 1}, {u"title"_s, 2}}, {{u"title"_s, u"c1"_s}}},
         {"a member-like key without writers", {{u"_writers"_s, 1}}, {}},
         {"an empty writer name", {{u"title"_s, 2}}, {{u"title"_s, QString()}}},
         {"short names", {{u"k"_s, 1}}, {{u"k"_s, u"c"_s}}},
         {"long names",
          {{QString(600, u'k'), qint64(-1) << 62}, {QString(601, u'k'), 1}, {u"x"_s, 2}},
-         {{QString(600, u'k'), QString(400, u'c')}, {QString(601, u'k'), QString(401, u'c')},
+         {{QString(600, u'k'), QString(400, u'c')},
+          {QString(601, u'k'), QString(401, u'c')},
           {u"x"_s, QString(400, u'c')}}},
     };
     for (const auto& c : cases) {

@@ -21,18 +21,18 @@ TEST(SyncConflictCopies, RecognisesTheNamesSyncClientsGive)
         QString name;
         QString original; // empty: not a conflict copy
     } cases[] = {
-        {u"7 (conflicted copy 2024-01-01 120000).dat"_s, u"7.dat"_s},                 // Nextcloud, ownCloud
+        {u"7 (conflicted copy 2024-01-01 120000).dat"_s, u"7.dat"_s}, // Nextcloud, ownCloud
         {u"7 (conflicted copy alice 2024-01-01 120000).dat"_s, u"7.dat"_s},
-        {u"7 (Bob's conflicted copy 2024-01-01).dat"_s, u"7.dat"_s},                  // Dropbox
+        {u"7 (Bob's conflicted copy 2024-01-01).dat"_s, u"7.dat"_s}, // Dropbox
         {u"7 (Bob's conflicted copy 2024-01-01 (1)).dat"_s, u"7.dat"_s},
         {u"7 (Selective Sync Conflict).dat"_s, u"7.dat"_s},
-        {u"7.sync-conflict-20240101-120000-ABCDEFG.dat"_s, u"7.dat"_s},                // Syncthing
+        {u"7.sync-conflict-20240101-120000-ABCDEFG.dat"_s, u"7.dat"_s}, // Syncthing
         {u"status-5.sync-conflict-20240101-120000-ABCDEFG.json"_s, u"status-5.json"_s},
-        {u"7_conflict-20240101-120000.dat"_s, u"7.dat"_s},                            // older ownCloud
-        {u"7 (SFConflict bob@example.com 2024-01-01-12-00-00).dat"_s, u"7.dat"_s},     // Seafile
-        {u"7-laptop-safeBackup-0001.dat"_s, u"7.dat"_s},                              // OneDrive client
-        {u"7.conflict1.dat"_s, u"7.dat"_s},                                           // rclone bisync
-        {u"7 (conflicted copy 2024-01-01 120000)"_s, u"7"_s},                          // files without suffix
+        {u"7_conflict-20240101-120000.dat"_s, u"7.dat"_s},                         // older ownCloud
+        {u"7 (SFConflict bob@example.com 2024-01-01-12-00-00).dat"_s, u"7.dat"_s}, // Seafile
+        {u"7-laptop-safeBackup-0001.dat"_s, u"7.dat"_s},                           // OneDrive client
+        {u"7.conflict1.dat"_s, u"7.dat"_s},                                        // rclone bisync
+        {u"7 (conflicted copy 2024-01-01 120000)"_s, u"7"_s},                      // files without suffix
         {u"7 (conflicted copy 2024-01-01 120000) (conflicted copy 2024-02-02 130000).dat"_s, u"7.dat"_s},
         {u"info (conflicted copy 2024-01-01 120000).json"_s, u"info.json"_s},
         {u"7.dat"_s, QString()},
@@ -114,7 +114,8 @@ TEST(SyncConflictScan, LooksOnlyWhereSomethingChangedBetweenWholePackageScans)
     ASSERT_TRUE(synctest::writeFile(quiet + u"/0.dat"_s, "x"));
 
     qint64 now = 0;
-    SyncConflictScan scan(package, *FileSystem::local(), [&now] { return now; }, 1000);
+    SyncConflictScan scan(
+        package, *FileSystem::local(), [&now] { return now; }, 1000);
     const SyncConflictScope shallow{false, {package, transactions}, {}};
     EXPECT_EQ(scan.resolve(), (SyncConflictScope{true, {}, {}})); // opening
     now = 10;
@@ -151,7 +152,8 @@ TEST(SyncConflictScan, KeptCopiesAreTriedAgainByTheNextPass)
     const QString folder = dir.path() + u"/transactions/abc/1"_s;
     ASSERT_TRUE(synctest::writeFile(folder + u"/7 (conflicted copy 2024-01-01 120000).dat"_s, "seven"));
     ASSERT_TRUE(synctest::writeFile(folder + u"/7.dat/stray"_s, "a folder where the file belongs"));
-    SyncConflictScan scan(dir.path(), *FileSystem::local(), [] { return 0; }, 1000);
+    SyncConflictScan scan(
+        dir.path(), *FileSystem::local(), [] { return 0; }, 1000);
     EXPECT_TRUE(scan.resolve().wholePackage);
     ASSERT_TRUE(QDir(folder + u"/7.dat"_s).removeRecursively());
     EXPECT_TRUE(scan.resolve().folders.contains(folder));

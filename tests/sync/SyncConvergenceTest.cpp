@@ -75,8 +75,8 @@ public:
         m_process.setStandardErrorFile(computer.errLog, QIODevice::Append);
         m_process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
         QStringList args = options;
-        args << QStringLiteral("--name") << computer.name << computer.package << computer.data
-             << QString::number(seed) << QString::number(operations) << computer.ackLog;
+        args << QStringLiteral("--name") << computer.name << computer.package << computer.data << QString::number(seed)
+             << QString::number(operations) << computer.ackLog;
         m_process.start(QStringLiteral(SYNC_DRIVER_PATH), args);
     }
     bool waitStarted() { return m_process.waitForStarted(30000); }
@@ -90,8 +90,8 @@ public:
     }
     bool succeeded() const
     {
-        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
     }
     int exitCode() const { return m_process.exitCode(); }
 
@@ -193,9 +193,9 @@ QStringList checkAcknowledged(const QList<Computer>& computers, const QHash<QStr
                 acked.insert(computer.name + u'|' + batch);
                 continue;
             }
-            const QString field = map.value(QStringLiteral("entity")).toString() + u'|' +
-                                  map.value(QStringLiteral("uid")).toString() + u'|' +
-                                  map.value(QStringLiteral("key")).toString();
+            const QString field = map.value(QStringLiteral("entity")).toString() + u'|'
+                                  + map.value(QStringLiteral("uid")).toString() + u'|'
+                                  + map.value(QStringLiteral("key")).toString();
             intents[field].append(Intent{computer.name, batch, zqJSONString(map.value(QStringLiteral("value")))});
         }
     }
@@ -217,9 +217,9 @@ QStringList checkAcknowledged(const QList<Computer>& computers, const QHash<QStr
         for (qsizetype i = writers.size() == 1 ? lastAcked : 0; i < list.size(); ++i)
             allowed.insert(list[i].value);
         if (!allowed.contains(actual))
-            problems.append(it.key() + QStringLiteral(": final ") + actual + QStringLiteral(", last acknowledged ") +
-                            list[lastAcked].value + QStringLiteral(" by ") + list[lastAcked].driver +
-                            QStringLiteral(" (") + QString::number(writers.size()) + QStringLiteral(" writers)"));
+            problems.append(it.key() + QStringLiteral(": final ") + actual + QStringLiteral(", last acknowledged ")
+                            + list[lastAcked].value + QStringLiteral(" by ") + list[lastAcked].driver
+                            + QStringLiteral(" (") + QString::number(writers.size()) + QStringLiteral(" writers)"));
     }
     return problems;
 }
@@ -233,8 +233,8 @@ QStringList differences(const QHash<QString, QString>& a, const QHash<QString, Q
         keys.insert(*it);
     for (const QString& key : std::as_const(keys))
         if (a.value(key, QStringLiteral("<none>")) != b.value(key, QStringLiteral("<none>")))
-            out.append(key + QStringLiteral(": ") + a.value(key, QStringLiteral("<none>")) + QStringLiteral(" vs ") +
-                       b.value(key, QStringLiteral("<none>")));
+            out.append(key + QStringLiteral(": ") + a.value(key, QStringLiteral("<none>")) + QStringLiteral(" vs ")
+                       + b.value(key, QStringLiteral("<none>")));
     out.sort();
     return out;
 }
@@ -288,8 +288,7 @@ QList<KeyWrite> keyWrites(const QString& package, const QString& uid, const QStr
                                    map.value(QStringLiteral("_v")).toLongLong(), zqJSONString(value)});
         }
     }
-    std::sort(writes.begin(), writes.end(),
-              [](const KeyWrite& a, const KeyWrite& b) { return a.version < b.version; });
+    std::sort(writes.begin(), writes.end(), [](const KeyWrite& a, const KeyWrite& b) { return a.version < b.version; });
     return writes;
 }
 
@@ -320,10 +319,10 @@ QString describeWrites(const QList<KeyWrite>& writes, const QHash<QString, QStri
 
 QString firstLines(const QStringList& lines, int count = 25)
 {
-    return lines.mid(0, count).join(u'\n') +
-           (lines.size() > count ? QStringLiteral("\n... ") + QString::number(lines.size() - count) +
-                                       QStringLiteral(" more")
-                                 : QString());
+    return lines.mid(0, count).join(u'\n')
+           + (lines.size() > count
+                  ? QStringLiteral("\n... ") + QString::number(lines.size() - count) + QStringLiteral(" more")
+                  : QString());
 }
 
 bool copyTree(const QString& from, const QString& to)
@@ -362,14 +361,13 @@ public:
             return;
         const int deliveries = std::uniform_int_distribution<int>(0, 4)(m_random);
         for (int i = 0; i < deliveries && !m_waiting.isEmpty(); ++i) {
-            const qsizetype pick =
-                std::uniform_int_distribution<qsizetype>(0, m_waiting.size() - 1)(m_random);
+            const qsizetype pick = std::uniform_int_distribution<qsizetype>(0, m_waiting.size() - 1)(m_random);
             const Transfer transfer = m_waiting.at(pick);
             const QByteArray data = readAll(transfer.source);
             if (data.isEmpty())
                 continue;
-            const bool cut = !m_cut.contains(transfer.target) && data.size() > 8 &&
-                             std::uniform_int_distribution<int>(0, 3)(m_random) == 0;
+            const bool cut = !m_cut.contains(transfer.target) && data.size() > 8
+                             && std::uniform_int_distribution<int>(0, 3)(m_random) == 0;
             if (cut) {
                 const qsizetype length = std::uniform_int_distribution<qsizetype>(1, data.size() - 1)(m_random);
                 writeInPlace(transfer.target, data.left(length));
@@ -447,7 +445,8 @@ class SyncConvergenceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QString::fromUtf8(SYNC_DRIVER_PATH).isEmpty() || !QFileInfo(QStringLiteral(SYNC_DRIVER_PATH)).isExecutable())
+        if (QString::fromUtf8(SYNC_DRIVER_PATH).isEmpty()
+            || !QFileInfo(QStringLiteral(SYNC_DRIVER_PATH)).isExecutable())
             GTEST_SKIP() << "the sync driver program is not built";
         ASSERT_TRUE(m_dir.isValid());
         if (qEnvironmentVariableIsSet("PAPYRANT_SYNC_CONVERGENCE_KEEP")) {
@@ -477,7 +476,8 @@ protected:
         for (const Computer& c : computers) {
             const QString output = m_dir.filePath(c.name + QStringLiteral(".dump"));
             ASSERT_TRUE(runDriver(c, {QStringLiteral("--dump")}, output))
-                << "dump of " << qPrintable(c.name) << " failed:\n" << qPrintable(tail(c.errLog));
+                << "dump of " << qPrintable(c.name) << " failed:\n"
+                << qPrintable(tail(c.errLog));
             dumps.append(flattenDump(readAll(output)));
             ASSERT_FALSE(dumps.last().isEmpty()) << "empty dump of " << qPrintable(c.name);
         }
@@ -489,8 +489,8 @@ protected:
                 const QString field = line.section(QStringLiteral(": "), 0, 0);
                 const QList<KeyWrite> writes =
                     keyWrites(computers.first().package, field.section(u'|', 1, 1), field.section(u'|', 2));
-                differing.append(computers.first().name + u'/' + computers[i].name + u' ' + line +
-                                 QStringLiteral("\n    writes: ") + describeWrites(writes, names));
+                differing.append(computers.first().name + u'/' + computers[i].name + u' ' + line
+                                 + QStringLiteral("\n    writes: ") + describeWrites(writes, names));
             }
         }
         EXPECT_TRUE(differing.isEmpty()) << "computers differ (seed " << m_seed << "):\n"
@@ -573,9 +573,9 @@ TEST_F(SyncConvergenceTest, CopiesCarriedLateAndCutShortConverge)
     QTimer rounds;
     QObject::connect(&rounds, &QTimer::timeout, [&] { copier.round(); });
     rounds.start(20);
-    const bool ended = testsupport::pumpUntil([&] {
-        return std::none_of(drivers.begin(), drivers.end(), [](const auto& d) { return d->running(); });
-    }, kProcessTimeoutMs);
+    const bool ended = testsupport::pumpUntil(
+        [&] { return std::none_of(drivers.begin(), drivers.end(), [](const auto& d) { return d->running(); }); },
+        kProcessTimeoutMs);
     rounds.stop();
     ASSERT_TRUE(ended);
     for (qsizetype i = 0; i < computers.size(); ++i)
@@ -614,8 +614,8 @@ TEST_F(SyncConvergenceTest, EqualVersionTieSettlesAlikeInEitherReadingOrder)
         const QString output = m_dir.filePath(c.name + QStringLiteral(".dump"));
         if (!runDriver(c, {QStringLiteral("--dump")}, output))
             return QStringLiteral("<dump failed>");
-        return flattenDump(readAll(output)).value(
-            QStringLiteral("SettingsSchema|00000000000000000000000001|sTemplateReference"));
+        return flattenDump(readAll(output))
+            .value(QStringLiteral("SettingsSchema|00000000000000000000000001|sTemplateReference"));
     };
 
     // One reader gets the second writer's file alone first, then the first writer's.

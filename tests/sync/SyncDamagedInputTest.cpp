@@ -39,8 +39,8 @@ class SyncDamagedInputTest : public SyncEngineTest
 protected:
     QString foreignFile(qint64 index) const
     {
-        return package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1/") + QString::number(index) +
-               QStringLiteral(".dat");
+        return package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1/") + QString::number(index)
+               + QStringLiteral(".dat");
     }
 };
 
@@ -71,7 +71,8 @@ TEST_F(SyncDamagedInputTest, DamagedFileIsReportedStopsItsClientAndIsReadOnceRep
         QDir(dir.filePath(QStringLiteral("b"))).removeRecursively();
         ASSERT_TRUE(writeFile(foreignFile(0), good));
         ASSERT_TRUE(writeFile(foreignFile(1), damage.bytes));
-        ASSERT_TRUE(writeFile(foreignFile(2), encodeTransaction({docChange(QStringLiteral("doc3"), 1, QStringLiteral("three"))}, 12)));
+        ASSERT_TRUE(writeFile(foreignFile(2),
+                              encodeTransaction({docChange(QStringLiteral("doc3"), 1, QStringLiteral("three"))}, 12)));
         auto b = makeComputer(QStringLiteral("b"));
         ASSERT_TRUE(b->sync());
         EXPECT_NE(b->record(QStringLiteral("doc1")), nullptr);
@@ -94,13 +95,13 @@ TEST_F(SyncDamagedInputTest, DamagedFileIsReportedStopsItsClientAndIsReadOnceRep
 
 TEST_F(SyncDamagedInputTest, FileWithLinesThatAreNotRecordsIsReportedAndPassed)
 {
-    ASSERT_TRUE(writeFile(foreignFile(0), encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one")),
-                                                             QVariantList{1, 2}},
-                                                            10)));
-    ASSERT_TRUE(writeFile(foreignFile(1), encodeTransaction({docChange(QStringLiteral("doc2"), 1, QStringLiteral("two"))}, 11)));
+    ASSERT_TRUE(writeFile(
+        foreignFile(0),
+        encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one")), QVariantList{1, 2}}, 10)));
+    ASSERT_TRUE(writeFile(foreignFile(1),
+                          encodeTransaction({docChange(QStringLiteral("doc2"), 1, QStringLiteral("two"))}, 11)));
     auto b = makeComputer(QStringLiteral("b"));
-    const QList<SyncDamagedFile> expected{
-        {kForeign, 0, foreignFile(0), SyncDamagedFile::Reason::notAllRecords}};
+    const QList<SyncDamagedFile> expected{{kForeign, 0, foreignFile(0), SyncDamagedFile::Reason::notAllRecords}};
     EXPECT_EQ(b->damagedFiles, expected);
     EXPECT_EQ(b->record(QStringLiteral("doc1")), nullptr); // none of its records is applied
     EXPECT_NE(b->record(QStringLiteral("doc2")), nullptr);
@@ -111,7 +112,8 @@ TEST_F(SyncDamagedInputTest, FileWithLinesThatAreNotRecordsIsReportedAndPassed)
 
 TEST_F(SyncDamagedInputTest, JunkEntriesAreNeitherReadNorRecorded)
 {
-    ASSERT_TRUE(writeFile(foreignFile(0), encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one"))}, 10)));
+    ASSERT_TRUE(writeFile(foreignFile(0),
+                          encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("one"))}, 10)));
     const QString transactions = package + QStringLiteral("/transactions");
     ASSERT_TRUE(writeFile(transactions + QStringLiteral("/readme.txt"), "junk"));
     ASSERT_TRUE(writeFile(transactions + QStringLiteral("/..x/1/0.dat"),
@@ -136,8 +138,9 @@ TEST_F(SyncDamagedInputTest, FreshBuildSkipsOnlyGapsBelowAnExistingFile)
     // Files 0, 1 and 3 and two stray files: the rebuild reads 0, 1 and 3 and goes on at 4, never
     // past files that do not exist yet.
     for (qint64 index : {0, 1, 3})
-        ASSERT_TRUE(writeFile(foreignFile(index),
-                              encodeTransaction({docChange(QStringLiteral("doc%1").arg(index), 1, QStringLiteral("t"))}, 10)));
+        ASSERT_TRUE(
+            writeFile(foreignFile(index),
+                      encodeTransaction({docChange(QStringLiteral("doc%1").arg(index), 1, QStringLiteral("t"))}, 10)));
     ASSERT_TRUE(writeFile(foreignFile(0) + QStringLiteral(".sync-conflict-20240101-120000-ABCDEFG"), "x"));
     ASSERT_TRUE(writeFile(package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/stray.txt"), "x"));
     testsupport::LogCapture logs;
@@ -147,10 +150,12 @@ TEST_F(SyncDamagedInputTest, FreshBuildSkipsOnlyGapsBelowAnExistingFile)
     EXPECT_EQ(logs.count(QStringLiteral("Skipping missing file at index 2")), 1);
 
     // Outside a fresh build a gap waits.
-    ASSERT_TRUE(writeFile(foreignFile(5), encodeTransaction({docChange(QStringLiteral("doc5"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(
+        writeFile(foreignFile(5), encodeTransaction({docChange(QStringLiteral("doc5"), 1, QStringLiteral("t"))}, 10)));
     ASSERT_TRUE(b->sync());
     EXPECT_EQ(b->record(QStringLiteral("doc5")), nullptr);
-    ASSERT_TRUE(writeFile(foreignFile(4), encodeTransaction({docChange(QStringLiteral("doc4"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(
+        writeFile(foreignFile(4), encodeTransaction({docChange(QStringLiteral("doc4"), 1, QStringLiteral("t"))}, 10)));
     ASSERT_TRUE(b->sync());
     EXPECT_NE(b->record(QStringLiteral("doc5")), nullptr);
 }
@@ -201,8 +206,8 @@ TEST_F(SyncDamagedInputTest, ValuesOfTheWrongKindKeepTheOldValue)
     EXPECT_FALSE(document->decimalValue(QStringLiteral("gross")).has_value());
     EXPECT_EQ(document->decimalValue(QStringLiteral("amount")), Decimal::fromString(u"12.50"));
     EXPECT_TRUE(logs.contains(QStringLiteral("Invalid amount: ")));
-    EXPECT_TRUE(logs.contains(QStringLiteral("Invalid date: 2024-01-01")) ||
-                logs.contains(QStringLiteral("Invalid date: \"2024-01-01\"")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("Invalid date: 2024-01-01"))
+                || logs.contains(QStringLiteral("Invalid date: \"2024-01-01\"")));
 }
 
 // Other writers keep every number as a floating-point value: a record's version and its day
@@ -216,18 +221,15 @@ TEST_F(SyncDamagedInputTest, IntegralNumbersOfRecordsReadInEitherForm)
         qint64 merged; // the version the record holds after the first file
     } cases[] = {
         // version  day             merged
-        {"3",       "20240115",     3},
-        {"3.0",     "20240115.0",   3},
-        {"3e0",     "2.0240115e7",  3},
-        {"null",    "20240115",     0},
-        {"3.5",     "20240115",     0},
+        {"3", "20240115", 3},    {"3.0", "20240115.0", 3}, {"3e0", "2.0240115e7", 3},
+        {"null", "20240115", 0}, {"3.5", "20240115", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         QDir(package + QStringLiteral("/transactions")).removeRecursively();
         QDir(dir.filePath(QStringLiteral("b"))).removeRecursively();
-        const QByteArray first = QByteArray(R"({"_id":"doc1","_type":"doc","_v":)") + c.version +
-                                 R"(,"date":)" + c.day + R"(,"title":"first"})";
+        const QByteArray first = QByteArray(R"({"_id":"doc1","_type":"doc","_v":)") + c.version + R"(,"date":)" + c.day
+                                 + R"(,"title":"first"})";
         ASSERT_TRUE(writeFile(foreignFile(0), fileWithBody(first)));
         auto b = makeComputer(QStringLiteral("b"));
         auto* document = b->record<DocumentSchema>(QStringLiteral("doc1"));
@@ -236,9 +238,11 @@ TEST_F(SyncDamagedInputTest, IntegralNumbersOfRecordsReadInEitherForm)
         EXPECT_EQ(document->dateValue(QStringLiteral("date")), mura::dateFromDays(20240115).value_or(QDateTime()));
 
         // A later change at version 2 is older than a record read as version 3.
-        ASSERT_TRUE(writeFile(foreignFile(1), encodeTransaction({docChange(QStringLiteral("doc1"), 2, QStringLiteral("second"))}, 11)));
+        ASSERT_TRUE(writeFile(foreignFile(1),
+                              encodeTransaction({docChange(QStringLiteral("doc1"), 2, QStringLiteral("second"))}, 11)));
         ASSERT_TRUE(b->sync());
-        EXPECT_EQ(b->record(QStringLiteral("doc1"))->title(), c.merged == 3 ? QStringLiteral("first") : QStringLiteral("second"));
+        EXPECT_EQ(b->record(QStringLiteral("doc1"))->title(),
+                  c.merged == 3 ? QStringLiteral("first") : QStringLiteral("second"));
         b->close();
     }
 }
@@ -256,8 +260,10 @@ TEST_F(SyncDamagedInputTest, RebuildReadingTheDeletionBeforeTheCreationKeepsTheR
                                {QStringLiteral("_type"), QStringLiteral("doc")},
                                {QStringLiteral("_deleted"), true},
                                {QStringLiteral("hide"), true}};
-    ASSERT_TRUE(writeFile(transactions + QStringLiteral("00000000000000000000000000/1/0.dat"), encodeTransaction({deletion}, 20)));
-    ASSERT_TRUE(writeFile(transactions + QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz/1/0.dat"), encodeTransaction({creation}, 10)));
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("00000000000000000000000000/1/0.dat"),
+                          encodeTransaction({deletion}, 20)));
+    ASSERT_TRUE(writeFile(transactions + QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz/1/0.dat"),
+                          encodeTransaction({creation}, 10)));
     auto b = makeComputer(QStringLiteral("b"));
     ASSERT_NE(b->record(uid), nullptr);
     EXPECT_TRUE(b->record(uid)->zqIsDeleted());

@@ -22,10 +22,10 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/ScopedService.h"
 
+#include "SyncTestFiles.h"
 #include "support/FailingFileSystem.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
-#include "SyncTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ public:
     {
         engine = SyncDataObserverCRDT::create(*this, forceRebuild, m_dataFolder, SyncEnvironment{files, clock});
         moc = setupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>(),
-                           ManagedObjectModel::sourceBundlePath());
+                         ManagedObjectModel::sourceBundlePath());
         engine->addObservers();
         settle();
     }
@@ -84,12 +84,14 @@ public:
     {
         bool saved = false;
         auto self = engine;
-        EXPECT_TRUE(testsupport::runOnWorker([&] {
-            SyncOperation operation(self->readOperationParts());
-            operation.main();
-            saved = operation.saved();
-            damagedFiles = operation.damagedFiles();
-        }, 20000));
+        EXPECT_TRUE(testsupport::runOnWorker(
+            [&] {
+                SyncOperation operation(self->readOperationParts());
+                operation.main();
+                saved = operation.saved();
+                damagedFiles = operation.damagedFiles();
+            },
+            20000));
         settle();
         return saved;
     }

@@ -39,8 +39,8 @@ TEST_F(SyncEngineTest, SavedEditBecomesOneTransactionWithTheNewVersion)
     EXPECT_EQ(first.value(QStringLiteral("_v")).toLongLong(), 1);
     EXPECT_EQ(first.value(QStringLiteral("title")).toString(), QStringLiteral("Invoice 1"));
     EXPECT_EQ(first.value(QStringLiteral("_deleted")), QVariant(false));
-    EXPECT_TRUE(first.contains(QStringLiteral("hide")));    // archived under its external key
-    EXPECT_FALSE(first.contains(QStringLiteral("uid")));    // never sent
+    EXPECT_TRUE(first.contains(QStringLiteral("hide"))); // archived under its external key
+    EXPECT_FALSE(first.contains(QStringLiteral("uid"))); // never sent
     EXPECT_FALSE(first.contains(QStringLiteral("updated")));
 
     document->setValue(QStringLiteral("title"), QStringLiteral("Invoice 2"));
@@ -139,8 +139,8 @@ TEST_F(SyncEngineTest, EqualVersionsOfTwoOtherWritersSettleAlikeInEitherReadingO
                                  {QStringLiteral("_v"), 1},
                                  {QStringLiteral("_type"), QStringLiteral("doc")},
                                  {QStringLiteral("title"), title}};
-        return writeFile(package + QStringLiteral("/transactions/") + client + QStringLiteral("/1/") +
-                             QString::number(index) + QStringLiteral(".dat"),
+        return writeFile(package + QStringLiteral("/transactions/") + client + QStringLiteral("/1/")
+                             + QString::number(index) + QStringLiteral(".dat"),
                          encodeTransaction({change}, 100 + index));
     };
     ASSERT_TRUE(write(second, 0, x, QStringLiteral("second")));
@@ -188,8 +188,8 @@ TEST_F(SyncEngineTest, StoredBookkeepingKeepsTheWriterOfTheValueItKeeps)
     b->engine->historyCache().store(uid, save);
 
     SyncEntryHistory read{2, 0, {}};
-    read.record({QStringLiteral("title")}, 2, before);         // tie settled for `before`
-    read.record({QStringLiteral("notes")}, 2, before);         // older: the save's stays
+    read.record({QStringLiteral("title")}, 2, before);                                      // tie settled for `before`
+    read.record({QStringLiteral("notes")}, 2, before);                                      // older: the save's stays
     read.record({QStringLiteral("date")}, 1, QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzz")); // sorts after own
     const SyncEntryHistory merged = b->engine->historyCache().store(uid, read);
     EXPECT_EQ(merged.version, 3);
@@ -248,7 +248,8 @@ TEST_F(SyncEngineTest, TagsAddedOnTwoComputersAtOnceBothStay)
     ASSERT_TRUE(a->sync());
     ASSERT_TRUE(b->sync());
 
-    const QStringList expected{QStringLiteral("tagfromaaaaaaaaaaaaaaaaaaa"), QStringLiteral("tagfrombbbbbbbbbbbbbbbbbbb")};
+    const QStringList expected{QStringLiteral("tagfromaaaaaaaaaaaaaaaaaaa"),
+                               QStringLiteral("tagfrombbbbbbbbbbbbbbbbbbb")};
     for (Computer* computer : {a.get(), b.get()}) {
         QStringList tags = computer->record<DocumentSchema>(uid)->zqTagsUIDList();
         tags.sort();
@@ -455,7 +456,8 @@ TEST_F(SyncEngineTest, RebuildKeepsOneRecordForWhatTheMainContextMadeMeanwhile)
         }
         QStringList posted;
         const int token = NotificationCenter::defaultCenter().addObserver(
-            NOTIFICATION_shouldCheckDocumentCount, nullptr, [&posted](const Notification& n) { posted.append(n.name); });
+            NOTIFICATION_shouldCheckDocumentCount, nullptr,
+            [&posted](const Notification& n) { posted.append(n.name); });
         ASSERT_TRUE(b.sync());
         NotificationCenter::defaultCenter().removeObserver(token);
 
@@ -474,14 +476,16 @@ TEST_F(SyncEngineTest, RecordsWithoutKindWaitAsPendingChangesUntilTheirRecordExi
     const QString foreign = QStringLiteral("ffffffffffffffffffffffffff");
     const QString foreignFolder = package + QStringLiteral("/transactions/") + foreign;
     const QString uid = QStringLiteral("pendingdoc0000000000000000");
-    const QVariantMap kindless{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 2},
+    const QVariantMap kindless{{QStringLiteral("_id"), uid},
+                               {QStringLiteral("_v"), 2},
                                {QStringLiteral("notes"), QStringLiteral("came early")}};
     ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/0.dat"), encodeTransaction({kindless}, 100)));
     ASSERT_TRUE(b->sync());
     EXPECT_EQ(b->record(uid), nullptr);
     EXPECT_EQ(b->engine->statusCopy().pendingChanges.value(uid).size(), 1);
 
-    const QVariantMap creation{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 1},
+    const QVariantMap creation{{QStringLiteral("_id"), uid},
+                               {QStringLiteral("_v"), 1},
                                {QStringLiteral("_type"), QStringLiteral("doc")},
                                {QStringLiteral("title"), QStringLiteral("the record")}};
     ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/1.dat"), encodeTransaction({creation}, 101)));
@@ -493,8 +497,9 @@ TEST_F(SyncEngineTest, RecordsWithoutKindWaitAsPendingChangesUntilTheirRecordExi
 
     // The pending list survives a restart when its record has still not come.
     const QString other = QStringLiteral("pendingdoc0000000000000001");
-    ASSERT_TRUE(writeFile(foreignFolder + QStringLiteral("/1/2.dat"),
-                          encodeTransaction({QVariantMap{{QStringLiteral("_id"), other}, {QStringLiteral("_v"), 1}}}, 102)));
+    ASSERT_TRUE(
+        writeFile(foreignFolder + QStringLiteral("/1/2.dat"),
+                  encodeTransaction({QVariantMap{{QStringLiteral("_id"), other}, {QStringLiteral("_v"), 1}}}, 102)));
     ASSERT_TRUE(b->sync());
     b->close();
     b->open();
@@ -560,9 +565,9 @@ TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
 
     QStringList posted;
     QList<int> tokens;
-    for (const QString& name : {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge,
-                                NOTIFICATION_shouldUpdatePDFView, NOTIFICATION_shouldUpdateTableCell,
-                                NOTIFICATION_shouldCheckDocumentCount, NOTIFICATION_shouldUpdateView})
+    for (const QString& name :
+         {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge, NOTIFICATION_shouldUpdatePDFView,
+          NOTIFICATION_shouldUpdateTableCell, NOTIFICATION_shouldCheckDocumentCount, NOTIFICATION_shouldUpdateView})
         tokens.append(NotificationCenter::defaultCenter().addObserver(
             name, nullptr, [&posted](const Notification& n) { posted.append(n.name); }));
     const struct
@@ -573,7 +578,8 @@ TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
     } cases[] = {
         {"title", QStringLiteral("renamed"), {NOTIFICATION_shouldUpdatePDFView}},
         {"statusCode", qint64(3), {NOTIFICATION_shouldUpdateTableCell}},
-        {"deleted_", true,
+        {"deleted_",
+         true,
          {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge, NOTIFICATION_shouldCheckDocumentCount,
           NOTIFICATION_shouldUpdateView}},
     };

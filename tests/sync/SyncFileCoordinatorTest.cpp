@@ -104,7 +104,8 @@ TEST(SyncFileCoordinator, WholeFileReadsKeepEveryByteAndTheLimit)
     QByteArray large(3 * 1024 * 1024 + 17, Qt::Uninitialized);
     for (qsizetype i = 0; i < large.size(); ++i)
         large[i] = char(i * 7 + i / 4096);
-    const struct {
+    const struct
+    {
         const char* name;
         QByteArray data;
         qint64 limit;

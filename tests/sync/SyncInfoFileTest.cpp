@@ -17,7 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kMinimal = R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1700000000})";
+const QByteArray kMinimal =
+    R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1700000000})";
 
 } // namespace
 
@@ -34,13 +35,13 @@ TEST(SyncInfoFile, WritesSortedPrettyJsonWithoutAbsentKeys)
     const QString path = dir.path() + u"/info.json"_s;
     ASSERT_TRUE(writeInfoFile(path, info));
     EXPECT_EQ(synctest::readFile(path), QByteArray("{\n"
-                                         "  \"apiVersion\" : 3,\n"
-                                         "  \"createClientId\" : \"c/1\",\n"
-                                         "  \"createDate\" : 1700000000,\n"
-                                         "  \"createDeviceId\" : \"dev\",\n"
-                                         "  \"workspaceId\" : \"abc\",\n"
-                                         "  \"workspaceType\" : \"tabrino2\"\n"
-                                         "}"));
+                                                   "  \"apiVersion\" : 3,\n"
+                                                   "  \"createClientId\" : \"c/1\",\n"
+                                                   "  \"createDate\" : 1700000000,\n"
+                                                   "  \"createDeviceId\" : \"dev\",\n"
+                                                   "  \"workspaceId\" : \"abc\",\n"
+                                                   "  \"workspaceType\" : \"tabrino2\"\n"
+                                                   "}"));
     EXPECT_EQ(readInfoFile(path), info);
 
     info.contentEncryption = 0;
@@ -96,9 +97,12 @@ TEST(SyncInfoFile, RefusesBrokenFiles)
         {"binary junk", QByteArray("\xff\xfe\x00\x01", 4)},
         {"an array", "[1,2]"},
         {"no createDate", R"({"apiVersion":3,"workspaceId":"w","workspaceType":"tabrino2","createClientId":"c"})"},
-        {"version as text", R"({"apiVersion":"3","workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1})"},
-        {"fractional date", R"({"apiVersion":3,"workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1.5})"},
-        {"device id a number", R"({"apiVersion":3,"workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1,"createDeviceId":7})"},
+        {"version as text",
+         R"({"apiVersion":"3","workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1})"},
+        {"fractional date",
+         R"({"apiVersion":3,"workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1.5})"},
+        {"device id a number",
+         R"({"apiVersion":3,"workspaceId":"w","workspaceType":"tabrino2","createClientId":"c","createDate":1,"createDeviceId":7})"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(synctest::writeFile(path, c.data));
@@ -115,8 +119,9 @@ TEST(SyncInfoFile, RefusesBrokenFiles)
 TEST(SyncInfoFile, AcceptsUnknownKeysAndMissingOptionalOnes)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s,
-                                    R"({"apiVersion":2,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1",
+    ASSERT_TRUE(
+        synctest::writeFile(dir.path() + u"/info.json"_s,
+                            R"({"apiVersion":2,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1",
                                         "createDate":1,"futureKey":{"a":[1]},"contentCompression":1})"));
     const auto info = readInfoFile(dir.path());
     ASSERT_TRUE(info);
@@ -141,10 +146,14 @@ TEST(SyncInfoFile, ReadsIntegralNumbersInEitherFormAndNullAsAbsent)
     EXPECT_EQ(info->contentCompression, 2);
 
     // A required key may not be null, and a number beyond 64 bits is no integer.
-    for (const QByteArray& refused :
-         {QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":null})"),
-          QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1e19})"),
-          QByteArray(R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1,"contentEncryption":0.5})")}) {
+    for (
+        const QByteArray& refused :
+        {QByteArray(
+             R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":null})"),
+         QByteArray(
+             R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1e19})"),
+         QByteArray(
+             R"({"apiVersion":3,"workspaceId":"w0","workspaceType":"tabrino2","createClientId":"c1","createDate":1,"contentEncryption":0.5})")}) {
         ASSERT_TRUE(synctest::writeFile(dir.path() + u"/info.json"_s, refused));
         EXPECT_FALSE(readInfoFile(dir.path())) << refused.constData();
     }

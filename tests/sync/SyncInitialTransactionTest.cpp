@@ -18,7 +18,8 @@ TEST(SyncInitialTransaction, CompletesTheRecordsAndWritesFileZeroOfTheClient)
     const QString client = zqUUID();
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const QVariantList changes{
-        QVariantMap{{QStringLiteral("_type"), QStringLiteral("settings")}, {QStringLiteral("_id"), QStringLiteral("s1")}},
+        QVariantMap{{QStringLiteral("_type"), QStringLiteral("settings")},
+                    {QStringLiteral("_id"), QStringLiteral("s1")}},
         QStringLiteral("not a record"),
         QVariantMap{{QStringLiteral("_type"), QStringLiteral("doc")},
                     {QStringLiteral("_v"), 5},
@@ -29,8 +30,8 @@ TEST(SyncInitialTransaction, CompletesTheRecordsAndWritesFileZeroOfTheClient)
                     {QStringLiteral("_id"), 7}},
     };
     ASSERT_TRUE(transactionWriteInitalChanges(dir.path(), zqUUID(), client, changes));
-    const SyncDecodedTransaction decoded =
-        decodeTransaction(synctest::readFile(dir.filePath(QStringLiteral("transactions/") + client + QStringLiteral("/1/0.dat"))));
+    const SyncDecodedTransaction decoded = decodeTransaction(
+        synctest::readFile(dir.filePath(QStringLiteral("transactions/") + client + QStringLiteral("/1/0.dat"))));
     ASSERT_TRUE(decoded.ok());
     ASSERT_EQ(decoded.records.size(), 3);
     const QVariantMap settings = decoded.records.at(0).toMap();
@@ -47,8 +48,8 @@ TEST(SyncInitialTransaction, CompletesTheRecordsAndWritesFileZeroOfTheClient)
 
     // A second call replaces file 0; an empty list gives a header and an empty body.
     ASSERT_TRUE(transactionWriteInitalChanges(dir.path(), zqUUID(), client, {}));
-    const SyncDecodedTransaction empty =
-        decodeTransaction(synctest::readFile(dir.filePath(QStringLiteral("transactions/") + client + QStringLiteral("/1/0.dat"))));
+    const SyncDecodedTransaction empty = decodeTransaction(
+        synctest::readFile(dir.filePath(QStringLiteral("transactions/") + client + QStringLiteral("/1/0.dat"))));
     ASSERT_TRUE(empty.ok());
     EXPECT_EQ(empty.header.s, 0);
     EXPECT_TRUE(empty.records.isEmpty());

@@ -1,6 +1,6 @@
+#include "sync/SyncStamp.h"
 #include "sync/SyncEntryHistory.h"
 #include "sync/SyncHistoryCache.h"
-#include "sync/SyncStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,17 @@ struct Case
 
 const Case kCases[] = {
     // why                                          held             incoming     incoming wins
-    {"nothing held yet",                            std::nullopt,    {1, kB},     true},
-    {"nothing held, version 0",                     std::nullopt,    {0, kB},     true},
-    {"higher version, writer sorting after",        SyncStamp{2, kA}, {3, kB},    true},
-    {"lower version, writer sorting first",         SyncStamp{3, kB}, {2, kA},    false},
-    {"equal version, incoming writer sorts first",  SyncStamp{2, kB}, {2, kA},    true},
-    {"equal version, held writer sorts first",      SyncStamp{2, kA}, {2, kB},    false},
-    {"equal version, same writer",                  SyncStamp{2, kA}, {2, kA},    true},
-    {"equal version, incoming writer empty",        SyncStamp{2, kA}, {2, {}},    true},
-    {"equal version, held writer empty",            SyncStamp{2, {}}, {2, kA},    false},
+    {"nothing held yet", std::nullopt, {1, kB}, true},
+    {"nothing held, version 0", std::nullopt, {0, kB}, true},
+    {"higher version, writer sorting after", SyncStamp{2, kA}, {3, kB}, true},
+    {"lower version, writer sorting first", SyncStamp{3, kB}, {2, kA}, false},
+    {"equal version, incoming writer sorts first", SyncStamp{2, kB}, {2, kA}, true},
+    {"equal version, held writer sorts first", SyncStamp{2, kA}, {2, kB}, false},
+    {"equal version, same writer", SyncStamp{2, kA}, {2, kA}, true},
+    {"equal version, incoming writer empty", SyncStamp{2, kA}, {2, {}}, true},
+    {"equal version, held writer empty", SyncStamp{2, {}}, {2, kA}, false},
     {"writers compare by character code, not case", SyncStamp{2, QStringLiteral("b")}, {2, QStringLiteral("B")}, true},
-    {"a prefix sorts first",                        SyncStamp{2, QStringLiteral("ab")}, {2, QStringLiteral("a")}, true},
+    {"a prefix sorts first", SyncStamp{2, QStringLiteral("ab")}, {2, QStringLiteral("a")}, true},
 };
 
 } // namespace

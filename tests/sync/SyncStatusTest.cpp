@@ -1,6 +1,6 @@
+#include "sync/SyncStatus.h"
 #include "sync/SyncLocalStorage.h"
 #include "sync/SyncReadPositions.h"
-#include "sync/SyncStatus.h"
 
 #include "foundation/Decimal.h"
 #include "foundation/JsonReader.h"
@@ -76,8 +76,9 @@ TEST(SyncStatus, PendingChangesKeepAnyJsonValue)
         {u"nested"_s, QVariantMap{{u"x"_s, QVariantList{1, u"y"_s}}}},
         {u"list"_s, QVariantList{false, QVariantMap{}}},
     };
-    status.pendingChanges.insert(u"u1"_s, {PendingChangeData{u"u1"_s, change, 4, 1700000000, u"bbbbbbbbbbbbbbbbbbbbbbbbbb"_s},
-                                          PendingChangeData{u"u1"_s, {{u"_id"_s, u"u1"_s}}, 5, 1700000001, u"c"_s}});
+    status.pendingChanges.insert(u"u1"_s,
+                                 {PendingChangeData{u"u1"_s, change, 4, 1700000000, u"bbbbbbbbbbbbbbbbbbbbbbbbbb"_s},
+                                  PendingChangeData{u"u1"_s, {{u"_id"_s, u"u1"_s}}, 5, 1700000001, u"c"_s}});
     ASSERT_TRUE(writeSyncStatus(path, status));
     const auto read = readSyncStatus(path);
     ASSERT_TRUE(read);

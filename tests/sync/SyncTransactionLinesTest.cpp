@@ -1,6 +1,6 @@
+#include "sync/SyncTransactionLines.h"
 #include "sync/SyncChecksum.h"
 #include "sync/SyncTransaction.h"
-#include "sync/SyncTransactionLines.h"
 #include "sync/SyncTransactionRecords.h"
 
 #include "foundation/OperationQueue.h"
@@ -13,8 +13,8 @@ namespace {
 
 QByteArray fileWithBody(const QByteArray& body)
 {
-    return "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" + QByteArray::number(body.size()) +
-           ",\"t\":1700000000,\"v\":1}\n" + body;
+    return "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" + QByteArray::number(body.size())
+           + ",\"t\":1700000000,\"v\":1}\n" + body;
 }
 
 QByteArray line(int i, const char* kind)
@@ -43,7 +43,8 @@ std::vector<std::pair<QString, bool>> mergeOrder(const SyncTransactionLines& fil
 // for good files and for every kind of damage, the checksum covering the whole body.
 TEST(SyncTransactionLines, GiveExactlyTheRecordsAndErrorsOfTheWholeDecoder)
 {
-    const QByteArray body = "\n" + line(1, "doc") + "\n\n[1,\"two\"]\n" + line(2, nullptr) + "\n" + line(3, "tag") + "\n";
+    const QByteArray body =
+        "\n" + line(1, "doc") + "\n\n[1,\"two\"]\n" + line(2, nullptr) + "\n" + line(3, "tag") + "\n";
     const QByteArray good = fileWithBody(body);
     QByteArray lastByteChanged = good;
     lastByteChanged[lastByteChanged.size() - 3] = '0';
@@ -79,8 +80,9 @@ TEST(SyncTransactionLines, GiveExactlyTheRecordsAndErrorsOfTheWholeDecoder)
         EXPECT_EQ(lines.header(), whole.header) << label;
         EXPECT_EQ(lines.size(), whole.records.size()) << label;
         EXPECT_EQ(lines.records(), whole.records) << label;
-        EXPECT_EQ(lines.allObjects(), std::all_of(whole.records.cbegin(), whole.records.cend(),
-                                                  [](const QVariant& r) { return r.typeId() == QMetaType::QVariantMap; }))
+        EXPECT_EQ(lines.allObjects(),
+                  std::all_of(whole.records.cbegin(), whole.records.cend(),
+                              [](const QVariant& r) { return r.typeId() == QMetaType::QVariantMap; }))
             << label;
     }
     const SyncTransactionLines lines = SyncTransactionLines::decode(good);

@@ -1,7 +1,7 @@
+#include "sync/SyncTransactionReadAhead.h"
 #include "sync/SyncChecksum.h"
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncTransaction.h"
-#include "sync/SyncTransactionReadAhead.h"
 #include "sync/SyncTransactionStore.h"
 
 #include <QTemporaryDir>
@@ -66,8 +66,8 @@ TEST_F(SyncTransactionReadAheadTest, GivesWhatTheStoreGivesWhetherReadAheadOrNot
         qint64 index;
         Outcome outcome;
     } cases[] = {
-        {kClient, 0, Outcome::read},   {kClient, 1, Outcome::read},    {kClient, 2, Outcome::broken},
-        {kClient, 3, Outcome::missing}, {kClient, 4, Outcome::read},    {kOther, 1, Outcome::read},
+        {kClient, 0, Outcome::read},    {kClient, 1, Outcome::read},      {kClient, 2, Outcome::broken},
+        {kClient, 3, Outcome::missing}, {kClient, 4, Outcome::read},      {kOther, 1, Outcome::read},
         {kOther, 0, Outcome::missing},  {u"../x"_s, 0, Outcome::refused},
     };
     for (const auto& c : cases) {

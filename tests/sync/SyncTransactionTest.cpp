@@ -1,7 +1,7 @@
+#include "sync/SyncTransaction.h"
 #include "sync/SyncChecksum.h"
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncStatus.h"
-#include "sync/SyncTransaction.h"
 #include "sync/SyncTransactionStore.h"
 
 #include "support/LogCapture.h"
@@ -31,8 +31,8 @@ QVariantMap record(std::initializer_list<std::pair<QString, QVariant>> members)
 
 QByteArray fileWithBody(const QByteArray& body, qint64 time = 1700000000)
 {
-    return "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" + QByteArray::number(body.size()) +
-           ",\"t\":" + QByteArray::number(time) + ",\"v\":1}\n" + body;
+    return "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" + QByteArray::number(body.size())
+           + ",\"t\":" + QByteArray::number(time) + ",\"v\":1}\n" + body;
 }
 
 } // namespace
@@ -58,7 +58,8 @@ TEST(SyncTransaction, EncodesHeaderLineAndBodyExactly)
 
 TEST(SyncTransaction, EmptyListGivesHeaderAndLineFeedOnly)
 {
-    EXPECT_EQ(encodeTransaction({}, 5), "{\"c\":\"47DEQpj8HBSa-_TImW-5JCeuQeRkm5NMpJWZG3hSuFU\",\"s\":0,\"t\":5,\"v\":1}\n");
+    EXPECT_EQ(encodeTransaction({}, 5),
+              "{\"c\":\"47DEQpj8HBSa-_TImW-5JCeuQeRkm5NMpJWZG3hSuFU\",\"s\":0,\"t\":5,\"v\":1}\n");
 }
 
 TEST(SyncTransaction, DecodesWhatItEncodes)
@@ -112,8 +113,8 @@ TEST(SyncTransaction, ReportsTheFirstFailedCheckForDamagedFiles)
 
 TEST(SyncTransaction, BadRecordLineFailsTheWholeFileWithTheReadersError)
 {
-    for (const QByteArray& body : {QByteArray("{\"_id\":\"a\"}\n{not json}\n{\"_id\":\"b\"}"), QByteArray("{\"_id\":\"a\"}\n17"),
-                                   QByteArray("{\"_id\":\"a\"}\n{\"x\":")}) {
+    for (const QByteArray& body : {QByteArray("{\"_id\":\"a\"}\n{not json}\n{\"_id\":\"b\"}"),
+                                   QByteArray("{\"_id\":\"a\"}\n17"), QByteArray("{\"_id\":\"a\"}\n{\"x\":")}) {
         const auto decoded = decodeTransaction(fileWithBody(body));
         EXPECT_FALSE(decoded.error.has_value());
         EXPECT_FALSE(decoded.jsonError.isEmpty()) << body.toStdString();
@@ -146,8 +147,8 @@ TEST(SyncTransaction, ToleratesWhatTheFormatAllows)
 TEST(SyncTransaction, ReadsIntegralHeaderNumbersInEitherForm)
 {
     const QByteArray body = "{\"_id\":\"a\"}";
-    const QByteArray data = "{\"c\":\"" + syncChecksumText(body).toUtf8() + "\",\"s\":" +
-                            QByteArray::number(body.size()) + ".0,\"t\":1.7e9,\"v\":1.0}\n" + body;
+    const QByteArray data = "{\"c\":\"" + syncChecksumText(body).toUtf8()
+                            + "\",\"s\":" + QByteArray::number(body.size()) + ".0,\"t\":1.7e9,\"v\":1.0}\n" + body;
     const auto decoded = decodeTransaction(data);
     ASSERT_TRUE(decoded.ok()) << decoded.errorText().toStdString();
     EXPECT_EQ(decoded.header.s, body.size());
@@ -180,7 +181,8 @@ TEST_F(SyncTransactionStoreTest, PlacesFilesAtTheDistributedPathOfTheirNumber)
     {
         qint64 index;
         const char* path;
-    } cases[] = {{0, "1/0.dat"}, {999, "1/999.dat"}, {1000, "2/1/0.dat"}, {1234, "2/1/234.dat"}, {1234567, "3/1/234/567.dat"}};
+    } cases[] = {
+        {0, "1/0.dat"}, {999, "1/999.dat"}, {1000, "2/1/0.dat"}, {1234, "2/1/234.dat"}, {1234567, "3/1/234/567.dat"}};
     for (const auto& c : cases) {
         EXPECT_EQ(store.transactionFilePath(kClient, c.index), clientFolder() + u'/' + QLatin1String(c.path));
         EXPECT_EQ(SyncTransactionStore::transactionIndexFromRelativePath(QLatin1String(c.path), u".dat"_s), c.index);
@@ -233,7 +235,8 @@ TEST_F(SyncTransactionStoreTest, DamagedFilesAreBrokenNotMissing)
 {
     const QByteArray good = encodeTransaction({record({{u"_id"_s, u"a"_s}})}, 1);
     ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/0.dat"_s, good));
-    ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/1.dat"_s, good.chopped(2))); // the last file, cut off in transfer
+    ASSERT_TRUE(
+        synctest::writeFile(clientFolder() + u"/1/1.dat"_s, good.chopped(2))); // the last file, cut off in transfer
     QByteArray wrong = good;
     wrong[wrong.size() - 2] = 'b';
     ASSERT_TRUE(synctest::writeFile(clientFolder() + u"/1/2.dat"_s, wrong));

@@ -84,8 +84,8 @@ TEST_F(SyncEngineTest, OnlyFileChangesOfOtherComputersStartALazyRead)
     ReadCounter reads;
     testsupport::LogCapture logs;
     SyncTriggers& triggers = a->engine->triggers();
-    for (const QString& path : {a->ownFolder() + QStringLiteral("/1/0.dat"), package + QStringLiteral("/assets/x/1/1.dat"),
-                                package + QStringLiteral("/info.json"),
+    for (const QString& path : {a->ownFolder() + QStringLiteral("/1/0.dat"),
+                                package + QStringLiteral("/assets/x/1/1.dat"), package + QStringLiteral("/info.json"),
                                 package + QStringLiteral("/transactions-old/") + kForeign + QStringLiteral("/1/0.dat")})
         triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did change"), path);
     EXPECT_EQ(logs.count(QStringLiteral("Skip changed folder: ")), 4);
@@ -172,7 +172,8 @@ TEST_F(SyncEngineTest, ConflictCopyInAWatchedFolderIsReadByTheReadItStarts)
 {
     const QString folder = package + QStringLiteral("/transactions/") + kForeign + QStringLiteral("/1");
     const auto doc = [](const QString& uid) {
-        return QVariantMap{{QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 1}, {QStringLiteral("_type"), QStringLiteral("doc")}};
+        return QVariantMap{
+            {QStringLiteral("_id"), uid}, {QStringLiteral("_v"), 1}, {QStringLiteral("_type"), QStringLiteral("doc")}};
     };
     ASSERT_TRUE(writeFile(folder + QStringLiteral("/0.dat"), encodeTransaction({doc(QStringLiteral("zero"))}, 1)));
     auto b = makeComputer(QStringLiteral("b"));

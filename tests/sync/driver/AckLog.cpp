@@ -8,8 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-AckLog::AckLog(QString path)
-    : m_path(std::move(path))
+AckLog::AckLog(QString path) : m_path(std::move(path))
 {
     m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
@@ -68,8 +67,8 @@ QStringList AckLog::createdUids(const QString& path, const QString& entity)
         if (!line)
             continue;
         const QVariantMap map = line->toMap();
-        if (map.value(QStringLiteral("key")).toString() == u"_exists" &&
-            map.value(QStringLiteral("entity")).toString() == entity)
+        if (map.value(QStringLiteral("key")).toString() == u"_exists"
+            && map.value(QStringLiteral("entity")).toString() == entity)
             uids.append(map.value(QStringLiteral("uid")).toString());
     }
     uids.removeDuplicates();

@@ -21,7 +21,7 @@ public:
     {
         QString entity;
         QString uid;
-        QString key;   // an attribute, "tag:<uid>" for a document's tag, "_exists" for a creation
+        QString key;    // an attribute, "tag:<uid>" for a document's tag, "_exists" for a creation
         QVariant value; // in the dump's canonical form
     };
 

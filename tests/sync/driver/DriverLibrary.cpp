@@ -96,9 +96,9 @@ void DriverLibrary::close()
         return;
     m_engine->stop();
     // Reads and writes already queued still end; they may hop to this thread.
-    testsupport::pumpUntil([this] {
-        return m_engine->syncQueue().operationCount() == 0 && m_engine->queue().operationCount() == 0;
-    }, 120000);
+    testsupport::pumpUntil(
+        [this] { return m_engine->syncQueue().operationCount() == 0 && m_engine->queue().operationCount() == 0; },
+        120000);
     m_engine.reset();
     m_moc.reset();
 }
@@ -144,7 +144,6 @@ bool DriverLibrary::readAll(int maxPasses, int timeoutMs)
 
 bool DriverLibrary::waitForWrites(int timeoutMs)
 {
-    return testsupport::pumpUntil([this] {
-        return m_engine->outbox().readyCount() == 0 && m_engine->queue().operationCount() == 0;
-    }, timeoutMs);
+    return testsupport::pumpUntil(
+        [this] { return m_engine->outbox().readyCount() == 0 && m_engine->queue().operationCount() == 0; }, timeoutMs);
 }

@@ -143,15 +143,14 @@ void DriverWorkload::createDocument(QList<Change>& changes)
         return;
     m_ownDocuments.insert(document->uid());
     document->setValue(QStringLiteral("gross"),
-                       QVariant::fromValue(Decimal::fromString(QString::number(uniform(1, 999999)) +
-                                                               QStringLiteral(".") +
-                                                               QString::number(uniform(10, 99)))));
-    document->setValue(QStringLiteral("date"), mura::dateFromDays(20240000 + uniform(1, 12) * 100 + uniform(1, 28))
-                                                   .value_or(QDateTime()));
+                       QVariant::fromValue(Decimal::fromString(QString::number(uniform(1, 999999)) + QStringLiteral(".")
+                                                               + QString::number(uniform(10, 99)))));
+    document->setValue(QStringLiteral("date"),
+                       mura::dateFromDays(20240000 + uniform(1, 12) * 100 + uniform(1, 28)).value_or(QDateTime()));
     document->setValue(QStringLiteral("notes"), nextText(QStringLiteral("notes")));
     noteValue(changes, *document, QStringLiteral("_exists"), true);
-    for (const QString& key : {QStringLiteral("title"), QStringLiteral("gross"), QStringLiteral("date"),
-                               QStringLiteral("notes")})
+    for (const QString& key :
+         {QStringLiteral("title"), QStringLiteral("gross"), QStringLiteral("date"), QStringLiteral("notes")})
         note(changes, *document, key);
 }
 
@@ -168,13 +167,14 @@ void DriverWorkload::editDocument(QList<Change>& changes)
         break;
     case 1:
         key = QStringLiteral("gross");
-        document->setValue(key, QVariant::fromValue(Decimal::fromString(QString::number(uniform(-5000, 99999)) +
-                                                                        QStringLiteral(".") +
-                                                                        QString::number(uniform(0, 9)))));
+        document->setValue(
+            key, QVariant::fromValue(Decimal::fromString(QString::number(uniform(-5000, 99999)) + QStringLiteral(".")
+                                                         + QString::number(uniform(0, 9)))));
         break;
     case 2:
         key = QStringLiteral("date");
-        document->setValue(key, mura::dateFromDays(20250000 + uniform(1, 12) * 100 + uniform(1, 28)).value_or(QDateTime()));
+        document->setValue(key,
+                           mura::dateFromDays(20250000 + uniform(1, 12) * 100 + uniform(1, 28)).value_or(QDateTime()));
         break;
     case 3:
         key = QStringLiteral("notes");

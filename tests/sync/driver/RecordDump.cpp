@@ -22,8 +22,7 @@ namespace {
 // This computer's own bookkeeping: versions and key history differ by design, and the time of the
 // last change is the local clock for own changes but the transaction time for merged ones.
 const QSet<QString> kLocalKeys = {QStringLiteral("syncHistory_"), QStringLiteral("syncTime_"),
-                                  QStringLiteral("dateUpdated"), QStringLiteral("statusCode"),
-                                  QStringLiteral("uid")};
+                                  QStringLiteral("dateUpdated"), QStringLiteral("statusCode"), QStringLiteral("uid")};
 
 QString plainDecimal(const Decimal& value)
 {

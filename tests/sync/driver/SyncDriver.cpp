@@ -134,8 +134,8 @@ int main(int argc, char** argv)
         return 4;
     }
     DriverWorkload workload(library, log, parser.value(name), seed, args[4]);
-    const bool done = workload.run(operations, std::max(1, parser.value(batch).toInt()),
-                                   parser.value(readEvery).toInt());
+    const bool done =
+        workload.run(operations, std::max(1, parser.value(batch).toInt()), parser.value(readEvery).toInt());
     library.close();
     return done ? 0 : 4;
 }
