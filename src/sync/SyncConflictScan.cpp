@@ -1,17 +1,8 @@
 #include "sync/SyncConflictScan.h"
 
 #include <QDir>
-#include <QFileInfo>
-
-#include <chrono>
 
 namespace {
-
-qint64 steadyMilliseconds()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void appendOnce(QStringList& list, const QString& entry)
 {
@@ -21,12 +12,13 @@ void appendOnce(QStringList& list, const QString& entry)
 
 } // namespace
 
-SyncConflictScan::SyncConflictScan(QString packagePath, FileSystem& files, Clock clock, qint64 wholePackageIntervalMs)
+SyncConflictScan::SyncConflictScan(QString packagePath, FileSystem& files, std::shared_ptr<Clock> clock,
+                                   std::chrono::milliseconds wholePackageInterval)
     : m_packagePath(QDir::cleanPath(packagePath)),
       m_files(files),
       m_transactionsFolder(m_packagePath + QStringLiteral("/transactions")),
-      m_clock(clock ? std::move(clock) : Clock(steadyMilliseconds)),
-      m_interval(wholePackageIntervalMs)
+      m_clock(clock ? std::move(clock) : Clock::system()),
+      m_interval(wholePackageInterval)
 {
 }
 
@@ -37,33 +29,34 @@ void SyncConflictScan::noteChanged(const QString& folder, bool below)
     appendOnce(below ? m_trees : m_folders, clean);
 }
 
-QStringList SyncConflictScan::listing(const QString& folder) const
+QList<QPair<QString, bool>> SyncConflictScan::listing(const QString& folder) const
 {
-    QStringList paths;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        paths.append(folder + QLatin1Char('/') + name);
-    return paths;
+    QList<QPair<QString, bool>> entries;
+    for (const FileEntry& entry : m_files.list(folder, ListDepth::children))
+        entries.append({folder + QLatin1Char('/') + entry.name, entry.stat.isFolder()});
+    return entries;
 }
 
 SyncConflictScope SyncConflictScan::takeScope()
 {
     // Two short listings: what they show that the last pass did not see is new.
-    QStringList entries = listing(m_packagePath);
+    QList<QPair<QString, bool>> entries = listing(m_packagePath);
     entries += listing(m_transactionsFolder);
-    const qint64 now = m_clock();
+    const std::chrono::milliseconds now = m_clock->now();
 
     std::lock_guard guard(m_lock);
     SyncConflictScope scope;
-    const QSet<QString> seen(entries.cbegin(), entries.cend());
+    QSet<QString> seen;
+    for (const auto& entry : std::as_const(entries))
+        seen.insert(entry.first);
     if (!m_lastWholeScan || now - *m_lastWholeScan >= m_interval) {
         scope.wholePackage = true;
         m_lastWholeScan = now;
     } else {
         scope.folders = {m_packagePath, m_transactionsFolder};
-        for (const QString& entry : std::as_const(entries))
-            if (!m_seenEntries.contains(entry) && QFileInfo(entry).isDir())
-                appendOnce(scope.trees, entry);
+        for (const auto& [path, isFolder] : std::as_const(entries))
+            if (isFolder && !m_seenEntries.contains(path))
+                appendOnce(scope.trees, path);
         for (const QString& tree : std::as_const(m_trees))
             appendOnce(scope.trees, tree);
         for (const QString& folder : std::as_const(m_folders))

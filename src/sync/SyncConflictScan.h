@@ -2,11 +2,12 @@
 
 #include "sync/SyncConflictCopies.h"
 
+#include "foundation/Clock.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -19,14 +20,11 @@
 class SyncConflictScan
 {
 public:
-    // Milliseconds of a monotonic clock.
-    using Clock = std::function<qint64()>;
+    static constexpr std::chrono::milliseconds kWholePackageInterval = std::chrono::minutes(5);
 
-    static constexpr qint64 kWholePackageIntervalMs = 5 * 60 * 1000;
-
-    // `files` must outlive the scan.
-    SyncConflictScan(QString packagePath, FileSystem& files, Clock clock = {},
-                     qint64 wholePackageIntervalMs = kWholePackageIntervalMs);
+    // `files` must outlive the scan; without a clock the system's is used.
+    SyncConflictScan(QString packagePath, FileSystem& files, std::shared_ptr<Clock> clock = {},
+                     std::chrono::milliseconds wholePackageInterval = kWholePackageInterval);
 
     // A folder of the package changed (any thread); `below`: everything below it is new as well.
     void noteChanged(const QString& folder, bool below = false);
@@ -37,16 +35,17 @@ public:
     SyncConflictScope resolve();
 
 private:
-    QStringList listing(const QString& folder) const;
+    // The entries directly in `folder`, each with whether it is a folder.
+    QList<QPair<QString, bool>> listing(const QString& folder) const;
 
     QString m_packagePath;
     FileSystem& m_files;
     QString m_transactionsFolder;
-    Clock m_clock;
-    qint64 m_interval;
+    std::shared_ptr<Clock> m_clock;
+    std::chrono::milliseconds m_interval;
 
     std::mutex m_lock;
-    std::optional<qint64> m_lastWholeScan;
+    std::optional<std::chrono::milliseconds> m_lastWholeScan;
     QStringList m_folders;
     QStringList m_trees;
     QSet<QString> m_seenEntries; // of the package and "transactions", as the last pass listed them

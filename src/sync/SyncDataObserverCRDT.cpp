@@ -110,8 +110,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     SyncTriggers::Reads& reads = *this;
     m_triggers =
         std::make_unique<SyncTriggers>(reads, *m_syncQueue, m_transactionsFolder, localChangesFolderUrl(), m_clock);
-    m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem,
-                                                        [clock = m_clock] { return qint64(clock->now().count()); });
+    m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem, m_clock);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=")
                      + boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId

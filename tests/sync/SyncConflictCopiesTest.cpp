@@ -2,6 +2,7 @@
 #include "sync/SyncConflictScan.h"
 
 #include "support/LogCapture.h"
+#include "support/ManualClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
 
 TEST(SyncConflictCopies, RecognisesTheNamesSyncClientsGive)
 {
@@ -113,12 +115,11 @@ TEST(SyncConflictScan, LooksOnlyWhereSomethingChangedBetweenWholePackageScans)
     ASSERT_TRUE(synctest::writeFile(watched + u"/0.dat"_s, "x"));
     ASSERT_TRUE(synctest::writeFile(quiet + u"/0.dat"_s, "x"));
 
-    qint64 now = 0;
-    SyncConflictScan scan(
-        package, *FileSystem::local(), [&now] { return now; }, 1000);
+    const auto clock = std::make_shared<testsupport::ManualClock>();
+    SyncConflictScan scan(package, *FileSystem::local(), clock, milliseconds(1000));
     const SyncConflictScope shallow{false, {package, transactions}, {}};
     EXPECT_EQ(scan.resolve(), (SyncConflictScope{true, {}, {}})); // opening
-    now = 10;
+    clock->advance(milliseconds(10));
     EXPECT_EQ(scan.resolve(), shallow);
 
     // Copies in the reported folder and in a client folder new to the listing are put in place; one
@@ -127,12 +128,12 @@ TEST(SyncConflictScan, LooksOnlyWhereSomethingChangedBetweenWholePackageScans)
     ASSERT_TRUE(synctest::writeFile(quiet + u"/"_s + copyName, "quiet"));
     ASSERT_TRUE(synctest::writeFile(transactions + u"/ccc/1/"_s + copyName, "new client"));
     scan.noteChanged(watched);
-    now = 20;
+    clock->advance(milliseconds(10));
     EXPECT_EQ(scan.resolve(), (SyncConflictScope{false, {package, transactions, watched}, {transactions + u"/ccc"_s}}));
     EXPECT_EQ(synctest::readFile(watched + u"/7.dat"_s), "watched");
     EXPECT_EQ(synctest::readFile(transactions + u"/ccc/1/7.dat"_s), "new client");
     EXPECT_FALSE(QFileInfo::exists(quiet + u"/7.dat"_s));
-    now = 30;
+    clock->advance(milliseconds(10));
     EXPECT_EQ(scan.resolve(), shallow); // what was looked at counts no more
 
     // The identity file's copy lies in the package's own files.
@@ -140,7 +141,7 @@ TEST(SyncConflictScan, LooksOnlyWhereSomethingChangedBetweenWholePackageScans)
     EXPECT_EQ(scan.resolve(), shallow);
     EXPECT_TRUE(QFileInfo::exists(package + u"/info.json"_s));
 
-    now = 1010;
+    clock->advance(milliseconds(980));
     EXPECT_TRUE(scan.resolve().wholePackage);
     EXPECT_EQ(synctest::readFile(quiet + u"/7.dat"_s), "quiet");
 }
@@ -152,8 +153,8 @@ TEST(SyncConflictScan, KeptCopiesAreTriedAgainByTheNextPass)
     const QString folder = dir.path() + u"/transactions/abc/1"_s;
     ASSERT_TRUE(synctest::writeFile(folder + u"/7 (conflicted copy 2024-01-01 120000).dat"_s, "seven"));
     ASSERT_TRUE(synctest::writeFile(folder + u"/7.dat/stray"_s, "a folder where the file belongs"));
-    SyncConflictScan scan(
-        dir.path(), *FileSystem::local(), [] { return 0; }, 1000);
+    SyncConflictScan scan(dir.path(), *FileSystem::local(), std::make_shared<testsupport::ManualClock>(),
+                          milliseconds(1000));
     EXPECT_TRUE(scan.resolve().wholePackage);
     ASSERT_TRUE(QDir(folder + u"/7.dat"_s).removeRecursively());
     EXPECT_TRUE(scan.resolve().folders.contains(folder));
