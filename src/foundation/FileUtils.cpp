@@ -9,6 +9,12 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 QString describe(const QVariant& value)
@@ -199,4 +205,28 @@ std::optional<QByteArray> zqFileSecureBookmarkData(const std::optional<QUrl>& ur
         return std::nullopt;
     }
     return QFileInfo(url->toLocalFile()).absoluteFilePath().toUtf8();
+}
+
+RegularFile openRegularFile(const QByteArray& path, bool followLinks)
+{
+    RegularFile file;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.constData(), flags);
+    if (fd < 0) {
+        file.error = errno;
+        return file;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0) {
+        file.error = errno;
+        ::close(fd);
+        return file;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size < 0) {
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    file.size = qint64(info.st_size);
+    return file;
 }

@@ -40,3 +40,17 @@ std::optional<QUrl> zqFileURLFromAny(const QVariant& value);
 // Bookmark bytes for a local file URL. There are no security-scoped bookmarks on this system, so a
 // bookmark is the absolute path in UTF-8; it resolves even when the file has gone meanwhile.
 std::optional<QByteArray> zqFileSecureBookmarkData(const std::optional<QUrl>& url);
+
+// A regular file opened for reading without waiting: a FIFO would block until a writer comes, a
+// device (a link to /dev/zero) would never end. `fd` is the open descriptor (the caller closes
+// it), or -1 with `error` the system's error number, 0 when the file is there but not regular.
+struct RegularFile
+{
+    int fd = -1;
+    qint64 size = 0;
+    int error = 0;
+
+    bool isOpen() const { return fd >= 0; }
+};
+// `followLinks` false refuses a path whose last component is a symbolic link.
+[[nodiscard]] RegularFile openRegularFile(const QByteArray& path, bool followLinks = true);

@@ -1,14 +1,13 @@
 #include "foundation/LocalFileSystem.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileUtils.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,22 +52,15 @@ FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByte
         data.clear();
         return failed(file.errorString());
     };
-    // Only a regular file: a device (a link to /dev/zero) would never end and opening a FIFO
-    // would block until someone writes to it, so the file is opened without waiting and looked at
-    // before anything is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        return FileStatus::failure(error == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
-                                   QString::fromLocal8Bit(std::strerror(error)));
+    // Only a regular file: see openRegularFile.
+    const RegularFile opened = openRegularFile(QFile::encodeName(path));
+    if (!opened.isOpen()) {
+        if (opened.error == 0)
+            return failed(QStringLiteral("not a regular file"));
+        return FileStatus::failure(opened.error == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
+                                   QString::fromLocal8Bit(std::strerror(opened.error)));
     }
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return failed(QStringLiteral("not a regular file"));
-    }
+    const int fd = opened.fd;
     // Unbuffered: the bytes go straight from the file into the one array of the file's size.
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {

@@ -1,5 +1,6 @@
 #include "library/zqWebServer.h"
 
+#include "foundation/FileUtils.h"
 #include "foundation/MuraLogger.h"
 #include "library/ConnectionStream.h"
 #include "library/LoopbackConnections.h"
@@ -11,8 +12,6 @@
 
 #include <httplib.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,17 +120,10 @@ std::shared_ptr<PackageFile> openPackageFile(const QString& packagePath, const Q
     if (ec || !isInside(file, folder))
         return nullptr;
 
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    const RegularFile opened = openRegularFile(QByteArray(file.c_str()), false);
+    if (!opened.isOpen())
         return nullptr;
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_shared<PackageFile>(fd, static_cast<size_t>(info.st_size));
+    return std::make_shared<PackageFile>(opened.fd, static_cast<size_t>(opened.size));
 }
 
 // The types a library stores its documents in (PDF, images, the XML of e-invoices) are served as
