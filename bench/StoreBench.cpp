@@ -286,12 +286,8 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
             std::vector<QVariant> row(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER:
-                    row[size_t(c)] = qint64(sqlite3_column_int64(s, c));
-                    break;
-                case SQLITE_FLOAT:
-                    row[size_t(c)] = sqlite3_column_double(s, c);
-                    break;
+                case SQLITE_INTEGER: row[size_t(c)] = qint64(sqlite3_column_int64(s, c)); break;
+                case SQLITE_FLOAT: row[size_t(c)] = sqlite3_column_double(s, c); break;
                 case SQLITE_TEXT:
                     row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
                                                        sqlite3_column_bytes(s, c));
@@ -300,8 +296,7 @@ void BM_SqliteFetchContactByDate(benchmark::State& state)
                     row[size_t(c)] =
                         QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
                     break;
-                default:
-                    break;
+                default: break;
                 }
             }
             result.push_back(std::move(row));

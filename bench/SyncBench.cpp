@@ -344,21 +344,15 @@ double timedDirectInsert(const StoreRows& rows)
             for (int c = 0; c < table.columns; ++c) {
                 const StoreRows::Value& v = table.values[at + std::size_t(c)];
                 switch (v.type) {
-                case SQLITE_INTEGER:
-                    sqlite3_bind_int64(insert, c + 1, v.integer);
-                    break;
-                case SQLITE_FLOAT:
-                    sqlite3_bind_double(insert, c + 1, v.real);
-                    break;
+                case SQLITE_INTEGER: sqlite3_bind_int64(insert, c + 1, v.integer); break;
+                case SQLITE_FLOAT: sqlite3_bind_double(insert, c + 1, v.real); break;
                 case SQLITE_TEXT:
                     sqlite3_bind_text(insert, c + 1, rows.bytes.constData() + v.integer, v.size, SQLITE_TRANSIENT);
                     break;
                 case SQLITE_BLOB:
                     sqlite3_bind_blob(insert, c + 1, rows.bytes.constData() + v.integer, v.size, SQLITE_TRANSIENT);
                     break;
-                default:
-                    sqlite3_bind_null(insert, c + 1);
-                    break;
+                default: sqlite3_bind_null(insert, c + 1); break;
                 }
             }
             sqlite3_step(insert);

@@ -86,14 +86,10 @@ bool roundsUp(Mode mode, bool negative, bool oddQuotient, int cmpHalf, bool inex
     if (!inexact)
         return false;
     switch (mode) {
-    case Mode::Plain:
-        return cmpHalf >= 0;
-    case Mode::Bankers:
-        return cmpHalf > 0 || (cmpHalf == 0 && oddQuotient);
-    case Mode::Down:
-        return negative;
-    case Mode::Up:
-        return !negative;
+    case Mode::Plain: return cmpHalf >= 0;
+    case Mode::Bankers: return cmpHalf > 0 || (cmpHalf == 0 && oddQuotient);
+    case Mode::Down: return negative;
+    case Mode::Up: return !negative;
     }
     return false;
 }

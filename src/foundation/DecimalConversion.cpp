@@ -6,27 +6,18 @@
 std::optional<Decimal> zqDecimalNumberFromAny(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return std::nullopt;
-    case QMetaType::QString:
-        return Decimal::fromString(*static_cast<const QString*>(value.constData()));
-    case QMetaType::Bool:
-        return Decimal(value.toBool() ? 1 : 0);
-    default:
-        break;
+    case QMetaType::UnknownType: return std::nullopt;
+    case QMetaType::QString: return Decimal::fromString(*static_cast<const QString*>(value.constData()));
+    case QMetaType::Bool: return Decimal(value.toBool() ? 1 : 0);
+    default: break;
     }
     switch (numberKindOf(value)) {
-    case NumberKind::Signed:
-        return Decimal(value.toLongLong());
-    case NumberKind::Unsigned:
-        return Decimal(Decimal::Coefficient(value.toULongLong()), 0, false);
+    case NumberKind::Signed: return Decimal(value.toLongLong());
+    case NumberKind::Unsigned: return Decimal(Decimal::Coefficient(value.toULongLong()), 0, false);
     case NumberKind::Float:
-    case NumberKind::Double:
-        return Decimal::fromDouble(value.toDouble());
-    case NumberKind::Decimal:
-        return value.value<Decimal>();
-    case NumberKind::None:
-        break;
+    case NumberKind::Double: return Decimal::fromDouble(value.toDouble());
+    case NumberKind::Decimal: return value.value<Decimal>();
+    case NumberKind::None: break;
     }
     const QString printed = value.canConvert<QString>() ? value.toString() : QString();
     MuraLogger::warning(QStringLiteral("zqDecimalNumberFromAny: Unsupported type ")

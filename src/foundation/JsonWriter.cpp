@@ -40,27 +40,13 @@ void appendString(QByteArray& out, QStringView text)
             }
             *p++ = '\\';
             switch (c) {
-            case u'"':
-                *p++ = '"';
-                break;
-            case u'\\':
-                *p++ = '\\';
-                break;
-            case u'\n':
-                *p++ = 'n';
-                break;
-            case u'\r':
-                *p++ = 'r';
-                break;
-            case u'\t':
-                *p++ = 't';
-                break;
-            case u'\b':
-                *p++ = 'b';
-                break;
-            case u'\f':
-                *p++ = 'f';
-                break;
+            case u'"': *p++ = '"'; break;
+            case u'\\': *p++ = '\\'; break;
+            case u'\n': *p++ = 'n'; break;
+            case u'\r': *p++ = 'r'; break;
+            case u'\t': *p++ = 't'; break;
+            case u'\b': *p++ = 'b'; break;
+            case u'\f': *p++ = 'f'; break;
             default:
                 *p++ = 'u';
                 *p++ = '0';
@@ -141,20 +127,11 @@ void appendFloating(QByteArray& out, F value)
 bool appendNumeric(QByteArray& out, const QVariant& value)
 {
     switch (numberKindOf(value)) {
-    case NumberKind::None:
-        return false;
-    case NumberKind::Signed:
-        appendNumber(out, value.toLongLong());
-        return true;
-    case NumberKind::Unsigned:
-        appendNumber(out, value.toULongLong());
-        return true;
-    case NumberKind::Float:
-        appendFloating(out, value.toFloat());
-        return true;
-    case NumberKind::Double:
-        appendFloating(out, value.toDouble());
-        return true;
+    case NumberKind::None: return false;
+    case NumberKind::Signed: appendNumber(out, value.toLongLong()); return true;
+    case NumberKind::Unsigned: appendNumber(out, value.toULongLong()); return true;
+    case NumberKind::Float: appendFloating(out, value.toFloat()); return true;
+    case NumberKind::Double: appendFloating(out, value.toDouble()); return true;
     case NumberKind::Decimal: {
         const Decimal* d = static_cast<const Decimal*>(value.constData());
         if (d->isNaN())
@@ -209,38 +186,21 @@ public:
     void write(const QVariant& value)
     {
         switch (value.typeId()) {
-        case QMetaType::UnknownType:
-            m_out.append("null", 4);
-            return;
-        case QMetaType::QVariantMap:
-            writeMap(*static_cast<const QVariantMap*>(value.constData()));
-            return;
-        case QMetaType::QVariantHash:
-            writeMap(*static_cast<const QVariantHash*>(value.constData()));
-            return;
-        case QMetaType::QVariantList:
-            writeList(*static_cast<const QVariantList*>(value.constData()));
-            return;
-        case QMetaType::QStringList:
-            writeList(*static_cast<const QStringList*>(value.constData()));
-            return;
+        case QMetaType::UnknownType: m_out.append("null", 4); return;
+        case QMetaType::QVariantMap: writeMap(*static_cast<const QVariantMap*>(value.constData())); return;
+        case QMetaType::QVariantHash: writeMap(*static_cast<const QVariantHash*>(value.constData())); return;
+        case QMetaType::QVariantList: writeList(*static_cast<const QVariantList*>(value.constData())); return;
+        case QMetaType::QStringList: writeList(*static_cast<const QStringList*>(value.constData())); return;
         case QMetaType::Bool:
             if (value.toBool())
                 m_out.append("true", 4);
             else
                 m_out.append("false", 5);
             return;
-        case QMetaType::QByteArray:
-            appendString(m_out, urlSafeBase64(value.toByteArray()));
-            return;
-        case QMetaType::QUrl:
-            appendString(m_out, value.toUrl().toEncoded());
-            return;
-        case QMetaType::QString:
-            appendString(m_out, *static_cast<const QString*>(value.constData()));
-            return;
-        default:
-            break;
+        case QMetaType::QByteArray: appendString(m_out, urlSafeBase64(value.toByteArray())); return;
+        case QMetaType::QUrl: appendString(m_out, value.toUrl().toEncoded()); return;
+        case QMetaType::QString: appendString(m_out, *static_cast<const QString*>(value.constData())); return;
+        default: break;
         }
         if (appendNumeric(m_out, value))
             return;
@@ -378,10 +338,8 @@ public:
         case QMetaType::QVariantMap:
         case QMetaType::QVariantHash:
         case QMetaType::QVariantList:
-        case QMetaType::QStringList:
-            return write(value, 0);
-        default:
-            return false;
+        case QMetaType::QStringList: return write(value, 0);
+        default: return false;
         }
     }
 
@@ -389,8 +347,7 @@ private:
     bool write(const QVariant& value, int level)
     {
         switch (value.typeId()) {
-        case QMetaType::QVariantMap:
-            return writeMap(value.toMap(), level);
+        case QMetaType::QVariantMap: return writeMap(value.toMap(), level);
         case QMetaType::QVariantHash: {
             const QVariantHash hash = value.toHash();
             QVariantMap map;
@@ -398,29 +355,22 @@ private:
                 map.insert(it.key(), it.value());
             return writeMap(map, level);
         }
-        case QMetaType::QVariantList:
-            return writeList(value.toList(), level);
+        case QMetaType::QVariantList: return writeList(value.toList(), level);
         case QMetaType::QStringList: {
             QVariantList list;
             for (const QString& s : value.toStringList())
                 list.append(s);
             return writeList(list, level);
         }
-        case QMetaType::Bool:
-            m_out.append(value.toBool() ? "true" : "false");
-            return true;
-        case QMetaType::QString:
-            appendString(m_out, *static_cast<const QString*>(value.constData()));
-            return true;
-        case QMetaType::QByteArray:
-            return false; // bytes only after zqJSONCompatible made them text
+        case QMetaType::Bool: m_out.append(value.toBool() ? "true" : "false"); return true;
+        case QMetaType::QString: appendString(m_out, *static_cast<const QString*>(value.constData())); return true;
+        case QMetaType::QByteArray: return false; // bytes only after zqJSONCompatible made them text
         case QMetaType::Double:
         case QMetaType::Float:
             if (!std::isfinite(value.toDouble()))
                 return false;
             break;
-        default:
-            break;
+        default: break;
         }
         if (isNull(value)) {
             m_out.append("null", 4);
@@ -504,8 +454,7 @@ QString zqJSONString(const QVariant& value)
 QVariant zqJSONCompatible(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return {};
+    case QMetaType::UnknownType: return {};
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QVariantList result;
@@ -536,14 +485,10 @@ QVariant zqJSONCompatible(const QVariant& value)
         return result;
     }
     case QMetaType::Bool:
-    case QMetaType::QString:
-        return value;
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(urlSafeBase64(value.toByteArray()));
-    case QMetaType::QUrl:
-        return QString::fromUtf8(value.toUrl().toEncoded());
-    default:
-        break;
+    case QMetaType::QString: return value;
+    case QMetaType::QByteArray: return QString::fromLatin1(urlSafeBase64(value.toByteArray()));
+    case QMetaType::QUrl: return QString::fromUtf8(value.toUrl().toEncoded());
+    default: break;
     }
     if (numberKindOf(value) != NumberKind::None)
         return value;

@@ -23,16 +23,11 @@ namespace {
 spdlog::level::level_enum spdLevel(int level)
 {
     switch (level) {
-    case MuraLog::Error:
-        return spdlog::level::err;
-    case MuraLog::Warning:
-        return spdlog::level::warn;
-    case MuraLog::Info:
-        return spdlog::level::info;
-    case MuraLog::Debug:
-        return spdlog::level::debug;
-    default:
-        return spdlog::level::trace;
+    case MuraLog::Error: return spdlog::level::err;
+    case MuraLog::Warning: return spdlog::level::warn;
+    case MuraLog::Info: return spdlog::level::info;
+    case MuraLog::Debug: return spdlog::level::debug;
+    default: return spdlog::level::trace;
     }
 }
 

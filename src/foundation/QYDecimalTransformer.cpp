@@ -29,15 +29,12 @@ std::optional<std::string> numberText(const QVariant& value)
     case QMetaType::UShort:
     case QMetaType::Int:
     case QMetaType::Long:
-    case QMetaType::LongLong:
-        return std::to_string(value.toLongLong());
+    case QMetaType::LongLong: return std::to_string(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return std::to_string(value.toULongLong());
+    case QMetaType::ULongLong: return std::to_string(value.toULongLong());
     case QMetaType::Float:
-    case QMetaType::Double:
-        return Decimal::fromDouble(value.toDouble()).toString().toStdString();
+    case QMetaType::Double: return Decimal::fromDouble(value.toDouble()).toString().toStdString();
     default:
         if (value.metaType() == QMetaType::fromType<Decimal>())
             return value.value<Decimal>().toString().toStdString();

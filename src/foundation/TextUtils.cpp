@@ -184,21 +184,14 @@ bool isTrue(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return false;
     switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return !value.toString().isEmpty();
-    case QMetaType::QByteArray:
-        return !value.toByteArray().isEmpty();
+    case QMetaType::QString: return !value.toString().isEmpty();
+    case QMetaType::QByteArray: return !value.toByteArray().isEmpty();
     case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return !value.toList().isEmpty();
-    case QMetaType::QVariantMap:
-        return !value.toMap().isEmpty();
-    case QMetaType::QVariantHash:
-        return !value.toHash().isEmpty();
-    case QMetaType::Bool:
-        return value.toBool();
-    default:
-        break;
+    case QMetaType::QStringList: return !value.toList().isEmpty();
+    case QMetaType::QVariantMap: return !value.toMap().isEmpty();
+    case QMetaType::QVariantHash: return !value.toHash().isEmpty();
+    case QMetaType::Bool: return value.toBool();
+    default: break;
     }
     if (isDecimal(value))
         return !value.value<Decimal>().isZero() && !value.value<Decimal>().isNaN();
@@ -216,19 +209,13 @@ QString toString(const QVariant& value)
     if (isDecimal(value))
         return value.value<Decimal>().toString();
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
-    case QMetaType::QUrl:
-        return value.toUrl().toString();
-    case QMetaType::QByteArray:
-        return decodeUtf8(value.toByteArray());
-    default:
-        return value.toString();
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDateTime: return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+    case QMetaType::QUrl: return value.toUrl().toString();
+    case QMetaType::QByteArray: return decodeUtf8(value.toByteArray());
+    default: return value.toString();
     }
 }
 
@@ -239,13 +226,10 @@ qint64 toInt(const QVariant& value)
     if (isDecimal(value))
         return value.value<Decimal>().toInt64();
     switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return leadingInteger(value.toString());
-    case QMetaType::QByteArray:
-        return leadingInteger(decodeUtf8(value.toByteArray()));
+    case QMetaType::QString: return leadingInteger(value.toString());
+    case QMetaType::QByteArray: return leadingInteger(decodeUtf8(value.toByteArray()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return clampedInteger(value.toDouble());
+    case QMetaType::Float: return clampedInteger(value.toDouble());
     default: {
         bool ok = false;
         const qint64 number = value.toLongLong(&ok);
@@ -261,10 +245,8 @@ double toDouble(const QVariant& value)
     if (isDecimal(value))
         return value.value<Decimal>().toDouble();
     switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return leadingDouble(value.toString());
-    case QMetaType::QByteArray:
-        return leadingDouble(decodeUtf8(value.toByteArray()));
+    case QMetaType::QString: return leadingDouble(value.toString());
+    case QMetaType::QByteArray: return leadingDouble(decodeUtf8(value.toByteArray()));
     default: {
         bool ok = false;
         const double number = value.toDouble(&ok);

@@ -10,19 +10,14 @@ NumberKind numberKindOf(const QVariant& value)
     case QMetaType::Long:
     case QMetaType::Short:
     case QMetaType::SChar:
-    case QMetaType::Char:
-        return NumberKind::Signed;
+    case QMetaType::Char: return NumberKind::Signed;
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::ULong:
     case QMetaType::UShort:
-    case QMetaType::UChar:
-        return NumberKind::Unsigned;
-    case QMetaType::Float:
-        return NumberKind::Float;
-    case QMetaType::Double:
-        return NumberKind::Double;
-    default:
-        return value.metaType() == QMetaType::fromType<Decimal>() ? NumberKind::Decimal : NumberKind::None;
+    case QMetaType::UChar: return NumberKind::Unsigned;
+    case QMetaType::Float: return NumberKind::Float;
+    case QMetaType::Double: return NumberKind::Double;
+    default: return value.metaType() == QMetaType::fromType<Decimal>() ? NumberKind::Decimal : NumberKind::None;
     }
 }

@@ -15,8 +15,7 @@ QString defaultText(DocumentReadError code)
         return QStringLiteral("The library's database on this computer could not be opened.");
     case DocumentReadError::internalDatabaseNoRepair:
         return QStringLiteral("The library's database on this computer could not be opened or rebuilt.");
-    case DocumentReadError::workspaceNotCreated:
-        return QStringLiteral("The library could not be created.");
+    case DocumentReadError::workspaceNotCreated: return QStringLiteral("The library could not be created.");
     }
     return {};
 }

@@ -26,20 +26,13 @@ public:
     QString errorDescription() const
     {
         switch (m_kind) {
-        case Kind::networkError:
-            return QStringLiteral("Network error: ") + m_detail;
-        case Kind::invalidCurrencyCode:
-            return QStringLiteral("Invalid currency code provided");
-        case Kind::parsingError:
-            return QStringLiteral("Failed to parse exchange rate data");
-        case Kind::noDataAvailable:
-            return QStringLiteral("No exchange rate data available");
-        case Kind::sameCurrency:
-            return QStringLiteral("Source and target currencies are the same");
-        case Kind::currencyNotAvailable:
-            return QStringLiteral("No exchange rate available for ") + m_detail;
-        case Kind::transportError:
-            return m_detail;
+        case Kind::networkError: return QStringLiteral("Network error: ") + m_detail;
+        case Kind::invalidCurrencyCode: return QStringLiteral("Invalid currency code provided");
+        case Kind::parsingError: return QStringLiteral("Failed to parse exchange rate data");
+        case Kind::noDataAvailable: return QStringLiteral("No exchange rate data available");
+        case Kind::sameCurrency: return QStringLiteral("Source and target currencies are the same");
+        case Kind::currencyNotAvailable: return QStringLiteral("No exchange rate available for ") + m_detail;
+        case Kind::transportError: return m_detail;
         }
         return {};
     }

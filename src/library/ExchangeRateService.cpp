@@ -31,10 +31,8 @@ bool isNewline(QChar c)
     case u'\f':
     case 0x0085:
     case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
+    case 0x2029: return true;
+    default: return false;
     }
 }
 

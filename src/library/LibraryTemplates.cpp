@@ -68,8 +68,7 @@ QString BuiltInLibraryTemplates::defaultTemplate(DefaultTemplate kind)
         return serialize(
             {token(QStringLiteral("QYTokenAmount"), lc(QStringLiteral("Amount")), QStringLiteral("gross"))});
     case DefaultTemplate::BankReason:
-    case DefaultTemplate::PDFBottomLeft:
-        return serialize({title()});
+    case DefaultTemplate::PDFBottomLeft: return serialize({title()});
     case DefaultTemplate::PDFTopLeft:
         return serialize({token(tokenClass, lc(QStringLiteral("Reference")), QStringLiteral("name"))});
     }

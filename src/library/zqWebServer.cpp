@@ -250,17 +250,14 @@ void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Res
 
     const WebServerAssetSource::Asset asset = source->assetForUID(uid, original);
     switch (asset.status) {
-    case WebServerAssetSource::Status::NoContext:
-        MuraLogger::error(QStringLiteral("Library moc is nil"));
-        return;
+    case WebServerAssetSource::Status::NoContext: MuraLogger::error(QStringLiteral("Library moc is nil")); return;
     case WebServerAssetSource::Status::DocumentNotFound:
         MuraLogger::error(QStringLiteral("Document not found for UID: ") + uid);
         return;
     case WebServerAssetSource::Status::AssetNotFound:
         MuraLogger::error(QStringLiteral("Asset data not found for document UID: ") + uid);
         return;
-    case WebServerAssetSource::Status::Found:
-        break;
+    case WebServerAssetSource::Status::Found: break;
     }
     auto file = openPackageFile(source->packagePath(), asset.filePath);
     if (!file) {

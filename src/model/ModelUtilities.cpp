@@ -11,16 +11,12 @@ std::optional<Decimal> decimalValue(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-        return Decimal(value.toLongLong());
+    case QMetaType::Short: return Decimal(value.toLongLong());
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return Decimal(static_cast<qint64>(value.toULongLong()));
+    case QMetaType::ULongLong: return Decimal(static_cast<qint64>(value.toULongLong()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Decimal::fromDouble(value.toDouble());
-    default:
-        return std::nullopt;
+    case QMetaType::Float: return Decimal::fromDouble(value.toDouble());
+    default: return std::nullopt;
     }
 }
 

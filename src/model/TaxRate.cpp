@@ -114,10 +114,8 @@ std::optional<TaxRate> TaxRate::fromJSONObject(const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return TaxRate{rate.toDouble()};
-    default:
-        return std::nullopt;
+    case QMetaType::Double: return TaxRate{rate.toDouble()};
+    default: return std::nullopt;
     }
 }
 

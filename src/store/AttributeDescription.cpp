@@ -62,10 +62,8 @@ bool AttributeDescription::isNumeric() const
     case Type::Int16:
     case Type::Int64:
     case Type::Float:
-    case Type::Double:
-        return true;
-    default:
-        return false;
+    case Type::Double: return true;
+    default: return false;
     }
 }
 
@@ -95,8 +93,7 @@ std::optional<QVariant> AttributeDescription::coerce(const QVariant& value) cons
         return t == QMetaType::QString ? std::optional<QVariant>(value) : std::nullopt;
     const bool isDecimal = t == qMetaTypeId<Decimal>();
     switch (m_type) {
-    case Type::String:
-        return std::nullopt; // settled above
+    case Type::String: return std::nullopt; // settled above
     case Type::Date: {
         if (t != QMetaType::QDateTime)
             return std::nullopt;
@@ -185,16 +182,12 @@ QVariant AttributeDescription::absentValue() const
     if (!m_scalar)
         return {};
     switch (m_type) {
-    case Type::Boolean:
-        return QVariant(false);
+    case Type::Boolean: return QVariant(false);
     case Type::Float:
-    case Type::Double:
-        return QVariant(0.0);
+    case Type::Double: return QVariant(0.0);
     case Type::Number:
     case Type::Int16:
-    case Type::Int64:
-        return QVariant(qint64(0));
-    default:
-        return {};
+    case Type::Int64: return QVariant(qint64(0));
+    default: return {};
     }
 }

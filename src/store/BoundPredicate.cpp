@@ -28,14 +28,10 @@ bool isTextOperator(Op op)
 textfolding::Match textMatch(Op op)
 {
     switch (op) {
-    case Op::BeginsWith:
-        return textfolding::Match::BeginsWith;
-    case Op::EndsWith:
-        return textfolding::Match::EndsWith;
-    case Op::Contains:
-        return textfolding::Match::Contains;
-    default:
-        return textfolding::Match::Like;
+    case Op::BeginsWith: return textfolding::Match::BeginsWith;
+    case Op::EndsWith: return textfolding::Match::EndsWith;
+    case Op::Contains: return textfolding::Match::Contains;
+    default: return textfolding::Match::Like;
     }
 }
 
@@ -44,11 +40,9 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
 {
     out.kind = p.kind();
     switch (p.kind()) {
-    case Kind::Invalid:
-        return malformed(error, p.errorString());
+    case Kind::Invalid: return malformed(error, p.errorString());
     case Kind::True:
-    case Kind::False:
-        return true;
+    case Kind::False: return true;
     case Kind::And:
     case Kind::Or:
     case Kind::Not:
@@ -67,8 +61,7 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
             out.subpredicates.append(std::move(b));
         }
         return true;
-    case Kind::Comparison:
-        break;
+    case Kind::Comparison: break;
     }
 
     const Predicate::Expression& left = p.left();
@@ -164,10 +157,8 @@ bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
 {
     switch (kind) {
     case Kind::Invalid:
-    case Kind::False:
-        return false;
-    case Kind::True:
-        return true;
+    case Kind::False: return false;
+    case Kind::True: return true;
     case Kind::And:
         for (const BoundPredicate& sub : subpredicates)
             if (!sub.evaluate(record))
@@ -178,10 +169,8 @@ bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
             if (sub.evaluate(record))
                 return true;
         return false;
-    case Kind::Not:
-        return !subpredicates.first().evaluate(record);
-    case Kind::Comparison:
-        break;
+    case Kind::Not: return !subpredicates.first().evaluate(record);
+    case Kind::Comparison: break;
     }
 
     QVariant v = record.value(attribute->index());
@@ -199,14 +188,10 @@ bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
         if (absent || nil)
             return absent != nil;
         return compareFolded(*this, v) != 0;
-    case Op::Less:
-        return !absent && !nil && compareFolded(*this, v) < 0;
-    case Op::LessOrEqual:
-        return !absent && !nil && compareFolded(*this, v) <= 0;
-    case Op::Greater:
-        return !absent && !nil && compareFolded(*this, v) > 0;
-    case Op::GreaterOrEqual:
-        return !absent && !nil && compareFolded(*this, v) >= 0;
+    case Op::Less: return !absent && !nil && compareFolded(*this, v) < 0;
+    case Op::LessOrEqual: return !absent && !nil && compareFolded(*this, v) <= 0;
+    case Op::Greater: return !absent && !nil && compareFolded(*this, v) > 0;
+    case Op::GreaterOrEqual: return !absent && !nil && compareFolded(*this, v) >= 0;
     case Op::BeginsWith:
     case Op::EndsWith:
     case Op::Contains:
@@ -233,12 +218,8 @@ void BoundPredicate::appendSql(QString& sql, QVariantList& bindings) const
 {
     switch (kind) {
     case Kind::Invalid:
-    case Kind::False:
-        sql += QStringLiteral("0");
-        return;
-    case Kind::True:
-        sql += QStringLiteral("1");
-        return;
+    case Kind::False: sql += QStringLiteral("0"); return;
+    case Kind::True: sql += QStringLiteral("1"); return;
     case Kind::And:
     case Kind::Or: {
         if (subpredicates.isEmpty()) {
@@ -259,8 +240,7 @@ void BoundPredicate::appendSql(QString& sql, QVariantList& bindings) const
         subpredicates.first().appendSql(sql, bindings);
         sql += u')';
         return;
-    case Kind::Comparison:
-        break;
+    case Kind::Comparison: break;
     }
 
     const QString col = column(*this);
@@ -295,18 +275,10 @@ void BoundPredicate::appendSql(QString& sql, QVariantList& bindings) const
             bindValue();
         }
         return;
-    case Op::Less:
-        ordered("<");
-        return;
-    case Op::LessOrEqual:
-        ordered("<=");
-        return;
-    case Op::Greater:
-        ordered(">");
-        return;
-    case Op::GreaterOrEqual:
-        ordered(">=");
-        return;
+    case Op::Less: ordered("<"); return;
+    case Op::LessOrEqual: ordered("<="); return;
+    case Op::Greater: ordered(">"); return;
+    case Op::GreaterOrEqual: ordered(">="); return;
     case Op::BeginsWith:
     case Op::EndsWith:
     case Op::Contains:

@@ -3,12 +3,9 @@
 QString changeOriginName(ChangeOrigin origin)
 {
     switch (origin) {
-    case ChangeOrigin::LocalEdit:
-        return QStringLiteral("LocalEdit");
-    case ChangeOrigin::Import:
-        return QStringLiteral("Import");
-    case ChangeOrigin::Merge:
-        return QStringLiteral("Merge");
+    case ChangeOrigin::LocalEdit: return QStringLiteral("LocalEdit");
+    case ChangeOrigin::Import: return QStringLiteral("Import");
+    case ChangeOrigin::Merge: return QStringLiteral("Merge");
     }
     return {};
 }

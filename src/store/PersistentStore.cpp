@@ -140,10 +140,8 @@ struct PersistentStore::Private
             const QByteArray bytes = v.toByteArray();
             return sqlite3_bind_blob(s, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         }
-        case QMetaType::Double:
-            return sqlite3_bind_double(s, index, v.toDouble());
-        default:
-            return sqlite3_bind_int64(s, index, v.toLongLong());
+        case QMetaType::Double: return sqlite3_bind_double(s, index, v.toDouble());
+        default: return sqlite3_bind_int64(s, index, v.toLongLong());
         }
     }
 
@@ -204,12 +202,9 @@ struct PersistentStore::Private
     {
         if (AttributeDescription::isAbsent(v)) {
             switch (absent) {
-            case AbsentBinding::Null:
-                return sqlite3_bind_null(s, index);
-            case AbsentBinding::Integer:
-                return sqlite3_bind_int64(s, index, 0);
-            case AbsentBinding::Double:
-                return sqlite3_bind_double(s, index, 0.0);
+            case AbsentBinding::Null: return sqlite3_bind_null(s, index);
+            case AbsentBinding::Integer: return sqlite3_bind_int64(s, index, 0);
+            case AbsentBinding::Double: return sqlite3_bind_double(s, index, 0.0);
             }
         }
         const int type = v.typeId();
@@ -250,8 +245,7 @@ struct PersistentStore::Private
                 return sqlite3_bind_int64(s, index, *static_cast<const qlonglong*>(v.constData()));
             return sqlite3_bind_int64(s, index, v.toLongLong());
         case AttributeDescription::Type::Float:
-        case AttributeDescription::Type::Double:
-            return sqlite3_bind_double(s, index, v.toDouble());
+        case AttributeDescription::Type::Double: return sqlite3_bind_double(s, index, v.toDouble());
         }
         return sqlite3_bind_null(s, index);
     }
@@ -329,18 +323,15 @@ struct PersistentStore::Private
         case AttributeDescription::Type::Decimal:
             return QVariant::fromValue(Decimal::fromString(QString::fromLatin1(
                 reinterpret_cast<const char*>(sqlite3_column_text(s, column)), sqlite3_column_bytes(s, column))));
-        case AttributeDescription::Type::Boolean:
-            return QVariant(sqlite3_column_int64(s, column) != 0);
+        case AttributeDescription::Type::Boolean: return QVariant(sqlite3_column_int64(s, column) != 0);
         case AttributeDescription::Type::Number:
             if (type == SQLITE_FLOAT)
                 return QVariant(sqlite3_column_double(s, column));
             return QVariant(qint64(sqlite3_column_int64(s, column)));
         case AttributeDescription::Type::Int16:
-        case AttributeDescription::Type::Int64:
-            return QVariant(qint64(sqlite3_column_int64(s, column)));
+        case AttributeDescription::Type::Int64: return QVariant(qint64(sqlite3_column_int64(s, column)));
         case AttributeDescription::Type::Float:
-        case AttributeDescription::Type::Double:
-            return QVariant(sqlite3_column_double(s, column));
+        case AttributeDescription::Type::Double: return QVariant(sqlite3_column_double(s, column));
         }
         return {};
     }

@@ -23,8 +23,7 @@ QString constantText(const QVariant& v)
     if (AttributeDescription::isAbsent(v))
         return QStringLiteral("nil");
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::QString: {
         QString s = v.toString();
         s.replace(u'\\', QStringLiteral("\\\\"));
@@ -39,8 +38,7 @@ QString constantText(const QVariant& v)
             parts.append(constantText(e));
         return u'{' + parts.join(QStringLiteral(", ")) + u'}';
     }
-    case QMetaType::QByteArray:
-        return u'<' + QString::fromLatin1(v.toByteArray().toHex()) + u'>';
+    case QMetaType::QByteArray: return u'<' + QString::fromLatin1(v.toByteArray().toHex()) + u'>';
     default:
         if (v.typeId() == qMetaTypeId<Decimal>())
             return v.value<Decimal>().toString();
@@ -179,28 +177,17 @@ QString Predicate::errorString() const
 QString Predicate::operatorText(Operator op)
 {
     switch (op) {
-    case Operator::Equal:
-        return QStringLiteral("==");
-    case Operator::NotEqual:
-        return QStringLiteral("!=");
-    case Operator::Less:
-        return QStringLiteral("<");
-    case Operator::LessOrEqual:
-        return QStringLiteral("<=");
-    case Operator::Greater:
-        return QStringLiteral(">");
-    case Operator::GreaterOrEqual:
-        return QStringLiteral(">=");
-    case Operator::BeginsWith:
-        return QStringLiteral("BEGINSWITH");
-    case Operator::EndsWith:
-        return QStringLiteral("ENDSWITH");
-    case Operator::Contains:
-        return QStringLiteral("CONTAINS");
-    case Operator::Like:
-        return QStringLiteral("LIKE");
-    case Operator::In:
-        return QStringLiteral("IN");
+    case Operator::Equal: return QStringLiteral("==");
+    case Operator::NotEqual: return QStringLiteral("!=");
+    case Operator::Less: return QStringLiteral("<");
+    case Operator::LessOrEqual: return QStringLiteral("<=");
+    case Operator::Greater: return QStringLiteral(">");
+    case Operator::GreaterOrEqual: return QStringLiteral(">=");
+    case Operator::BeginsWith: return QStringLiteral("BEGINSWITH");
+    case Operator::EndsWith: return QStringLiteral("ENDSWITH");
+    case Operator::Contains: return QStringLiteral("CONTAINS");
+    case Operator::Like: return QStringLiteral("LIKE");
+    case Operator::In: return QStringLiteral("IN");
     }
     return {};
 }
@@ -208,12 +195,9 @@ QString Predicate::operatorText(Operator op)
 QString Predicate::format() const
 {
     switch (m_kind) {
-    case Kind::Invalid:
-        return QStringLiteral("<invalid: ") + m_error + u'>';
-    case Kind::True:
-        return QStringLiteral("TRUEPREDICATE");
-    case Kind::False:
-        return QStringLiteral("FALSEPREDICATE");
+    case Kind::Invalid: return QStringLiteral("<invalid: ") + m_error + u'>';
+    case Kind::True: return QStringLiteral("TRUEPREDICATE");
+    case Kind::False: return QStringLiteral("FALSEPREDICATE");
     case Kind::Comparison: {
         QString op = operatorText(m_op);
         if (m_options) {

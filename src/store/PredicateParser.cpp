@@ -67,21 +67,11 @@ bool PredicateParser::tokenize(QString* error)
                 if (d == u'\\' && i + 1 < s.size()) {
                     const QChar e = s[i + 1];
                     switch (e.unicode()) {
-                    case 'n':
-                        text += u'\n';
-                        break;
-                    case 't':
-                        text += u'\t';
-                        break;
-                    case 'r':
-                        text += u'\r';
-                        break;
-                    case '0':
-                        text += QChar(0);
-                        break;
-                    default:
-                        text += e;
-                        break;
+                    case 'n': text += u'\n'; break;
+                    case 't': text += u'\t'; break;
+                    case 'r': text += u'\r'; break;
+                    case '0': text += QChar(0); break;
+                    default: text += e; break;
                     }
                     i += 2;
                     continue;
@@ -427,8 +417,7 @@ bool PredicateParser::parseExpression(Predicate::Expression& out)
         out.keyPath = key;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -54,8 +54,7 @@ int compareOne(const SortDescriptor& d, const AttributeDescription& attribute, c
         return ax == ay ? 0 : (ax ? -1 : 1);
     if (attribute.type() == AttributeDescription::Type::String) {
         switch (d.comparison) {
-        case SortDescriptor::Comparison::Default:
-            break;
+        case SortDescriptor::Comparison::Default: break;
         case SortDescriptor::Comparison::CaseInsensitive:
             return storagevalue::textCompare(textfolding::fold(x.toString(), textfolding::CaseInsensitive),
                                              textfolding::fold(y.toString(), textfolding::CaseInsensitive));

@@ -55,10 +55,8 @@ bool isIntegralType(int typeId)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
@@ -76,26 +74,19 @@ QVariant toStorage(const AttributeDescription& attribute, const QVariant& value)
     if (AttributeDescription::isAbsent(value))
         return {};
     switch (attribute.type()) {
-    case AttributeDescription::Type::String:
-        return value.toString();
-    case AttributeDescription::Type::Date:
-        return QVariant(qint64(value.toDateTime().toMSecsSinceEpoch()));
-    case AttributeDescription::Type::Binary:
-        return value.toByteArray();
-    case AttributeDescription::Type::Decimal:
-        return value.value<Decimal>().toString();
-    case AttributeDescription::Type::Boolean:
-        return QVariant(qint64(value.toBool() ? 1 : 0));
+    case AttributeDescription::Type::String: return value.toString();
+    case AttributeDescription::Type::Date: return QVariant(qint64(value.toDateTime().toMSecsSinceEpoch()));
+    case AttributeDescription::Type::Binary: return value.toByteArray();
+    case AttributeDescription::Type::Decimal: return value.value<Decimal>().toString();
+    case AttributeDescription::Type::Boolean: return QVariant(qint64(value.toBool() ? 1 : 0));
     case AttributeDescription::Type::Number:
         if (value.typeId() == QMetaType::Double)
             return value;
         return QVariant(value.toLongLong());
     case AttributeDescription::Type::Int16:
-    case AttributeDescription::Type::Int64:
-        return QVariant(value.toLongLong());
+    case AttributeDescription::Type::Int64: return QVariant(value.toLongLong());
     case AttributeDescription::Type::Float:
-    case AttributeDescription::Type::Double:
-        return QVariant(value.toDouble());
+    case AttributeDescription::Type::Double: return QVariant(value.toDouble());
     }
     return {};
 }
@@ -108,12 +99,10 @@ int textCompare(QStringView a, QStringView b)
 int compare(const AttributeDescription& attribute, const QVariant& a, const QVariant& b)
 {
     switch (attribute.type()) {
-    case AttributeDescription::Type::String:
-        return textCompare(a.toString(), b.toString());
+    case AttributeDescription::Type::String: return textCompare(a.toString(), b.toString());
     case AttributeDescription::Type::Date:
         return order(a.toDateTime().toMSecsSinceEpoch(), b.toDateTime().toMSecsSinceEpoch());
-    case AttributeDescription::Type::Binary:
-        return order(a.toByteArray(), b.toByteArray());
+    case AttributeDescription::Type::Binary: return order(a.toByteArray(), b.toByteArray());
     case AttributeDescription::Type::Decimal: {
         const auto c = a.value<Decimal>() <=> b.value<Decimal>();
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -135,20 +124,15 @@ QString quotedIdentifier(const QString& name)
 QString columnDeclaration(const AttributeDescription& attribute)
 {
     switch (attribute.type()) {
-    case AttributeDescription::Type::String:
-        return QStringLiteral("TEXT");
-    case AttributeDescription::Type::Decimal:
-        return QStringLiteral("TEXT COLLATE ZQDECIMAL");
-    case AttributeDescription::Type::Binary:
-        return QStringLiteral("BLOB");
+    case AttributeDescription::Type::String: return QStringLiteral("TEXT");
+    case AttributeDescription::Type::Decimal: return QStringLiteral("TEXT COLLATE ZQDECIMAL");
+    case AttributeDescription::Type::Binary: return QStringLiteral("BLOB");
     case AttributeDescription::Type::Number:
         // No affinity: integers stay integers and fractions stay fractions.
         return QString();
     case AttributeDescription::Type::Float:
-    case AttributeDescription::Type::Double:
-        return QStringLiteral("REAL");
-    default:
-        return QStringLiteral("INTEGER");
+    case AttributeDescription::Type::Double: return QStringLiteral("REAL");
+    default: return QStringLiteral("INTEGER");
     }
 }
 

@@ -98,16 +98,11 @@ bool matches(Match match, QStringView text, QStringView pattern, int flags)
     const QString t = fold(text, flags);
     const QString p = fold(pattern, flags);
     switch (match) {
-    case Match::BeginsWith:
-        return t.startsWith(p);
-    case Match::EndsWith:
-        return t.endsWith(p);
-    case Match::Contains:
-        return t.contains(p);
-    case Match::Like:
-        return likeMatch(t, p);
-    case Match::Equal:
-        return t == p;
+    case Match::BeginsWith: return t.startsWith(p);
+    case Match::EndsWith: return t.endsWith(p);
+    case Match::Contains: return t.contains(p);
+    case Match::Like: return likeMatch(t, p);
+    case Match::Equal: return t == p;
     }
     return false;
 }

@@ -19,10 +19,8 @@ inline std::optional<qint64> integer(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
+    case QMetaType::UInt: return value.toLongLong();
+    default: return std::nullopt;
     }
 }
 

@@ -31,14 +31,10 @@ SyncDamagedFile::Reason damageOf(const SyncDecodedTransaction& decoded)
     using Reason = SyncDamagedFile::Reason;
     if (decoded.error) {
         switch (*decoded.error) {
-        case SyncTransactionError::missingData:
-            return Reason::empty;
-        case SyncTransactionError::invalidHeader:
-            return Reason::badHeader;
-        case SyncTransactionError::dataCorruption:
-            return Reason::sizeMismatch;
-        case SyncTransactionError::invalidChecksum:
-            return Reason::checksumMismatch;
+        case SyncTransactionError::missingData: return Reason::empty;
+        case SyncTransactionError::invalidHeader: return Reason::badHeader;
+        case SyncTransactionError::dataCorruption: return Reason::sizeMismatch;
+        case SyncTransactionError::invalidChecksum: return Reason::checksumMismatch;
         }
     }
     if (!decoded.jsonError.isEmpty())

@@ -30,14 +30,10 @@ std::optional<SyncTransactionHeader> parseHeader(QByteArrayView bytes)
 QString syncTransactionErrorName(SyncTransactionError error)
 {
     switch (error) {
-    case SyncTransactionError::invalidChecksum:
-        return QStringLiteral("invalidChecksum");
-    case SyncTransactionError::invalidHeader:
-        return QStringLiteral("invalidHeader");
-    case SyncTransactionError::dataCorruption:
-        return QStringLiteral("dataCorruption");
-    case SyncTransactionError::missingData:
-        return QStringLiteral("missingData");
+    case SyncTransactionError::invalidChecksum: return QStringLiteral("invalidChecksum");
+    case SyncTransactionError::invalidHeader: return QStringLiteral("invalidHeader");
+    case SyncTransactionError::dataCorruption: return QStringLiteral("dataCorruption");
+    case SyncTransactionError::missingData: return QStringLiteral("missingData");
     }
     return {};
 }

@@ -128,18 +128,10 @@ TEST(Decimal, Arithmetic)
         const Decimal b = d(c.b);
         Decimal r;
         switch (c.op) {
-        case '+':
-            r = a + b;
-            break;
-        case '-':
-            r = a - b;
-            break;
-        case '*':
-            r = a * b;
-            break;
-        default:
-            r = a / b;
-            break;
+        case '+': r = a + b; break;
+        case '-': r = a - b; break;
+        case '*': r = a * b; break;
+        default: r = a / b; break;
         }
         EXPECT_EQ(str(r), c.result) << c.a << ' ' << c.op << ' ' << c.b;
     }

@@ -213,15 +213,9 @@ TEST(JsonReader, DamagedTextNeverCrashes)
         for (int e = 0; e < edits; ++e) {
             const qsizetype at = qsizetype(next() % quint32(damaged.size()));
             switch (next() % 3) {
-            case 0:
-                damaged[at] = char(next() & 0xff);
-                break;
-            case 1:
-                damaged.remove(at, 1);
-                break;
-            default:
-                damaged.insert(at, char(next() & 0xff));
-                break;
+            case 0: damaged[at] = char(next() & 0xff); break;
+            case 1: damaged.remove(at, 1); break;
+            default: damaged.insert(at, char(next() & 0xff)); break;
             }
             if (damaged.isEmpty())
                 break;

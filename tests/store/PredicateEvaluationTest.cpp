@@ -269,15 +269,9 @@ TEST_F(PredicateEvaluation, NestingLimitHoldsInSqlAndInMemoryAlike)
              QString s = leaf;
              for (int i = 0; i < n; ++i) {
                  switch (i % 3) {
-                 case 0:
-                     s = QStringLiteral("NOT (") + s + u')';
-                     break;
-                 case 1:
-                     s = leaf + QStringLiteral(" AND (") + s + u')';
-                     break;
-                 default:
-                     s = leaf + QStringLiteral(" OR (") + s + u')';
-                     break;
+                 case 0: s = QStringLiteral("NOT (") + s + u')'; break;
+                 case 1: s = leaf + QStringLiteral(" AND (") + s + u')'; break;
+                 default: s = leaf + QStringLiteral(" OR (") + s + u')'; break;
                  }
              }
              return s;

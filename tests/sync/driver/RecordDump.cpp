@@ -70,17 +70,13 @@ QVariant canonicalValue(const BaseSchema& record, const QString& key)
             return zqJSONCompatible(*parsed);
         return QVariant(QString::fromLatin1(data.toBase64()));
     }
-    case AttributeDescription::Type::Boolean:
-        return QVariant(value.toBool());
-    case AttributeDescription::Type::String:
-        return QVariant(value.toString());
+    case AttributeDescription::Type::Boolean: return QVariant(value.toBool());
+    case AttributeDescription::Type::String: return QVariant(value.toString());
     case AttributeDescription::Type::Float:
-    case AttributeDescription::Type::Double:
-        return QVariant(value.toDouble());
+    case AttributeDescription::Type::Double: return QVariant(value.toDouble());
     case AttributeDescription::Type::Number:
     case AttributeDescription::Type::Int16:
-    case AttributeDescription::Type::Int64:
-        return zqJSONCompatible(value);
+    case AttributeDescription::Type::Int64: return zqJSONCompatible(value);
     }
     return zqJSONCompatible(value);
 }
