@@ -52,7 +52,7 @@ export function sameAmount(a, b, tolerance = 0.005) {
 }
 
 // Percentages: "19 %", "19%", "7,0 %", "5.5%", "20,0%".
-const PERCENT = /(?<![\d.,])(?<num>\d{1,2}(?:[.,]\d{1,2})?) ?%/g;
+const PERCENT = /(?<![\d.,])(?<num>\d{1,2}(?:[.,]\d{1,3})?) ?%/g;
 
 export function findPercents(input) {
   const text = cleanText(input);

@@ -1,6 +1,6 @@
 // The feature script's two entry points, as plain functions over the parsed document.
 
-import { documentLines } from './layout.js';
+import { documentLines, linesOfText } from './layout.js';
 import { collectAmounts, taxBreakdown, mentionedRates, chooseTotals, rateFits } from './totals.js';
 import { chooseDocumentDate } from './documentDate.js';
 import { chooseCurrency } from './currency.js';
@@ -78,13 +78,34 @@ function pagesHaveConfidence(doc) {
   return pages.some((p) => Array.isArray(p?.items) && p.items.some((i) => typeof i?.cf === 'number'));
 }
 
+function wordsCoverText(lines, text) {
+  if (typeof text !== 'string') return true;
+  const inText = text.replace(/\s+/g, '').length;
+  const inWords = lines.reduce((sum, line) => sum + line.words.reduce((s, w) => s + w.text.replace(/\s+/g, '').length, 0), 0);
+  return inWords >= 0.9 * inText;
+}
+
+function readTotals(lines, c) {
+  const amounts = collectAmounts(lines);
+  const breakdown = taxBreakdown(lines, amounts, c.taxRates);
+  const rates = [...new Set([...breakdown.map((r) => r.rate), ...mentionedRates(lines), ...c.taxRates])];
+  const totals = chooseTotals(lines, amounts, breakdown, rates);
+  return { amounts, breakdown, rates, totals };
+}
+
 export function parseFeatures(doc, config) {
   const c = readConfig(config);
   const lines = documentLines(doc, c.maxPages);
-  const amounts = collectAmounts(lines);
-  const breakdown = taxBreakdown(lines, amounts, c.taxRates);
-  const rates = [...new Set([...breakdown.map((r) => r.rate), ...mentionedRates(lines, c.taxRates), ...c.taxRates])];
-  const totals = chooseTotals(lines, amounts, breakdown, rates);
+  let { amounts, breakdown, rates, totals } = readTotals(lines, c);
+  if (!lines.fromText && (totals.gross === null || !wordsCoverText(lines, doc.text))) {
+    // The words cover only the first pages; the totals may stand on a later one.
+    const whole = linesOfText(doc.text);
+    whole.forEach((line, index) => (line.index = index));
+    const again = readTotals(whole, c);
+    if (again.totals.gross !== null && (totals.gross === null || again.totals.score > totals.score)) {
+      ({ breakdown, rates, totals } = again);
+    }
+  }
   const info = {};
   if (typeof doc.text === 'string') info.text = doc.text;
   else if (lines.length) info.text = lines.map((l) => l.text).join('\n');

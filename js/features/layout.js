@@ -112,8 +112,10 @@ export function documentLines(doc, maxPages) {
   const limit = Number.isInteger(maxPages) && maxPages > 0 ? Math.min(maxPages, pages.length) : pages.length;
   let lines = [];
   for (let i = 0; i < limit; ++i) lines = lines.concat(linesOfPage(pages[i], i));
-  if (lines.length === 0 && typeof doc?.text === 'string') lines = linesOfText(doc.text);
+  const fromText = lines.length === 0 && typeof doc?.text === 'string';
+  if (fromText) lines = linesOfText(doc.text);
   lines.forEach((line, index) => (line.index = index));
+  lines.fromText = fromText;
   return lines;
 }
 

@@ -8,12 +8,13 @@
 // A row with all zeros marks amounts that are none of these (discounts, prepayments, charges).
 export const AMOUNT_LABELS = [
   // neither total nor tax
-  { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
+  { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
   // gross with tax included
   { re: /(inkl|incl|inklusive|including|einschl|einschließlich)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
   { re: /(enthält|enthaltene?|contains|included|darin)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // net: before tax
-  { re: /(ohne|exkl|excl|excluding|zzgl|zuzüglich|plus|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
+  { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
   { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|net(amount|total|value)?$|totalnet|totalht|montantht|ht$|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
   { re: /zahlbetrag|zuzahlen|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|totaldue|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
@@ -54,12 +55,15 @@ export const MONTHS = {
   dezember: 12, dez: 12, dec: 12, december: 12, décembre: 12, decembre: 12,
 };
 
-// Tax rates in use somewhere in Europe and beyond; a percentage outside this list is taken as a
-// tax rate only when the library's own rates name it.
+// Tax rates in use somewhere in Europe and beyond. A bare number (without %) is taken as a rate
+// only when it is one of these or of the library's own rates; a percentage up to MAX_TAX_RATE is
+// taken when base, rate and amount agree.
 export const COMMON_TAX_RATES = [
   0, 2.1, 2.5, 2.6, 3, 3.7, 3.8, 4, 5, 5.5, 6, 7, 7.7, 8, 8.1, 9, 10, 12, 13, 14, 15, 16, 17, 18,
   19, 20, 21, 22, 23, 24, 25, 25.5, 27,
 ];
+
+export const MAX_TAX_RATE = 30;
 
 // Words that mark a line as speaking of tax (used where a rate stands without a label of its own).
 export const TAX_WORDS = /mwst|ust|umsatzsteuer|mehrwertsteuer|steuer|vat|tax|tva|gst|iva|btw|moms/;

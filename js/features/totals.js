@@ -3,7 +3,7 @@
 // gross, tax and net that agree with each other (net + tax = gross, tax = rate share of gross or
 // net) and with their labels win, the later and larger of equal candidates first.
 
-import { AMOUNT_LABELS, COMMON_TAX_RATES, TAX_WORDS } from './tables.js';
+import { AMOUNT_LABELS, COMMON_TAX_RATES, MAX_TAX_RATE, TAX_WORDS } from './tables.js';
 import { findAmounts, findPercents, round2, sameAmount } from './amounts.js';
 import { nearestRow, labelOf } from './labels.js';
 import { squash } from './normalize.js';
@@ -20,7 +20,7 @@ export function collectAmounts(lines) {
         const row = label.text ? nearestRow(AMOUNT_LABELS, label.text) : null;
         const scale = label.above ? 0.5 : 1;
         const w = row ? { g: row.w.g * scale, n: row.w.n * scale, t: row.w.t * scale, d: row.w.d * scale } : NONE;
-        amounts.push({ ...found, line, cellIndex, label: label.text, w, x: cell.left });
+        amounts.push({ ...found, line, cellIndex, label: label.text, labelled: Boolean(row), w, x: cell.left });
       }
     });
   }
@@ -73,7 +73,7 @@ export function taxBreakdown(lines, amounts, configRates) {
         const tax = list[j];
         if (base.whole || tax.whole || base.value === 0) continue;
         for (const rate of rates) {
-          if (!knownRates.has(rate.value)) continue;
+          if (!(rate.percent ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
           if (rate.value === 0 ? !(taxish && tax.value === 0) : tax.value === 0) continue;
           if (!rate.percent && !taxish) continue;
           // A bare rate stands between its base and its amount.
@@ -95,13 +95,12 @@ export function taxBreakdown(lines, amounts, configRates) {
   return [...perRate.values()].sort((a, b) => a.rate - b.rate);
 }
 
-// Rates that percentages on lines speaking of tax name (for tax that is only included in a total).
-export function mentionedRates(lines, configRates) {
-  const knownRates = new Set([...COMMON_TAX_RATES, ...configRates]);
+// Rates that percentages on lines speaking of tax name; they count where the tax agrees with them.
+export function mentionedRates(lines) {
   const out = new Set();
   for (const line of lines) {
     if (!TAX_WORDS.test(squash(line.text))) continue;
-    for (const cell of line.cells) for (const p of findPercents(cell.text)) if (knownRates.has(p.value)) out.add(p.value);
+    for (const cell of line.cells) for (const p of findPercents(cell.text)) if (p.value <= MAX_TAX_RATE) out.add(p.value);
   }
   return [...out];
 }
@@ -118,7 +117,11 @@ function rateFits(tax, gross, net, rates) {
 
 export function chooseTotals(lines, amounts, breakdown, rates) {
   const count = Math.max(lines.length, 1);
-  const grossCands = amounts.filter((a) => a.w.g > 0);
+  let grossCands = amounts.filter((a) => a.w.g > 0);
+  if (grossCands.length === 0) {
+    // Nothing labelled as a total: the amounts without any label, the larger and later first.
+    grossCands = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
+  }
   const taxCands = amounts.filter((a) => a.w.t > 0).map((a) => ({ value: a.value, w: a.w.t, source: a }));
   const netCands = amounts.filter((a) => a.w.n > 0).map((a) => ({ value: a.value, w: a.w.n, source: a }));
   if (breakdown.length) {
@@ -149,10 +152,10 @@ export function chooseTotals(lines, amounts, breakdown, rates) {
     // No total labelled as such: net and tax that are both labelled make it.
     const t = taxCands.find((c) => c.value !== null);
     const n = netCands.find((c) => c.value !== null);
-    if (t && n) return { gross: round2(n.value + t.value), tax: t.value, net: n.value };
-    return { gross: null, tax: t ? t.value : null, net: n ? n.value : null };
+    if (t && n) return { gross: round2(n.value + t.value), tax: t.value, net: n.value, score: t.w + n.w };
+    return { gross: null, tax: t ? t.value : null, net: n ? n.value : null, score: 0 };
   }
-  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, grossAmount: best.gross };
+  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score };
 }
 
 export { rateFits, cellAbove };

@@ -114,12 +114,60 @@ Weltbank         DE89 3704 0044 0532        999-888
     ],
     expected: { date: '2026-02-17', gross: 573, tax: 0, taxes: [], iban: 'DE89370400440532013000', currency: 'EUR' },
   },
+  {
+    name: 'US invoice: sales tax at a rate of its own, balance due, dollar amounts',
+    pages: [
+      `Northwind Traders                                   INVOICE
+Date: 2019-11-04                                     Invoice # 1187
+Bill To: Contoso Inc.
+Description                    Qty        Rate          Amount
+Widgets                        40         $25.00        $1,000.00
+                                          Subtotal      $1,000.00
+                                          Sales Tax (8.25%)  $82.50
+                                          Total         $1,082.50
+                                          Paid          -$1,000.00
+                                          Balance Due   $82.50`,
+    ],
+    expected: { date: '2019-11-04', gross: 1082.5, tax: 82.5, taxes: [[8.25, 82.5]], iban: null, currency: 'USD' },
+  },
+  {
+    name: 'Till receipt: tax table by rate letter, cash given and change, date at the foot',
+    pages: [
+      `MARKT 123 GmbH
+Milch                    1,19 B
+Brot                     2,49 B
+Wein                     5,99 A
+SUMME EUR                9,67
+Geg. BAR EUR            10,00
+Rückgeld EUR             0,33
+Steuer  %      Netto    Steuer    Brutto
+A= 19,0%        5,03      0,96      5,99
+B=  7,0%        3,44      0,24      3,68
+Gesamtbetrag    8,47      1,20      9,67
+Datum: 05.03.2018   Uhrzeit: 12:01`,
+    ],
+    expected: { date: '2018-03-05', gross: 9.67, tax: 1.2, taxes: [[7, 0.24], [19, 0.96]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Tax added with zzgl., totals on a later page than the words cover',
+    maxPages: 1,
+    pages: [
+      `Ingenieurbüro Beispiel                       Rechnungsdatum: 2. Januar 2020
+Leistung                                      Betrag
+Planung                                       1.000,00 €`,
+      `Übertrag                                      1.000,00 €
+Summe netto                                   1.000,00 €
+zzgl. 19 % MwSt.                                190,00 €
+Rechnungsbetrag                               1.190,00 €`,
+    ],
+    expected: { date: '2020-01-02', gross: 1190, tax: 190, taxes: [[19, 190]], iban: null, currency: 'EUR' },
+  },
 ];
 
 test('whole documents', async (t) => {
   for (const invoice of invoices) {
     await t.test(invoice.name, () => {
-      assert.deepEqual(values(doc(...invoice.pages)), invoice.expected);
+      assert.deepEqual(values(doc(...invoice.pages), { maxPages: invoice.maxPages ?? null }), invoice.expected);
     });
   }
 });
