@@ -1,7 +1,7 @@
 // The feature script's two entry points, as plain functions over the parsed document.
 
 import { documentLines, linesOfText } from './layout.js';
-import { collectAmounts, taxBreakdown, mentionedRates, chooseTotals, rateFits } from './totals.js';
+import { collectAmounts, taxBreakdown, taxPairs, mentionedRates, chooseTotals, rateFits } from './totals.js';
 import { chooseDocumentDate } from './documentDate.js';
 import { chooseCurrency } from './currency.js';
 import { findIbans, maskIban } from './iban.js';
@@ -89,21 +89,22 @@ function readTotals(lines, c) {
   const amounts = collectAmounts(lines);
   const breakdown = taxBreakdown(lines, amounts, c.taxRates);
   const rates = [...new Set([...breakdown.map((r) => r.rate), ...mentionedRates(lines), ...c.taxRates])];
-  const totals = chooseTotals(lines, amounts, breakdown, rates);
-  return { amounts, breakdown, rates, totals };
+  const pairs = taxPairs(lines, amounts, breakdown);
+  const totals = chooseTotals(lines, amounts, breakdown, pairs, rates);
+  return { amounts, breakdown, pairs, rates, totals };
 }
 
 export function parseFeatures(doc, config) {
   const c = readConfig(config);
   const lines = documentLines(doc, c.maxPages);
-  let { amounts, breakdown, rates, totals } = readTotals(lines, c);
+  let { amounts, breakdown, pairs, rates, totals } = readTotals(lines, c);
   if (!lines.fromText && (totals.gross === null || !wordsCoverText(lines, doc.text))) {
     // The words cover only the first pages; the totals may stand on a later one.
     const whole = linesOfText(doc.text);
     whole.forEach((line, index) => (line.index = index));
     const again = readTotals(whole, c);
     if (again.totals.gross !== null && (totals.gross === null || again.totals.score > totals.score)) {
-      ({ breakdown, rates, totals } = again);
+      ({ breakdown, pairs, rates, totals } = again);
     }
   }
   const info = {};
@@ -119,6 +120,8 @@ export function parseFeatures(doc, config) {
   let taxes = [];
   if (breakdown.length) {
     taxes = breakdown.map((r) => [r.rate, r.tax]);
+  } else if (totals.fromPairs) {
+    taxes = pairs.map((r) => [r.rate, r.tax]);
   } else if (totals.tax !== null) {
     const rate = rateFits(totals.tax, totals.gross, totals.net, rates);
     if (rate !== null) taxes = [[rate, totals.tax]];

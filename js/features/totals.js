@@ -5,7 +5,7 @@
 
 import { AMOUNT_LABELS, COMMON_TAX_RATES, MAX_TAX_RATE, TAX_WORDS } from './tables.js';
 import { findAmounts, findPercents, round2, sameAmount } from './amounts.js';
-import { nearestRow, labelOf } from './labels.js';
+import { nearestRow, labelsOf } from './labels.js';
 import { squash } from './normalize.js';
 import { cellAbove } from './layout.js';
 
@@ -16,8 +16,13 @@ export function collectAmounts(lines) {
   for (const line of lines) {
     line.cells.forEach((cell, cellIndex) => {
       for (const found of findAmounts(cell.text)) {
-        const label = labelOf(lines, line, cellIndex, found.start);
-        const row = label.text ? nearestRow(AMOUNT_LABELS, label.text) : null;
+        let label = { text: '', above: false };
+        let row = null;
+        for (const candidate of labelsOf(lines, line, cellIndex, found.start)) {
+          row = nearestRow(AMOUNT_LABELS, candidate.text);
+          label = candidate;
+          if (row) break;
+        }
         const scale = label.above ? 0.5 : 1;
         const w = row ? { g: row.w.g * scale, n: row.w.n * scale, t: row.w.t * scale, d: row.w.d * scale } : NONE;
         amounts.push({ ...found, line, cellIndex, label: label.text, labelled: Boolean(row), w, x: cell.left });
@@ -95,6 +100,23 @@ export function taxBreakdown(lines, amounts, configRates) {
   return [...perRate.values()].sort((a, b) => a.rate - b.rate);
 }
 
+// Lines that name one rate and its tax without the base ("MwSt. 7 %: 1,40", "VAT 20% 300.00"):
+// [{ rate, tax }], one per rate, the later line winning.
+export function taxPairs(lines, amounts, breakdown) {
+  const rowLines = new Set(breakdown.map((r) => r.line));
+  const last = new Map();
+  for (const a of amounts) if (!a.whole) last.set(a.line, a);
+  const perRate = new Map();
+  for (const [line, amount] of last) {
+    if (rowLines.has(line) || !TAX_WORDS.test(squash(line.text)) || amount.w.t <= 0) continue;
+    const percents = line.cells.flatMap((c) => findPercents(c.text)).filter((p) => p.value <= MAX_TAX_RATE);
+    const distinct = [...new Set(percents.map((p) => p.value))];
+    if (distinct.length !== 1) continue;
+    perRate.set(distinct[0], { rate: distinct[0], tax: amount.value, line });
+  }
+  return [...perRate.values()].sort((a, b) => a.rate - b.rate);
+}
+
 // Rates that percentages on lines speaking of tax name; they count where the tax agrees with them.
 export function mentionedRates(lines) {
   const out = new Set();
@@ -115,7 +137,7 @@ function rateFits(tax, gross, net, rates) {
   return null;
 }
 
-export function chooseTotals(lines, amounts, breakdown, rates) {
+export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
   const count = Math.max(lines.length, 1);
   let grossCands = amounts.filter((a) => a.w.g > 0);
   if (grossCands.length === 0) {
@@ -127,6 +149,8 @@ export function chooseTotals(lines, amounts, breakdown, rates) {
   if (breakdown.length) {
     taxCands.push({ value: round2(breakdown.reduce((s, r) => s + r.tax, 0)), w: 3, breakdown: true });
     netCands.push({ value: round2(breakdown.reduce((s, r) => s + r.base, 0)), w: 1.5, breakdown: true });
+  } else if (pairs.length > 1) {
+    taxCands.push({ value: round2(pairs.reduce((s, r) => s + r.tax, 0)), w: 2.5, pairs: true });
   }
   taxCands.push({ value: null, w: 0 });
   netCands.push({ value: null, w: 0 });
@@ -155,7 +179,7 @@ export function chooseTotals(lines, amounts, breakdown, rates) {
     if (t && n) return { gross: round2(n.value + t.value), tax: t.value, net: n.value, score: t.w + n.w };
     return { gross: null, tax: t ? t.value : null, net: n ? n.value : null, score: 0 };
   }
-  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score };
+  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, fromPairs: Boolean(best.tax.pairs) };
 }
 
 export { rateFits, cellAbove };

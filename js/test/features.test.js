@@ -162,6 +162,17 @@ Rechnungsbetrag                               1.190,00 €`,
     ],
     expected: { date: '2020-01-02', gross: 1190, tax: 190, taxes: [[19, 190]], iban: null, currency: 'EUR' },
   },
+  {
+    name: 'Two rates each with its tax but without base, the label further left than the nearest words',
+    pages: [
+      `Rechnung 2021-7   vom 1.2.2021
+Summe netto                                      220,00 EUR
+MwSt. 7 %                 auf Lebensmittel          7,00 EUR
+MwSt. 19 %                auf Getränke             22,80 EUR
+Gesamt                    2 Positionen            249,80 EUR`,
+    ],
+    expected: { date: '2021-02-01', gross: 249.8, tax: 29.8, taxes: [[7, 7], [19, 22.8]], iban: null, currency: 'EUR' },
+  },
 ];
 
 test('whole documents', async (t) => {
