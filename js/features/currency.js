@@ -9,7 +9,7 @@ const CODES = new Set(CURRENCY_CODES);
 const SIGNS = Object.keys(CURRENCY_SIGNS).sort((a, b) => b.length - a.length);
 const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const TOKEN = new RegExp(
-  `(?<![\\p{L}])(?:${[...CODES].join('|')})(?![\\p{L}])|${SIGNS.map((s) => (/^\p{L}/u.test(s) ? `(?<![\\p{L}])${escape(s)}(?![\\p{L}])` : escape(s))).join('|')}`,
+  `(?<![\\p{L}])(?:${[...CODES].join('|')})(?![\\p{L}])|${SIGNS.map((s) => (/^\p{L}/u.test(s) ? `(?<![\\p{L}])${escape(s)}(?![\\p{L}]|-\\p{L})` : escape(s))).join('|')}`,
   'giu',
 );
 
@@ -27,7 +27,7 @@ export function findCurrencies(input) {
   let m;
   while ((m = TOKEN.exec(text))) {
     const code = codeOf(m[0]);
-    if (code) out.push({ code, start: m.index, end: m.index + m[0].length });
+    if (code) out.push({ code, start: m.index, end: m.index + m[0].length, sign: !CODES.has(m[0]) });
   }
   return out;
 }
@@ -41,7 +41,8 @@ export function chooseCurrency(lines, amountLines) {
       for (const f of found) {
         const before = cell.text.slice(0, f.start) || (i > 0 ? line.cells[i - 1].text : '');
         if (CURRENCY_LABELS.test(cleanText(before).toLowerCase().replace(/[\s.:]/g, ''))) vote(f.code, 100);
-        else vote(f.code, amountLines.has(line) ? 3 : 1);
+        // A code names its currency outright; a sign such as $ stands for several.
+        else vote(f.code, (amountLines.has(line) ? 3 : 1) * (f.sign ? 1 : 2));
       }
     });
   }

@@ -1,5 +1,5 @@
 // Dates in a text: 05.03.2018, 5.3.18, 05/03/2018 (03/05/2018 when month first is preferred or
-// the only reading), 2018-03-05, 5. März 2018, 5 March 2018, March 5, 2018, Mar. 5 2018.
+// the only reading), 2018-03-05, 5. März 2018, 5th March 2018, 05-Mar-18, March 5, 2018, Mar. 5 2018.
 // A day that its month does not have is no date; two-digit years fall into the window of 80
 // years back and 20 ahead of the current year.
 
@@ -15,7 +15,11 @@ const PATTERNS = [
   { kind: 'numeric', re: /(?<![\d.\/-])(?<a>\d{1,2})(?<s>[.\/-])(?<b>\d{1,2})\k<s>(?<y>\d{4}|\d{2})(?![\d]|[.,]\d)/g },
   {
     kind: 'dmonth',
-    re: new RegExp(String.raw`(?<![\p{L}\d])(?<d>\d{1,2})\.? ?(?<mon>${MONTH_NAMES})\.?,? ?(?<y>\d{4})(?!\d)`, 'giu'),
+    re: new RegExp(String.raw`(?<![\p{L}\d])(?<d>\d{1,2})(?:st|nd|rd|th)?\.? ?(?<mon>${MONTH_NAMES})\.?,? ?(?<y>\d{4})(?!\d)`, 'giu'),
+  },
+  {
+    kind: 'dmonth',
+    re: new RegExp(String.raw`(?<![\p{L}\d])(?<d>\d{1,2})-(?<mon>${MONTH_NAMES})-(?<y>\d{4}|\d{2})(?!\d)`, 'giu'),
   },
   {
     kind: 'monthd',
@@ -62,7 +66,8 @@ export function findDates(input, { preferMDY = false, now = new Date() } = {}) {
         date = monthFirst ? make(year, a, b) : make(year, b, a);
       } else {
         const month = MONTHS[g.mon.toLowerCase()];
-        date = make(Number(g.y), month, Number(g.d));
+        const year = g.y.length === 2 ? fullYear(Number(g.y), now) : Number(g.y);
+        date = make(year, month, Number(g.d));
       }
       if (!date) continue;
       const start = m.index;

@@ -122,6 +122,8 @@ export function parseFeatures(doc, config) {
     taxes = breakdown.map((r) => [r.rate, r.tax]);
   } else if (totals.fromPairs) {
     taxes = pairs.map((r) => [r.rate, r.tax]);
+  } else if (pairs.length === 1 && totals.tax !== null && pairs[0].tax === totals.tax) {
+    taxes = [[pairs[0].rate, pairs[0].tax]];
   } else if (totals.tax !== null) {
     const rate = rateFits(totals.tax, totals.gross, totals.net, rates);
     if (rate !== null) taxes = [[rate, totals.tax]];

@@ -15,8 +15,10 @@ export function cleanText(text) {
 // Lower case without spaces, hyphens, dots and colons: "Br uttosumme", "Rechnungs-Betrag:" and
 // "USt.-Betrag" become "bruttosumme", "rechnungsbetrag" and "ustbetrag", so that labels match
 // also when a renderer splits words into pieces.
+// Compatibility forms count as their plain letters here (the ligature "ﬁ" as "fi").
 export function squash(text) {
   return cleanText(text)
+    .normalize('NFKC')
     .toLowerCase()
     .replace(/[\s\-.:_*'’`]/g, '');
 }

@@ -28,7 +28,7 @@ export const AMOUNT_LABELS = [
 // What a date is, by the nearest label before it (same line, or the line above when the date
 // starts its line). Positive weights mark the document date, negative ones other dates.
 export const DATE_LABELS = [
-  { re: /rechnungsdatum|invoicedate|dateofinvoice|datedefacture|datefacture|belegdatum|ausstellungsdatum|ausgestelltam|ausstellungstag|issuedate|dateofissue|dateissued|gutschriftsdatum|quittungsdatum|receiptdate|documentdate|dokumentdatum/, w: 5 },
+  { re: /rechnungsdatum|invoicedate|dateofinvoice|datedefacture|datefacture|belegdatum|ausstellungsdatum|ausgestellt|ausstellungstag|issuedate|dateofissue|dateissued|gutschriftsdatum|quittungsdatum|receiptdate|documentdate|dokumentdatum/, w: 5 },
   { re: /version|stand|gedruckt|printed|erstellt|generated|created|copyright/, w: -4 },
   { re: /fällig|faellig|due|zahlbar|payable|zahlungsziel|échéance|echeance|skonto|frist|spätestens|zahlungbis|paybefore/, w: -4 },
   { re: /liefer|leistung|delivery|shipped|shipment|versand|livraison|zeitraum|period|période|periode|gültig|valid|ab$|bis$|bis(zum)?$|from$|until$|to$|seit|since/, w: -3 },
@@ -83,7 +83,7 @@ export const CURRENCY_SIGNS = {
   'dollars': 'USD', 'franken': 'CHF',
 };
 // A label that names the currency of the document outright.
-export const CURRENCY_LABELS = /(rechnungswährung|währung|waehrung|currency|devise|monnaie)[^\p{L}]*$/u;
+export const CURRENCY_LABELS = /(rechnungswährung|währung|waehrung|currency|devise|monnaie|beträgein|amountsin|allebeträgein|montantsen|preisein|pricesin)[^\p{L}]*$/u;
 
 // IBAN lengths and the structure of the account part per country: F digit, A letter or digit,
 // U capital letter.

@@ -21,6 +21,9 @@ test('date forms', () => {
     ['Mar. 5 2018', '2018-03-05'],
     ['5. Dezember 2018', '2018-12-05'],
     ['16 novembre 2017', '2017-11-16'],
+    ['5th March 2018', '2018-03-05'],
+    ['05-Mar-18', '2018-03-05'],
+    ['05-MAR-2018', '2018-03-05'],
     ['Rechnung vom 31.10.2018:', '2018-10-31'],
   ];
   for (const [text, expected] of cases) assert.deepEqual(iso(text), [expected], text);

@@ -112,7 +112,7 @@ Bank             IBAN
 Weltbank         DE89 3704 0044 0532        999-888
                  0130 00`,
     ],
-    expected: { date: '2026-02-17', gross: 573, tax: 0, taxes: [], iban: 'DE89370400440532013000', currency: 'EUR' },
+    expected: { date: '2026-02-17', gross: 573, tax: 0, taxes: [[0, 0]], iban: 'DE89370400440532013000', currency: 'EUR' },
   },
   {
     name: 'US invoice: sales tax at a rate of its own, balance due, dollar amounts',
