@@ -25,8 +25,8 @@ export function nearestRow(table, label) {
     let m;
     let end = -1;
     while ((m = re.exec(text))) {
-      end = m.index + m[0].length;
-      if (m[0].length === 0) re.lastIndex += 1;
+      end = Math.max(end, m.index + m[0].length);
+      re.lastIndex = m.index + 1;
     }
     if (end > bestEnd) {
       best = row;

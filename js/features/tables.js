@@ -1,7 +1,8 @@
 // The rules of the feature script, as data. Patterns of the label tables are matched against the
 // squashed form of a label (lower case, no spaces, hyphens, dots or colons; see normalize.js).
 // When several patterns match a label, the one whose match ends nearest to the value wins; on a
-// tie the earlier row wins, so the more specific rows come first.
+// tie the earlier row wins, so the more specific rows come first. Within a row the alternatives
+// are tried in their order at each position, so a longer alternative stands before its prefix.
 
 // What an amount is, by the label before it (same line) or above it (column header).
 // g gross, n net, t total tax, d amount due; 0 means the label says nothing for that field.
@@ -15,9 +16,9 @@ export const AMOUNT_LABELS = [
   // net: before tax
   { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
-  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|net(amount|total|value)?$|totalnet|totalht|montantht|ht$|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
+  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|ht$|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
-  { re: /zahlbetrag|zuzahlen|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|totaldue|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
+  { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|totaldue|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
   // total tax
   { re: /steuerbetrag|mwstbetrag|ustbetrag|summemwst|summeust|summesteuer|mwstsumme|ustsumme|steuersumme|gesamtmwst|gesamtust|totaltax|taxtotal|totalvat|vattotal|taxamount|vatamount|totaltva|montanttva|totaltaxes|umsatzsteuer|mehrwertsteuer|mwst|ust|vat|tva|gst|tax|steuer/, w: { g: 0, n: 0, t: 3, d: 0 } },
   // gross

@@ -26,7 +26,7 @@ test('labels before an amount say which total it is', () => {
     ['Rechnungssumme ohne USt.', 'n'], ['Subtotal', 'n'], ['Nettobetrag', 'n'], ['Total HT', 'n'], ['Total excl. VAT', 'n'],
     ['Steuerbetrag', 't'], ['MwSt. 19 %', 't'], ['USt.-Betrag', 't'], ['Total taxes', 't'], ['VAT 20%', 't'],
     ['zzgl. 19 % MwSt.', 't'], ['enthaltene MwSt. 7 %', 't'], ['Sales Tax (8.25%)', 't'],
-    ['Zahlbetrag', 'd'], ['Amount due', 'd'], ['Balance Due', 'd'], ['Zu zahlen', 'd'],
+    ['Zahlbetrag', 'd'], ['Amount due', 'd'], ['Due payable:', 'd'], ['Net total:', 'n'], ['VAT total:', 't'], ['Balance Due', 'd'], ['Zu zahlen', 'd'],
     ['Gesamtbetrag der Zuschläge', 'other'], ['Erhaltene Anzahlungen', 'other'], ['Skonto', 'other'], ['Rückgeld', 'other'],
     ['Kaffee', null],
   ];
