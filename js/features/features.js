@@ -103,7 +103,9 @@ export function parseFeatures(doc, config) {
     const whole = linesOfText(doc.text);
     whole.forEach((line, index) => (line.index = index));
     const again = readTotals(whole, c);
-    if (again.totals.gross !== null && (totals.gross === null || again.totals.score > totals.score)) {
+    // The text has no columns, so it wins only where the words found no total that adds up.
+    const better = again.totals.agree && !totals.agree && again.totals.score > totals.score;
+    if (again.totals.gross !== null && (totals.gross === null || better)) {
       ({ breakdown, pairs, rates, totals } = again);
     }
   }

@@ -162,13 +162,15 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
     for (const t of taxCands) {
       for (const n of netCands) {
         let score = g.w.g + t.w + n.w + position;
-        if (t.value !== null && n.value !== null && sameAmount(n.value + t.value, g.value, 0.011)) score += 6;
+        const adds = t.value !== null && n.value !== null && sameAmount(n.value + t.value, g.value, 0.011);
+        const fits = rateFits(t.value, g.value, n.value, rates) !== null;
+        if (adds) score += 6;
         else if (n.value !== null && t.value === null && sameAmount(n.value, g.value)) score += 0.5;
         if (t.value !== null && t.breakdown) score += 1;
-        if (rateFits(t.value, g.value, n.value, rates) !== null) score += 3;
+        if (fits) score += 3;
         // A tax as large as the gross is no tax of it.
         if (t.value !== null && Math.abs(t.value) >= Math.abs(g.value) && g.value !== 0) score -= 6;
-        if (!best || score > best.score + 1e-9) best = { score, gross: g, tax: t, net: n };
+        if (!best || score > best.score + 1e-9) best = { score, gross: g, tax: t, net: n, agree: adds || fits };
       }
     }
   }
@@ -179,7 +181,7 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
     if (t && n) return { gross: round2(n.value + t.value), tax: t.value, net: n.value, score: t.w + n.w };
     return { gross: null, tax: t ? t.value : null, net: n ? n.value : null, score: 0 };
   }
-  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, fromPairs: Boolean(best.tax.pairs) };
+  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, agree: best.agree, fromPairs: Boolean(best.tax.pairs) };
 }
 
 export { rateFits, cellAbove };
