@@ -6,7 +6,7 @@ import { cleanText } from './normalize.js';
 
 const GROUPED = String.raw`\d{1,3}(?:(?<sep>[.,' ])\d{3})(?:\k<sep>\d{3})*`;
 const DECIMAL = new RegExp(
-  String.raw`(?<![\d.,'])(?<sign>[-+] ?)?(?<int>${GROUPED}|\d+)(?<dec>[.,])(?<frac>\d{2})(?![\d]|[.,/]\d)(?<trail>-(?![\d]))?`,
+  String.raw`(?<![\d.,'])(?<sign>[-+] ?)?(?<int>${GROUPED}|\d+)(?<dec>[.,])(?<frac>\d{2})(?![\d]|[.,/]\d| ?%)(?<trail>-(?![\d]))?`,
   'g',
 );
 const WHOLE_WITH_CURRENCY = /(?<![\d.,'])(?:(?<pre>€|\$|£|EUR|USD|GBP|CHF) ?(?<sign>-)?(?<int>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)?(?![\d.,]\d)|(?<sign2>-)?(?<int2>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)? ?(?<post>€|EUR|USD|GBP|CHF)(?![A-Za-z]))/g;

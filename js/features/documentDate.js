@@ -2,7 +2,7 @@
 // invoice; dates labelled as delivery, due, order or period dates lose; near the top of the first
 // page wins over further down.
 
-import { DATE_LABELS, DATE_CONNECTIVES } from './tables.js';
+import { DATE_LABELS, DATE_CONNECTIVES, DATE_PLACE } from './tables.js';
 import { findDates } from './dates.js';
 import { squash, hasLetters } from './normalize.js';
 import { cellAbove } from './layout.js';
@@ -25,6 +25,7 @@ export function dateLabelWeight(before) {
   if (specific.re.test(pair)) return specific.w;
   for (const row of negative) if (row.re.test(pair)) return row.w;
   for (const row of positive) if (row.re.test(pair)) return row.w;
+  if (DATE_PLACE.re.test(before.trim())) return DATE_PLACE.w;
   return 0;
 }
 

@@ -11,25 +11,25 @@ export const AMOUNT_LABELS = [
   // neither total nor tax
   { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
   // gross with tax included
-  { re: /(inkl|incl|inklusive|including|einschl|einschließlich)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
-  { re: /(enthält|enthaltene?|contains|included|darin)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: /(inkl|incl|inklusive|including|einschl|einschließlich)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
+  { re: /(enthält|enthaltene?|contains|included|darin)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // net: before tax
-  { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
-  { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(mwst|ust|vat|tax|steuer|taxe|tva)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
+  { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
   { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|ht$|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
-  { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|totaldue|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
+  { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
   // total tax
-  { re: /steuerbetrag|mwstbetrag|ustbetrag|summemwst|summeust|summesteuer|mwstsumme|ustsumme|steuersumme|gesamtmwst|gesamtust|totaltax|taxtotal|totalvat|vattotal|taxamount|vatamount|totaltva|montanttva|totaltaxes|umsatzsteuer|mehrwertsteuer|mwst|ust|vat|tva|gst|tax|steuer/, w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: /steuerbetrag|¤betrag|summe¤|summesteuer|¤summe|steuersumme|gesamt¤|gesamtsteuer|total¤|¤total|totaltax|taxtotal|taxamount|¤amount|montant¤|totaltaxes|umsatzsteuer|mehrwertsteuer|¤|tax(?!i)|steuer/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // gross
-  { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|invoicetotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross/, w: { g: 4, n: 0, t: 0, d: 1 } },
+  { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|invoicetotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal/, w: { g: 4, n: 0, t: 0, d: 1 } },
   { re: /summe|total|gesamt|betrag|amount|montant|sum/, w: { g: 2, n: 0, t: 0, d: 1 } },
 ];
 
 // What a date is, by the nearest label before it (same line, or the line above when the date
 // starts its line). Positive weights mark the document date, negative ones other dates.
 export const DATE_LABELS = [
-  { re: /rechnungsdatum|invoicedate|dateofinvoice|datedefacture|datefacture|belegdatum|ausstellungsdatum|ausgestellt|ausstellungstag|issuedate|dateofissue|dateissued|gutschriftsdatum|quittungsdatum|receiptdate|documentdate|dokumentdatum/, w: 5 },
+  { re: /rechnungsdatum|invoicedate|dateofinvoice|datedefacture|datefacture|belegdatum|ausstellungsdatum|ausgestellt|ausstellungstag|issuedate|dateofissue|dateissued|issued|factuurdatum|datumfactuur|gutschriftsdatum|quittungsdatum|receiptdate|documentdate|dokumentdatum/, w: 5 },
   { re: /version|stand|gedruckt|printed|erstellt|generated|created|copyright/, w: -4 },
   { re: /fällig|faellig|due|zahlbar|payable|zahlungsziel|échéance|echeance|skonto|frist|spätestens|zahlungbis|paybefore/, w: -4 },
   { re: /liefer|leistung|delivery|shipped|shipment|versand|livraison|zeitraum|period|période|periode|gültig|valid|ab$|bis$|bis(zum)?$|from$|until$|to$|seit|since/, w: -3 },
@@ -37,6 +37,9 @@ export const DATE_LABELS = [
   { re: /rechnung|invoice|gutschrift|creditnote|facture|avoir|quittung|receipt|beleg|bon/, w: 3 },
   { re: /datum|date/, w: 2.5 },
 ];
+
+// A place before the date, as letters are dated: "Berlin, den 5. März 2018", "London, 5 March 2018".
+export const DATE_PLACE = { re: /\p{L}{3,},\s*(den\s*)?$/u, w: 2 };
 
 // Words between a label and its date that say nothing themselves ("Rechnung vom 5. März").
 export const DATE_CONNECTIVES = /^(vom|von|am|den|le|du|of|dated|on|de|:|-)$/;
@@ -66,8 +69,13 @@ export const COMMON_TAX_RATES = [
 
 export const MAX_TAX_RATE = 30;
 
-// Words that mark a line as speaking of tax (used where a rate stands without a label of its own).
-export const TAX_WORDS = /mwst|ust|umsatzsteuer|mehrwertsteuer|steuer|vat|tax|tva|gst|iva|btw|moms/;
+// Abbreviations of tax, as words of their own ("MwSt.", "USt.-Betrag", "VAT 20%"); the squashed
+// form of a label writes them as ¤, so that "Leistungstag" or "August" never read as tax.
+export const TAX_ABBREVIATIONS = /(?<![\p{L}\d])(mwst|ust|vat|gst|hst|pst|tva|btw|iva)(?!\p{L})/giu;
+
+// Words that mark a line as speaking of tax, in squashed form (used where a rate stands without a
+// label of its own).
+export const TAX_WORDS = /¤|tax(?!i)|steuer|moms/;
 
 // Currency codes the script reports, and the signs and words that stand for them. Alternatives
 // are tried longest first, so "us$" is never read as "$" and "euros" never as "euro".

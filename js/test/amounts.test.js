@@ -25,7 +25,7 @@ test('amount forms are read as the same number', () => {
 });
 
 test('numbers that are no amounts are left alone', () => {
-  for (const text of ['05.03.2018', '2018-03-05', '3,3333', '1.234.56', '1,234', '163,16183,14', 'DE89 3704 0044', '12 Stk', '1.12244']) {
+  for (const text of ['05.03.2018', '2018-03-05', '3,3333', '1.234.56', '1,234', '163,16183,14', 'DE89 3704 0044', '12 Stk', '1.12244', '19,00 %', '7.00%']) {
     assert.deepEqual(findAmounts(text), [], text);
   }
 });

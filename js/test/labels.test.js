@@ -6,7 +6,7 @@ import { AMOUNT_LABELS } from '../features/tables.js';
 import { findCurrencies } from '../features/currency.js';
 
 test('labels before a date say whether it is the document date', () => {
-  const documentDate = ['Rechnungsdatum:', 'Invoice date', 'Datum', 'Date:', 'Handelsrechnung (380) Nr. 471102 vom', 'Invoice 103767', 'Date de facture', 'Ausgestellt am', 'Rechnung Nr. 17 vom'];
+  const documentDate = ['Rechnungsdatum:', 'Invoice date', 'Datum', 'Date:', 'Handelsrechnung (380) Nr. 471102 vom', 'Invoice 103767', 'Date de facture', 'Ausgestellt am', 'Rechnung Nr. 17 vom', 'Berlin, den', 'London,'];
   const otherDate = ['Lieferdatum', 'Liefer- und Leistungsdatum:', 'Due Date', 'Fällig am', 'Zahlbar bis', 'Rechnung gemäß Bestellung Nr. 2018-471331 vom', 'Rechnungszeitraum:', 'ZUGFeRD-Version : 2.1 vom', 'Date d\'échéance', 'Ausstehende Forderung am Ausstellungstag (Stand', 'Order date', 'Delivery date:'];
   for (const label of documentDate) assert.ok(dateLabelWeight(label) > 0, label);
   for (const label of otherDate) assert.ok(dateLabelWeight(label) < 0, label);
@@ -25,10 +25,10 @@ test('labels before an amount say which total it is', () => {
     ['Grand total', 'g'], ['Total TTC', 'g'], ['Total € Incl. VAT', 'g'], ['Rechnungsbetrag inkl. MwSt.', 'g'],
     ['Rechnungssumme ohne USt.', 'n'], ['Subtotal', 'n'], ['Nettobetrag', 'n'], ['Total HT', 'n'], ['Total excl. VAT', 'n'],
     ['Steuerbetrag', 't'], ['MwSt. 19 %', 't'], ['USt.-Betrag', 't'], ['Total taxes', 't'], ['VAT 20%', 't'],
-    ['zzgl. 19 % MwSt.', 't'], ['enthaltene MwSt. 7 %', 't'], ['Sales Tax (8.25%)', 't'],
+    ['zzgl. 19 % MwSt.', 't'], ['enthaltene MwSt. 7 %', 't'], ['Sales Tax (8.25%)', 't'], ['GST 10%', 't'], ['Total incl. GST', 'g'],
     ['Zahlbetrag', 'd'], ['Amount due', 'd'], ['Due payable:', 'd'], ['Net total:', 'n'], ['VAT total:', 't'], ['Balance Due', 'd'], ['Zu zahlen', 'd'],
     ['Gesamtbetrag der Zuschläge', 'other'], ['Erhaltene Anzahlungen', 'other'], ['Skonto', 'other'], ['Rückgeld', 'other'],
-    ['Kaffee', null],
+    ['Kaffee', null], ['Taxi', null], ['Leistungstag', null], ['August', null], ['in diesem Beitrag enthaltene Versicherungsteuer', 't'],
   ];
   for (const [label, expected] of cases) assert.equal(kind(label), expected, label);
 });
