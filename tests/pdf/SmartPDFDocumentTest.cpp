@@ -180,7 +180,7 @@ TEST(SmartPDFDocument, WritingKeepsRotationAndMakesAValidFile)
 
     // Pages inherit their box and resources from the page tree in many files.
     const auto inherited = SmartPDFDocument::fromData(fixtures::makePdf({PageSpec{}}, [](QPDF& pdf) {
-        QPDFObjectHandle page = pdf.getAllPages().front();
+        QPDFObjectHandle page = QPDFObjectHandle(pdf.getAllPages().front());
         QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
         pages.replaceKey("/MediaBox", page.getKey("/MediaBox"));
         pages.replaceKey("/Rotate", QPDFObjectHandle::newInteger(180));
