@@ -7,6 +7,7 @@
 #include "foundation/UserDefaults.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -25,18 +26,15 @@ DomainError makeError(const QString& domain, qint64 code, const QString& descrip
     return error;
 }
 
-DomainError engineError(TesseractEngine::Error error)
+zqVisionOCR::EngineErrorCode codeOf(TesseractEngine::Error error)
 {
     switch (error) {
-    case TesseractEngine::Error::NoLanguage:
-        return makeError(zqVisionOCR::kEngineErrorDomain, 1, QStringLiteral("No recognition language is installed"));
-    case TesseractEngine::Error::StartFailed:
-        return makeError(zqVisionOCR::kEngineErrorDomain, 2, QStringLiteral("The recognition engine did not start"));
-    case TesseractEngine::Error::RecognitionFailed:
-        return makeError(zqVisionOCR::kEngineErrorDomain, 3, QStringLiteral("The recognition failed"));
-    case TesseractEngine::Error::Cancelled: break;
+    case TesseractEngine::Error::NoLanguage: return zqVisionOCR::NoLanguage;
+    case TesseractEngine::Error::StartFailed: return zqVisionOCR::StartFailed;
+    case TesseractEngine::Error::RecognitionFailed: return zqVisionOCR::RecognitionFailed;
+    case TesseractEngine::Error::Cancelled: return zqVisionOCR::Cancelled;
     }
-    return makeError(zqVisionOCR::kEngineErrorDomain, 4, QStringLiteral("The recognition was cancelled"));
+    return zqVisionOCR::RecognitionFailed;
 }
 
 // The word expression, compiled once for the process; null when it does not compile.
@@ -77,6 +75,19 @@ QImage engineBitmap(const QImage& image)
 }
 
 } // namespace
+
+DomainError zqVisionOCR::engineError(EngineErrorCode code)
+{
+    static const QHash<qint64, QString> descriptions{
+        {NoLanguage, QStringLiteral("No recognition language is installed")},
+        {StartFailed, QStringLiteral("The recognition engine did not start")},
+        {RecognitionFailed, QStringLiteral("The recognition failed")},
+        {Cancelled, QStringLiteral("The recognition was cancelled")},
+        {NoAnswer, QStringLiteral("The recognition gave no answer")},
+        {TookTooLong, QStringLiteral("The recognition took too long")},
+    };
+    return makeError(kEngineErrorDomain, code, descriptions.value(code));
+}
 
 QList<RecognizedItem> zqVisionOCR::itemsOfLine(const TesseractEngine::Line& line, double pointsPerPixel)
 {
@@ -148,7 +159,7 @@ bool zqVisionOCR::perform(const QImage& image, const Completion& completion, con
     auto lines = engine ? (*engine)->recognize(bitmap, qRound(resolutionOf(image)), cancel)
                         : Result<QList<TesseractEngine::Line>, TesseractEngine::Error>(Failure{engine.error()});
     if (!lines) {
-        const DomainError error = engineError(lines.error());
+        const DomainError error = engineError(codeOf(lines.error()));
         MuraLogger::warning(kLog + QStringLiteral(" error after perform ") + error.localizedDescription());
         completion(std::nullopt, error);
         return false;

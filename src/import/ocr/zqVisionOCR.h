@@ -22,8 +22,10 @@ public:
     static inline const QString kErrorDomain = QStringLiteral("zqVisionOCR");
     static constexpr qint64 kInvalidImage = -1;
     static constexpr qint64 kInvalidImageDimensions = -2;
-    // Failures of the engine itself.
+    // Failures of the engine itself, and of the runs of it that wait for an answer.
     static inline const QString kEngineErrorDomain = QStringLiteral("TesseractOCR");
+    enum EngineErrorCode : qint64 { NoLanguage = 1, StartFailed, RecognitionFailed, Cancelled, NoAnswer, TookTooLong };
+    static DomainError engineError(EngineErrorCode code);
 
     using Completion = std::function<void(std::optional<RecognizedPage> page, std::optional<DomainError> error)>;
 
