@@ -272,6 +272,7 @@ TEST(OcrSettingsTest, SettingsBecomeTheEngineConfiguration)
         bool guess;
         QStringList installed;
         QString languages;
+        QString userLanguage = QString();
     };
     const QStringList deuEng{QStringLiteral("deu"), QStringLiteral("eng")};
     const QList<Case> cases{
@@ -298,13 +299,19 @@ TEST(OcrSettingsTest, SettingsBecomeTheEngineConfiguration)
          {QStringLiteral("deu_latf"), QStringLiteral("eng")},
          QStringLiteral("eng")},
         {"nothing installed", QStringLiteral("en-US"), true, {}, QString()},
+        {"guessing puts the user's own language first", QStringLiteral("en-US"), true, deuEng,
+         QStringLiteral("deu+eng"), QStringLiteral("de-CH")},
+        {"the user's own language counts only when guessing", QStringLiteral("en-US"), false, deuEng,
+         QStringLiteral("eng"), QStringLiteral("de-DE")},
+        {"a user's language not installed is left out", QStringLiteral("de-DE"), true, deuEng,
+         QStringLiteral("deu+eng"), QStringLiteral("fr-FR")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         RecognitionSettings settings;
         settings.language = c.language;
         settings.guessLanguage = c.guess;
-        EXPECT_EQ(EngineConfiguration::forSettings(settings, c.installed).languages, c.languages);
+        EXPECT_EQ(EngineConfiguration::forSettings(settings, c.installed, c.userLanguage).languages, c.languages);
     }
     RecognitionSettings settings;
     settings.best = false;

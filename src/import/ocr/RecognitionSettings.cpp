@@ -19,7 +19,8 @@ RecognitionSettings RecognitionSettings::fromDefaults(const UserDefaults& defaul
     return settings;
 }
 
-EngineConfiguration EngineConfiguration::forSettings(const RecognitionSettings& settings, const QStringList& installed)
+EngineConfiguration EngineConfiguration::forSettings(const RecognitionSettings& settings, const QStringList& installed,
+                                                     const QString& userLanguage)
 {
     QString chosen = RecognitionLanguages::engineNameForCode(settings.language, installed);
     if (chosen.isEmpty())
@@ -28,7 +29,10 @@ EngineConfiguration EngineConfiguration::forSettings(const RecognitionSettings& 
         chosen = installed.first();
 
     QStringList languages;
-    if (!chosen.isEmpty())
+    const QString own = RecognitionLanguages::engineNameForCode(userLanguage, installed);
+    if (settings.guessLanguage && !own.isEmpty())
+        languages.append(own);
+    if (!chosen.isEmpty() && !languages.contains(chosen))
         languages.append(chosen);
     if (settings.guessLanguage) {
         for (const QString& name : installed) {

@@ -39,9 +39,12 @@ struct EngineConfiguration
     static constexpr int kMaxGuessedLanguages = 3;
 
     // The configuration for `settings` among the engine languages installed (in the engine's
-    // names, "eng", "deu"). The chosen language comes first; with language guessing the other
-    // installed languages follow, up to kMaxGuessedLanguages in all. A chosen language that is not
-    // installed falls back to English, then to the first one installed; with none installed the
-    // language list is empty.
-    static EngineConfiguration forSettings(const RecognitionSettings& settings, const QStringList& installed);
+    // names, "eng", "deu"). Without language guessing the chosen language alone. With it, the user's
+    // own language (`userLanguage`, the desktop's) comes first, since the engine reads each word in
+    // the first language that reads it well and umlauts and accents are lost when a language
+    // without them goes first; then the chosen language and the other installed ones, up to
+    // kMaxGuessedLanguages in all. A chosen language that is not installed falls back to English,
+    // then to the first one installed; with none installed the language list is empty.
+    static EngineConfiguration forSettings(const RecognitionSettings& settings, const QStringList& installed,
+                                           const QString& userLanguage = QString());
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QHash>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 
 #include <cmath>
@@ -153,8 +154,9 @@ bool zqVisionOCR::perform(const QImage& image, const Completion& completion, con
     }
 
     const QString folder = RecognitionLanguages::dataFolder();
-    const EngineConfiguration configuration = EngineConfiguration::forSettings(
-        RecognitionSettings::fromDefaults(UserDefaults::standard()), RecognitionLanguages::installed(folder));
+    const EngineConfiguration configuration =
+        EngineConfiguration::forSettings(RecognitionSettings::fromDefaults(UserDefaults::standard()),
+                                         RecognitionLanguages::installed(folder), QLocale::system().bcp47Name());
     auto engine = TesseractEngine::forCurrentThread(configuration, folder);
     auto lines = engine ? (*engine)->recognize(bitmap, qRound(resolutionOf(image)), cancel)
                         : Result<QList<TesseractEngine::Line>, TesseractEngine::Error>(Failure{engine.error()});
