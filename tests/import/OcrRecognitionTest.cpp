@@ -23,16 +23,16 @@ struct Outcome
 {
     bool returned = false;
     int calls = 0;
-    std::optional<RecognizedPage> page;
+    std::optional<SmartFoundPage> page;
     std::optional<DomainError> error;
 };
 
-Outcome recognize(const QImage& image, const std::atomic<bool>* cancel = nullptr)
+Outcome recognize(const Image& image, const std::atomic<bool>* cancel = nullptr)
 {
     Outcome outcome;
     outcome.returned = zqVisionOCR::perform(
         image,
-        [&](std::optional<RecognizedPage> page, std::optional<DomainError> error) {
+        [&](std::optional<SmartFoundPage> page, std::optional<DomainError> error) {
             ++outcome.calls;
             outcome.page = std::move(page);
             outcome.error = std::move(error);
@@ -41,12 +41,40 @@ Outcome recognize(const QImage& image, const std::atomic<bool>* cancel = nullptr
     return outcome;
 }
 
-QStringList textsOf(const RecognizedPage& page)
+// A page image at 300 dpi.
+Outcome recognize(const QImage& pixels)
+{
+    return recognize(Image::fromPixels(pixels, 300), nullptr);
+}
+
+QStringList textsOf(const SmartFoundPage& page)
 {
     QStringList texts;
-    for (const RecognizedItem& item : page.items)
-        texts.append(item.text);
+    for (const SmartFoundItem& item : page.items.value_or(QList<SmartFoundItem>()))
+        texts.append(item.text.value_or(QString()));
     return texts;
+}
+
+// A found item with all its fields, for comparing.
+struct FoundWord
+{
+    QString text;
+    QRectF box;
+    double cf = -1;
+};
+
+QList<FoundWord> wordsOf(const SmartFoundPage& page)
+{
+    QList<FoundWord> words;
+    for (const SmartFoundItem& item : page.items.value_or(QList<SmartFoundItem>()))
+        words.append(FoundWord{item.text.value_or(QString()),
+                               item.box ? item.box->cgRect().value_or(QRectF()) : QRectF(), item.cf.value_or(-1)});
+    return words;
+}
+
+QSizeF sizeOf(const SmartFoundPage& page)
+{
+    return page.size ? page.size->cgSize().value_or(QSizeF()) : QSizeF();
 }
 
 // The settings under test live in the program's own defaults; each test starts from none.
@@ -82,8 +110,9 @@ TEST_F(OcrRecognitionTest, TwoWordsOnALineTheFirstNarrowedByHalfACharacter)
     ASSERT_TRUE(outcome.page.has_value());
     ASSERT_EQ(textsOf(*outcome.page), (QStringList{QStringLiteral("Invoice"), QStringLiteral("Total")}));
 
-    const RecognizedItem& first = outcome.page->items[0];
-    const RecognizedItem& last = outcome.page->items[1];
+    const QList<FoundWord> words = wordsOf(*outcome.page);
+    const FoundWord& first = words[0];
+    const FoundWord& last = words[1];
     // The engine's boxes sit on the ink within a pixel or two (a pixel is 0.24 pt).
     const double slack = 1.0;
     EXPECT_NEAR(first.box.left(), ink[0].left(), slack);
@@ -95,9 +124,9 @@ TEST_F(OcrRecognitionTest, TwoWordsOnALineTheFirstNarrowedByHalfACharacter)
     // The line's last word keeps the engine's box.
     EXPECT_NEAR(last.box.left(), ink[1].left(), slack);
     EXPECT_NEAR(last.box.width(), ink[1].width(), slack);
-    EXPECT_GT(first.confidence, 0.8);
-    EXPECT_LE(first.confidence, 1.0);
-    EXPECT_EQ(first.confidence, last.confidence) << "the confidence is the line's";
+    EXPECT_GT(first.cf, 0.8);
+    EXPECT_LE(first.cf, 1.0);
+    EXPECT_EQ(first.cf, last.cf) << "the confidence is the line's";
 }
 
 TEST_F(OcrRecognitionTest, ARepeatedWordGetsTheBoxOfEachPlace)
@@ -110,9 +139,9 @@ TEST_F(OcrRecognitionTest, ARepeatedWordGetsTheBoxOfEachPlace)
     ASSERT_TRUE(outcome.page.has_value());
     ASSERT_EQ(textsOf(*outcome.page),
               (QStringList{QStringLiteral("EUR"), QStringLiteral("125"), QStringLiteral("EUR")}));
-    EXPECT_NEAR(outcome.page->items[0].box.left(), ink[0].left(), 1.0);
-    EXPECT_NEAR(outcome.page->items[2].box.left(), ink[2].left(), 1.0);
-    EXPECT_NEAR(outcome.page->items[2].box.width(), ink[2].width(), 1.0);
+    EXPECT_NEAR(wordsOf(*outcome.page)[0].box.left(), ink[0].left(), 1.0);
+    EXPECT_NEAR(wordsOf(*outcome.page)[2].box.left(), ink[2].left(), 1.0);
+    EXPECT_NEAR(wordsOf(*outcome.page)[2].box.width(), ink[2].width(), 1.0);
 }
 
 TEST_F(OcrRecognitionTest, AWordAtTheTopOfThePageHasAYNearZeroAndTheSizeIsInPoints)
@@ -123,10 +152,10 @@ TEST_F(OcrRecognitionTest, AWordAtTheTopOfThePageHasAYNearZeroAndTheSizeIsInPoin
     const Outcome outcome = recognize(page);
     ASSERT_TRUE(outcome.page.has_value());
     ASSERT_EQ(textsOf(*outcome.page), QStringList{QStringLiteral("HEADER")});
-    EXPECT_NEAR(outcome.page->items[0].box.top(), ink[0].top(), 1.0);
-    EXPECT_LT(outcome.page->items[0].box.top(), 3.0);
-    EXPECT_NEAR(outcome.page->size.width(), page.width() * 72 / 300.0, 0.01);
-    EXPECT_NEAR(outcome.page->size.height(), page.height() * 72 / 300.0, 0.01);
+    EXPECT_NEAR(wordsOf(*outcome.page)[0].box.top(), ink[0].top(), 1.0);
+    EXPECT_LT(wordsOf(*outcome.page)[0].box.top(), 3.0);
+    EXPECT_NEAR(sizeOf(*outcome.page).width(), page.width() * 72 / 300.0, 0.01);
+    EXPECT_NEAR(sizeOf(*outcome.page).height(), page.height() * 72 / 300.0, 0.01);
 }
 
 TEST_F(OcrRecognitionTest, ABlankPageGivesThePageSizeAndNoWords)
@@ -137,22 +166,39 @@ TEST_F(OcrRecognitionTest, ABlankPageGivesThePageSizeAndNoWords)
     EXPECT_EQ(outcome.calls, 1);
     ASSERT_TRUE(outcome.page.has_value());
     EXPECT_FALSE(outcome.error.has_value());
-    EXPECT_TRUE(outcome.page->items.isEmpty());
-    EXPECT_NEAR(outcome.page->size.width(), 595, 0.5);
+    ASSERT_TRUE(outcome.page->items.has_value()) << "an empty list, not none";
+    EXPECT_TRUE(outcome.page->items->isEmpty());
+    EXPECT_NEAR(sizeOf(*outcome.page).width(), 595, 0.5);
 }
 
 TEST_F(OcrRecognitionTest, ImagesWithoutPixelsAreRefusedAfterTheCompletionRan)
 {
-    // A null image, one without width and one without height.
-    for (const QImage& image : {QImage(), QImage(0, 100, QImage::Format_RGB32), QImage(100, 0, QImage::Format_RGB32)}) {
-        const Outcome outcome = recognize(image);
+    struct Case
+    {
+        const char* why;
+        Image image;
+        qint64 code;
+        const char* description;
+    };
+    const QImage pixels = scanimages::blankPage(100, 100);
+    const QList<Case> cases{
+        {"no pixels", Image(), -1, "Invalid image"},
+        {"pixels of no width", Image(QImage(0, 100, QImage::Format_RGB32), QSizeF(0, 100)), -1, "Invalid image"},
+        {"a size of zero", Image(pixels, QSizeF(0, 0)), -2, "Invalid image dimensions"},
+        {"no width", Image(pixels, QSizeF(0, 100)), -2, "Invalid image dimensions"},
+        {"a negative height", Image(pixels, QSizeF(100, -1)), -2, "Invalid image dimensions"},
+        {"an infinite width", Image(pixels, QSizeF(qInf(), 100)), -2, "Invalid image dimensions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Outcome outcome = recognize(c.image, nullptr);
         EXPECT_FALSE(outcome.returned);
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_FALSE(outcome.page.has_value());
         ASSERT_TRUE(outcome.error.has_value());
         EXPECT_EQ(outcome.error->domain, QStringLiteral("zqVisionOCR"));
-        EXPECT_EQ(outcome.error->code, -2);
-        EXPECT_EQ(outcome.error->localizedDescription(), QStringLiteral("Invalid image dimensions"));
+        EXPECT_EQ(outcome.error->code, c.code);
+        EXPECT_EQ(outcome.error->localizedDescription(), QString::fromLatin1(c.description));
     }
 }
 
@@ -177,7 +223,7 @@ TEST_F(OcrRecognitionTest, ACancelledRecognitionStopsWithAnEngineError)
     QImage page = scanimages::blankPage();
     scanimages::drawLine(page, QStringLiteral("Never read"), 72, 100);
     const std::atomic<bool> cancel{true};
-    const Outcome outcome = recognize(page, &cancel);
+    const Outcome outcome = recognize(Image::fromPixels(page, 300), &cancel);
     EXPECT_FALSE(outcome.returned);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_FALSE(outcome.page.has_value());
@@ -229,7 +275,9 @@ TEST(OcrLineItemsTest, WordsComeFromTheLineTextWithBoxesInPoints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const QList<RecognizedItem> items = zqVisionOCR::itemsOfLine(TesseractEngine::Line{c.words, 87}, 0.24);
+        SmartFoundPage page;
+        page.items = zqVisionOCR::itemsOfLine(TesseractEngine::Line{c.words, 87}, QPointF(0.24, 0.24));
+        const QList<FoundWord> items = wordsOf(page);
         ASSERT_EQ(items.size(), c.texts.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].text, c.texts[i]);
@@ -237,7 +285,7 @@ TEST(OcrLineItemsTest, WordsComeFromTheLineTextWithBoxesInPoints)
             EXPECT_NEAR(items[i].box.y(), c.boxes[i].y(), 1e-9);
             EXPECT_NEAR(items[i].box.width(), c.boxes[i].width(), 1e-9);
             EXPECT_NEAR(items[i].box.height(), c.boxes[i].height(), 1e-9);
-            EXPECT_DOUBLE_EQ(items[i].confidence, 0.87);
+            EXPECT_DOUBLE_EQ(items[i].cf, 0.87);
         }
     }
 }

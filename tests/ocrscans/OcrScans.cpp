@@ -217,14 +217,17 @@ int measure(const QString& scanFolder, const QString& set)
                                  + QStringLiteral("/page-%1.").arg(n) + suffix;
             if (!QFile::exists(file))
                 break;
-            tasks.append(RecognitionTask::start(QImage(file), PageRecognizer::engine(), &pool));
+            QFile bytes(file);
+            std::optional<Image> image =
+                bytes.open(QIODevice::ReadOnly) ? Image::decode(bytes.readAll()) : std::nullopt;
+            tasks.append(RecognitionTask::start(image.value_or(Image()), PageRecognizer::engine(), &pool));
         }
         QStringList found;
         for (const auto& task : tasks) {
             const RecognitionTask::Outcome outcome = task->wait(std::chrono::minutes(10));
             if (outcome.page)
-                for (const RecognizedItem& item : outcome.page->items)
-                    found.append(item.text);
+                for (const SmartFoundItem& item : outcome.page->items.value_or(QList<SmartFoundItem>()))
+                    found.append(item.text.value_or(QString()));
         }
         pages += static_cast<int>(tasks.size());
         const qsizetype count = countFound(reference, found);

@@ -5,7 +5,7 @@ namespace {
 class EngineRecognizer : public PageRecognizer
 {
 public:
-    bool perform(const QImage& image, const zqVisionOCR::Completion& completion,
+    bool perform(const Image& image, const zqVisionOCR::Completion& completion,
                  const std::atomic<bool>* cancel) override
     {
         return zqVisionOCR::perform(image, completion, cancel);

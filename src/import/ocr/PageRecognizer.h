@@ -10,7 +10,7 @@ class PageRecognizer
 public:
     virtual ~PageRecognizer() = default;
     // As zqVisionOCR::perform.
-    virtual bool perform(const QImage& image, const zqVisionOCR::Completion& completion,
+    virtual bool perform(const Image& image, const zqVisionOCR::Completion& completion,
                          const std::atomic<bool>* cancel) = 0;
 
     // zqVisionOCR.

@@ -4,7 +4,7 @@
 
 #include <QThreadPool>
 
-std::shared_ptr<RecognitionTask> RecognitionTask::start(QImage image, std::shared_ptr<PageRecognizer> recognizer,
+std::shared_ptr<RecognitionTask> RecognitionTask::start(Image image, std::shared_ptr<PageRecognizer> recognizer,
                                                         QThreadPool* pool)
 {
     std::shared_ptr<RecognitionTask> task(new RecognitionTask);
@@ -16,7 +16,7 @@ std::shared_ptr<RecognitionTask> RecognitionTask::start(QImage image, std::share
 
 void RecognitionTask::run(const std::shared_ptr<PageRecognizer>& recognizer)
 {
-    QImage image;
+    Image image;
     {
         std::lock_guard lock(m_mutex);
         std::swap(image, m_image);
@@ -27,7 +27,7 @@ void RecognitionTask::run(const std::shared_ptr<PageRecognizer>& recognizer)
     }
     recognizer->perform(
         image,
-        [this](std::optional<RecognizedPage> page, std::optional<DomainError> error) {
+        [this](std::optional<SmartFoundPage> page, std::optional<DomainError> error) {
             answer(std::move(page), std::move(error));
         },
         &m_cancelled);
@@ -35,7 +35,7 @@ void RecognitionTask::run(const std::shared_ptr<PageRecognizer>& recognizer)
     answer(std::nullopt, zqVisionOCR::engineError(zqVisionOCR::NoAnswer));
 }
 
-void RecognitionTask::answer(std::optional<RecognizedPage> page, std::optional<DomainError> error)
+void RecognitionTask::answer(std::optional<SmartFoundPage> page, std::optional<DomainError> error)
 {
     {
         std::lock_guard lock(m_mutex);

@@ -2,8 +2,6 @@
 
 #include "import/ocr/PageRecognizer.h"
 
-#include <QImage>
-
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,13 +18,13 @@ class RecognitionTask
 public:
     struct Outcome
     {
-        std::optional<RecognizedPage> page; // the words, when the recognition gave them
+        std::optional<SmartFoundPage> page; // the words, when the recognition gave them
         std::optional<DomainError> error;   // why not, when it did not
         bool timedOut = false;              // no answer within the wait's time limit
     };
 
     // Starts recognising `image` with `recognizer` on a thread of `pool`.
-    static std::shared_ptr<RecognitionTask> start(QImage image, std::shared_ptr<PageRecognizer> recognizer,
+    static std::shared_ptr<RecognitionTask> start(Image image, std::shared_ptr<PageRecognizer> recognizer,
                                                   QThreadPool* pool);
 
     // The answer, waiting for it at most `timeout`. After a time-out the recognition is told to
@@ -42,11 +40,11 @@ public:
 private:
     RecognitionTask() = default;
     void run(const std::shared_ptr<PageRecognizer>& recognizer);
-    void answer(std::optional<RecognizedPage> page, std::optional<DomainError> error);
+    void answer(std::optional<SmartFoundPage> page, std::optional<DomainError> error);
 
     std::mutex m_mutex;
     std::condition_variable m_answered;
-    QImage m_image;           // guarded by m_mutex until the run takes it
+    Image m_image;            // guarded by m_mutex until the run takes it
     bool m_hasAnswer = false; // guarded by m_mutex
     Outcome m_outcome;        // guarded by m_mutex
     std::atomic<bool> m_cancelled{false};

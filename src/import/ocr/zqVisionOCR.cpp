@@ -50,11 +50,13 @@ const QYRegex* wordExpression()
     return expression->regex() ? expression.get() : nullptr;
 }
 
-// The image's resolution; 72 dpi (one pixel per point) when it carries none.
-double resolutionOf(const QImage& image)
+// The engine's hint of the image's resolution: pixels per inch of the image's size in points,
+// or none (0: the engine estimates it from the text) when that is not a resolution a page
+// image can have.
+int resolutionHint(const Image& image)
 {
-    const double dpi = image.dotsPerMeterX() * 0.0254;
-    return std::isfinite(dpi) && dpi >= 1 ? dpi : 72.0;
+    const double dpi = image.pixelsWide() * 72.0 / image.size().width();
+    return std::isfinite(dpi) && dpi >= 70 && dpi <= 2400 ? qRound(dpi) : 0;
 }
 
 // The pixels as the engine reads them: 8-bit grey for grey images, else 24-bit RGB; transparent
@@ -90,9 +92,9 @@ DomainError zqVisionOCR::engineError(EngineErrorCode code)
     return makeError(kEngineErrorDomain, code, descriptions.value(code));
 }
 
-QList<RecognizedItem> zqVisionOCR::itemsOfLine(const TesseractEngine::Line& line, double pointsPerPixel)
+QList<SmartFoundItem> zqVisionOCR::itemsOfLine(const TesseractEngine::Line& line, QPointF pointsPerPixel)
 {
-    QList<RecognizedItem> items;
+    QList<SmartFoundItem> items;
     const QYRegex* expression = wordExpression();
     if (!expression) {
         MuraLogger::warning(kLog + QStringLiteral(": Regex not available"));
@@ -125,40 +127,40 @@ QList<RecognizedItem> zqVisionOCR::itemsOfLine(const TesseractEngine::Line& line
         double width = pixels.width();
         if (end < text.size() && length > 0 && width > 0)
             width -= 0.5 * width / static_cast<double>(length);
-        RecognizedItem item;
-        item.text = text.mid(start, length);
-        item.box = QRectF(pixels.x() * pointsPerPixel, pixels.y() * pointsPerPixel, width * pointsPerPixel,
-                          pixels.height() * pointsPerPixel);
-        item.confidence = line.confidence / 100.0;
+        SmartFoundItem item(text.mid(start, length),
+                            SmartFoundBox(QRectF(pixels.x() * pointsPerPixel.x(), pixels.y() * pointsPerPixel.y(),
+                                                 width * pointsPerPixel.x(), pixels.height() * pointsPerPixel.y()),
+                                          false));
+        item.cf = line.confidence / 100.0;
         items.append(item);
     });
     return items;
 }
 
-bool zqVisionOCR::perform(const QImage& image, const Completion& completion, const std::atomic<bool>* cancel)
+bool zqVisionOCR::perform(const Image& image, const Completion& completion, const std::atomic<bool>* cancel)
 {
     MuraLogger::info(kLog + QStringLiteral(": start"));
-    const double pointsPerPixel = 72.0 / resolutionOf(image);
-    const QSizeF size(image.width() * pointsPerPixel, image.height() * pointsPerPixel);
+    const QImage bitmap = image.hasRepresentation() ? engineBitmap(image.pixels()) : QImage();
+    if (bitmap.isNull()) {
+        MuraLogger::warning(kLog + QStringLiteral(": Failed to get a bitmap of the image"));
+        completion(std::nullopt, makeError(kErrorDomain, kInvalidImage, QStringLiteral("Invalid image")));
+        return false;
+    }
+    const QSizeF size = image.size();
     if (!(size.width() > 0 && size.height() > 0 && std::isfinite(size.width()) && std::isfinite(size.height()))) {
         MuraLogger::warning(kLog + QStringLiteral(": Invalid image dimensions"));
         completion(std::nullopt,
                    makeError(kErrorDomain, kInvalidImageDimensions, QStringLiteral("Invalid image dimensions")));
         return false;
     }
-    const QImage bitmap = engineBitmap(image);
-    if (bitmap.isNull()) {
-        MuraLogger::warning(kLog + QStringLiteral(": Failed to get a bitmap of the image"));
-        completion(std::nullopt, makeError(kErrorDomain, kInvalidImage, QStringLiteral("Invalid image")));
-        return false;
-    }
+    const QPointF pointsPerPixel(size.width() / bitmap.width(), size.height() / bitmap.height());
 
     const QString folder = RecognitionLanguages::dataFolder();
     const EngineConfiguration configuration =
         EngineConfiguration::forSettings(RecognitionSettings::fromDefaults(UserDefaults::standard()),
                                          RecognitionLanguages::installed(folder), QLocale::system().bcp47Name());
     auto engine = TesseractEngine::forCurrentThread(configuration, folder);
-    auto lines = engine ? (*engine)->recognize(bitmap, qRound(resolutionOf(image)), cancel)
+    auto lines = engine ? (*engine)->recognize(bitmap, resolutionHint(image), cancel)
                         : Result<QList<TesseractEngine::Line>, TesseractEngine::Error>(Failure{engine.error()});
     if (!lines) {
         const DomainError error = engineError(codeOf(lines.error()));
@@ -167,16 +169,17 @@ bool zqVisionOCR::perform(const QImage& image, const Completion& completion, con
         return false;
     }
 
-    RecognizedPage page;
-    page.size = size;
+    SmartFoundPage page{SmartFoundSize(size)};
+    QList<SmartFoundItem> items;
     if (lines->isEmpty()) {
         MuraLogger::warning(kLog + QStringLiteral(": No text observations found"));
     } else {
-        page.items.reserve(lines->size() * 5);
+        items.reserve(lines->size() * 5);
         for (const TesseractEngine::Line& line : *lines)
-            page.items.append(itemsOfLine(line, pointsPerPixel));
+            items.append(itemsOfLine(line, pointsPerPixel));
     }
-    MuraLogger::info(kLog + QStringLiteral(": found items.length = ") + QString::number(page.items.size()));
+    MuraLogger::info(kLog + QStringLiteral(": found items.length = ") + QString::number(items.size()));
+    page.items = std::move(items);
     completion(std::move(page), std::nullopt);
     MuraLogger::info(kLog + QStringLiteral(": end"));
     return true;

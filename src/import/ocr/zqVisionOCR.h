@@ -1,7 +1,9 @@
 #pragma once
 
-#include "import/ocr/RecognizedPage.h"
 #include "import/ocr/TesseractEngine.h"
+
+#include "pdf/Image.h"
+#include "pdf/SmartFoundContent.h"
 
 #include "foundation/DomainError.h"
 
@@ -11,10 +13,9 @@
 #include <functional>
 #include <optional>
 
-class QImage;
-
-// Text recognition of one page image: the words of each recognised line with their boxes and
-// confidences. Keeps no state of its own; each thread runs its own engine (TesseractEngine), so
+// Text recognition of one page image: the words of each recognised line with their boxes (in the
+// image's points, origin at its top left) and the confidences of their lines, as the found content
+// of a page. Keeps no state of its own; each thread runs its own engine (TesseractEngine), so
 // several pages may be recognised at once on different threads.
 class zqVisionOCR
 {
@@ -27,15 +28,15 @@ public:
     enum EngineErrorCode : qint64 { NoLanguage = 1, StartFailed, RecognitionFailed, Cancelled, NoAnswer, TookTooLong };
     static DomainError engineError(EngineErrorCode code);
 
-    using Completion = std::function<void(std::optional<RecognizedPage> page, std::optional<DomainError> error)>;
+    using Completion = std::function<void(std::optional<SmartFoundPage> page, std::optional<DomainError> error)>;
 
     // Recognises `image` on the calling thread with the settings the user defaults hold now, and
     // calls `completion` once before returning. True when the recognition ran (the completion has
-    // the page); false when the image was refused or the engine could not run (the completion has
-    // the error). The image's resolution (dots per metre) gives its size in points; an image
-    // without one counts as 72 dpi. `cancel`, when given and set, stops the recognition early
-    // (an error of the engine domain).
-    static bool perform(const QImage& image, const Completion& completion, const std::atomic<bool>* cancel = nullptr);
+    // the page: the image's size and its words, an empty list when there are none); false when
+    // the image was refused (no pixels: kInvalidImage; a size in points that is not positive:
+    // kInvalidImageDimensions) or the engine could not run (the completion has the error).
+    // `cancel`, when given and set, stops the recognition early (an error of the engine domain).
+    static bool perform(const Image& image, const Completion& completion, const std::atomic<bool>* cancel = nullptr);
 
     // The language codes of the installed recognition languages ("de-DE", "en-US"), in the
     // engine's order; empty when there are none or their folder cannot be read.
@@ -44,6 +45,6 @@ public:
     // The word items of one recognised line: the runs of non-space characters of the line's text
     // (its words joined by single spaces), each with the box of the words it covers. Every word
     // but the line's last is narrowed by half an average character of its own, which keeps the
-    // boxes of neighbouring words apart. Pixels become points by `pointsPerPixel`.
-    static QList<RecognizedItem> itemsOfLine(const TesseractEngine::Line& line, double pointsPerPixel);
+    // boxes of neighbouring words apart. Pixels become points by `pointsPerPixel` (x, y).
+    static QList<SmartFoundItem> itemsOfLine(const TesseractEngine::Line& line, QPointF pointsPerPixel);
 };
