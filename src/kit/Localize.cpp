@@ -141,8 +141,9 @@ void localize(QAction* action)
 {
     if (!action)
         return;
-    // The tool tip and icon text follow the text unless they were set apart from it.
-    const QString derivedToolTip = QString(action->text()).remove(QLatin1Char('&'));
+    // The tool tip follows the text (as Qt shortens it: without mnemonic and "...") unless it was set apart from it.
+    const QString derivedToolTip =
+        QString(action->text()).remove(QStringLiteral("...")).remove(QLatin1Char('&')).trimmed();
     const bool ownToolTip = action->toolTip() != derivedToolTip;
     const QString ownToolTipText = action->toolTip();
     action->setText(localize(action->text()));

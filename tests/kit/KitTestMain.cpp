@@ -1,16 +1,17 @@
 #include "support/TestFolders.h"
 
+#include "kit/KitApplication.h"
+
 #include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFont>
 
 #include <cstdio>
 
-// As the test support's main, with a widget application on the offscreen platform and a fixed
+// As the test support's main, with the program's widget application on the offscreen platform and a fixed
 // font, so that text measures the same on every machine.
 int main(int argc, char** argv)
 {
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     }
     int result = 0;
     {
-        QApplication app(argc, argv);
+        KitApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("papyrant-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("papyrant-tests"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
