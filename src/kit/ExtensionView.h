@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kit/ViewController.h"
+
 #include <QPointer>
 #include <QWidget>
-
-class ViewController;
 
 // A container whose content is swapped by assigning it a view controller or a view: the window
 // is resized so that its content area has the new view's size (its top-left corner stays), the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/QYMenuDelegate.h"
+#include "kit/ViewController.h"
 
 #include <QColor>
 #include <QMenu>
@@ -8,8 +9,6 @@
 #include <QWidget>
 
 #include <optional>
-
-class ViewController;
 
 // The plain container of the panes: configured from keys of its .ui file (background colour,
 // corner radius, alpha, borders, localisation flags), it fills its background, takes its context
