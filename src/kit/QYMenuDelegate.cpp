@@ -1,0 +1,27 @@
+#include "kit/QYMenuDelegate.h"
+
+#include <QObject>
+
+std::optional<QMenu*> QYMenuDelegate::menuForView(QWidget*, QContextMenuEvent*)
+{
+    return std::nullopt;
+}
+
+void QYMenuDelegate::didCloseMenu(QMenu*, QContextMenuEvent*)
+{
+}
+
+void MenuDelegateRef::set(QYMenuDelegate* delegate)
+{
+    m_delegate = delegate;
+    auto* object = dynamic_cast<QObject*>(delegate);
+    m_guard = object;
+    m_guarded = object != nullptr;
+}
+
+QYMenuDelegate* MenuDelegateRef::get() const
+{
+    if (m_guarded && !m_guard)
+        return nullptr;
+    return m_delegate;
+}
