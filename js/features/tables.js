@@ -16,14 +16,14 @@ export const AMOUNT_LABELS = [
   // net: before tax
   { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
-  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|ht$|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
+  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
   { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
   // total tax
   { re: /steuerbetrag|¤betrag|summe¤|summesteuer|¤summe|steuersumme|gesamt¤|gesamtsteuer|total¤|¤total|totaltax|taxtotal|taxamount|¤amount|montant¤|totaltaxes|umsatzsteuer|mehrwertsteuer|¤|tax(?!i)|steuer/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // gross
   { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|invoicetotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal/, w: { g: 4, n: 0, t: 0, d: 1 } },
-  { re: /summe|total|gesamt|betrag|amount|montant|sum/, w: { g: 2, n: 0, t: 0, d: 1 } },
+  { re: /summe|total|gesamt|betrag|amount|montant|sum$/, w: { g: 2, n: 0, t: 0, d: 1 } },
 ];
 
 // What a date is, by the nearest label before it (same line, or the line above when the date
@@ -32,9 +32,10 @@ export const DATE_LABELS = [
   { re: /rechnungsdatum|invoicedate|dateofinvoice|datedefacture|datefacture|belegdatum|ausstellungsdatum|ausgestellt|ausstellungstag|issuedate|dateofissue|dateissued|issued|factuurdatum|datumfactuur|gutschriftsdatum|quittungsdatum|receiptdate|documentdate|dokumentdatum/, w: 5 },
   { re: /version|stand|gedruckt|printed|erstellt|generated|created|copyright/, w: -4 },
   { re: /fällig|faellig|due|zahlbar|payable|zahlungsziel|échéance|echeance|skonto|frist|spätestens|zahlungbis|paybefore/, w: -4 },
-  { re: /liefer|leistung|delivery|shipped|shipment|versand|livraison|zeitraum|period|période|periode|gültig|valid|ab$|bis$|bis(zum)?$|from$|until$|to$|seit|since/, w: -3 },
+  { re: /liefer|leistung|delivery|shipped|shipment|versand|livraison|zeitraum|period|période|periode|gültig|valid/, w: -3 },
+  { re: /^(ab|bis|biszum|from|until|till|to|seit|since)$/, w: -3 },
   { re: /bestell|order|auftrag|angebot|quote|offer|commande|lieferschein|vertrag|contract|geburt|birth|kundeseit|mandat/, w: -3 },
-  { re: /rechnung|invoice|gutschrift|creditnote|facture|avoir|quittung|receipt|beleg|bon/, w: 3 },
+  { re: /rechnung|invoice|gutschrift|creditnote|facture|avoir|quittung|receipt|beleg|bon$|bonnr/, w: 3 },
   { re: /datum|date/, w: 2.5 },
 ];
 
