@@ -1,0 +1,7 @@
+#include "import/ImportSteps.h"
+
+ImportSteps ImportSteps::standard()
+{
+    ImportSteps steps;
+    return steps;
+}
