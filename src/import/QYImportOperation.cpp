@@ -1,5 +1,6 @@
 #include "import/QYImportOperation.h"
 
+#include "import/EmailMessage.h"
 #include "import/ImportQuestions.h"
 #include "import/ImportTrash.h"
 #include "import/ImportTypes.h"
@@ -391,14 +392,112 @@ QYImportOperation::Stage QYImportOperation::runOCR()
     return std::nullopt;
 }
 
+// The message's first PDF attachment, else its first image (recognised), else its rendered body.
+// The message itself stays the original file.
 QYImportOperation::Stage QYImportOperation::processEmailContent()
 {
-    return ImportFailure{ImportError::emailProcessingFailed, {}};
+    if (m_data.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Email without data"));
+        return ImportFailure{ImportError::emailWithoutData, {}};
+    }
+    const auto mail = EmailMessage::fromData(m_data);
+    if (!mail || !m_doc) {
+        MuraLogger::warning(QStringLiteral("No email instance"));
+        return ImportFailure{ImportError::emailProcessingFailed, {}};
+    }
+    m_privateMOC->performAndWait([&] {
+        m_doc->setValue(QStringLiteral("title"), mail->subject);
+        m_doc->setDayDate(mail->date);
+        m_doc->setValue(QStringLiteral("urlString"), mail->urlString);
+    });
+    if (!(importSession && importSession->isAltMode)) {
+        const EmailMessage::Attachment* chosen = nullptr;
+        for (const auto& attachment : mail->attachments)
+            if (ImportTypes::looksLikePDF(attachment.data)) {
+                chosen = &attachment;
+                break;
+            }
+        QString imageType;
+        if (!chosen)
+            for (const auto& attachment : mail->attachments) {
+                imageType = ImportTypes::typeForMime(attachment.mimeType);
+                if (!ImportTypes::conforms(imageType, ImportTypes::kImage))
+                    imageType = ImportTypes::typeForExtension(QFileInfo(attachment.fileName).suffix());
+                if (ImportTypes::conforms(imageType, ImportTypes::kImage)) {
+                    chosen = &attachment;
+                    break;
+                }
+            }
+        if (chosen) {
+            MuraLogger::info(QStringLiteral("#import Email handle attachment"));
+            m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("title"), chosen->fileName); });
+            m_data = chosen->data;
+            if (imageType.isEmpty() || ImportTypes::looksLikePDF(chosen->data)) {
+                m_uti = ImportTypes::kPDF;
+                return std::nullopt;
+            }
+            m_uti = imageType;
+            return m_data.isEmpty() ? std::nullopt : runOCR();
+        }
+    }
+    if (mail->bodyHTML.isEmpty())
+        return ImportFailure{ImportError::emailProcessingFailed, {}};
+    MuraLogger::info(QStringLiteral("#import Email handle html"));
+    QString html = mail->bodyHTML;
+    html.replace(QStringLiteral("<head>"),
+                 QStringLiteral(
+                     "<head><style>\nbody {margin: 2em; font-family: Helvetica, Arial, sans-serif, sans;}\n</style>"));
+    if (!m_steps.html)
+        return ImportFailure{ImportError::htmlConversionFailed, {}};
+    const auto pdf = m_steps.html->pdfFromHTML(html);
+    if (!pdf || pdf->isEmpty())
+        return ImportFailure{ImportError::htmlConversionFailed, {}};
+    m_data = *pdf;
+    m_uti = ImportTypes::kPDF;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
+    return std::nullopt;
 }
 
+// A web address: a PDF or an image is downloaded (http and https only), any other address is
+// rendered as a page. What arrives goes by what it is, not by what the address suggested.
 QYImportOperation::Stage QYImportOperation::importRemoteURL()
 {
-    return ImportFailure{ImportError::fileHasNoContent, {}};
+    if (url.isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return ImportFailure{ImportError::unsupportedFileType, {}};
+    const QString extensionType = ImportTypes::typeForExtension(QFileInfo(url.path()).suffix());
+    const bool download = url.host() == u"localhost" || ImportTypes::conforms(extensionType, ImportTypes::kPDF)
+                          || ImportTypes::conforms(extensionType, ImportTypes::kImage);
+    if (!download) {
+        m_originalUTI = ImportTypes::kHTML;
+        m_uti = ImportTypes::kHTML;
+        const auto pdf = m_steps.html ? m_steps.html->pdfFromURL(url) : std::nullopt;
+        if (!pdf || pdf->isEmpty())
+            return ImportFailure{ImportError::htmlConversionFailed, {}};
+        m_data = *pdf;
+        m_uti = ImportTypes::kPDF;
+        return std::nullopt;
+    }
+    if (!m_steps.downloader)
+        return ImportFailure{ImportError::fileHasNoContent, {}};
+    const Download answer = m_steps.downloader->download(url);
+    if (!answer.error.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Failed to load data from URL: ") + answer.error);
+        return ImportFailure{ImportError::fileHasNoContent, {}};
+    }
+    if (answer.data.isEmpty())
+        return std::nullopt;
+    QString type =
+        ImportTypes::looksLikePDF(answer.data) ? ImportTypes::kPDF : ImportTypes::typeForMime(answer.mimeType);
+    m_originalData = answer.data;
+    m_data = answer.data;
+    m_originalUTI = type;
+    m_uti = type;
+    if (ImportTypes::conforms(type, ImportTypes::kImage))
+        return runOCR();
+    return std::nullopt;
 }
 
 // Only a PDF becomes the document's PDF: an XML invoice that was not rendered, a download that
