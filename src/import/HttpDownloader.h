@@ -1,0 +1,27 @@
+#pragma once
+
+#include "import/ImportSteps.h"
+
+// Downloads a web address into memory on the calling thread: http and https only (redirects
+// too), a time limit for connecting and for the whole transfer, and a cap on the size, so that
+// an address from outside can neither read local files nor exhaust memory or an import slot.
+class HttpDownloader : public UrlDownloader
+{
+public:
+    struct Limits
+    {
+        int connectTimeoutMs = 15'000; // also the longest pause in the transfer
+        int totalTimeoutMs = 120'000;
+        qint64 maxBytes = 64LL * 1024 * 1024;
+    };
+
+    HttpDownloader() = default;
+    explicit HttpDownloader(Limits limits) : m_limits(limits) {}
+
+    Download download(const QUrl& url) override;
+
+    static bool isAllowedScheme(const QUrl& url);
+
+private:
+    Limits m_limits;
+};

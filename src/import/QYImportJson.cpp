@@ -1,0 +1,116 @@
+// The import of JSON records: JSON files and the records other entries hand over.
+#include "import/QYImport.h"
+
+#include "import/DocumentJsonReader.h"
+#include "import/ImportBlockJob.h"
+
+#include "library/DocumentExchangeRates.h"
+#include "library/QYExchangeRate.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "model/DocumentSchema.h"
+
+#include "foundation/FileSystem.h"
+#include "foundation/JsonReader.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kMaxJsonFileSize = 64LL * 1024 * 1024;
+
+} // namespace
+
+void QYImport::importJSONFile(const QString& path, const QYImportSessionPtr& session)
+{
+    QByteArray data;
+    const FileStatus status = FileSystem::local()->readFile(path, kMaxJsonFileSize, data);
+    const QString fileName = QFileInfo(path).fileName();
+    if (!status.ok()) {
+        MuraLogger::warning(QStringLiteral("Failed to read JSON file, error: ") + status.message());
+        session->addErrorMessage(fileName + QStringLiteral(": ") + status.message());
+        return;
+    }
+    QString error;
+    const auto value = parseJson(data, &error);
+    if (!value) {
+        // A file the user dropped that is no JSON is told, not passed over.
+        MuraLogger::warning(QStringLiteral("#import JSON file does not parse"));
+        session->addErrorMessage(fileName + QStringLiteral(": ") + error);
+        return;
+    }
+    addImportWithJson(*value, session);
+}
+
+void QYImport::addImportWithJson(const QVariant& value, const QYImportSessionPtr& session)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : value.toList())
+            addImportWithJson(element, session);
+        return;
+    }
+    if (value.typeId() != QMetaType::QVariantMap) {
+        MuraLogger::warning(QStringLiteral("Unexpected JSON object to import ")
+                            + QString::fromLatin1(value.typeName()));
+        return;
+    }
+    const QVariantMap object = value.toMap();
+    const QVariant id = object.value(QStringLiteral("id"));
+    if (id.typeId() != QMetaType::QString || id.toString().isEmpty()) {
+        MuraLogger::warning(QStringLiteral("#import JSON record without id"));
+        session->addErrorMessage(QStringLiteral("Unknown: ") + QStringLiteral("record without id"));
+        return;
+    }
+    std::weak_ptr<QYImport> weakSelf = weak_from_this();
+    auto job = std::make_shared<ImportBlockJob>([weakSelf, object, uid = id.toString(), session] {
+        if (const auto self = weakSelf.lock())
+            self->importJSONRecord(object, uid, session);
+    });
+    enqueue(job, session);
+}
+
+void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, const QYImportSessionPtr& session)
+{
+    const auto lib = library();
+    if (!lib || !lib->moc())
+        return;
+    auto priv = lib->moc()->zqPrivateMOC();
+    bool changed = false;
+    priv->performAndWait([&] {
+        auto* doc = BaseSchema::zqGetRecordForce<DocumentSchema>(priv.get(), uid);
+        const bool found = doc != nullptr;
+        if (found && (doc->zqIsDeleted() || !session->allowRecordUpdates)) {
+            // A record from outside neither overwrites a document nor brings one back from the
+            // bin, unless the entry that made the batch trusts it.
+            MuraLogger::info(QStringLiteral("#import record ") + uid + QStringLiteral(" exists; left unchanged"));
+            return;
+        }
+        if (!doc)
+            doc = DocumentSchema::zqMakeDocumentSchema(priv.get());
+        if (!doc)
+            return;
+        doc->setValue(QStringLiteral("uid"), uid);
+        doc->setValue(QStringLiteral("importGroupDate"), session->date());
+        DocumentJsonReader::fromJSONObject(*doc, object, {.isDuplicate = found, .trusted = false});
+        changed = true;
+    });
+    if (!changed)
+        return;
+    if (!priv->zqSaveToParent()) {
+        session->addErrorMessage(uid + QStringLiteral(": ") + QStringLiteral("The document could not be saved"));
+        return;
+    }
+    zqRunOnMainAsync([weakLib = std::weak_ptr<QYTabrinoLibrary>(lib), uid] {
+        const auto lib = weakLib.lock();
+        if (!lib || !lib->moc())
+            return;
+        if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(lib->moc().get(), uid);
+            doc && !doc->isDefaultCurrency()) {
+            DocumentExchangeRateRecord record(*doc);
+            QYExchangeRate::shared().asyncUpdateExchangeRateForDocument(
+                record, DocumentExchangeRateContext::forContext(*lib->moc()));
+        }
+    });
+}

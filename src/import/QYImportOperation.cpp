@@ -1,0 +1,774 @@
+#include "import/QYImportOperation.h"
+
+#include "import/EmailMessage.h"
+#include "import/ImportQuestions.h"
+#include "import/ImportTrash.h"
+#include "import/ImportTypes.h"
+
+#include "library/DocumentExchangeRates.h"
+#include "library/QYExchangeRate.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "model/DocumentSchema.h"
+#include "model/ImportServices.h"
+
+#include "foundation/FileSystem.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Localization.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/TextUtils.h"
+#include "foundation/XLogThrowException.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kBusy = QStringLiteral("busy");
+
+QString logName(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("unknown") : name;
+}
+
+} // namespace
+
+std::shared_ptr<QYImportOperation> QYImportOperation::create(const std::shared_ptr<QYTabrinoLibrary>& library,
+                                                             ImportSteps steps)
+{
+    if (!library)
+        throw XLogThrowException::logged(QStringLiteral("QYImportOperation: Library is nil"));
+    return std::shared_ptr<QYImportOperation>(new QYImportOperation(library, std::move(steps)));
+}
+
+QYImportOperation::QYImportOperation(const std::shared_ptr<QYTabrinoLibrary>& library, ImportSteps steps)
+    : fileSystem(FileSystem::local()), m_library(library), m_steps(std::move(steps))
+{
+}
+
+QString QYImportOperation::documentUID() const
+{
+    return m_docUID;
+}
+
+bool QYImportOperation::selectsAfterImport() const
+{
+    // An update replaces the file of a document the user is looking at: it is not selected, and
+    // nothing else of the batch changes because of it.
+    if (!objectUID.isEmpty())
+        return false;
+    return !importSession || importSession->selectAfterImport;
+}
+
+// --- The run ---
+
+void QYImportOperation::main()
+{
+    if (isCancelled())
+        return;
+    const auto library = m_library.lock();
+    if (!library) {
+        MuraLogger::warning(QStringLiteral("#import Library is nil, cannot perform import"));
+        return;
+    }
+    if (!library->moc()) {
+        MuraLogger::warning(QStringLiteral("#import Library moc is nil, cannot perform import"));
+        return;
+    }
+    m_privateMOC = library->moc()->zqPrivateMOC();
+    if (!m_privateMOC) {
+        MuraLogger::warning(QStringLiteral("Error during import: subMoc was not created"));
+        return;
+    }
+
+    Stage failure = mainImport();
+    if (!failure)
+        failure = handleSuccessfulImport();
+    if (failure) {
+        if (isCancelled())
+            cancelCleanup();
+        else
+            handleImportError(*failure);
+    }
+    cleanup();
+    m_holds.clear();
+}
+
+QYImportOperation::Stage QYImportOperation::checkCancelled() const
+{
+    if (isCancelled())
+        return ImportFailure{ImportError::operationCancelled, {}};
+    return std::nullopt;
+}
+
+QYImportOperation::Stage QYImportOperation::mainImport()
+{
+    m_assetOriginal.clear();
+    m_originalData.clear();
+    m_data.clear();
+    if (auto failure = loadExistingObject())
+        return failure;
+    loadImportData();
+    prepareDataFromURL();
+    if (auto failure = checkCancelled())
+        return failure;
+
+    if (isDuplicate()) {
+        MuraLogger::info(QStringLiteral("#import ") + logName(name)
+                         + QStringLiteral(" is a duplicate, skipping import."));
+        if (importSession)
+            importSession->addDuplicate();
+        bool importAnyway = false;
+        if (importSession && !importSession->selectAfterImport)
+            importAnyway = zqRunOnMainActorSync([this] { return askImportDuplicate(); });
+        if (!importAnyway) {
+            m_skipped = true;
+            return std::nullopt;
+        }
+    }
+
+    if (auto failure = createDocument())
+        return failure;
+    if (auto failure = checkCancelled())
+        return failure;
+    if (auto failure = m_context.isRemoteURL ? importRemoteURL() : convertByType())
+        return failure;
+    if (m_data.isEmpty())
+        return ImportFailure{ImportError::fileHasNoContent, {}};
+    if (auto failure = checkWorkingBytesArePDF())
+        return failure;
+    if (auto failure = extractFeaturesAndText())
+        return failure;
+    if (auto failure = checkCancelled())
+        return failure;
+    applyFeatures();
+    if (auto failure = checkCancelled())
+        return failure;
+    return finishDocument();
+}
+
+// --- Preparing the source ---
+
+QYImportOperation::Stage QYImportOperation::loadExistingObject()
+{
+    if (objectUID.isEmpty())
+        return std::nullopt;
+    if (!m_privateMOC)
+        return ImportFailure{ImportError::noPrivateMOC, {}};
+    m_privateMOC->performAndWait(
+        [&] { m_doc = BaseSchema::zqGetRecord<DocumentSchema>(m_privateMOC.get(), objectUID); });
+    if (!m_doc)
+        return ImportFailure{ImportError::objectNotFound, {}};
+    m_docUID = objectUID;
+    m_context.needsValuesFromFeatures = false;
+    return std::nullopt;
+}
+
+void QYImportOperation::loadImportData()
+{
+    if (importData.isEmpty() || importUTI.isEmpty())
+        return;
+    m_originalData = importData;
+    m_data = importData;
+    m_originalUTI = importUTI;
+    m_uti = importUTI;
+}
+
+void QYImportOperation::prepareDataFromURL()
+{
+    if (url.isEmpty())
+        return;
+    if (!url.isLocalFile()) {
+        m_context.isRemoteURL = true;
+        return;
+    }
+    const QString path = url.toLocalFile();
+    if (!ImportTypes::isSupportedFileName(path)) {
+        MuraLogger::warning(QStringLiteral("File type not supported of ") + url.toString());
+        return;
+    }
+    m_assetOriginal = zqGetNormalizedPath(path).value_or(path);
+    // Finder tags and comments have no counterpart the import reads here; the lists stay empty.
+}
+
+bool QYImportOperation::isDuplicate()
+{
+    const auto library = m_library.lock();
+    const QString description = QStringLiteral("<import ") + logName(name) + QLatin1Char('>');
+    if (!library) {
+        MuraLogger::error(QStringLiteral("Library is nil in ") + description);
+        return false;
+    }
+    if (!m_privateMOC) {
+        MuraLogger::error(QStringLiteral("Private MOC is nil in ") + description);
+        return false;
+    }
+    if (!importSession) {
+        MuraLogger::error(QStringLiteral("Import session is nil in ") + description);
+        return false;
+    }
+    std::optional<QString> uid;
+    if (!m_assetOriginal.isEmpty())
+        uid = library->duplicatesCache().findDuplicate(QUrl::fromLocalFile(m_assetOriginal), &m_reservation);
+    else if (!m_originalData.isEmpty())
+        uid = library->duplicatesCache().findDuplicate(m_originalData, &m_reservation);
+    if (!uid)
+        return false;
+    if (!importSession->sourceID.isEmpty())
+        return true;
+
+    bool changed = false;
+    m_privateMOC->performAndWait([&] {
+        auto* found = BaseSchema::zqGetRecord<DocumentSchema>(m_privateMOC.get(), *uid);
+        if (!found)
+            return;
+        if (found->zqIsArchived() && importSession->isManualMode)
+            found->setZqIsArchived(false);
+        found->setValue(QStringLiteral("importGroupDate"), importSession->date());
+        found->setValue(QStringLiteral("statusCode"), 333);
+        changed = true;
+    });
+    if (changed) {
+        if (!m_privateMOC->zqSaveToParent())
+            MuraLogger::warning(QStringLiteral("#import the duplicate found again could not be saved"));
+        NotificationCenter::defaultCenter().postOnMain(NOTIFICATION_shouldUpdateView);
+    }
+    return true;
+}
+
+bool QYImportOperation::askImportDuplicate()
+{
+    const auto questions = zqImportQuestions();
+    return questions && questions->askImportDuplicate();
+}
+
+QYImportOperation::Stage QYImportOperation::createDocument()
+{
+    if (!m_privateMOC)
+        return ImportFailure{ImportError::noPrivateMOC, {}};
+    bool made = true;
+    m_privateMOC->performAndWait([&] {
+        if (!m_doc) {
+            m_doc = DocumentSchema::zqMakeDocumentSchema(m_privateMOC.get());
+            if (!m_doc) {
+                made = false;
+                return;
+            }
+            m_createdDocument = true;
+            m_docUID = m_doc->uid();
+            m_doc->setZqGross(std::nullopt);
+            m_doc->setValue(QStringLiteral("title"), url.isEmpty() ? QString() : QFileInfo(url.path()).fileName());
+            QString notes = importSession ? importSession->notes : QString();
+            if (notes.isEmpty())
+                notes = m_context.notes;
+            m_doc->setValue(QStringLiteral("notes"), notes.isNull() ? QStringLiteral("") : notes);
+            m_doc->setValue(QStringLiteral("importGroupDate"),
+                            importSession ? importSession->date() : QDateTime::currentDateTimeUtc());
+            m_doc->setValue(QStringLiteral("currencyCode"), m_doc->defaultCurrencyCode());
+            m_doc->zqTagsSetByString(m_context.tagNames.value_or(QStringList()));
+        }
+        m_doc->setValue(kBusy, true);
+        if (m_doc->stringValue(QStringLiteral("urlString")).isEmpty() && m_assetOriginal.isEmpty() && !url.isEmpty())
+            m_doc->setValue(QStringLiteral("urlString"), url.toString(QUrl::FullyEncoded));
+    });
+    if (!made)
+        return ImportFailure{ImportError::documentCreationFailed, {}};
+    // The library shows the document as being imported from now on.
+    if (!m_privateMOC->zqSaveToParent())
+        return ImportFailure{ImportError::saveFailed, {}};
+    return std::nullopt;
+}
+
+// --- Converting by type ---
+
+QYImportOperation::Stage QYImportOperation::loadLocalFileData(const QString& path)
+{
+    QByteArray bytes;
+    const FileStatus status = fileSystem->readFile(path, kMaxFileSize, bytes);
+    if (!status.ok()) {
+        MuraLogger::warning(QStringLiteral("Failed to load local file data: ") + status.message());
+        return ImportFailure{ImportError::fileReadFailed, status.message()};
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    m_originalData = bytes;
+    m_data = bytes;
+    m_originalUTI = ImportTypes::typeOfFile(path);
+    m_uti = m_originalUTI;
+    return std::nullopt;
+}
+
+bool QYImportOperation::utiConforms(const QString& type) const
+{
+    return ImportTypes::conforms(m_uti, type);
+}
+
+QYImportOperation::Stage QYImportOperation::convertByType()
+{
+    if (!m_assetOriginal.isEmpty()) {
+        if (auto failure = loadLocalFileData(m_assetOriginal))
+            return failure;
+        if (m_data.isEmpty())
+            return ImportFailure{ImportError::fileHasNoContent, {}};
+    }
+    if (utiConforms(ImportTypes::kPDF))
+        return parseEInvoicePDF();
+    if (utiConforms(ImportTypes::kHTML))
+        return convertHTMLToPDF();
+    if (utiConforms(ImportTypes::kXML))
+        return convertXMLToPDF();
+    if (utiConforms(ImportTypes::kImage))
+        return runOCR();
+    if (utiConforms(ImportTypes::kEmailMessage))
+        return processEmailContent();
+    return ImportFailure{ImportError::unsupportedFileType, {}};
+}
+
+void QYImportOperation::assignGuessedContact()
+{
+    const QString contact = m_doc->zqGuessContact();
+    if (!contact.isEmpty())
+        m_doc->zqAssignSmartContact(contact, false, true);
+}
+
+QYImportOperation::Stage QYImportOperation::parseEInvoicePDF()
+{
+    if (!m_steps.einvoices || m_originalData.isEmpty() || !m_doc)
+        return std::nullopt;
+    m_privateMOC->performAndWait([&] {
+        if (m_steps.einvoices->parseEInvoicePDF(m_originalData, *m_doc, !m_context.needsValuesFromFeatures)) {
+            m_doc->zqTagsSetByString({QStringLiteral("e-invoice")});
+            assignGuessedContact();
+        }
+    });
+    return std::nullopt;
+}
+
+QYImportOperation::Stage QYImportOperation::convertXMLToPDF()
+{
+    if (!m_steps.einvoices || m_originalData.isEmpty() || !m_doc)
+        return std::nullopt;
+    m_privateMOC->performAndWait([&] {
+        const auto pdf = m_steps.einvoices->pdfFromXML(m_originalData, *m_doc, !m_context.needsValuesFromFeatures);
+        if (!pdf || !ImportTypes::isCompletePDF(*pdf))
+            return;
+        m_data = *pdf;
+        m_doc->zqTagsSetByString({QStringLiteral("e-invoice")});
+        assignGuessedContact();
+    });
+    return std::nullopt;
+}
+
+QYImportOperation::Stage QYImportOperation::convertHTMLToPDF()
+{
+    if (!m_steps.html || m_originalData.isEmpty())
+        return ImportFailure{ImportError::htmlConversionFailed, {}};
+    const auto pdf = m_steps.html->pdfFromData(m_originalData);
+    if (!pdf || pdf->isEmpty())
+        return ImportFailure{ImportError::htmlConversionFailed, {}};
+    m_data = *pdf;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
+    return std::nullopt;
+}
+
+QYImportOperation::Stage QYImportOperation::runOCR()
+{
+    if (m_data.isEmpty())
+        return ImportFailure{ImportError::dataMissing, {}};
+    if (m_uti.isEmpty())
+        return ImportFailure{ImportError::utiMissing, {}};
+    if (!m_steps.recognizer) {
+        MuraLogger::warning(QStringLiteral("#import text recognition is not available"));
+        // An image without recognition cannot become the document's PDF.
+        return ImportFailure{ImportError::unsupportedFileType, {}};
+    }
+    const auto pdf = m_steps.recognizer->makeSearchablePDF(m_data, m_uti);
+    if (!pdf || !ImportTypes::isCompletePDF(*pdf))
+        return ImportFailure{ImportError::unsupportedFileType, {}};
+    m_data = *pdf;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
+    return std::nullopt;
+}
+
+// The message's first PDF attachment, else its first image (recognised), else its rendered body.
+// The message itself stays the original file.
+QYImportOperation::Stage QYImportOperation::processEmailContent()
+{
+    if (m_data.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Email without data"));
+        return ImportFailure{ImportError::emailWithoutData, {}};
+    }
+    const auto mail = EmailMessage::fromData(m_data);
+    if (!mail || !m_doc) {
+        MuraLogger::warning(QStringLiteral("No email instance"));
+        return ImportFailure{ImportError::emailProcessingFailed, {}};
+    }
+    m_privateMOC->performAndWait([&] {
+        m_doc->setValue(QStringLiteral("title"), mail->subject);
+        m_doc->setDayDate(mail->date);
+        m_doc->setValue(QStringLiteral("urlString"), mail->urlString);
+    });
+    if (!(importSession && importSession->isAltMode)) {
+        const EmailMessage::Attachment* chosen = nullptr;
+        for (const auto& attachment : mail->attachments)
+            if (ImportTypes::looksLikePDF(attachment.data)) {
+                chosen = &attachment;
+                break;
+            }
+        QString imageType;
+        if (!chosen)
+            for (const auto& attachment : mail->attachments) {
+                imageType = ImportTypes::typeForMime(attachment.mimeType);
+                if (!ImportTypes::conforms(imageType, ImportTypes::kImage))
+                    imageType = ImportTypes::typeForExtension(QFileInfo(attachment.fileName).suffix());
+                if (ImportTypes::conforms(imageType, ImportTypes::kImage)) {
+                    chosen = &attachment;
+                    break;
+                }
+            }
+        if (chosen) {
+            MuraLogger::info(QStringLiteral("#import Email handle attachment"));
+            m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("title"), chosen->fileName); });
+            m_data = chosen->data;
+            if (imageType.isEmpty() || ImportTypes::looksLikePDF(chosen->data)) {
+                m_uti = ImportTypes::kPDF;
+                return std::nullopt;
+            }
+            m_uti = imageType;
+            return m_data.isEmpty() ? std::nullopt : runOCR();
+        }
+    }
+    if (mail->bodyHTML.isEmpty())
+        return ImportFailure{ImportError::emailProcessingFailed, {}};
+    MuraLogger::info(QStringLiteral("#import Email handle html"));
+    QString html = mail->bodyHTML;
+    html.replace(QStringLiteral("<head>"),
+                 QStringLiteral(
+                     "<head><style>\nbody {margin: 2em; font-family: Helvetica, Arial, sans-serif, sans;}\n</style>"));
+    if (!m_steps.html)
+        return ImportFailure{ImportError::htmlConversionFailed, {}};
+    const auto pdf = m_steps.html->pdfFromHTML(html);
+    if (!pdf || pdf->isEmpty())
+        return ImportFailure{ImportError::htmlConversionFailed, {}};
+    m_data = *pdf;
+    m_uti = ImportTypes::kPDF;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
+    return std::nullopt;
+}
+
+// A web address: a PDF or an image is downloaded (http and https only), any other address is
+// rendered as a page. What arrives goes by what it is, not by what the address suggested.
+QYImportOperation::Stage QYImportOperation::importRemoteURL()
+{
+    if (url.isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return ImportFailure{ImportError::unsupportedFileType, {}};
+    const QString extensionType = ImportTypes::typeForExtension(QFileInfo(url.path()).suffix());
+    const bool download = url.host() == u"localhost" || ImportTypes::conforms(extensionType, ImportTypes::kPDF)
+                          || ImportTypes::conforms(extensionType, ImportTypes::kImage);
+    if (!download) {
+        m_originalUTI = ImportTypes::kHTML;
+        m_uti = ImportTypes::kHTML;
+        const auto pdf = m_steps.html ? m_steps.html->pdfFromURL(url) : std::nullopt;
+        if (!pdf || pdf->isEmpty())
+            return ImportFailure{ImportError::htmlConversionFailed, {}};
+        m_data = *pdf;
+        m_uti = ImportTypes::kPDF;
+        return std::nullopt;
+    }
+    if (!m_steps.downloader)
+        return ImportFailure{ImportError::fileHasNoContent, {}};
+    const Download answer = m_steps.downloader->download(url);
+    if (!answer.error.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Failed to load data from URL: ") + answer.error);
+        return ImportFailure{ImportError::fileHasNoContent, {}};
+    }
+    if (answer.data.isEmpty())
+        return std::nullopt;
+    QString type =
+        ImportTypes::looksLikePDF(answer.data) ? ImportTypes::kPDF : ImportTypes::typeForMime(answer.mimeType);
+    m_originalData = answer.data;
+    m_data = answer.data;
+    m_originalUTI = type;
+    m_uti = type;
+    if (ImportTypes::conforms(type, ImportTypes::kImage))
+        return runOCR();
+    return std::nullopt;
+}
+
+// Only a PDF becomes the document's PDF: an XML invoice that was not rendered, a download that
+// is a web page or a file cut short never does.
+QYImportOperation::Stage QYImportOperation::checkWorkingBytesArePDF()
+{
+    if (ImportTypes::isCompletePDF(m_data))
+        return std::nullopt;
+    if (ImportTypes::looksLikePDF(m_data))
+        return ImportFailure{ImportError::damagedPDF, {}};
+    return ImportFailure{ImportError::unsupportedFileType, {}};
+}
+
+// --- Features ---
+
+QYImportOperation::Stage QYImportOperation::extractFeaturesAndText()
+{
+    MuraLogger::info(QStringLiteral("#import Process ") + m_docUID + QStringLiteral(" with uti=")
+                     + (m_uti.isEmpty() ? QStringLiteral("unknown") : m_uti));
+    MuraLogger::debug(QStringLiteral("#import source ") + logName(QFileInfo(url.path()).fileName()));
+    if (auto failure = checkCancelled())
+        return failure;
+    runFeatureScript();
+    if (auto failure = checkCancelled())
+        return failure;
+    if (utiConforms(ImportTypes::kPDF))
+        return handlePDFOCRIfNeeded();
+    return std::nullopt;
+}
+
+void QYImportOperation::runFeatureScript()
+{
+    if (m_context.features || m_data.isEmpty() || !m_steps.features)
+        return;
+    const auto library = m_library.lock();
+    m_context.features = m_steps.features->parseFeaturesForImport(m_data, library.get());
+}
+
+QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
+{
+    QString text;
+    if (m_context.features)
+        text = m_context.features->value(QStringLiteral("text")).toString();
+    int letters = 0;
+    for (const QChar c : std::as_const(text))
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+            ++letters;
+    MuraLogger::debug(QStringLiteral("Result: %1 letters").arg(letters));
+    if (letters >= 9)
+        return std::nullopt;
+    if (!m_steps.recognizer) {
+        MuraLogger::info(QStringLiteral("#import ") + m_docUID
+                         + QStringLiteral(" has no text; recognition not available"));
+        return std::nullopt;
+    }
+    const auto pdf = m_steps.recognizer->makeSearchablePDF(m_data, m_uti);
+    if (pdf && ImportTypes::isCompletePDF(*pdf)) {
+        m_data = *pdf;
+        m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
+    }
+    if (auto failure = checkCancelled())
+        return failure;
+    runFeatureScript();
+    return std::nullopt;
+}
+
+void QYImportOperation::applyFeatures()
+{
+    if (!m_context.features || m_context.features->isEmpty())
+        return;
+    const QVariant textValue = m_context.features->value(QStringLiteral("text"));
+    if (textValue.typeId() != QMetaType::QString)
+        return;
+    const QString text = textValue.toString();
+    if (mura::strip(text).size() < 9 || !m_doc)
+        return;
+    m_privateMOC->performAndWait([&] {
+        if (m_doc->stringValue(QStringLiteral("content")).isEmpty()) {
+            m_doc->setValue(QStringLiteral("content"), text);
+            if (const auto services = zqImportServices())
+                m_doc->setValue(QStringLiteral("metaData"), services->tokenStringForPosition(*m_doc));
+        }
+        if (!m_context.needsValuesFromFeatures)
+            return;
+        if (m_steps.features)
+            m_steps.features->populateDoc(*m_context.features, *m_doc, false);
+        assignGuessedContact();
+        // Only a document in another currency needs a rate.
+        if (!m_doc->isDefaultCurrency()) {
+            DocumentExchangeRateRecord record(*m_doc);
+            QYExchangeRate::shared().updateExchangeRateFromCache(record);
+        }
+    });
+}
+
+// --- Finishing ---
+
+QYImportOperation::Stage QYImportOperation::finishDocument()
+{
+    if (!m_doc)
+        return std::nullopt;
+    if (!m_context.isRemoteURL && !m_assetOriginal.isEmpty())
+        m_privateMOC->performAndWait([&] {
+            if (m_doc->stringValue(QStringLiteral("urlString")).isEmpty())
+                m_doc->setValue(QStringLiteral("urlString"), QUrl::fromLocalFile(m_assetOriginal).toString());
+        });
+    if (auto failure = storeAssets())
+        return failure;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(kBusy, false); });
+    return std::nullopt;
+}
+
+// Stores the PDF and, when it differs, the source file. The library writes each file before it
+// hands out the reference, and the reference's size and checksum must be those of the bytes: only
+// then is the document's file taken to be in the library.
+QYImportOperation::Stage QYImportOperation::storeAssets()
+{
+    const auto library = m_library.lock();
+    if (!library || !m_doc || m_data.isEmpty())
+        return ImportFailure{ImportError::assetStoreFailed, {}};
+    QString fileName;
+    if (!m_assetOriginal.isEmpty())
+        fileName = zqGetLastPathComponent(m_assetOriginal).value_or(m_assetOriginal);
+
+    auto store = [&](const QByteArray& bytes, const QString& mime, const QString& current) -> std::optional<QString> {
+        const auto reference = library->assetStoreLocally(bytes, fileName, mime, current);
+        if (!reference)
+            return std::nullopt;
+        const auto key = DuplicateCache::keyFromAssetUrl(*reference);
+        if (!key || !(*key == DuplicateCache::keyForData(bytes))) {
+            MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
+                                + QStringLiteral(" does not match"));
+            return std::nullopt;
+        }
+        return reference;
+    };
+
+    QString currentAsset;
+    QString currentOriginal;
+    m_privateMOC->performAndWait([&] {
+        currentAsset = m_doc->zqAsset();
+        currentOriginal = m_doc->zqAssetOriginal();
+    });
+    const auto asset = store(m_data, QStringLiteral("application/pdf"), currentAsset);
+    if (!asset)
+        return ImportFailure{ImportError::assetStoreFailed, {}};
+    m_assetReference = *asset;
+    MuraLogger::debug(QStringLiteral("#import originalUTI=")
+                      + (m_originalUTI.isEmpty() ? QStringLiteral("nil") : m_originalUTI) + QStringLiteral(" data=")
+                      + (m_originalData.isEmpty() ? QStringLiteral("nil") : QStringLiteral("exists"))
+                      + QStringLiteral(", mime"));
+    if (!m_originalUTI.isEmpty() && !m_originalData.isEmpty() && m_originalData != m_data) {
+        const auto original = store(m_originalData, ImportTypes::mimeForType(m_originalUTI), currentOriginal);
+        if (!original)
+            return ImportFailure{ImportError::assetStoreFailed, {}};
+        m_originalReference = *original;
+    }
+    m_privateMOC->performAndWait([&] {
+        m_doc->setZqAsset(m_assetReference);
+        if (!m_originalReference.isEmpty())
+            m_doc->setZqAssetOriginal(m_originalReference);
+    });
+    return std::nullopt;
+}
+
+// --- Outcome ---
+
+QYImportOperation::Stage QYImportOperation::handleSuccessfulImport()
+{
+    if (!m_doc) {
+        MuraLogger::debug(QStringLiteral("#import doc is nil, no imports?"));
+        return std::nullopt;
+    }
+    const bool select = selectsAfterImport();
+    m_privateMOC->performAndWait([&] {
+        m_doc->setValue(kBusy, false);
+        m_doc->setValue(QStringLiteral("statusMessage"), QVariant());
+    });
+    if (!m_privateMOC->zqSaveToParent())
+        return ImportFailure{ImportError::saveFailed, {}};
+    if (m_docUID.isEmpty()) {
+        MuraLogger::warning(QStringLiteral("#import Error during import: could not retrieve docUID"));
+        return std::nullopt;
+    }
+    if (importSession && !m_skipped)
+        importSession->addImported(m_docUID);
+    m_reservation.reset(); // the document holds the file now
+    postImportNotifications(m_docUID, select);
+    handleDeleteAfterImport();
+    return std::nullopt;
+}
+
+void QYImportOperation::postImportNotifications(const QString& uid, bool select)
+{
+    zqRunOnMainAsync([uid, select, session = importSession, library = m_library] {
+        if (select)
+            if (const auto lib = library.lock(); lib && lib->moc())
+                if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(lib->moc().get(), uid);
+                    doc && !doc->isDefaultCurrency()) {
+                    DocumentExchangeRateRecord record(*doc);
+                    QYExchangeRate::shared().asyncUpdateExchangeRateForDocument(
+                        record, DocumentExchangeRateContext::forContext(*lib->moc()));
+                }
+        QVariantMap object{{QStringLiteral("docUID"), uid}};
+        object.insert(QStringLiteral("session"), session ? QVariant::fromValue(session) : QVariant());
+        NotificationCenter::defaultCenter().postValue(NOTIFICATION_didImportItem, object);
+        if (select)
+            NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectDocumentByUID, uid);
+    });
+}
+
+void QYImportOperation::handleDeleteAfterImport()
+{
+    if (!importSession || !importSession->deleteAfterImport || m_assetOriginal.isEmpty() || m_skipped)
+        return;
+    // The original goes only while it is still the file the library stored: a file that was
+    // rewritten since it was read stays where it is.
+    const auto onDisk = DuplicateCache::keyForFile(m_assetOriginal);
+    if (!onDisk || !(*onDisk == DuplicateCache::keyForData(m_originalData))) {
+        MuraLogger::warning(QStringLiteral("#import original of ") + m_docUID
+                            + QStringLiteral(" changed after it was read; not moved to the trash"));
+        return;
+    }
+    const QString path = m_assetOriginal;
+    const int delay = trashDelayMs;
+    zqRunOnMainAsync([path, delay] { scheduleTrash(path, delay); });
+}
+
+void QYImportOperation::handleImportError(const ImportFailure& failure)
+{
+    const QString message = failure.message();
+    MuraLogger::warning(QStringLiteral("Error during import: ") + message);
+    QString title;
+    if (m_doc && m_privateMOC)
+        m_privateMOC->performAndWait([&] { title = m_doc->title(); });
+    if (title.isEmpty())
+        title = QStringLiteral("Unknown");
+    if (importSession)
+        importSession->addErrorMessage(title + QStringLiteral(": ") + message);
+    cancelCleanup();
+}
+
+void QYImportOperation::cancelCleanup()
+{
+    if (const auto library = m_library.lock(); library && m_reservation)
+        library->duplicatesCache().releaseReservation(*m_reservation);
+    m_reservation.reset();
+    if (!m_doc || !m_privateMOC)
+        return;
+    bool changed = false;
+    m_privateMOC->performAndWait([&] {
+        if (!m_doc->flagValue(kBusy).value_or(false) && !m_createdDocument)
+            return;
+        changed = true;
+        if (m_createdDocument)
+            m_privateMOC->deleteObject(m_doc);
+        else
+            m_doc->setValue(kBusy, false);
+    });
+    if (changed && !m_privateMOC->zqSaveToParent())
+        MuraLogger::warning(QStringLiteral("#import clean-up of ") + m_docUID + QStringLiteral(" could not be saved"));
+}
+
+void QYImportOperation::cleanup()
+{
+    m_doc = nullptr;
+    m_privateMOC.reset();
+    m_data.clear();
+    m_originalData.clear();
+    m_uti.clear();
+    m_originalUTI.clear();
+    m_assetOriginal.clear();
+    MuraLogger::info(QStringLiteral("#import Import operation finished"));
+}

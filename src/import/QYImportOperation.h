@@ -1,0 +1,135 @@
+#pragma once
+
+#include "import/ImportError.h"
+#include "import/ImportSteps.h"
+#include "import/QYImportSession.h"
+
+#include "library/DuplicateCache.h"
+
+#include "store/ManagedObjectContext.h"
+
+#include "foundation/Operation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DocumentSchema;
+class FileSystem;
+class QYTabrinoLibrary;
+
+// Scratch values of one run.
+struct ImportContext
+{
+    bool isRemoteURL = false;
+    bool needsValuesFromFeatures = true;
+    std::optional<QStringList> tagNames;
+    QString notes;
+    std::optional<QVariantMap> features;
+};
+
+// The job that turns one item (a file, a web address, bytes of a type, or a new file for an
+// existing document) into one document of the library. It works in a private child context of
+// the library's main context, runs its stages with cancellation checks between them, stores the
+// files through the library's asset store and saves into the main context, from where the sync
+// engine writes the change for the other computers. A failure or cancellation removes the
+// document it created and frees the file's duplicate reservation.
+class QYImportOperation : public Operation, public std::enable_shared_from_this<QYImportOperation>
+{
+public:
+    // Throws XLogThrowException without a library.
+    static std::shared_ptr<QYImportOperation> create(const std::shared_ptr<QYTabrinoLibrary>& library,
+                                                     ImportSteps steps = {});
+
+    // --- Inputs, set before the operation is queued ---
+    QString objectUID; // update mode: the document whose file is replaced
+    QUrl url;
+    QByteArray importData;
+    QString importUTI;
+    QYImportSessionPtr importSession;
+    QString name;
+    // The file system the source is read through.
+    std::shared_ptr<FileSystem> fileSystem;
+    // How long after a successful import the original goes to the trash.
+    int trashDelayMs = 2000;
+    // Something to keep while the operation is queued or runs (the end of its batch, the module's
+    // job count): let go when the run ends or the queue drops the operation.
+    void addHold(std::shared_ptr<void> hold) { m_holds.push_back(std::move(hold)); }
+
+    // The document being made or updated (its uid), once there is one.
+    QString documentUID() const;
+
+    // Largest source file the import reads.
+    static constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
+
+protected:
+    void main() override;
+
+private:
+    QYImportOperation(const std::shared_ptr<QYTabrinoLibrary>& library, ImportSteps steps);
+
+    // The outcome of the stages: nothing when they all succeeded or the item was skipped.
+    using Stage = std::optional<ImportFailure>;
+
+    Stage mainImport();
+    Stage checkCancelled() const;
+    Stage loadExistingObject();
+    void loadImportData();
+    void prepareDataFromURL();
+    bool isDuplicate();
+    bool askImportDuplicate();
+    Stage createDocument();
+    Stage loadLocalFileData(const QString& path);
+    Stage convertByType();
+    Stage importRemoteURL();
+    Stage parseEInvoicePDF();
+    Stage convertXMLToPDF();
+    Stage convertHTMLToPDF();
+    Stage runOCR();
+    Stage processEmailContent();
+    Stage checkWorkingBytesArePDF();
+    Stage extractFeaturesAndText();
+    void runFeatureScript();
+    Stage handlePDFOCRIfNeeded();
+    void applyFeatures();
+    Stage finishDocument();
+    Stage storeAssets();
+    Stage handleSuccessfulImport();
+    void postImportNotifications(const QString& uid, bool select);
+    void handleDeleteAfterImport();
+    void handleImportError(const ImportFailure& failure);
+    void cancelCleanup();
+    void cleanup();
+    bool utiConforms(const QString& type) const;
+    void assignGuessedContact();
+    bool selectsAfterImport() const;
+
+    std::weak_ptr<QYTabrinoLibrary> m_library;
+    ImportSteps m_steps;
+    ImportContext m_context;
+    ManagedObjectContextPtr m_privateMOC;
+    DocumentSchema* m_doc = nullptr; // lives in m_privateMOC
+    QString m_docUID;
+    bool m_createdDocument = false;
+    bool m_skipped = false;
+    QString m_assetOriginal;
+    QByteArray m_originalData;
+    QString m_originalUTI;
+    QByteArray m_data;
+    QString m_uti;
+    QString m_assetReference;
+    QString m_originalReference;
+    std::optional<DuplicateCache::AssetKey> m_reservation;
+    std::vector<std::shared_ptr<void>> m_holds;
+};
+
+using QYImportOperationPtr = std::shared_ptr<QYImportOperation>;
+
+// How a notification carries a session.
+Q_DECLARE_METATYPE(QYImportSessionPtr)

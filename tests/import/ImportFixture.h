@@ -1,0 +1,199 @@
+#pragma once
+
+// A library opened by the real library objects with the import module and observed folders
+// attached, and the steps the other parts of the import build stood in for by small doubles.
+
+#include "import/ImportQuestions.h"
+#include "import/ImportSteps.h"
+#include "import/QYImport.h"
+#include "import/folders/QYSources.h"
+
+#include "library/LibraryModules.h"
+
+#include "model/DocumentSchema.h"
+
+#include "foundation/OperationQueue.h"
+#include "foundation/ScopedService.h"
+
+#include "library/LibraryFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <atomic>
+
+namespace importtest {
+
+// A one-page PDF whose page shows `text` (Latin-1, no parentheses or backslashes).
+inline QByteArray textPDF(const QByteArray& text)
+{
+    const QByteArray stream = "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+        ">>",
+        "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Stands in for the feature script: the text is what the page shows; "gross" is the number
+// after "Betrag".
+class FakeFeatures : public FeatureReader
+{
+public:
+    std::optional<QVariantMap> parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary*) override
+    {
+        ++calls;
+        const auto match = QRegularExpression(QStringLiteral("\\((.*)\\) Tj")).match(QString::fromLatin1(pdf));
+        if (!match.hasMatch() || match.captured(1).trimmed().isEmpty())
+            return std::nullopt;
+        QVariantMap answer{{QStringLiteral("text"), match.captured(1)}};
+        const auto gross = QRegularExpression(QStringLiteral("Betrag (\\d+\\.\\d\\d)")).match(match.captured(1));
+        if (gross.hasMatch())
+            answer.insert(QStringLiteral("gross"), gross.captured(1));
+        return answer;
+    }
+    void populateDoc(const QVariantMap& info, DocumentSchema& doc, bool skipValues) override
+    {
+        if (skipValues || !info.contains(QStringLiteral("gross")))
+            return;
+        doc.setZqGross(Decimal::fromString(info.value(QStringLiteral("gross")).toString()));
+    }
+    std::atomic<int> calls{0};
+};
+
+// Answers the import's questions as a test says.
+class FakeQuestions : public ImportQuestions
+{
+public:
+    bool askImportDuplicate() override { return importDuplicate; }
+    TrackFolderAnswer askTrackFolder(const QString&, bool& neverAskAgain) override
+    {
+        ++trackOffers;
+        neverAskAgain = false;
+        return TrackFolderAnswer::no;
+    }
+    bool confirmObservedFolder(const QString&) override
+    {
+        ++confirmations;
+        return confirmFolders;
+    }
+    MissingFolderAnswer askMissingFolder(const QString&) override { return MissingFolderAnswer::keep; }
+    void showImportErrors(const QString&, const QStringList& messages) override { shownErrors += messages; }
+
+    bool importDuplicate = false;
+    bool confirmFolders = false;
+    int trackOffers = 0;
+    int confirmations = 0;
+    QStringList shownErrors;
+};
+
+// Makes the modules the application's shell makes.
+class ImportShell : public LibraryShell
+{
+public:
+    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    {
+        module = QYImport::create(steps);
+        module->trashDelayMs = 0;
+        return module;
+    }
+    std::shared_ptr<LibrarySourcesModule> makeSources() override
+    {
+        sources = QYSources::create(clock);
+        return sources;
+    }
+
+    ImportSteps steps;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<QYImport> module;
+    std::shared_ptr<QYSources> sources;
+};
+
+class ImportFixture : public librarytest::LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        features = std::make_shared<FakeFeatures>();
+        shell->steps.features = features;
+        folder = root.filePath(QStringLiteral("inbox"));
+        QDir().mkpath(folder);
+    }
+
+    // The library of computer A, its window made and its import queue released.
+    QYTabrinoLibraryPtr openWithImport()
+    {
+        auto library = open(computerA);
+        if (!library)
+            return nullptr;
+        library->makeWindowControllers();
+        shell->module->kickOffImports();
+        return library;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(folder).filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // Imports the files as one batch a user started and waits for the batch's end.
+    QYImportSessionPtr importBatch(const QList<QUrl>& urls, QYImportSessionPtr session = {})
+    {
+        if (!session) {
+            session = std::make_shared<QYImportSession>();
+            session->isManualMode = true;
+        }
+        shell->module->addImportWithUrls(urls, session);
+        waitForQueue();
+        return session;
+    }
+
+    // Until the queue has run empty and the main thread has taken in what the jobs posted.
+    void waitForQueue()
+    {
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return shell->module->importQueue()->operationCount() == 0; }, 60000));
+        testsupport::pumpFor(50);
+    }
+
+    // The documents of the library that are not deleted.
+    QList<DocumentSchema*> documents(QYTabrinoLibrary& library)
+    {
+        QList<DocumentSchema*> docs;
+        for (ManagedObject* object : library.moc()->zqFetch(QStringLiteral("DocumentSchema"),
+                                                            Predicate::withFormat(QStringLiteral("deleted_ <> TRUE"))))
+            docs.append(static_cast<DocumentSchema*>(object));
+        return docs;
+    }
+
+    std::shared_ptr<ImportShell> shell = std::make_shared<ImportShell>();
+    ScopedService<LibraryShell> shellGuard{shell};
+    std::shared_ptr<FakeQuestions> questions = std::make_shared<FakeQuestions>();
+    ScopedService<ImportQuestions> questionsGuard{questions};
+    std::shared_ptr<FakeFeatures> features;
+    QString folder;
+};
+
+} // namespace importtest

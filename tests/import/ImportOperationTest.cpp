@@ -1,0 +1,197 @@
+#include "ImportFixture.h"
+
+#include "import/QYImportOperation.h"
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+
+#include "support/FailingFileSystem.h"
+#include "support/TestFolders.h"
+
+using namespace importtest;
+
+namespace {
+
+class ImportOperationTest : public ImportFixture
+{
+};
+
+const QByteArray kInvoice = "Rechnung 4711 Stadtwerke Betrag 119.00 EUR";
+
+} // namespace
+
+// A text PDF becomes a document with its file stored, its text and values from the feature script
+// and a change record for the other computers; the same file again is refused as a duplicate.
+TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF(kInvoice);
+    const QString path = writeFile(QStringLiteral("rechnung.pdf"), pdf);
+    QStringList imported;
+    const int token = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_didImportItem, nullptr,
+        [&](const Notification& n) { imported.append(n.value.toMap().value(QStringLiteral("docUID")).toString()); });
+
+    auto session = importBatch({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_TRUE(session->errorMessages().isEmpty()) << session->errorMessages().join(u'\n').toStdString();
+    auto docs = documents(*library);
+    ASSERT_EQ(docs.size(), 1);
+    DocumentSchema* doc = docs.first();
+    EXPECT_EQ(imported, QStringList{doc->uid()});
+    EXPECT_EQ(doc->title(), QStringLiteral("rechnung.pdf"));
+    EXPECT_FALSE(doc->flagValue(QStringLiteral("busy")).value_or(true));
+    EXPECT_EQ(doc->stringValue(QStringLiteral("content")), QString::fromLatin1(kInvoice));
+    EXPECT_EQ(doc->zqGross(), Decimal::fromString(u"119.00"));
+    EXPECT_EQ(doc->zqAssetData(), pdf);
+    // A PDF imported unchanged has no separate original.
+    EXPECT_TRUE(doc->zqAssetOriginal().isEmpty());
+    EXPECT_EQ(doc->dateValue(QStringLiteral("importGroupDate")), session->date());
+    EXPECT_EQ(doc->stringValue(QStringLiteral("urlString")), QUrl::fromLocalFile(path).toString());
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return holdsRecord(recordsOfClient(library->sync()->localClientId()), doc->uid()); }, 20000));
+
+    auto again = importBatch({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(again->importCount(), 0);
+    EXPECT_EQ(again->duplicateCount(), 1);
+    EXPECT_TRUE(again->errorMessages().isEmpty());
+    docs = documents(*library);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->integerValue(QStringLiteral("statusCode")), 333);
+    EXPECT_EQ(docs.first()->dateValue(QStringLiteral("importGroupDate")), again->date());
+    NotificationCenter::defaultCenter().removeObserver(token);
+    library->close();
+}
+
+// A duplicate in a batch that does not select asks the user; "yes" makes a second document.
+TEST_F(ImportOperationTest, DuplicateIsImportedAgainOnlyWhenTheUserSaysSo)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QString path = writeFile(QStringLiteral("a.pdf"), textPDF(kInvoice));
+    importBatch({QUrl::fromLocalFile(path)});
+    for (const bool answer : {false, true}) {
+        questions->importDuplicate = answer;
+        auto session = std::make_shared<QYImportSession>();
+        session->selectAfterImport = false;
+        importBatch({QUrl::fromLocalFile(path)}, session);
+        EXPECT_EQ(session->importCount(), answer ? 1 : 0);
+    }
+    EXPECT_EQ(documents(*library).size(), 2);
+    library->close();
+}
+
+// What is not a whole PDF fails with a clear message and leaves no document behind; the file's
+// duplicate reservation is released, so the file imports once it can be read.
+TEST_F(ImportOperationTest, FailuresLeaveNothingBehind)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF(kInvoice);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    };
+    const QList<Case> cases{
+        {"cut.pdf", pdf.left(pdf.size() / 2), "The PDF file is damaged or incomplete"},
+        {"empty.pdf", QByteArray(), "File has no content"},
+        {"notes.txt", "plain text", "Unsupported file type"},
+        {"fake.pdf", "<html>no pdf</html>", "Unsupported file type"},
+        // A PDF under a name the import does not take.
+        {"invoice.bin", pdf, "Unsupported file type"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(QString::fromLatin1(c.name), c.bytes);
+        auto session = importBatch({QUrl::fromLocalFile(path)});
+        EXPECT_EQ(session->importCount(), 0) << c.name;
+        EXPECT_EQ(session->errorMessages(),
+                  QStringList{QString::fromLatin1(c.name) + QStringLiteral(": ") + QString::fromLatin1(c.message)})
+            << c.name;
+    }
+    EXPECT_TRUE(documents(*library).isEmpty());
+
+    // A read that fails: afterwards the same file is no duplicate.
+    const QString path = writeFile(QStringLiteral("later.pdf"), pdf);
+    auto failing = std::make_shared<testsupport::FailingFileSystem>();
+    failing->failOn(testsupport::FailingFileSystem::Operation::read, QStringLiteral("later\\.pdf"));
+    auto op = QYImportOperation::create(library, shell->module->steps());
+    op->url = QUrl::fromLocalFile(path);
+    op->importSession = std::make_shared<QYImportSession>();
+    op->fileSystem = failing;
+    shell->module->importQueue()->addOperation(op);
+    waitForQueue();
+    EXPECT_EQ(op->importSession->errorMessages().size(), 1);
+    EXPECT_TRUE(documents(*library).isEmpty());
+    auto session = importBatch({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(session->importCount(), 1);
+    library->close();
+}
+
+// A file the library cannot store is a failed import: no document, no count, and the original
+// stays where it was even when the batch asks for it to go.
+TEST_F(ImportOperationTest, StoreFailureIsFailureAndKeepsTheOriginal)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    // The asset folder replaced by a file: no asset can be written.
+    ASSERT_TRUE(QDir(package + QStringLiteral("/assets")).removeRecursively());
+    QFile blocker(package + QStringLiteral("/assets"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = writeFile(QStringLiteral("keep.pdf"), textPDF(kInvoice));
+    auto session = std::make_shared<QYImportSession>();
+    session->deleteAfterImport = true;
+    importBatch({QUrl::fromLocalFile(path)}, session);
+    EXPECT_EQ(session->importCount(), 0);
+    EXPECT_EQ(session->errorMessages(),
+              QStringList{QStringLiteral("keep.pdf: The file could not be stored in the library")});
+    EXPECT_TRUE(documents(*library).isEmpty());
+    testsupport::pumpFor(50);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    library->close();
+}
+
+// With "delete after import" the original goes to the trash once the library holds it.
+TEST_F(ImportOperationTest, OriginalGoesToTrashAfterItIsStored)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF(kInvoice);
+    const QString path = writeFile(QStringLiteral("trash-me.pdf"), pdf);
+    auto session = std::make_shared<QYImportSession>();
+    session->deleteAfterImport = true;
+    importBatch({QUrl::fromLocalFile(path)}, session);
+    EXPECT_EQ(session->importCount(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !QFileInfo::exists(path); }));
+    EXPECT_TRUE(QFileInfo::exists(testsupport::TestFolders::trashFolder() + QStringLiteral("/trash-me.pdf")));
+    library->close();
+}
+
+// Cancelling a running batch leaves only whole documents: each is either imported with its file,
+// or not there.
+TEST_F(ImportOperationTest, CancelledBatchLeavesNoHalfMadeDocument)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    QList<QUrl> urls;
+    for (int i = 0; i < 40; ++i)
+        urls.append(QUrl::fromLocalFile(writeFile(QStringLiteral("doc%1.pdf").arg(i),
+                                                  textPDF("Rechnung " + QByteArray::number(i) + " Betrag 1.00"))));
+    auto session = std::make_shared<QYImportSession>();
+    shell->module->addImportWithUrls(urls, session);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return features->calls.load() >= 3; }, 20000));
+    shell->module->stopAllWithCompletionBlock({});
+    waitForQueue();
+    const auto docs = documents(*library);
+    EXPECT_LT(docs.size(), 40);
+    EXPECT_EQ(docs.size(), session->importCount());
+    for (DocumentSchema* doc : docs) {
+        EXPECT_FALSE(doc->flagValue(QStringLiteral("busy")).value_or(true));
+        EXPECT_TRUE(doc->zqAssetData().has_value());
+    }
+    EXPECT_TRUE(session->errorMessages().isEmpty());
+    library->close();
+}

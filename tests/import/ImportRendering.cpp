@@ -1,0 +1,204 @@
+// The import of what has to be rendered (HTML files, web pages, e-mail bodies) and of a folder of
+// mixed files. Rendering needs a GUI application, so this program has a main of its own.
+
+#include "ImportFixture.h"
+
+#include "import/QYProcessHTML.h"
+
+#include "support/TestFolders.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace importtest;
+
+namespace {
+
+// The text pdftotext finds in a PDF.
+QString pdfText(const QByteArray& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-"), QStringLiteral("-")});
+    process.write(pdf);
+    process.closeWriteChannel();
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QByteArray eml(const QByteArray& subject, const QByteArray& html, const QByteArray& pdfName = {},
+               const QByteArray& pdf = {})
+{
+    QByteArray text = "From: Stadtwerke <billing@example.org>\r\nTo: me@example.org\r\nSubject: " + subject
+                      + "\r\nDate: Fri, 15 Mar 2024 10:00:00 +0000\r\nMessage-ID: <4711@example.org>\r\n"
+                        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                        "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                      + html + "\r\n";
+    if (!pdfName.isEmpty())
+        text += "--b1\r\nContent-Type: application/pdf; name=\"" + pdfName
+                + "\"\r\nContent-Disposition: attachment; filename=\"" + pdfName
+                + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + pdf.toBase64() + "\r\n";
+    return text + "--b1--\r\n";
+}
+
+// A local server that counts who asks it for something.
+class CountingServer
+{
+public:
+    CountingServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                socket->disconnectFromHost();
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+
+    QTcpServer server;
+    int connections = 0;
+};
+
+class ImportRenderingTest : public ImportFixture
+{
+protected:
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        renderer = std::make_shared<QYProcessHTML>();
+        shell->steps.html = renderer;
+    }
+
+    std::shared_ptr<QYProcessHTML> renderer;
+};
+
+} // namespace
+
+// A page that refers to a local file and to a remote image is printed without either: the local
+// file's text is not in the PDF and the server is never asked.
+TEST_F(ImportRenderingTest, HtmlLoadsNeitherLocalFilesNorRemoteImages)
+{
+    CountingServer server;
+    const QString secret = writeFile(QStringLiteral("secret.txt"), "SECRETWORDS");
+    const QByteArray html = "<html><head><title>t</title></head><body><h1>Rechnung 4711</h1>"
+                            "<iframe src=\""
+                            + QUrl::fromLocalFile(secret).toEncoded()
+                            + "\"></iframe>"
+                              "<img src=\""
+                            + server.base().toUtf8()
+                            + "/pixel.png\">"
+                              "<link rel=\"stylesheet\" href=\""
+                            + server.base().toUtf8() + "/style.css\"></body></html>";
+    std::optional<QByteArray> pdf;
+    ASSERT_TRUE(testsupport::runOnWorker([&] { pdf = renderer->pdfFromData(html); }, 60000));
+    ASSERT_TRUE(pdf);
+    const QString text = pdfText(*pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rechnung 4711"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SECRETWORDS")));
+    testsupport::pumpFor(100);
+    EXPECT_EQ(server.connections, 0);
+    EXPECT_GE(renderer->refusedRequests(), 2);
+}
+
+// A web address whose page cannot be loaded gives no PDF (not an empty page).
+TEST_F(ImportRenderingTest, PageThatDoesNotLoadGivesNoPdf)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/page").arg(closed.serverPort()));
+    closed.close();
+    std::optional<QByteArray> pdf;
+    ASSERT_TRUE(testsupport::runOnWorker([&] { pdf = renderer->pdfFromURL(url); }, 60000));
+    EXPECT_FALSE(pdf);
+    std::optional<QByteArray> local;
+    ASSERT_TRUE(testsupport::runOnWorker(
+        [&] { local = renderer->pdfFromURL(QUrl(QStringLiteral("file:///etc/hostname"))); }, 60000));
+    EXPECT_FALSE(local);
+}
+
+// A folder of mixed files: one document for each file that can be imported, a clear message for
+// each other, and nothing half-made.
+TEST_F(ImportRenderingTest, MixedFolderGivesOneDocumentPerImportableFile)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF("Rechnung 1 Betrag 10.00");
+    const QByteArray attached = textPDF("Rechnung 2 Betrag 20.00");
+    writeFile(QStringLiteral("mixed/a.pdf"), pdf);
+    writeFile(QStringLiteral("mixed/page.html"),
+              "<html><head></head><body><p>Rechnung 3 Betrag 30.00</p></body></html>");
+    writeFile(QStringLiteral("mixed/with-pdf.eml"),
+              eml("Ihre Rechnung", "<p>siehe Anhang</p>", "rechnung-2.pdf", attached));
+    writeFile(QStringLiteral("mixed/body.eml"),
+              eml("Bestellung", "<html><head></head><body><p>Bestellung 4</p></body></html>"));
+    writeFile(QStringLiteral("mixed/photo.jpg"),
+              QByteArray::fromHex("ffd8ffe000104a464946000101") + QByteArray(64, '\0'));
+    writeFile(QStringLiteral("mixed/notes.txt"), "just text");
+    writeFile(QStringLiteral("mixed/empty.pdf"), QByteArray());
+    writeFile(QStringLiteral("mixed/cut.pdf"), pdf.left(pdf.size() / 2));
+    writeFile(QStringLiteral("mixed/.hidden.pdf"), textPDF("hidden"));
+
+    auto session = importBatch({QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("mixed")))});
+    QStringList titles;
+    for (DocumentSchema* doc : documents(*library)) {
+        titles.append(doc->title());
+        EXPECT_FALSE(doc->flagValue(QStringLiteral("busy")).value_or(true)) << doc->title().toStdString();
+        const auto stored = doc->zqAssetData();
+        ASSERT_TRUE(stored) << doc->title().toStdString();
+        EXPECT_TRUE(stored->startsWith("%PDF-")) << doc->title().toStdString();
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Bestellung"), QStringLiteral("a.pdf"), QStringLiteral("page.html"),
+                                   QStringLiteral("rechnung-2.pdf")}));
+    QStringList errors = session->errorMessages();
+    errors.sort();
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("cut.pdf: The PDF file is damaged or incomplete"),
+                                   QStringLiteral("empty.pdf: File has no content"),
+                                   QStringLiteral("notes.txt: Unsupported file type"),
+                                   // Until text recognition is in, an image cannot become a PDF.
+                                   QStringLiteral("photo.jpg: Unsupported file type")}));
+    EXPECT_EQ(session->importCount(), 4);
+    EXPECT_EQ(questions->shownErrors.size(), 4);
+
+    // The e-mail keeps the message as its original and its attachment as its PDF.
+    for (DocumentSchema* doc : documents(*library))
+        if (doc->title() == u"rechnung-2.pdf") {
+            EXPECT_EQ(doc->zqAssetData(), attached);
+            EXPECT_TRUE(doc->zqAssetOriginalData().value_or(QByteArray()).contains("Message-ID: <4711@example.org>"));
+            EXPECT_EQ(doc->stringValue(QStringLiteral("urlString")), QStringLiteral("mid:4711@example.org"));
+        }
+    library->close();
+}
+
+// The web engine's own code frees some objects through a base of another size; that is its
+// business, not this program's. Its libraries keep a few strings to the end; the slow unwinder
+// finds the library that made them, so that the suppressions of system libraries apply.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
+}
+
+int main(int argc, char** argv)
+{
+    if (!testsupport::TestFolders::setUp())
+        return 1;
+    int result = 0;
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QGuiApplication app(argc, argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("papyrant-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("papyrant-tests"));
+        ScopedService<Trash> trash(std::make_shared<testsupport::FolderTrash>());
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+        UserDefaults::standard().synchronize();
+    }
+    testsupport::TestFolders::tearDown();
+    return result;
+}
