@@ -108,15 +108,8 @@ bool QYView::event(QEvent* event)
 
 void QYView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QYMenuDelegate* delegate = m_menuDelegate.get()) {
-        if (const auto answer = delegate->menuForView(this, event))
-            m_menu = *answer;
-    }
-    if (m_menu) {
-        m_menu->exec(event->globalPos());
-        return;
-    }
-    QWidget::contextMenuEvent(event);
+    if (!runContextMenu(this, m_menuDelegate.get(), m_menu, event, false))
+        QWidget::contextMenuEvent(event);
 }
 
 void QYView::paintEvent(QPaintEvent*)
