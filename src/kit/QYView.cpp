@@ -22,13 +22,8 @@ QYView::~QYView() = default;
 
 bool QYView::setValueForUndefinedKey(const QString& key, const QVariant& value)
 {
-    const QList<IBKeyEntry> table = {
-        {{QStringLiteral("localize")}, [this](const QVariant& v) { m_localize = mura::toBool(v); }},
-        {{QStringLiteral("localizeprefix"), QStringLiteral("prefix")},
-         [this](const QVariant& v) {
-             m_localize = true;
-             m_localizationPrefix = mura::toString(v);
-         }},
+    QList<IBKeyEntry> table = localizationKeys(m_localize, m_localizationPrefix);
+    table += {
         {{QStringLiteral("color"), QStringLiteral("bgcolor"), QStringLiteral("background"), QStringLiteral("bg"),
           QStringLiteral("backgroundcolor")},
          [this](const QVariant& v) { setBackgroundFromValue(v); }},
