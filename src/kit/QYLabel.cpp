@@ -37,7 +37,7 @@ bool QYLabel::setValueForUndefinedKey(const QString& key, const QVariant& value)
 
 void QYLabel::applyRaised()
 {
-    // A light copy of the text one pixel below it, in the theme's light colour.
+    // A copy of the text one pixel below it: light on a light window, dark on a dark one.
     auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
     if (!effect) {
         effect = new QGraphicsDropShadowEffect(this);
@@ -45,7 +45,8 @@ void QYLabel::applyRaised()
         effect->setOffset(0, 1);
         setGraphicsEffect(effect);
     }
-    effect->setColor(palette().color(QPalette::Light));
+    const bool lightWindow = palette().color(QPalette::Window).lightness() >= 128;
+    effect->setColor(palette().color(lightWindow ? QPalette::Light : QPalette::Shadow));
 }
 
 bool QYLabel::event(QEvent* event)
