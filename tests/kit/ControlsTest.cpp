@@ -8,6 +8,7 @@
 #include "kit/QYPopUpButton.h"
 #include "kit/QYTextEditorField.h"
 #include "kit/QYTextField.h"
+#include "kit/QYTextView.h"
 #include "kit/ZqLazyTextField.h"
 
 #include "foundation/Localization.h"
@@ -298,4 +299,17 @@ TEST(DynamicPlaceholder, NothingShowsNone)
     EXPECT_EQ(field.placeholderText(), QStringLiteral("DE02 1203 0000"));
     setDynamicPlaceholderString(&field, std::nullopt);
     EXPECT_EQ(field.placeholderText(), QString());
+}
+
+TEST(QYTextView, TabMovesTheFocus)
+{
+    FieldWindow<QYTextView> w;
+    w.field->setTag(7);
+    w.field->setFocus();
+    QTest::keyClick(w.field, Qt::Key_Tab);
+    EXPECT_TRUE(w.other->hasFocus());
+    QTest::keyClick(w.other, Qt::Key_Backtab);
+    EXPECT_TRUE(w.field->hasFocus());
+    EXPECT_EQ(w.field->toPlainText(), QString());
+    EXPECT_EQ(w.field->tag(), 7);
 }
