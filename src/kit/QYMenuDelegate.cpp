@@ -1,5 +1,6 @@
 #include "kit/QYMenuDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QObject>
 
 std::optional<QMenu*> QYMenuDelegate::menuForView(QWidget*, QContextMenuEvent*)
@@ -24,4 +25,19 @@ QYMenuDelegate* MenuDelegateRef::get() const
     if (m_guarded && !m_guard)
         return nullptr;
     return m_delegate;
+}
+
+bool runContextMenu(QWidget* view, QYMenuDelegate* delegate, QPointer<QMenu>& menu, QContextMenuEvent* event,
+                    bool tellClosed)
+{
+    if (delegate)
+        if (const auto answer = delegate->menuForView(view, event))
+            menu = *answer;
+    if (!menu)
+        return false;
+    QPointer<QMenu> shown = menu;
+    shown->exec(event->globalPos());
+    if (tellClosed && delegate && shown)
+        delegate->didCloseMenu(shown, event);
+    return true;
 }

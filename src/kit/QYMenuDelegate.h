@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 
 #include <optional>
 
 class QContextMenuEvent;
-class QMenu;
 class QWidget;
 
 // The owner of a view that supplies its context menu and hears when the menu has closed. Both
@@ -33,3 +33,9 @@ private:
     QPointer<QObject> m_guard;
     bool m_guarded = false;
 };
+
+// The context menu of `view` for `event`: the delegate's answer, when it gives one, replaces
+// `menu`; then `menu` is shown, when there is one, and afterwards the delegate is told it closed
+// when `tellClosed`. False when there was no menu to show.
+bool runContextMenu(QWidget* view, QYMenuDelegate* delegate, QPointer<QMenu>& menu, QContextMenuEvent* event,
+                    bool tellClosed);

@@ -89,10 +89,10 @@ void QYSplitView::awakeFromNib()
     checkTwoPanes("We need exactly 2 subviews, not more not less", "self.subviews.count == 2");
 }
 
-void QYSplitView::checkTwoPanes(const char* message, const char* expression)
+void QYSplitView::checkTwoPanes(const char* message, const char* expression, std::source_location loc)
 {
     if (count() != 2)
-        qyAssertWarn(QString::fromLatin1(message), expression);
+        qyAssertWarn(QString::fromLatin1(message), expression, loc);
 }
 
 double QYSplitView::splitLength() const

@@ -4,6 +4,8 @@
 
 #include <QSplitter>
 
+#include <source_location>
+
 // A split view of exactly two panes with a one-pixel divider, whose pane sizes stay within limits
 // set in its .ui file ("minleft"/"mintop", "maxleft"/"maxtop", "minright"/"minbottom",
 // "maxright"/"maxbottom") and which keeps the first pane's size on resize, or the second's with
@@ -50,7 +52,8 @@ protected:
 
 private:
     friend class QYSplitHandle;
-    void checkTwoPanes(const char* message, const char* expression);
+    void checkTwoPanes(const char* message, const char* expression,
+                       std::source_location loc = std::source_location::current());
     void rememberSizes();
 
     SplitLimits m_limits;
