@@ -308,15 +308,19 @@ TEST(EmbeddedImages, ImagesForCallersCountThreeHundredPixelsAnInch)
     EXPECT_EQ(imageFromExtracted(ExtractedImage{jpegBytes(30, 20)})->pixels().size(), QSize(30, 20));
     EXPECT_FALSE(imageFromExtracted(ExtractedImage{QByteArray("not an image")}).has_value());
 
+    QImage jpxPixels(24, 12, QImage::Format_RGB32);
+    jpxPixels.fill(Qt::gray);
+    const QByteArray jpx = smartDataForJPG2000(Image::fromPixels(jpxPixels), 0.8).value();
     const auto page = pageWith({{"Scan", rgbImage(30, 20), repeated({0, 0, 0}, 600), ""},
-                                {"Photo", rgbImage(4, 4), jpegBytes(4, 4), "/DCTDecode"}});
+                                {"Photo", rgbImage(4, 4), jpegBytes(4, 4), "/DCTDecode"},
+                                {"Jpx", "<< /Subtype /Image /Width 24 /Height 12 >>", jpx, "/JPXDecode"}});
     ASSERT_TRUE(page);
     const QList<Image> images = page->extractEmbeddedImages();
-    ASSERT_EQ(images.size(), 2);
+    ASSERT_EQ(images.size(), 3);
     QList<QSize> sizes;
     for (const Image& image : images)
         sizes.append(image.pixels().size());
-    EXPECT_TRUE(sizes.contains(QSize(30, 20)) && sizes.contains(QSize(4, 4)));
+    EXPECT_TRUE(sizes.contains(QSize(30, 20)) && sizes.contains(QSize(4, 4)) && sizes.contains(QSize(24, 12)));
 }
 
 TEST(EmbeddedImages, NamesUnderAKey)
