@@ -332,3 +332,22 @@ TEST(EmbeddedImages, NamesUnderAKey)
     EXPECT_FALSE(names(dict, "/Num").has_value());
     EXPECT_FALSE(names(dict, "/Missing").has_value());
 }
+
+// The scan of a scanned page is its largest image, whatever order the resources list them in.
+TEST(EmbeddedImages, LargestImageIsTheScan)
+{
+    for (const auto& [small, large] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
+        const auto page = pageWith({{small, rgbImage(1000, 1000, "/DeviceGray"), repeated({0}, 1000 * 1000), ""},
+                                    {large, rgbImage(2480, 3508, "/DeviceGray"), repeated({255}, 2480 * 3508), ""}});
+        ASSERT_TRUE(page);
+        const auto largest = page->largestEmbeddedImage();
+        ASSERT_TRUE(largest.ok());
+        ASSERT_TRUE(largest->has_value()) << small;
+        EXPECT_EQ((*largest)->pixels().size(), QSize(2480, 3508)) << small;
+        EXPECT_EQ((*largest)->size(), QSizeF(595, 841)) << small;
+    }
+    const auto plain = SmartPDFDocument::fromData(fixtures::textPdf({"no images"}));
+    const auto none = plain->page(0)->largestEmbeddedImage();
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
+}

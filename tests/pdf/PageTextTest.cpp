@@ -65,6 +65,18 @@ TEST(PageText, LinesAreTrimmedAndWordsSplit)
     EXPECT_GT(total.bottom(), 90);
     EXPECT_LT(total.right(), amount.x());
     EXPECT_EQ(page->string(), QStringLiteral("Total 12.50\nSecond line"));
+
+    // Lines and ranges of the page string, for the analysis of visual lines.
+    const QList<PdfTextLine> textLines = page->textLines();
+    ASSERT_EQ(textLines.size(), 2);
+    EXPECT_EQ(textLines[1].text, QStringLiteral("Second line"));
+    EXPECT_EQ(textLines[1].start, 12);
+    EXPECT_EQ(textLines[1].length, 11);
+    expectNear(textLines[0].bounds, boxOf(line));
+    expectNear(page->boundsOfRange(6, 5).value(), amount);
+    expectNear(page->boundsOfRange(0, 11).value(), total.united(amount));
+    EXPECT_FALSE(page->boundsOfRange(5, 1).has_value()); // the blank between the words
+    EXPECT_FALSE(page->boundsOfRange(100, 3).has_value());
 }
 
 // Boxes are in the page's unrotated space measured from the top of the media box: neither the
