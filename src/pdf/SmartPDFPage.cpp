@@ -362,9 +362,14 @@ std::shared_ptr<SmartPDFDocument> SmartPDFPage::makeDocument()
     return document;
 }
 
+std::optional<QByteArray> SmartPDFPage::dataRepresentation()
+{
+    return makeDocument()->dataRepresentation();
+}
+
 SmartPDFPage::Ptr SmartPDFPage::clone()
 {
-    const std::optional<QByteArray> data = makeDocument()->dataRepresentation();
+    const std::optional<QByteArray> data = dataRepresentation();
     SmartPDFDocument::Ptr copy = data ? SmartPDFDocument::fromData(*data) : nullptr;
     SmartPDFPage::Ptr page = copy ? copy->page(0) : nullptr;
     if (!page) {
