@@ -52,7 +52,7 @@ QPDFObjectHandle infoDictionary(QPDF& pdf, const QVariantMap& attributes)
 }
 
 // Copies one page into `out` and puts the engine's own state of it over the copy.
-void writePage(QPDF& out, const SmartPDFPage& page)
+void writePage(QPDF& out, const SmartPDFPage& page, bool textLayer)
 {
     QPDFObjectHandle copy;
     {
@@ -90,7 +90,8 @@ void writePage(QPDF& out, const SmartPDFPage& page)
         annots.appendItem(foreign);
     }
     QPDFPageObjectHelper helper(copy);
-    page.writeInvisibleText(out, helper);
+    if (textLayer)
+        page.writeInvisibleText(out, helper);
 }
 
 } // namespace
@@ -190,14 +191,14 @@ std::optional<QString> SmartPDFDocument::string() const
     return texts.join(QLatin1Char('\n'));
 }
 
-std::optional<QByteArray> SmartPDFDocument::dataRepresentation() const
+std::optional<QByteArray> SmartPDFDocument::dataRepresentation(bool textLayers) const
 {
     try {
         QPDF out;
         out.emptyPDF();
         out.setSuppressWarnings(true);
         for (const auto& page : m_pages)
-            writePage(out, *page);
+            writePage(out, *page, textLayers);
         if (m_attributes)
             out.getTrailer().replaceKey("/Info", infoDictionary(out, *m_attributes));
         QPDFWriter writer(out);

@@ -346,7 +346,8 @@ std::shared_ptr<SmartPDFDocument> SmartPDFPage::makeDocument()
 
 SmartPDFPage::Ptr SmartPDFPage::clone()
 {
-    const std::optional<QByteArray> data = makeDocument()->dataRepresentation();
+    // The found content goes along as a field, so it is not written into the copy as well.
+    const std::optional<QByteArray> data = makeDocument()->dataRepresentation(false);
     SmartPDFDocument::Ptr copy = data ? SmartPDFDocument::fromData(*data) : nullptr;
     SmartPDFPage::Ptr page = copy ? copy->page(0) : nullptr;
     if (!page) {
