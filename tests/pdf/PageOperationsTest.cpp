@@ -148,6 +148,11 @@ TEST_F(PageOperationsTest, MovingPagesIsOneUndoStep)
     EXPECT_EQ(model.pageIndex(idOfD), 3);
     undo.redo();
     EXPECT_EQ(pageLabels(model), labels("B D A C E"));
+
+    // A page named twice moves once.
+    model.move({1, 1}, 0);
+    EXPECT_EQ(pageLabels(model), labels("D B A C E"));
+    EXPECT_EQ(model.pagesMeta.size(), 5u);
 }
 
 TEST_F(PageOperationsTest, TurningLeftTwiceIsTwoUndoableSteps)

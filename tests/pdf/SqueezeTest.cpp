@@ -218,6 +218,13 @@ TEST_F(SqueezeTest, ASidecarPageBecomesItsLargestImage)
     EXPECT_FALSE(meta.originalPage);
     EXPECT_EQ(model.page(1)->bounds(PdfDisplayBox::mediaBox).size(), QSizeF(595, 841));
 
+    // A page whose image makes no page (one pixel is no point wide) takes no place and no id.
+    SmartPDFDocument::Ptr tiny = SmartPDFDocument::fromData(imagesPdf({QSize(1, 1)}));
+    tiny->userInfo.insert(QStringLiteral("sidecar"), true);
+    const int before = model.pdfDoc->pageCount();
+    EXPECT_TRUE(model.insert(*tiny, 0).isEmpty());
+    EXPECT_EQ(model.pdfDoc->pageCount(), before);
+
     // Without the tag the page itself goes in.
     sidecar->userInfo.clear();
     model.append(*sidecar);
