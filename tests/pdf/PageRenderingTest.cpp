@@ -168,6 +168,11 @@ TEST(ImageEncoding, EncodersWriteTheirFormats)
     EXPECT_TRUE(smartCIDataForJPG(image, 0.5).value().startsWith("\xFF\xD8"));
     const QByteArray jp2 = smartDataForJPG2000(image, 0.5).value();
     EXPECT_TRUE(jp2.startsWith(QByteArray("\x00\x00\x00\x0CjP  ", 8)) || jp2.startsWith("\xFF\x4F\xFF\x51"));
+    // Read back through the decoder that embedded scans go through.
+    const auto decoded = Image::decode(jp2);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->pixels().size(), QSize(16, 8));
+    EXPECT_GT(qBlue(decoded->pixels().pixel(3, 2)), 128);
     for (const auto& none : {smartDataForPNG(Image()), smartCIDataForPNG(Image()), smartDataForJPG2000(Image(), 1)})
         EXPECT_FALSE(none.has_value());
 }
