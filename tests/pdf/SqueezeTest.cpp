@@ -5,6 +5,8 @@
 
 #include "support/LogCapture.h"
 
+#include "foundation/UserDefaults.h"
+
 namespace {
 
 using namespace editfixtures;
@@ -254,6 +256,32 @@ TEST_F(SqueezeTest, RecognisedWordsOfARecordAreWrittenAsTheTextLayer)
     EXPECT_EQ(pdftotext(*model.dataRepresentation()).count(QStringLiteral("Rechnung")), 1);
     undo.undo();
     EXPECT_FALSE(pdftotext(*model.dataRepresentation()).contains(QStringLiteral("Rechnung")));
+}
+
+} // namespace
+
+namespace {
+
+// A page in debug mode, or any page while the user default "debug" is on, shows its words.
+TEST_F(SqueezeTest, DebugModeWritesTheWordsVisibly)
+{
+    const QByteArray original = shapesPdf();
+    const SmartFoundPage found =
+        foundWords({{QStringLiteral("Rechnung"), QRectF(300, 300, 500, 80)}}, QSizeF(2480, 3508));
+    auto written = [&](bool pageDebug) {
+        SmartPDFDocument::Ptr document = SmartPDFDocument::fromData(original);
+        document->page(0)->foundPage = found;
+        document->page(0)->debug = pageDebug;
+        return *document->dataRepresentation();
+    };
+    EXPECT_EQ(render(written(false)), render(original));
+    EXPECT_NE(render(written(true)), render(original));
+    UserDefaults::standard().setValue(QStringLiteral("debug"), true);
+    const QByteArray byDefault = written(false);
+    UserDefaults::standard().removeObject(QStringLiteral("debug"));
+    EXPECT_NE(render(byDefault), render(original));
+    EXPECT_TRUE(pdftotext(byDefault).contains(QStringLiteral("Rechnung")));
+    EXPECT_TRUE(qpdfCheckPasses(byDefault));
 }
 
 } // namespace
