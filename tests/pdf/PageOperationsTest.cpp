@@ -259,3 +259,33 @@ TEST_F(PageOperationsTest, RegeneratedPagesKeepOneCopyOfEachAnnotation)
 }
 
 } // namespace
+
+namespace {
+
+// An annotation written inline in its page's list goes along when the page is made an image.
+TEST_F(PageOperationsTest, InlineAnnotationsGoOverToAnImageOfTheirPage)
+{
+    const QByteArray data =
+        fixtures::makePdf({fixtures::pageSpec({0, 0, 612, 792}, fixtures::textAt(72, 700, 12, "A"))}, [](QPDF& pdf) {
+            QPDFObjectHandle first = pdf.getAllPages().at(0);
+            first.replaceKey("/Annots", QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Link /Rect [72 690 120 710]"
+                                                                " /Border [0 0 0] >>]"));
+            first.getKey("/Annots").getArrayItem(0).replaceKey("/P", first);
+        });
+    ASSERT_TRUE(model.load(data));
+    SmartPDFPageMeta meta = *model.meta(0);
+    meta.originalImage = Image::fromPixels(QImage(100, 100, QImage::Format_RGB32), 72);
+    model.updateMeta(meta, false);
+    const std::optional<QByteArray> written = model.dataRepresentation();
+    ASSERT_TRUE(written);
+    QPDF pdf;
+    readFromMemory(pdf, *written);
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    ASSERT_TRUE(annots.isArray());
+    ASSERT_EQ(annots.getArrayNItems(), 1);
+    EXPECT_EQ(annots.getArrayItem(0).getKey("/Subtype").getName(), "/Link");
+    EXPECT_TRUE(qpdfCheckPasses(*written));
+}
+
+} // namespace
