@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -203,6 +205,22 @@ std::optional<QByteArray> SmartPDFDocument::dataRepresentation(bool textLayers) 
             writePage(out, *page, textLayers);
         if (m_attributes)
             out.getTrailer().replaceKey("/Info", infoDictionary(out, *m_attributes));
+        // qpdf reads the data of copied streams from their files only now, so every source stays
+        // locked while the file is written; in one order by address, so that two writers sharing
+        // sources cannot wait for each other.
+        std::vector<const PdfSource*> sources;
+        for (const auto& page : m_pages) {
+            sources.push_back(page->source().get());
+            for (const PdfAnnotation& annotation : page->annotations())
+                if (annotation.source)
+                    sources.push_back(annotation.source.get());
+        }
+        std::sort(sources.begin(), sources.end());
+        sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+        std::vector<std::unique_lock<std::mutex>> locks;
+        locks.reserve(sources.size());
+        for (const PdfSource* source : sources)
+            locks.push_back(source->lock());
         QPDFWriter writer(out);
         writer.setOutputMemory();
         writer.setDeterministicID(true);

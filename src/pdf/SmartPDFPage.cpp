@@ -362,6 +362,11 @@ std::shared_ptr<SmartPDFDocument> SmartPDFPage::makeDocument()
     return document;
 }
 
+std::optional<QByteArray> SmartPDFPage::dataRepresentation()
+{
+    return makeDocument()->dataRepresentation();
+}
+
 SmartPDFPage::Ptr SmartPDFPage::clone()
 {
     // The found content goes along as a field, so it is not written into the copy as well.

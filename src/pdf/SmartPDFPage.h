@@ -131,6 +131,8 @@ public:
 
     // A new document holding only this page.
     std::shared_ptr<SmartPDFDocument> makeDocument();
+    // The PDF bytes of that document: the page's own single-page data.
+    std::optional<QByteArray> dataRepresentation();
     // An independent page made by writing this one out and reading it back, carrying debug,
     // textRotation and foundPage but no id; this page itself when that fails.
     Ptr clone();

@@ -229,7 +229,8 @@ TEST(PageText, FoundDocumentPrefersStoredContentWithItems)
 }
 
 // Pages of one file read from several threads at once, as import operations and the main thread
-// do: the parsers are used one at a time and every thread gets the whole answer.
+// do, while one of them writes the document: the parsers are used one at a time and every
+// thread gets the whole answer.
 TEST(PageText, PagesOfOneFileReadFromSeveralThreads)
 {
     std::vector<std::string> texts;
@@ -241,12 +242,16 @@ TEST(PageText, PagesOfOneFileReadFromSeveralThreads)
     std::vector<int> words(4, 0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 3; ++round)
+            for (int round = 0; round < 3; ++round) {
+                if (t == 0) {
+                    EXPECT_TRUE(document->dataRepresentation().has_value());
+                }
                 for (const auto& page : document->smartPages()) {
                     words[static_cast<size_t>(t)] += static_cast<int>(page->extractFoundWords().items->size());
                     (void)page->renderImage(18);
                     (void)page->extractEmbeddedImages();
                 }
+            }
         });
     for (auto& thread : threads)
         thread.join();
