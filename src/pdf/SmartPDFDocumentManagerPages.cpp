@@ -280,7 +280,7 @@ SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::pageFromOriginal(const SmartPD
         if (std::optional<SmartImageMeta> squeezed = optimizeImage(original, *m.squeeze)) {
             bool useImage = true;
             if (!textSafe) {
-                const std::optional<QByteArray> own = original.makeDocument()->dataRepresentation();
+                const std::optional<QByteArray> own = original.dataRepresentation();
                 useImage = !own || own->size() >= squeezed->count;
             }
             if (useImage) {
