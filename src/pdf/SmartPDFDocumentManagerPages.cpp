@@ -17,15 +17,6 @@ QString number(qint64 index)
     return QString::number(index);
 }
 
-// Turns an embedded image into an image: encoded bytes decoded, raw samples taken at 300 per inch.
-std::optional<Image> toImage(const ExtractedImage& extracted)
-{
-    if (extracted.isData())
-        return Image::decode(extracted.data());
-    const QImage& pixels = extracted.image();
-    return Image(pixels, QSizeF(static_cast<int>(pixels.width() * 0.24), static_cast<int>(pixels.height() * 0.24)));
-}
-
 } // namespace
 
 SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::page(qint64 index) const
@@ -175,20 +166,12 @@ std::optional<Image> SmartPDFDocumentManagerGeneric::sidecarImage(const SmartPDF
 {
     // The scan of a page is its largest image; the order in which the resources list the images
     // says nothing.
-    std::optional<ExtractedImage> best;
-    qint64 bestArea = -1;
-    const auto walk = source.extractImages([&](const ExtractedImage& image, const QString&) {
-        const qint64 area = image.pixelArea();
-        if (area > bestArea) {
-            bestArea = area;
-            best = image;
-        }
-    });
-    if (!walk) {
-        MuraLogger::warning(QStringLiteral("Problem extracting images ") + describe(walk.error()));
+    auto image = source.largestEmbeddedImage();
+    if (!image) {
+        MuraLogger::warning(QStringLiteral("Problem extracting images ") + describe(image.error()));
         return std::nullopt;
     }
-    return best ? toImage(*best) : std::nullopt;
+    return *image;
 }
 
 QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& document, qint64 index)
@@ -297,7 +280,7 @@ SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::pageFromOriginal(const SmartPD
         if (std::optional<SmartImageMeta> squeezed = optimizeImage(original, *m.squeeze)) {
             bool useImage = true;
             if (!textSafe) {
-                const std::optional<QByteArray> own = original.makeDocument()->dataRepresentation();
+                const std::optional<QByteArray> own = original.dataRepresentation();
                 useImage = !own || own->size() >= squeezed->count;
             }
             if (useImage) {
