@@ -77,6 +77,16 @@ void BM_ScriptOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptOnly)->Unit(benchmark::kMillisecond);
 
+// A fresh host that evaluates the script and answers an empty document: the fixed cost of a run.
+void BM_HostOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JavascriptFeaturesAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+        benchmark::DoNotOptimize(api.parseFeatures("{}", nullptr));
+    }
+}
+BENCHMARK(BM_HostOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
