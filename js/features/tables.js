@@ -10,12 +10,13 @@
 export const AMOUNT_LABELS = [
   // neither total nor tax
   { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
-  // gross with tax included
-  { re: /(inkl|incl|inklusive|including|einschl|einschließlich)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
+  // net: before tax (ahead of the rows with tax included, as "without" holds "with")
+  { re: /(ohne|exkl|excl|excluding|without|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
+  // gross with tax included; tax contained in a total; tax added to the net
+  { re: /(inkl|incl|inklusive|including|einschl|einschließlich|with|mit|avec)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
   { re: /(enthält|enthaltene?|contains|included|darin)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
-  // net: before tax
   { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
-  { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
+  // net
   { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
   { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
