@@ -137,15 +137,28 @@ function rateFits(tax, gross, net, rates) {
   return null;
 }
 
+// The candidates that weigh most, later ones first among equals; the choice below tries every
+// combination of them, so their number is bounded.
+const MAX_CANDIDATES = 16;
+
+function strongest(list, weight, order) {
+  return list
+    .map((a) => ({ a, w: weight(a), o: order(a) }))
+    .sort((x, y) => y.w - x.w || y.o - x.o)
+    .slice(0, MAX_CANDIDATES)
+    .map((x) => x.a);
+}
+
 export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
   const count = Math.max(lines.length, 1);
-  let grossCands = amounts.filter((a) => a.w.g > 0);
+  let grossCands = strongest(amounts.filter((a) => a.w.g > 0), (a) => a.w.g, (a) => a.line.index);
   if (grossCands.length === 0) {
     // Nothing labelled as a total: the amounts without any label, the larger and later first.
-    grossCands = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
+    const unlabelled = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
+    grossCands = strongest(unlabelled, (a) => a.value, (a) => a.line.index);
   }
-  const taxCands = amounts.filter((a) => a.w.t > 0).map((a) => ({ value: a.value, w: a.w.t, source: a }));
-  const netCands = amounts.filter((a) => a.w.n > 0).map((a) => ({ value: a.value, w: a.w.n, source: a }));
+  const taxCands = strongest(amounts.filter((a) => a.w.t > 0), (a) => a.w.t, (a) => a.line.index).map((a) => ({ value: a.value, w: a.w.t, source: a }));
+  const netCands = strongest(amounts.filter((a) => a.w.n > 0), (a) => a.w.n, (a) => a.line.index).map((a) => ({ value: a.value, w: a.w.n, source: a }));
   if (breakdown.length) {
     taxCands.push({ value: round2(breakdown.reduce((s, r) => s + r.tax, 0)), w: 3, breakdown: true });
     netCands.push({ value: round2(breakdown.reduce((s, r) => s + r.base, 0)), w: 1.5, breakdown: true });
