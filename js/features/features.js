@@ -7,8 +7,7 @@ import { chooseCurrency } from './currency.js';
 import { findIbans, maskIban } from './iban.js';
 import { findDates, dayNumber } from './dates.js';
 import { IBAN_LABELS, IDENTIFIER } from './tables.js';
-import { cleanText } from './normalize.js';
-import { squash } from './normalize.js';
+import { cleanText, squash } from './normalize.js';
 import { log, LEVEL } from './log.js';
 
 function numbers(list) {

@@ -7,7 +7,6 @@ import { AMOUNT_LABELS, COMMON_TAX_RATES, MAX_TAX_RATE, TAX_WORDS } from './tabl
 import { findAmounts, findPercents, round2, sameAmount } from './amounts.js';
 import { nearestRow, labelsOf } from './labels.js';
 import { squash } from './normalize.js';
-import { cellAbove } from './layout.js';
 
 const NONE = { g: 0, n: 0, t: 0, d: 0 };
 
@@ -127,7 +126,8 @@ export function mentionedRates(lines) {
   return [...out];
 }
 
-function rateFits(tax, gross, net, rates) {
+// The rate whose share of the gross (tax included) or of the net is the tax, if any.
+export function rateFits(tax, gross, net, rates) {
   if (tax === null || tax === 0) return null;
   for (const r of rates) {
     if (r <= 0) continue;
@@ -197,4 +197,3 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
   return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, agree: best.agree, fromPairs: Boolean(best.tax.pairs) };
 }
 
-export { rateFits, cellAbove };
