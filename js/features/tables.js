@@ -102,7 +102,7 @@ export const IBAN_FORMATS = 'AD 24 F8 A12; AE 23 F19; AL 28 F8 A16; AT 20 F16; A
 
 // Labels of a document's own number, and the number that follows them (found values of the kind
 // "identifier").
-export const IDENTIFIER = /(?<![\p{L}])(?:rechnungs?(?:-?nr\.?|-?nummer)|rechnung nr\.?|invoice (?:no\.?|number|#)|invoice#|inv\.? no\.?|beleg(?:-?nr\.?|nummer)|gutschrift nr\.?|facture n[°o]\.?|receipt (?:no\.?|#))[\s:#]*(?<id>(?=[\p{L}\d\-\/.]*\d)[\p{L}\d](?:[\p{L}\d\-\/.]{0,30}[\p{L}\d])?)/giu;
+export const IDENTIFIER = /(?<![\p{L}])(?:\p{L}*(?:rechnungs?|gutschrift|beleg)(?: ?\(\d+\))?[ -]?(?:nr\.?|nummer|no\.?)|invoice ?(?:no\.?|number|#)|inv\.? ?no\.?|facture ?n[°o]\.?|receipt ?(?:no\.?|#))[\s:#]*(?<id>(?=[\p{L}\d\-\/.]*\d)[\p{L}\d](?:[\p{L}\d\-\/.]{0,30}[\p{L}\d])?)/giu;
 
 // Labels near an IBAN: the payee's account scores up, the customer's own account down.
 export const IBAN_LABELS = [

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dateLabelWeight } from '../features/documentDate.js';
 import { nearestRow } from '../features/labels.js';
-import { AMOUNT_LABELS } from '../features/tables.js';
+import { AMOUNT_LABELS, IDENTIFIER } from '../features/tables.js';
 import { findCurrencies } from '../features/currency.js';
 
 test('labels before a date say whether it is the document date', () => {
@@ -44,4 +44,21 @@ test('currency signs and words are matched longest first', () => {
   assert.deepEqual(codes('£12'), ['GBP']);
   assert.deepEqual(codes('Europa EURO-Zone Heuro'), []);
   assert.deepEqual(codes('Mo.-Fr. 8 Uhr'), []);
+});
+
+test('the document number after its label', () => {
+  const id = (text) => {
+    IDENTIFIER.lastIndex = 0;
+    return IDENTIFIER.exec(text)?.groups.id ?? null;
+  };
+  const cases = [
+    ['Rechnung Nr. 5 vom 05.03.2018', '5'],
+    ['Handelsrechnung (380) Nr. 471102 vom', '471102'],
+    ['Rechnungsnummer: RE-2018/117.', 'RE-2018/117'],
+    ['Invoice # INV-0042', 'INV-0042'],
+    ['Facture N° F2018-23', 'F2018-23'],
+    ['Rechnungsnr.: ABC', null],
+    ['Rechnung gemäß Bestellung', null],
+  ];
+  for (const [text, expected] of cases) assert.equal(id(text), expected, text);
 });
