@@ -1,12 +1,50 @@
 #include "pdf/Image.h"
 
+#include "pdf/JpegHeader.h"
+
 #include <QBuffer>
 #include <QImageReader>
+
+#include <leptonica/allheaders.h>
 
 namespace {
 
 // A decoded image larger than this is refused: the bytes come from outside.
 constexpr qint64 maxDecodedPixels = 200'000'000;
+
+// Qt reads no JPEG 2000; scans embedded in PDFs often are. Leptonica decodes it.
+std::optional<QImage> decodeJpeg2000(const QByteArray& data)
+{
+    const std::optional<JpegHeader> header = readJpeg2000Header(data);
+    if (!header || qint64(header->width) * header->height > maxDecodedPixels)
+        return std::nullopt;
+    PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(data.constData()), static_cast<size_t>(data.size()));
+    if (!pix)
+        return std::nullopt;
+    PIX* rgb = pixConvertTo32(pix);
+    pixDestroy(&pix);
+    if (!rgb)
+        return std::nullopt;
+    const int width = static_cast<int>(pixGetWidth(rgb));
+    const int height = static_cast<int>(pixGetHeight(rgb));
+    QImage image(width, height, QImage::Format_RGB32);
+    if (!image.isNull()) {
+        const l_uint32* words = pixGetData(rgb);
+        const l_int32 wpl = pixGetWpl(rgb);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                l_int32 r = 0, g = 0, b = 0;
+                extractRGBValues(words[static_cast<ptrdiff_t>(y) * wpl + x], &r, &g, &b);
+                line[x] = qRgb(r, g, b);
+            }
+        }
+    }
+    pixDestroy(&rgb);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
 
 } // namespace
 
@@ -34,8 +72,12 @@ std::optional<Image> Image::decode(const QByteArray& data)
         return std::nullopt;
     const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
     QImage pixels = reader.read();
-    if (pixels.isNull())
-        return std::nullopt;
+    if (pixels.isNull()) {
+        std::optional<QImage> jpeg2000 = decodeJpeg2000(data);
+        if (!jpeg2000)
+            return std::nullopt;
+        return fromPixels(std::move(*jpeg2000));
+    }
     // Files without a stated resolution come back with Qt's default density.
     static const int defaultDensity = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
     double dpi = pixels.dotsPerMeterX() * 0.0254;

@@ -256,6 +256,24 @@ std::optional<QString> SmartPDFPage::string() const
     return t.string;
 }
 
+QList<PdfTextLine> SmartPDFPage::textLines() const
+{
+    const Text& t = text();
+    QList<PdfTextLine> lines;
+    lines.reserve(static_cast<qsizetype>(t.lines.size()));
+    for (const Text::Line& line : t.lines)
+        lines.append(PdfTextLine{t.string.mid(line.start, line.length), line.start, line.length, line.bounds});
+    return lines;
+}
+
+std::optional<QRectF> SmartPDFPage::boundsOfRange(qsizetype start, qsizetype length) const
+{
+    const QRectF r = text().bounds(start, length);
+    if (r.isNull())
+        return std::nullopt;
+    return r;
+}
+
 SmartFoundPage SmartPDFPage::extractFoundPage() const
 {
     SmartFoundPage found(SmartFoundSize(m_mediaBox.size()));
@@ -344,9 +362,14 @@ std::shared_ptr<SmartPDFDocument> SmartPDFPage::makeDocument()
     return document;
 }
 
+std::optional<QByteArray> SmartPDFPage::dataRepresentation()
+{
+    return makeDocument()->dataRepresentation();
+}
+
 SmartPDFPage::Ptr SmartPDFPage::clone()
 {
-    const std::optional<QByteArray> data = makeDocument()->dataRepresentation();
+    const std::optional<QByteArray> data = dataRepresentation();
     SmartPDFDocument::Ptr copy = data ? SmartPDFDocument::fromData(*data) : nullptr;
     SmartPDFPage::Ptr page = copy ? copy->page(0) : nullptr;
     if (!page) {
@@ -563,6 +586,22 @@ Result<void, PDFReadError> SmartPDFPage::extractImages(const ImageHandler& handl
 {
     const auto lock = m_source->lock();
     return ::extractImages(m_source->pageObject(m_index), handler);
+}
+
+Result<std::optional<Image>, PDFReadError> SmartPDFPage::largestEmbeddedImage() const
+{
+    std::vector<ExtractedImage> found;
+    const auto walked =
+        extractImages([&](const ExtractedImage& extracted, const QString&) { found.push_back(extracted); });
+    if (!walked)
+        return Failure{walked.error()};
+    // Largest first; among equals the one the walk met first.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ExtractedImage& a, const ExtractedImage& b) { return a.pixelArea() > b.pixelArea(); });
+    for (const ExtractedImage& extracted : found)
+        if (std::optional<Image> image = imageFromExtracted(extracted))
+            return image;
+    return std::optional<Image>();
 }
 
 QList<Image> SmartPDFPage::extractEmbeddedImages() const
