@@ -128,22 +128,11 @@ bool QYPDFPage::work()
     const std::optional<QString> pageText = pdfPage->string();
     if (!pageText || pageText->isEmpty())
         return false;
-    const SmartFoundPage found = pdfPage->extractFoundPage();
-    qsizetype searchFrom = 0;
-    for (const SmartFoundItem& item : found.items.value_or(QList<SmartFoundItem>())) {
-        const std::optional<QRectF> topLeft = item.box ? item.box->cgRect() : std::nullopt;
-        if (!item.text || !topLeft)
-            continue;
-        // Where the line stands in the page text: the first place from the end of the one before.
-        qsizetype location = pageText->indexOf(*item.text, searchFrom);
-        if (location < 0)
-            location = pageText->indexOf(*item.text);
-        if (location >= 0)
-            searchFrom = location + item.text->size();
+    for (const PdfTextLine& line : pdfPage->textLines()) {
+        const QRectF& topLeft = line.bounds;
         // Boxes come with the origin at the top left; the lines keep the page's own, at the bottom left.
-        const QRectF box(topLeft->x(), h - topLeft->y() - topLeft->height(), topLeft->width(), topLeft->height());
-        lines.append(
-            QYPDFLine(normalizePDFString(*item.text), {std::max<qsizetype>(0, location), item.text->size()}, box));
+        const QRectF box(topLeft.x(), h - topLeft.y() - topLeft.height(), topLeft.width(), topLeft.height());
+        lines.append(QYPDFLine(normalizePDFString(line.text), {line.start, line.length}, box));
     }
     m_string = joinVisualLines(lines);
     return true;
