@@ -62,7 +62,8 @@ std::optional<QVariantMap> JavascriptFeaturesAPI::parseFeatures(const QByteArray
     const bool debug = config.value(QStringLiteral("debug")).toBool();
     if (debug) {
         MuraLogger::debug(QStringLiteral("#js parseFeatures Config: ") + zqJSONString(config));
-        MuraLogger::debug(QStringLiteral("#js parseFeatures JSON: ") + json);
+        // The document's text holds bank details: its size only, even at debug level.
+        MuraLogger::debug(QStringLiteral("#js parseFeatures JSON: %1 characters").arg(json.size()));
     }
     std::optional<QVariantMap> answer = call(methodName, {json, config});
     if (debug && answer)
