@@ -6,21 +6,21 @@ import { IBAN_FORMATS } from './tables.js';
 
 const CLASSES = { F: '[0-9]', A: '[0-9A-Z]', U: '[A-Z]' };
 
-let formats = null;
+const formats = new Map();
 
-// Country → { length, re }, made on first use.
+// Country → { length, re }, read from the table on first use of the country; null for a country
+// the table does not name.
 function format(country) {
-  if (!formats) {
-    formats = new Map(
-      IBAN_FORMATS.split(';').map((entry) => {
-        const [code, length, ...runs] = entry.trim().split(/\s+/);
-        const body = runs.map((run) => `${CLASSES[run[0]]}{${run.slice(1)}}`).join('');
-        return [code, { length: Number(length), body }];
-      }),
-    );
+  if (formats.has(country)) return formats.get(country);
+  let f = null;
+  const at = /^[A-Z]{2}$/.test(country) ? IBAN_FORMATS.indexOf(`${country} `) : -1;
+  if (at >= 0 && (at === 0 || IBAN_FORMATS[at - 2] === ';')) {
+    const end = IBAN_FORMATS.indexOf(';', at);
+    const [, length, ...runs] = IBAN_FORMATS.slice(at, end < 0 ? undefined : end).trim().split(/\s+/);
+    const body = runs.map((run) => `${CLASSES[run[0]]}{${run.slice(1)}}`).join('');
+    f = { length: Number(length), re: new RegExp(`^${body}$`) };
   }
-  const f = formats.get(country);
-  if (f && !f.re) f.re = new RegExp(`^${f.body}$`);
+  formats.set(country, f);
   return f;
 }
 
