@@ -30,6 +30,12 @@ bool CrashReportClient::isStarted() const
     return m_started;
 }
 
+bool CrashReportClient::hasAddress() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_options.dsn.isEmpty();
+}
+
 void CrashReportClient::setUser(const QString& userId)
 {
     std::lock_guard lock(m_mutex);

@@ -58,6 +58,8 @@ public:
     void start(Options options, Transport transport = {});
     bool isStarted() const;
     bool crashedLastRun() const { return m_crashedLastRun; }
+    // Whether events can leave the machine at all.
+    bool hasAddress() const;
     void setUser(const QString& userId);
     void setTags(const QVariantMap& tags);
     void addBreadcrumb(Level level, const QString& category, const QVariantMap& data);

@@ -32,6 +32,13 @@ MuraManager::MuraManager(UserDefaults& defaults, QString markerPath)
 {
 }
 
+MuraManager::~MuraManager()
+{
+    // The crash marker stays: only a clean exit removes it.
+    if (m_logHandler)
+        MuraLog::sharedObject().removeHandler(m_logHandler);
+}
+
 MuraManager& MuraManager::sharedManager()
 {
     static MuraManager manager(UserDefaults::standard(),
@@ -150,6 +157,9 @@ std::optional<CrashReportClient::Event> MuraManager::beforeSend(CrashReportClien
         MuraLogger::info(QStringLiteral("Do not send, already seen"));
         return std::nullopt;
     }
+    // Nothing would leave the machine: the user is not asked.
+    if (!m_client.hasAddress())
+        return std::nullopt;
     if (!m_consent) {
         MuraLogger::info(QStringLiteral("Will NOT send bug report with eventId=") + event.eventId);
         return std::nullopt;

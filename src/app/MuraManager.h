@@ -25,6 +25,9 @@ public:
         std::function<void(const QString& message, std::function<void(bool send, bool comment)> answer)>;
 
     MuraManager(UserDefaults& defaults, QString markerPath);
+    ~MuraManager();
+    MuraManager(const MuraManager&) = delete;
+    MuraManager& operator=(const MuraManager&) = delete;
 
     static MuraManager& sharedManager();
 

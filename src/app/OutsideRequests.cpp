@@ -119,7 +119,7 @@ void OutsideRequests::importItems(const QStringList& items, ImportSessionOptions
         }
         urls << QUrl::fromLocalFile(item);
         if (isMoveAfterImportFile(item, QDir::tempPath()))
-            session.deleteAfterImport.insert(QFileInfo(item).canonicalFilePath());
+            session.deleteAfterImport.insert(item);
     }
     m_target.importUrls(urls, session);
 }
