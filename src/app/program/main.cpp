@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/ApplicationBus.h"
 #include "app/BusRequests.h"
+#include "app/ColorScheme.h"
 #include "app/CommandLine.h"
 #include "app/FrameworkServices.h"
 #include "app/QYAppDelegate.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
         return SecondStart::forward(commandLine);
 
     FrameworkServices::startLogFile();
+    ColorScheme::apply(app);
     CocoaAppDelegate::initialize(QApplication::applicationVersion());
     QYAppDelegate delegate;
     relay.target = &delegate;

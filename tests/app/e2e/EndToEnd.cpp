@@ -34,6 +34,23 @@
 
 #include <cstdio>
 
+// The desktop's settings portal as far as the program asks it: light or dark.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 0; // 1 prefers dark
+
+public slots:
+    QDBusVariant Read(const QString& nameSpace, const QString& key)
+    {
+        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        return QDBusVariant(QString());
+    }
+};
+
 namespace {
 
 QTextStream out(stdout);
@@ -183,6 +200,27 @@ int main(int argc, char** argv)
     environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
 
+    FakePortal portal;
+    QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                                 QDBusConnection::ExportAllSlots);
+    QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+
+    // 0. The first-launch window in dark colours at twice the scale.
+    {
+        portal.scheme = 1;
+        QProcessEnvironment scaled = environment;
+        scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        Program papyrant(program, scaled);
+        papyrant.start({});
+        check(papyrant.waitForLog("#app dark colours", 30000),
+              QStringLiteral("a desktop that prefers dark gets dark colours"));
+        check(papyrant.waitForLog("#app first-launch window shown", 30000),
+              QStringLiteral("first-launch window at 2x"));
+        screenshot(shots, QStringLiteral("first-launch-window-dark-2x.png"));
+        check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+        portal.scheme = 0;
+    }
+
     // 1. First start: no library yet.
     {
         Program papyrant(program, environment);
@@ -259,7 +297,21 @@ int main(int argc, char** argv)
         screenshot(shots, QStringLiteral("main-window-250.png"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
     }
+    // 6. The main window in dark colours at twice the scale.
+    {
+        portal.scheme = 1;
+        QProcessEnvironment scaled = environment;
+        scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        Program papyrant(program, scaled);
+        papyrant.start({QStringLiteral("--library"), h + QStringLiteral("/Archiv.papyrant")});
+        check(papyrant.waitForLog("#app main window shown with 250 documents", 60000),
+              QStringLiteral("main window at 2x, dark"));
+        screenshot(shots, QStringLiteral("main-window-dark-2x.png"));
+        check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+    }
     if (failures)
         out << failures << " checks failed" << Qt::endl;
     return failures ? 1 : 0;
 }
+
+#include "EndToEnd.moc"
