@@ -38,12 +38,15 @@ QWidget* makeCapsule(QWidget* parent)
     return box;
 }
 
-QToolButton* plainButton(const QString& themeIcon, QStyle::StandardPixmap fallback, const QString& text,
-                         QWidget* parent)
+QToolButton* plainButton(const QString& themeIcon, const QString& fallbackText, const QString& text, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(QIcon::fromTheme(themeIcon, parent->style()->standardIcon(fallback)));
+    // Without an icon theme (a bare X session) the button shows a plain sign.
+    if (QIcon::hasThemeIcon(themeIcon))
+        button->setIcon(QIcon::fromTheme(themeIcon));
+    else
+        button->setText(fallbackText);
     button->setToolTip(text);
     button->setAccessibleName(text);
     return button;
@@ -84,8 +87,8 @@ NewLibraryForm::NewLibraryForm(QWidget* parent, StateCreate state) : QWidget(par
     m_addField->setMaximumWidth(90);
     m_addField->setStyleSheet(QStringLiteral("background: transparent;"));
     m_addBox->layout()->addWidget(m_addField);
-    auto* add = plainButton(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder,
-                            lc(QStringLiteral("s.taxRatesAdd")), m_addBox);
+    auto* add =
+        plainButton(QStringLiteral("list-add"), QStringLiteral("+"), lc(QStringLiteral("s.taxRatesAdd")), m_addBox);
     m_addBox->layout()->addWidget(add);
     connect(m_addField, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setNewTaxRate(text); });
     connect(m_addField, &QLineEdit::returnPressed, this, [this] { addRate(); });
@@ -119,7 +122,7 @@ void NewLibraryForm::rebuildChips()
     for (const QString& key : m_model.chipKeys()) {
         QWidget* chip = makeCapsule(m_chipArea);
         chip->layout()->addWidget(new QLabel(m_model.chipText(key), chip));
-        auto* remove = plainButton(QStringLiteral("edit-delete"), QStyle::SP_DialogCloseButton,
+        auto* remove = plainButton(QStringLiteral("window-close"), QStringLiteral("\u00d7"),
                                    lc(QStringLiteral("s.taxRatesRemove")), chip);
         chip->layout()->addWidget(remove);
         connect(remove, &QToolButton::clicked, this, [this, key] {

@@ -2,6 +2,8 @@
 #include "app/NewLibraryFormModel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -90,6 +92,17 @@ TEST_F(NewLibraryFormTest, TheFormShowsAndEditsTheState)
     form.currencyPicker()->setCurrentIndex(form.currencyPicker()->findData(QStringLiteral("CHF")));
     emit form.currencyPicker()->activated(form.currencyPicker()->currentIndex());
     EXPECT_EQ(form.model().currency(), QStringLiteral("CHF"));
+}
+
+// A picture of the form in the build folder, for people to look at.
+TEST_F(NewLibraryFormTest, Screenshot)
+{
+    NewLibraryForm form(nullptr, stateIn(QLocale::German, QLocale::Germany));
+    form.resize(420, form.sizeHint().height());
+    form.show();
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots"));
+    EXPECT_TRUE(form.grab().save(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots/new-library-form.png")));
 }
 
 TEST_F(NewLibraryFormTest, ACurrencyOutsideTheListStaysChosen)
