@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/ZQDebouncer.h"
+
+#include <QScrollArea>
+
+#include <memory>
+
+class Clock;
+
+// A scroll area that tells the program, once scrolling has settled (0.15 s without a further
+// step), that a popover may be shown again ("NOTIFICATION_showPopover"). Its content has 8 pixels
+// of room above and below.
+class QYScrollView : public QScrollArea
+{
+    Q_OBJECT
+public:
+    // `clock` null: the system clock.
+    explicit QYScrollView(QWidget* parent = nullptr, std::shared_ptr<Clock> clock = {});
+    ~QYScrollView() override;
+
+    static constexpr double kSettleSeconds = 0.15;
+    QMargins contentInsets() const { return {0, 8, 0, 8}; }
+
+public slots:
+    void scrollViewDidScroll();
+
+private:
+    static void closePopoverAfterScrollDebounce();
+
+    ZQDebouncer m_settle;
+};

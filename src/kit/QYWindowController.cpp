@@ -1,0 +1,30 @@
+#include "kit/QYWindowController.h"
+
+#include "kit/QYWindow.h"
+
+QYWindowController::QYWindowController(QObject* parent) : QObject(parent)
+{
+}
+
+QYWindowController::~QYWindowController()
+{
+    delete m_window.data();
+}
+
+void QYWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
+{
+    m_library = library;
+    emit libraryChanged();
+}
+
+void QYWindowController::setWindow(QYWindow* window)
+{
+    if (window == m_window)
+        return;
+    QYWindow* old = m_window;
+    m_window = window;
+    if (old && old->windowController() == this)
+        old->setWindowController(nullptr);
+    if (window)
+        window->setWindowController(this);
+}
