@@ -4,12 +4,14 @@
 #include "app/MainWindowController.h"
 #include "app/PdfImportModule.h"
 
+#include "kit/LibraryLink.h"
+
 #include "library/LibraryModules.h"
 #include "library/QYLibraryController.h"
+#include "library/QYTabrinoLibrary.h"
 #include "library/ServiceRegistration.h"
 
 #include "foundation/ErrorAlert.h"
-#include "foundation/ModifierKeys.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -43,15 +45,6 @@ public:
     }
 };
 
-class Keys : public ModifierKeyProvider
-{
-public:
-    std::optional<Qt::KeyboardModifiers> currentEventModifiers() const override
-    {
-        return QGuiApplication::queryKeyboardModifiers();
-    }
-};
-
 // A service that the delegate owns: the slot must not delete it.
 template <class T>
 std::shared_ptr<T> borrowed(T& object)
@@ -67,12 +60,12 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI)
     ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions));
     ServiceSlot<LibraryControllerUI>::set(borrowed(controllerUI));
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());
-    ServiceSlot<ModifierKeyProvider>::set(std::make_shared<Keys>());
+    ServiceSlot<LibraryLink>::set(std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>());
 }
 
 AppServices::~AppServices()
 {
-    ServiceSlot<ModifierKeyProvider>::set(nullptr);
+    ServiceSlot<LibraryLink>::set(nullptr);
     ServiceSlot<ErrorAlertPresenter>::set(nullptr);
     ServiceSlot<LibraryControllerUI>::set(nullptr);
     ServiceSlot<LibraryShell>::set(nullptr);

@@ -89,7 +89,7 @@ void CocoaAppDelegate::handleFocusWindowChanged()
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<LibraryWindow*>(widget);
         if (window && window->windowHandle() && window->windowHandle() == QGuiApplication::focusWindow()) {
-            if (auto library = window->library()) {
+            if (auto library = window->shownLibrary()) {
                 m_lastActiveDocument = library;
                 library->triggerSyncWindowActive();
             }

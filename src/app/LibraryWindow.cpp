@@ -141,7 +141,7 @@ void LibraryWindow::refreshDocuments()
 
 void LibraryWindow::showEvent(QShowEvent* event)
 {
-    QMainWindow::showEvent(event);
+    QYWindow::showEvent(event);
     reportShown();
 }
 
@@ -164,5 +164,5 @@ void LibraryWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    event->accept();
+    QYWindow::closeEvent(event);
 }

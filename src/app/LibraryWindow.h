@@ -3,7 +3,8 @@
 #include "app/LibraryActions.h"
 #include "app/QYState.h"
 
-#include <QMainWindow>
+#include "kit/QYWindow.h"
+#include "kit/QYWindowController.h"
 
 #include <memory>
 
@@ -15,14 +16,15 @@ class QYTabrinoLibrary;
 
 // The window of the open library: its menus and, until the library window proper arrives, a plain
 // list of the library's documents. A loading note shows until the first read has finished.
-class LibraryWindow : public QMainWindow
+class LibraryWindow : public QYWindow
 {
     Q_OBJECT
 public:
     LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActions& actions);
     ~LibraryWindow() override;
 
-    std::shared_ptr<QYTabrinoLibrary> library() const { return m_library.lock(); }
+    // The library this window was made for (the base's library() is the open one).
+    std::shared_ptr<QYTabrinoLibrary> shownLibrary() const { return m_library.lock(); }
     QYState& state() { return m_state; }
     // Replaces the loading note by the document list.
     void finishLoading();

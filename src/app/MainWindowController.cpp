@@ -2,6 +2,8 @@
 
 #include "app/LibraryWindow.h"
 
+#include "kit/WindowEditing.h"
+
 #include "library/QYTabrinoLibrary.h"
 
 #include <QApplication>
@@ -9,12 +11,15 @@
 
 MainWindowController::~MainWindowController()
 {
+    m_controller.setWindow(nullptr);
     delete m_window.data();
 }
 
 void MainWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
 {
+    m_controller.setLibrary(library);
     if (!library) {
+        m_controller.setWindow(nullptr);
         if (m_window) {
             m_window->hide();
             m_window->deleteLater();
@@ -25,6 +30,7 @@ void MainWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& l
     if (m_window)
         return;
     m_window = new LibraryWindow(library, m_actions);
+    m_controller.setWindow(m_window);
     m_window->setAttribute(Qt::WA_QuitOnClose, true);
     m_window->show();
     if (m_finished)
@@ -33,12 +39,8 @@ void MainWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& l
 
 bool MainWindowController::forceEndEditing()
 {
-    // The focused editor commits when it loses the focus; the focus goes back afterwards.
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && m_window && m_window->isAncestorOf(focused)) {
-        focused->clearFocus();
-        focused->setFocus();
-    }
+    if (m_window)
+        ::forceEndEditing(m_window.data());
     return true;
 }
 

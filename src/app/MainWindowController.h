@@ -2,6 +2,8 @@
 
 #include "app/LibraryWindow.h"
 
+#include "kit/QYWindowController.h"
+
 #include "library/LibraryModules.h"
 
 #include <QPointer>
@@ -27,6 +29,7 @@ public:
 
 private:
     AppActions& m_actions;
+    QYWindowController m_controller; // owns the window
     QPointer<LibraryWindow> m_window;
     bool m_finished = false;
 };

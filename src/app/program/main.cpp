@@ -13,6 +13,8 @@
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
 
+#include "kit/KitApplication.h"
+
 #include "foundation/Localization.h"
 
 #include <QApplication>
@@ -49,7 +51,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    KitApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("papyrant"));
     QApplication::setApplicationName(QStringLiteral("papyrant"));
     QApplication::setApplicationDisplayName(AppIdentity::kProductName);
