@@ -31,9 +31,9 @@ ApplicationBus::ApplicationBus(BusRequests& requests, QObject* parent) : QObject
     new ScriptingAdaptor(*this);
 }
 
-uid_t ApplicationBus::ownUid()
+bool ApplicationBus::sameUser(std::optional<uint> callerUid, uid_t ownUid)
 {
-    return getuid();
+    return callerUid && *callerUid == ownUid;
 }
 
 bool ApplicationBus::registerOnSessionBus()
@@ -59,7 +59,7 @@ bool ApplicationBus::callerAllowed()
     if (!calledFromDBus())
         return true;
     const auto uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == ownUid())
+    if (sameUser(uid.isValid() ? std::optional<uint>(uid.value()) : std::nullopt, getuid()))
         return true;
     MuraLogger::warning(QStringLiteral("#open Refused a request of another user (uid ")
                         + (uid.isValid() ? QString::number(uid.value()) : QStringLiteral("unknown"))

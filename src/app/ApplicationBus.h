@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <optional>
+
 #include <sys/types.h>
 
 class BusRequests;
@@ -27,8 +29,8 @@ public:
     BusRequests& requests() { return m_requests; }
     void replyError(const QString& message);
 
-    // The uid the bus names for the sender of the current call; tests replace it.
-    static uid_t ownUid();
+    // A caller is served when the bus names its uid and that is this process's uid.
+    static bool sameUser(std::optional<uint> callerUid, uid_t ownUid);
 
 private:
     BusRequests& m_requests;

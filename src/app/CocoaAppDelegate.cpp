@@ -23,7 +23,6 @@
 #include "foundation/ErrorAlert.h"
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
-#include "foundation/ModifierKeys.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -128,7 +127,8 @@ void CocoaAppDelegate::setupApplication(const CommandLine& commandLine)
     });
     if (!commandLine.items.isEmpty())
         m_outside.openURLs(commandLine.items);
-    else if (zqIsOptionKeyDown())
+    else if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier))
+        // Option (Alt) held while the program starts: the user picks the library.
         doOpenDocument();
     else
         openDefaultDocument();
