@@ -26,7 +26,11 @@ QString describe(const QVariantMap& arguments)
 ScriptCommandResult ImportCommand::perform(const QVariantMap& arguments, ShellImport* import)
 {
     const QString text = describe(arguments);
-    MuraLogger::info(QStringLiteral("Import Script: ") + text);
+    // The payload may be a document's text: only its kind and size above debug level.
+    MuraLogger::info(QStringLiteral("Import Script: type ") + arguments.value(QStringLiteral("type")).toString()
+                     + QStringLiteral(", ") + QString::number(arguments.value(QString()).toString().size())
+                     + QStringLiteral(" characters"));
+    MuraLogger::debug(QStringLiteral("Import Script: ") + text);
     const QVariant payload = arguments.value(QString());
     if (!payload.isValid() || payload.toString().isEmpty())
         return ScriptCommandResult::failure(QStringLiteral("No payload to import"));
