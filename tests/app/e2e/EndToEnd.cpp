@@ -277,6 +277,19 @@ int main(int argc, char** argv)
                                              {QStringLiteral("SettingsSchema"), QVariantMap()});
         check(refused.type() == QDBusMessage::ErrorMessage,
               QStringLiteral("Export refuses an entity that is not exported"));
+        // The same command from the command line of a second start, answered on its standard output.
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.start(program, {QStringLiteral("--export"), QStringLiteral("DocumentSchema")});
+        const bool answered = command.waitForFinished(30000) && command.exitCode() == 0;
+        check(answered
+                  && QJsonDocument::fromJson(command.readAllStandardOutput())
+                             .object()
+                             .value(QStringLiteral("items"))
+                             .toArray()
+                             .size()
+                         == 1,
+              QStringLiteral("papyrant --export prints the document"));
         pumpFor(500);
         screenshot(shots, QStringLiteral("main-window.png"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
