@@ -412,6 +412,10 @@
         <translation>Die Bibliothek konnte nicht geöffnet werden</translation>
     </message>
     <message>
+        <source>open.failed</source>
+        <translation>„%@“ konnte nicht geöffnet werden: Es ist keine Papyrant-Bibliothek, oder sie ist beschädigt.</translation>
+    </message>
+    <message>
         <source>open.notALibrary</source>
         <translation>Dieser Ordner ist keine Papyrant-Bibliothek. Bibliotheken sind Ordner, deren Name auf „.papyrant“ endet.</translation>
     </message>

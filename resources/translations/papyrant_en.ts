@@ -412,6 +412,10 @@
         <translation>The library could not be opened</translation>
     </message>
     <message>
+        <source>open.failed</source>
+        <translation>“%@” could not be opened: it is no Papyrant library, or it is damaged.</translation>
+    </message>
+    <message>
         <source>open.notALibrary</source>
         <translation>This folder is not a Papyrant library. Libraries are folders whose name ends in ".papyrant".</translation>
     </message>

@@ -125,7 +125,14 @@ void CocoaAppDelegate::setupApplication(const CommandLine& commandLine)
                                                               QStringLiteral("filter/recent"));
         });
     });
-    if (!commandLine.items.isEmpty())
+    if (!commandLine.library.isEmpty()) {
+        openLibrary(commandLine.library, true, [this, items = commandLine.items] {
+            if (!m_libraryController->currentDocument())
+                showFirstLaunchWindow();
+            if (!items.isEmpty())
+                m_outside.openURLs(items);
+        });
+    } else if (!commandLine.items.isEmpty())
         m_outside.openURLs(commandLine.items);
     else if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier))
         // Option (Alt) held while the program starts: the user picks the library.
@@ -322,10 +329,13 @@ ScriptCommandResult CocoaAppDelegate::exportCommand(const QVariantMap& arguments
 void CocoaAppDelegate::openLibrary(const QString& path, bool display, std::function<void()> reportedBack)
 {
     m_libraryController->openDocument(
-        path, display, [this, reportedBack](const QYTabrinoLibraryPtr&, bool, const std::optional<DomainError>& error) {
-            // A library the user asked for that does not open says why.
-            if (error)
-                m_libraryController->presentError(*error);
+        path, display,
+        [this, path, reportedBack](const QYTabrinoLibraryPtr&, bool, const std::optional<DomainError>& error) {
+            // A library the user asked for that does not open says so, also where the
+            // controller keeps quiet (a package without a valid identity).
+            if (error && !m_libraryController->presentError(*error))
+                zqShowErrorAlert(
+                    lc(QStringLiteral("open.failed")).replace(QStringLiteral("%@"), QFileInfo(path).fileName()));
             if (reportedBack)
                 reportedBack();
         });

@@ -86,7 +86,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
         result.importArguments = QVariantMap{{QString(), payload}, {QStringLiteral("type"), kind}};
     }
     if (parser.isSet(library))
-        result.items << QUrl::fromLocalFile(QFileInfo(base, parser.value(library)).absoluteFilePath());
+        result.library = QFileInfo(base, parser.value(library)).absoluteFilePath();
     for (const QString& item : std::as_const(positional))
         if (auto url = toUrl(item))
             result.items << *url;

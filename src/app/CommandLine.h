@@ -14,6 +14,7 @@
 struct CommandLine
 {
     QList<QUrl> items;
+    QString library; // "--library PATH": opened as a library whatever is at the path
     std::optional<QVariantMap> importArguments;
     std::optional<QVariantMap> exportArguments;
     QString error; // a command line that does not parse; nothing is done then

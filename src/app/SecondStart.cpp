@@ -37,8 +37,10 @@ int SecondStart::forward(const CommandLine& commandLine)
         reply = call(AppIdentity::kScriptingInterface, QStringLiteral("Import"),
                      {commandLine.importArguments->value(QString()),
                       commandLine.importArguments->value(QStringLiteral("type"))});
-    } else if (!commandLine.items.isEmpty()) {
+    } else if (!commandLine.items.isEmpty() || !commandLine.library.isEmpty()) {
         QStringList uris;
+        if (!commandLine.library.isEmpty())
+            uris << QUrl::fromLocalFile(commandLine.library).toString(QUrl::FullyEncoded);
         for (const QUrl& url : commandLine.items)
             uris << url.toString(QUrl::FullyEncoded);
         reply = call(AppIdentity::kApplicationInterface, QStringLiteral("Open"), {uris, QVariantMap()});

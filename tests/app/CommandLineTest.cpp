@@ -16,8 +16,8 @@ TEST(CommandLineTest, ItemsAndLibraries)
         parse({QStringLiteral("--library"), QStringLiteral("Books.papyrant"), QStringLiteral("scan.pdf"),
                QStringLiteral("tabrino://support?threadId=1"), QStringLiteral("/tmp/x.pdf")});
     ASSERT_TRUE(line.error.isEmpty());
-    EXPECT_EQ(line.items, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/Books.papyrant")),
-                                       QUrl::fromLocalFile(QStringLiteral("/home/u/scan.pdf")),
+    EXPECT_EQ(line.library, QStringLiteral("/home/u/Books.papyrant"));
+    EXPECT_EQ(line.items, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/scan.pdf")),
                                        QUrl(QStringLiteral("tabrino://support?threadId=1")),
                                        QUrl::fromLocalFile(QStringLiteral("/tmp/x.pdf"))}));
     EXPECT_FALSE(line.hasCommand());

@@ -8,6 +8,9 @@
 #include "model/Context.h"
 #include "model/DocumentSchema.h"
 
+#include "foundation/ErrorAlert.h"
+#include "foundation/Localization.h"
+#include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
 #include "support/MainLoop.h"
@@ -131,6 +134,31 @@ TEST_F(LaunchTest, ALastLibraryThatWasDeletedLeavesTheFirstLaunchWindow)
     EXPECT_TRUE(app.delegate.fleWindow()->isVisible());
     EXPECT_EQ(QUrl(UserDefaults::standard().stringForKey(QStringLiteral("QYPrefLastOpenDocumentURL"))).toLocalFile(),
               package);
+}
+
+class RecordingAlerts : public ErrorAlertPresenter
+{
+public:
+    void showErrorAlert(const UserError& error) override { messages << error.message; }
+    QStringList messages;
+};
+
+TEST_F(LaunchTest, ALibraryAskedForThatDoesNotOpenSaysSo)
+{
+    Launched app(false);
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ScopedService<ErrorAlertPresenter> quiet(alerts);
+    Localization::installTable({{QStringLiteral("open.failed"), QStringLiteral("cannot open %@")}});
+    CommandLine line;
+    line.library = folder.filePath(QStringLiteral("Missing.papyrant"));
+    app.delegate.applicationWillFinishLaunching();
+    app.delegate.applicationDidFinishLaunching(line);
+    EXPECT_FALSE(app.delegate.documentController().currentDocument());
+    ASSERT_EQ(alerts->messages.size(), 1);
+    EXPECT_EQ(alerts->messages.first(), QStringLiteral("cannot open Missing.papyrant"));
+    Localization::installTable({});
+    ASSERT_TRUE(app.delegate.fleWindow());
+    EXPECT_TRUE(app.delegate.fleWindow()->isVisible());
 }
 
 TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
