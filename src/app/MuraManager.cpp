@@ -3,6 +3,7 @@
 #include "app/BundleInfo.h"
 #include "app/FrameworkServices.h"
 
+#include "foundation/JsonWriter.h"
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLog.h"
@@ -10,6 +11,9 @@
 #include "foundation/UserDefaults.h"
 
 #include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrlQuery>
@@ -71,10 +75,7 @@ void MuraManager::configure(const QString& dsn, const QString& projectURL, const
     options.release = releaseID();
     options.environment = environmentID();
     options.beforeSend = [this](CrashReportClient::Event event) { return beforeSend(std::move(event)); };
-    m_client.start(options, [](const CrashReportClient::Event& event) {
-        // The transport of a configured service; this build knows none, so the event is logged.
-        MuraLogger::info(QStringLiteral("Will send bug report with eventId=") + event.eventId);
-    });
+    m_client.start(options, [dsn](const CrashReportClient::Event& event) { sendEvent(dsn, event); });
     m_client.setUser(userID());
     m_didCrashLastTime = m_client.crashedLastRun();
     if (m_didCrashLastTime)
@@ -85,6 +86,35 @@ void MuraManager::configure(const QString& dsn, const QString& projectURL, const
         m_client.setTags(*tags);
     MuraLogger::info(QStringLiteral("Crash reporting set up")
                      + (dsn.isEmpty() ? QStringLiteral(" (no address: nothing is sent)") : QString()));
+}
+
+// The event as JSON to the configured address (main thread).
+void MuraManager::sendEvent(const QString& address, const CrashReportClient::Event& event)
+{
+    MuraLogger::info(QStringLiteral("Will send bug report with eventId=") + event.eventId);
+    QVariantList crumbs;
+    for (const auto& crumb : event.breadcrumbs)
+        crumbs << QVariantMap{{QStringLiteral("level"), CrashReportClient::levelName(crumb.level)},
+                              {QStringLiteral("category"), crumb.category},
+                              {QStringLiteral("data"), crumb.data},
+                              {QStringLiteral("timestamp"), crumb.time.toString(Qt::ISODateWithMs)}};
+    const QVariantMap body{{QStringLiteral("event_id"), event.eventId},
+                           {QStringLiteral("level"), CrashReportClient::levelName(event.level)},
+                           {QStringLiteral("message"), event.message},
+                           {QStringLiteral("release"), event.release},
+                           {QStringLiteral("environment"), event.environment},
+                           {QStringLiteral("user"), QVariantMap{{QStringLiteral("id"), event.user}}},
+                           {QStringLiteral("tags"), event.tags},
+                           {QStringLiteral("breadcrumbs"), crumbs}};
+    static QNetworkAccessManager* network = new QNetworkAccessManager();
+    QNetworkRequest request{QUrl(address)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network->post(request, jsonData(body));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+        if (reply->error() != QNetworkReply::NoError)
+            MuraLogger::warning(QStringLiteral("Bug report not sent: ") + reply->errorString());
+        reply->deleteLater();
+    });
 }
 
 QString MuraManager::userID()

@@ -72,6 +72,7 @@ public:
     void markCleanExit();
 
 private:
+    static void sendEvent(const QString& address, const CrashReportClient::Event& event);
     QUrl issueURL(const QString& project, const QString& label, const QString& bodyStart) const;
 
     UserDefaults& m_defaults;

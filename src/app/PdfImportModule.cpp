@@ -10,6 +10,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/Trash.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -33,7 +34,14 @@ PdfImportModule::~PdfImportModule()
 {
     m_queue.cancelAllOperations();
     m_queue.setSuspended(false);
-    m_queue.waitUntilAllOperationsAreFinished();
+    // A running import hops to the main thread to make its record: the main loop keeps turning
+    // while it ends.
+    while (m_queue.operationCount() > 0) {
+        if (isMainThread())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        else
+            m_queue.waitUntilAllOperationsAreFinished();
+    }
 }
 
 void PdfImportModule::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)

@@ -23,7 +23,8 @@ protected:
         if (manager)
             manager->markCleanExit();
     }
-    MuraManager& make(const QString& dsn = QStringLiteral("https://0123@reports.example/7"))
+    // An address on this machine where nothing listens: no test sends anything out.
+    MuraManager& make(const QString& dsn = QStringLiteral("http://127.0.0.1:9/report"))
     {
         manager = std::make_unique<MuraManager>(defaults, marker());
         manager->configure(dsn, QStringLiteral("https://reports.example/issues/?project=7"), nullptr);
