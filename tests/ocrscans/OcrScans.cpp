@@ -11,7 +11,8 @@
 //       are found again: "words" takes the recogniser's words (the pages of a document at once,
 //       one engine per thread); "image" imports each page as an image file and "pdf" the pages as
 //       one image-only PDF, and takes the text layer (pdftotext) of the searchable PDF the import
-//       makes. Per document and in all, counted two ways: as words among the recognised words, and in the recognised
+//       makes (kept as <scan folder>/searchable-<set>/pdf-text/... for the analysis of the
+//       values). Per document and in all, counted two ways: as words among the recognised words, and in the recognised
 //       text, where a word may stand without the space the text layer had ("19%" holds "19" and "%"). Each recognised
 //       word or letter stands for one word of the original only. The language code, when given,
 //       is the recognition language (the setting's default otherwise).
@@ -30,6 +31,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -218,8 +220,10 @@ QStringList textLayerWords(const std::optional<QByteArray>& pdf)
     return wordsOf(textLayerOf(file));
 }
 
-// The recognised words of a document's scanned pages, by one of the measure's routes.
-QStringList recognisedWords(const QString& route, const QStringList& pageFiles, QThreadPool& pool)
+// The recognised words of a document's scanned pages, by one of the measure's routes. The "pdf"
+// route keeps the searchable PDF at `keepAs` (for the analysis of the values).
+QStringList recognisedWords(const QString& route, const QStringList& pageFiles, QThreadPool& pool,
+                            const QString& keepAs)
 {
     QStringList found;
     if (route == QLatin1String("image")) {
@@ -235,7 +239,13 @@ QStringList recognisedWords(const QString& route, const QStringList& pageFiles, 
         for (const QString& file : pageFiles)
             scanned.insert(Image::decode(bytesOf(file)).value_or(Image()), -1, SmartPDFPageMeta());
         const std::optional<QByteArray> pdf = scanned.data(false);
-        found = textLayerWords(pdf ? makeSearchablePDF(*pdf, QStringLiteral("com.adobe.pdf")) : std::nullopt);
+        const std::optional<QByteArray> searchable =
+            pdf ? makeSearchablePDF(*pdf, QStringLiteral("com.adobe.pdf")) : std::nullopt;
+        found = textLayerWords(searchable);
+        QDir().mkpath(QFileInfo(keepAs).path());
+        QFile kept(keepAs);
+        if (searchable && kept.open(QIODevice::WriteOnly))
+            kept.write(*searchable);
     } else {
         // The recogniser's words themselves, the pages at once.
         QList<std::shared_ptr<RecognitionTask>> tasks;
@@ -293,7 +303,11 @@ int measure(const QString& scanFolder, const QString& set, const QString& route)
         ++open;
         documents.start([=, &pages, &open] {
             const QStringList reference = wordsOf(textLayerOf(fields[1]));
-            const QStringList found = recognisedWords(route, pageFiles, pages);
+            // Kept under the original's path from "pdf-text/" on, as the sample cases name it.
+            const QString keepAs =
+                scanFolder + QStringLiteral("/searchable-") + set + QLatin1Char('/')
+                + fields[1].mid(std::max<qsizetype>(0, fields[1].indexOf(QLatin1String("pdf-text/"))));
+            const QStringList found = recognisedWords(route, pageFiles, pages, keepAs);
             result->words = reference.size();
             result->found = countFound(reference, found);
             result->inText = countInText(reference, found.join(QString()));
