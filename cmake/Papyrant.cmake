@@ -6,8 +6,11 @@ if(PAPYRANT_WERROR)
 endif()
 
 if(PAPYRANT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # No vptr check: the script engine is built without run-time type information, and its objects
+  # pass through the C++ library's shared inline code, whose instrumented copy would flag them.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
   # GCC 12 reports spurious maybe-uninitialized warnings inside std::optional and Qt containers
   # once the sanitizers instrument optimised code; the release build keeps the warning on.
   list(APPEND PAPYRANT_WARNINGS -Wno-maybe-uninitialized)

@@ -1,0 +1,66 @@
+// Money amounts in a text: 1.234,56 / 1,234.56 / 1 234,56 / 1'234.56 / 1234,56, with a sign
+// before or a minus after, and whole amounts only where a currency stands beside them (12 €,
+// EUR 12, 12,- €).
+
+import { cleanText } from './normalize.js';
+
+const GROUPED = String.raw`\d{1,3}(?:(?<sep>[.,' ])\d{3})(?:\k<sep>\d{3})*`;
+const DECIMAL = new RegExp(
+  String.raw`(?<![\d.,'])(?<sign>[-+] ?)?(?<int>${GROUPED}|\d+)(?<dec>[.,])(?<frac>\d{2})(?![\d]|[.,/]\d| ?%)(?<trail>-(?![\d]))?`,
+  'g',
+);
+const WHOLE_WITH_CURRENCY = /(?<![\d.,'])(?:(?<pre>€|\$|£|EUR|USD|GBP|CHF) ?(?<sign>-)?(?<int>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)?(?![\d.,]\d)|(?<sign2>-)?(?<int2>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)? ?(?<post>€|EUR|USD|GBP|CHF)(?![A-Za-z]))/g;
+
+function groupsOk(intPart, dec) {
+  const seps = intPart.match(/[.,' ]/g);
+  return !seps || !seps.includes(dec);
+}
+
+// [{ value, start, end, text }] in text order; value is a number rounded to cents.
+export function findAmounts(input) {
+  const text = cleanText(input);
+  const found = [];
+  DECIMAL.lastIndex = 0;
+  let m;
+  while ((m = DECIMAL.exec(text))) {
+    const { sign, int, dec, frac, trail } = m.groups;
+    if (!groupsOk(int, dec)) continue;
+    const whole = int.replace(/[.,' ]/g, '');
+    let value = Number(`${whole}.${frac}`);
+    if ((sign && sign.trim() === '-') || trail) value = -value;
+    found.push({ value: round2(value), start: m.index, end: m.index + m[0].length, text: m[0] });
+  }
+  WHOLE_WITH_CURRENCY.lastIndex = 0;
+  while ((m = WHOLE_WITH_CURRENCY.exec(text))) {
+    const start = m.index;
+    const end = m.index + m[0].length;
+    if (found.some((a) => a.start < end && start < a.end)) continue;
+    const int = m.groups.int ?? m.groups.int2;
+    const negative = Boolean(m.groups.sign ?? m.groups.sign2);
+    const value = Number(int.replace(/[.,' ]/g, ''));
+    found.push({ value: negative ? -value : value, start, end, text: m[0], whole: true });
+  }
+  return found.sort((a, b) => a.start - b.start);
+}
+
+export function round2(value) {
+  return Math.round((value + Math.sign(value) * 1e-9) * 100) / 100;
+}
+
+export function sameAmount(a, b, tolerance = 0.005) {
+  return Math.abs(a - b) <= tolerance + 1e-9;
+}
+
+// Percentages: "19 %", "19%", "7,0 %", "5.5%", "20,0%".
+const PERCENT = /(?<![\d.,])(?<num>\d{1,2}(?:[.,]\d{1,3})?) ?%/g;
+
+export function findPercents(input) {
+  const text = cleanText(input);
+  const out = [];
+  PERCENT.lastIndex = 0;
+  let m;
+  while ((m = PERCENT.exec(text))) {
+    out.push({ value: Number(m.groups.num.replace(',', '.')), start: m.index, end: m.index + m[0].length });
+  }
+  return out;
+}

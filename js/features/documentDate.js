@@ -1,0 +1,71 @@
+// The document date: of all dates on the pages, the one whose label says it is the date of the
+// invoice; dates labelled as delivery, due, order or period dates lose; near the top of the first
+// page wins over further down.
+
+import { DATE_LABELS, DATE_CONNECTIVES, DATE_PLACE } from './tables.js';
+import { findDates } from './dates.js';
+import { squash, hasLetters } from './normalize.js';
+import { cellAbove } from './layout.js';
+
+// Weight of the label words before a date: the nearest two words that hold letters, read
+// together ("Due Date", "Invoice date", "Liefer- und Leistungsdatum"). A label that names the
+// invoice date itself wins; any word of another kind of date makes it that kind.
+export function dateLabelWeight(before) {
+  const words = before.split(/\s+/).filter(Boolean);
+  while (words.length && DATE_CONNECTIVES.test(words[words.length - 1].toLowerCase())) words.pop();
+  const lettered = words.filter((w) => hasLetters(w));
+  if (lettered.length === 0) return null;
+  const last = squash(lettered[lettered.length - 1]);
+  const pair = squash(lettered.slice(-2).join(''));
+  const trailing = squash(words.slice(-1).join(''));
+  const [specific, ...rest] = DATE_LABELS;
+  const negative = rest.filter((r) => r.w < 0);
+  const positive = rest.filter((r) => r.w > 0);
+  for (const row of negative) if (row.re.test(last) || row.re.test(trailing)) return row.w;
+  if (specific.re.test(pair)) return specific.w;
+  for (const row of negative) if (row.re.test(pair)) return row.w;
+  for (const row of positive) if (row.re.test(pair)) return row.w;
+  if (DATE_PLACE.re.test(before.trim())) return DATE_PLACE.w;
+  return 0;
+}
+
+function contextBefore(lines, line, cellIndex, start) {
+  const cell = line.cells[cellIndex];
+  const parts = [cell.text.slice(0, start)];
+  for (let i = cellIndex - 1; i >= 0 && !hasLetters(stripConnectives(parts.join(' '))); --i) parts.unshift(line.cells[i].text);
+  const text = parts.join(' ');
+  if (hasLetters(stripConnectives(text))) return text;
+  // Nothing on the line before the date: the header above it, or the line above.
+  const header = cellAbove(lines, line, cell.left, cell.right);
+  if (header) return `${header.text} ${text}`;
+  const above = lines[line.index - 1];
+  if (above && above.page === line.page && line.top - above.bottom < 2 * (line.bottom - line.top)) {
+    return `${above.text} ${text}`;
+  }
+  return text;
+}
+
+function stripConnectives(text) {
+  const words = text.split(/\s+/).filter(Boolean);
+  while (words.length && DATE_CONNECTIVES.test(words[words.length - 1].toLowerCase())) words.pop();
+  return words.join(' ');
+}
+
+export function chooseDocumentDate(lines, { preferMDY = false, now } = {}) {
+  const candidates = [];
+  for (const line of lines) {
+    line.cells.forEach((cell, cellIndex) => {
+      for (const date of findDates(cell.text, { preferMDY, now })) {
+        const before = contextBefore(lines, line, cellIndex, date.start);
+        const label = dateLabelWeight(before) ?? 0;
+        // Higher on the first page is likelier the document's own date.
+        const top = line.page === 0 && line.pageHeight ? 1 - line.top / line.pageHeight : 0;
+        const future = now && date.year > now.getFullYear() + 1 ? -2 : 0;
+        candidates.push({ date, score: label + top + future, line, cellIndex });
+      }
+    });
+  }
+  let best = null;
+  for (const c of candidates) if (!best || c.score > best.score) best = c;
+  return best;
+}

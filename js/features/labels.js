@@ -1,0 +1,52 @@
+// Reading labels: what the text before a value (same line) or above it (column header) says.
+
+import { squash, hasLetters } from './normalize.js';
+import { cellAbove } from './layout.js';
+
+// The row of `table` whose match ends nearest to the end of `label`; on a tie the earlier row.
+const globalForms = new WeakMap();
+
+function globalForm(re) {
+  let g = globalForms.get(re);
+  if (!g) {
+    g = new RegExp(re.source, re.flags.includes('g') ? re.flags : `${re.flags}g`);
+    globalForms.set(re, g);
+  }
+  g.lastIndex = 0;
+  return g;
+}
+
+export function nearestRow(table, label) {
+  const text = squash(label);
+  let best = null;
+  let bestEnd = -1;
+  for (const row of table) {
+    const re = globalForm(row.re);
+    let m;
+    let end = -1;
+    while ((m = re.exec(text))) {
+      end = Math.max(end, m.index + m[0].length);
+      re.lastIndex = m.index + 1;
+    }
+    if (end > bestEnd) {
+      best = row;
+      bestEnd = end;
+    }
+  }
+  return best;
+}
+
+// What may label the value at position `start` of cell `cellIndex`, nearest first: the cell's
+// own text before it, the two nearest cells to the left that hold words, the column header above.
+export function labelsOf(lines, line, cellIndex, start) {
+  const out = [];
+  const cell = line.cells[cellIndex];
+  const own = cell.text.slice(0, start);
+  if (hasLetters(own)) out.push({ text: own, above: false });
+  for (let i = cellIndex - 1; i >= 0 && out.length < 2; --i) {
+    if (hasLetters(line.cells[i].text)) out.push({ text: line.cells[i].text, above: false });
+  }
+  const header = cellAbove(lines, line, cell.left, cell.right);
+  if (header && hasLetters(header.text)) out.push({ text: header.text, above: true });
+  return out;
+}

@@ -1,0 +1,138 @@
+// Lines and cells from the words of a page. The engine gives words with top-left boxes in no
+// promised order; the rules want what a reader sees: lines from top to bottom, words from left to
+// right, and cells where a wide gap separates the columns of a table.
+
+import { cleanText } from './normalize.js';
+
+// A gap wider than this many line heights starts a new cell.
+const CELL_GAP = 0.9;
+
+export function linesOfPage(page, pageIndex) {
+  const words = [];
+  for (const item of Array.isArray(page?.items) ? page.items : []) {
+    const box = item?.box;
+    const text = cleanText(item?.text).trim();
+    if (!text || !box) continue;
+    const { x, y, w, h } = box;
+    if (![x, y, w, h].every(Number.isFinite) || h <= 0) continue;
+    // Some producers hand over a line as one item; keep its words apart in cells of their own.
+    const parts = text.split(/ {2,}/);
+    if (parts.length === 1) {
+      words.push({ text, x, y, w: Math.max(w, 0), h });
+    } else {
+      const unit = w / Math.max(text.length, 1);
+      let offset = 0;
+      for (const part of parts) {
+        const at = text.indexOf(part, offset);
+        words.push({ text: part, x: x + at * unit, y, w: part.length * unit, h });
+        offset = at + part.length;
+      }
+    }
+  }
+  words.sort((a, b) => a.y + a.h / 2 - (b.y + b.h / 2) || a.x - b.x);
+
+  const lines = [];
+  for (const word of words) {
+    const mid = word.y + word.h / 2;
+    // Join the line whose vertical band holds the word's middle; look back only a few lines.
+    let line = null;
+    for (let i = lines.length - 1; i >= 0 && i >= lines.length - 4; --i) {
+      const candidate = lines[i];
+      if (mid >= candidate.top && mid <= candidate.bottom) {
+        const overlap = Math.min(candidate.bottom, word.y + word.h) - Math.max(candidate.top, word.y);
+        if (overlap >= 0.5 * Math.min(word.h, candidate.bottom - candidate.top)) {
+          line = candidate;
+          break;
+        }
+      }
+    }
+    if (!line) {
+      line = { page: pageIndex, top: word.y, bottom: word.y + word.h, words: [] };
+      lines.push(line);
+    }
+    line.words.push(word);
+  }
+  for (const line of lines) finishLine(line);
+  lines.sort((a, b) => a.top - b.top);
+  const height = page?.size?.h;
+  for (const line of lines) line.pageHeight = Number.isFinite(height) && height > 0 ? height : null;
+  return lines;
+}
+
+function finishLine(line) {
+  line.words.sort((a, b) => a.x - b.x);
+  const heights = line.words.map((w) => w.h).sort((a, b) => a - b);
+  const height = heights[Math.floor(heights.length / 2)];
+  line.cells = [];
+  let cell = null;
+  for (const word of line.words) {
+    if (!cell || word.x - cell.right > CELL_GAP * height) {
+      cell = { words: [], left: word.x, right: word.x + word.w };
+      line.cells.push(cell);
+    }
+    cell.words.push(word);
+    cell.right = Math.max(cell.right, word.x + word.w);
+  }
+  for (const c of line.cells) c.text = c.words.map((w) => w.text).join(' ');
+  line.text = line.cells.map((c) => c.text).join('   ');
+}
+
+// Lines of a text without boxes (a document whose pages carry no words): each text line becomes a
+// line whose cells are its runs separated by two or more blanks, placed by character position.
+export function linesOfText(text) {
+  const lines = [];
+  const rows = cleanText(text).split(/\r\n|\r|\n|\f/);
+  rows.forEach((row, index) => {
+    if (!row.trim()) return;
+    const line = { page: 0, top: index * 10, bottom: index * 10 + 8, words: [], pageHeight: null };
+    const re = /\S+/g;
+    let m;
+    while ((m = re.exec(row))) line.words.push({ text: m[0], x: m.index * 5, y: index * 10, w: m[0].length * 5, h: 8 });
+    finishLineForText(line, row);
+    lines.push(line);
+  });
+  return lines;
+}
+
+function finishLineForText(line, row) {
+  line.cells = [];
+  const re = /\S+(?: \S+)*/g;
+  let m;
+  while ((m = re.exec(row))) {
+    const left = m.index * 5;
+    const right = (m.index + m[0].length) * 5;
+    line.cells.push({ text: m[0], left, right, words: line.words.filter((w) => w.x >= left && w.x < right) });
+  }
+  line.text = line.cells.map((c) => c.text).join('   ');
+}
+
+// All lines of the document in reading order, each with its index in that order.
+export function documentLines(doc, maxPages) {
+  const pages = Array.isArray(doc?.pages) ? doc.pages : [];
+  const limit = Number.isInteger(maxPages) && maxPages > 0 ? Math.min(maxPages, pages.length) : pages.length;
+  let lines = [];
+  for (let i = 0; i < limit; ++i) lines = lines.concat(linesOfPage(pages[i], i));
+  const fromText = lines.length === 0 && typeof doc?.text === 'string';
+  if (fromText) lines = linesOfText(doc.text);
+  lines.forEach((line, index) => (line.index = index));
+  lines.fromText = fromText;
+  return lines;
+}
+
+// The cell of the line above that stands over the given horizontal range (a column header).
+export function cellAbove(lines, line, left, right) {
+  const above = lines[line.index - 1];
+  if (!above || above.page !== line.page) return null;
+  const height = line.bottom - line.top;
+  if (line.top - above.bottom > 2.5 * height) return null;
+  let best = null;
+  let bestOverlap = 0;
+  for (const cell of above.cells) {
+    const overlap = Math.min(cell.right, right) - Math.max(cell.left, left);
+    if (overlap > bestOverlap) {
+      best = cell;
+      bestOverlap = overlap;
+    }
+  }
+  return best;
+}

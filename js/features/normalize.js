@@ -1,0 +1,31 @@
+// Text forms the rules compare against. Documents come precomposed or decomposed, with
+// non-breaking and thin spaces and typographic minus signs; the tables are written in NFC
+// with plain spaces and hyphens.
+
+import { TAX_ABBREVIATIONS } from './tables.js';
+
+const SPACES = /[\u00a0\u2000-\u200b\u202f\u205f\u3000\t]/g;
+const MINUS = /[\u2012\u2013\u2014\u2212\ufe63\uff0d]/g;
+
+export function cleanText(text) {
+  return String(text ?? '')
+    .normalize('NFC')
+    .replace(SPACES, ' ')
+    .replace(MINUS, '-');
+}
+
+// Lower case without spaces, hyphens, dots and colons: "Br uttosumme", "Rechnungs-Betrag:" and
+// "USt.-Betrag" become "bruttosumme", "rechnungsbetrag" and "¤betrag" (¤ for a tax abbreviation),
+// so that labels match also when a renderer splits words into pieces.
+// Compatibility forms count as their plain letters here (the ligature "ﬁ" as "fi").
+export function squash(text) {
+  return cleanText(text)
+    .normalize('NFKC')
+    .replace(TAX_ABBREVIATIONS, '¤')
+    .toLowerCase()
+    .replace(/[\s\-.:_*'’`]/g, '');
+}
+
+export function hasLetters(text) {
+  return /\p{L}{2,}/u.test(text);
+}

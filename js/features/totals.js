@@ -1,0 +1,187 @@
+// Gross, net and tax of a document. Each amount is read with its label; the breakdown of tax by
+// rate comes from rows where a base, a rate and an amount agree (base × rate = amount); then the
+// gross, tax and net that agree with each other (net + tax = gross, tax = rate share of gross or
+// net) and with their labels win, the later and larger of equal candidates first.
+
+import { AMOUNT_LABELS, COMMON_TAX_RATES, MAX_TAX_RATE, TAX_WORDS } from './tables.js';
+import { findAmounts, findPercents, round2, sameAmount } from './amounts.js';
+import { nearestRow, labelsOf } from './labels.js';
+import { squash } from './normalize.js';
+import { cellAbove } from './layout.js';
+
+const NONE = { g: 0, n: 0, t: 0, d: 0 };
+
+export function collectAmounts(lines) {
+  const amounts = [];
+  for (const line of lines) {
+    line.cells.forEach((cell, cellIndex) => {
+      for (const found of findAmounts(cell.text)) {
+        let label = { text: '', above: false };
+        let row = null;
+        for (const candidate of labelsOf(lines, line, cellIndex, found.start)) {
+          row = nearestRow(AMOUNT_LABELS, candidate.text);
+          label = candidate;
+          if (row) break;
+        }
+        const scale = label.above ? 0.5 : 1;
+        const w = row ? { g: row.w.g * scale, n: row.w.n * scale, t: row.w.t * scale, d: row.w.d * scale } : NONE;
+        amounts.push({ ...found, line, cellIndex, label: label.text, labelled: Boolean(row), w, x: cell.left });
+      }
+    });
+  }
+  return amounts;
+}
+
+// Numbers of a line that may be a tax rate: percentages anywhere, bare numbers in a cell or word
+// of their own when they are a known rate.
+function ratesOfLine(line, knownRates) {
+  const rates = [];
+  line.cells.forEach((cell, cellIndex) => {
+    for (const p of findPercents(cell.text)) rates.push({ value: p.value, cellIndex, pos: p.start, percent: true });
+    cell.text.split(' ').forEach((word, i, words) => {
+      if (!/^\d{1,2}(?:[.,]\d{1,2})?$/.test(word)) return;
+      if (words[i + 1]?.startsWith('%')) return;
+      const value = Number(word.replace(',', '.'));
+      if (knownRates.has(value)) rates.push({ value, cellIndex, pos: words.slice(0, i).join(' ').length, percent: false });
+    });
+  });
+  return rates;
+}
+
+function order(cellIndex, pos) {
+  return cellIndex * 100000 + pos;
+}
+
+function speaksOfTax(lines, line) {
+  if (TAX_WORDS.test(squash(line.text))) return true;
+  const above = lines[line.index - 1];
+  return Boolean(above && above.page === line.page && TAX_WORDS.test(squash(above.text)));
+}
+
+// Rows of a tax breakdown: [{ rate, base, tax, line }], one per rate.
+export function taxBreakdown(lines, amounts, configRates) {
+  const knownRates = new Set([...COMMON_TAX_RATES, ...configRates]);
+  const byLine = new Map();
+  for (const a of amounts) {
+    if (!byLine.has(a.line)) byLine.set(a.line, []);
+    byLine.get(a.line).push(a);
+  }
+  const rows = [];
+  for (const [line, list] of byLine) {
+    if (list.length < 2) continue;
+    const rates = ratesOfLine(line, knownRates);
+    if (rates.length === 0) continue;
+    const taxish = speaksOfTax(lines, line);
+    for (let i = 0; i < list.length; ++i) {
+      for (let j = i + 1; j < list.length; ++j) {
+        const base = list[i];
+        const tax = list[j];
+        if (base.whole || tax.whole || base.value === 0) continue;
+        for (const rate of rates) {
+          if (!(rate.percent ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
+          if (rate.value === 0 ? !(taxish && tax.value === 0) : tax.value === 0) continue;
+          if (!rate.percent && !taxish) continue;
+          // A bare rate stands between its base and its amount.
+          const at = order(rate.cellIndex, rate.pos);
+          if (!rate.percent && !(at > order(base.cellIndex, base.start) && at < order(tax.cellIndex, tax.start))) continue;
+          if (Math.abs(round2((base.value * rate.value) / 100) - tax.value) <= 0.011) {
+            rows.push({ rate: rate.value, base: base.value, tax: tax.value, line });
+          }
+        }
+      }
+    }
+  }
+  // One row per rate: the one with the largest base (a summary row over the per-item rows).
+  const perRate = new Map();
+  for (const row of rows) {
+    const have = perRate.get(row.rate);
+    if (!have || Math.abs(row.base) > Math.abs(have.base)) perRate.set(row.rate, row);
+  }
+  return [...perRate.values()].sort((a, b) => a.rate - b.rate);
+}
+
+// Lines that name one rate and its tax without the base ("MwSt. 7 %: 1,40", "VAT 20% 300.00"):
+// [{ rate, tax }], one per rate, the later line winning.
+export function taxPairs(lines, amounts, breakdown) {
+  const rowLines = new Set(breakdown.map((r) => r.line));
+  const last = new Map();
+  for (const a of amounts) if (!a.whole) last.set(a.line, a);
+  const perRate = new Map();
+  for (const [line, amount] of last) {
+    if (rowLines.has(line) || !TAX_WORDS.test(squash(line.text)) || amount.w.t <= 0) continue;
+    const percents = line.cells.flatMap((c) => findPercents(c.text)).filter((p) => p.value <= MAX_TAX_RATE);
+    const distinct = [...new Set(percents.map((p) => p.value))];
+    if (distinct.length !== 1) continue;
+    perRate.set(distinct[0], { rate: distinct[0], tax: amount.value, line });
+  }
+  return [...perRate.values()].sort((a, b) => a.rate - b.rate);
+}
+
+// Rates that percentages on lines speaking of tax name; they count where the tax agrees with them.
+export function mentionedRates(lines) {
+  const out = new Set();
+  for (const line of lines) {
+    if (!TAX_WORDS.test(squash(line.text))) continue;
+    for (const cell of line.cells) for (const p of findPercents(cell.text)) if (p.value <= MAX_TAX_RATE) out.add(p.value);
+  }
+  return [...out];
+}
+
+function rateFits(tax, gross, net, rates) {
+  if (tax === null || tax === 0) return null;
+  for (const r of rates) {
+    if (r <= 0) continue;
+    if (gross !== null && Math.abs(round2((gross * r) / (100 + r)) - tax) <= 0.011) return r;
+    if (net !== null && Math.abs(round2((net * r) / 100) - tax) <= 0.011) return r;
+  }
+  return null;
+}
+
+export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
+  const count = Math.max(lines.length, 1);
+  let grossCands = amounts.filter((a) => a.w.g > 0);
+  if (grossCands.length === 0) {
+    // Nothing labelled as a total: the amounts without any label, the larger and later first.
+    grossCands = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
+  }
+  const taxCands = amounts.filter((a) => a.w.t > 0).map((a) => ({ value: a.value, w: a.w.t, source: a }));
+  const netCands = amounts.filter((a) => a.w.n > 0).map((a) => ({ value: a.value, w: a.w.n, source: a }));
+  if (breakdown.length) {
+    taxCands.push({ value: round2(breakdown.reduce((s, r) => s + r.tax, 0)), w: 3, breakdown: true });
+    netCands.push({ value: round2(breakdown.reduce((s, r) => s + r.base, 0)), w: 1.5, breakdown: true });
+  } else if (pairs.length > 1) {
+    taxCands.push({ value: round2(pairs.reduce((s, r) => s + r.tax, 0)), w: 2.5, pairs: true });
+  }
+  taxCands.push({ value: null, w: 0 });
+  netCands.push({ value: null, w: 0 });
+  const largest = grossCands.reduce((m, a) => Math.max(m, Math.abs(a.value)), 0);
+
+  let best = null;
+  for (const g of grossCands) {
+    const position = g.line.index / count + (Math.abs(g.value) === largest ? 0.3 : 0);
+    for (const t of taxCands) {
+      for (const n of netCands) {
+        let score = g.w.g + t.w + n.w + position;
+        const adds = t.value !== null && n.value !== null && sameAmount(n.value + t.value, g.value, 0.011);
+        const fits = rateFits(t.value, g.value, n.value, rates) !== null;
+        if (adds) score += 6;
+        else if (n.value !== null && t.value === null && sameAmount(n.value, g.value)) score += 0.5;
+        if (t.value !== null && t.breakdown) score += 1;
+        if (fits) score += 3;
+        // A tax as large as the gross is no tax of it.
+        if (t.value !== null && Math.abs(t.value) >= Math.abs(g.value) && g.value !== 0) score -= 6;
+        if (!best || score > best.score + 1e-9) best = { score, gross: g, tax: t, net: n, agree: adds || fits };
+      }
+    }
+  }
+  if (!best) {
+    // No total labelled as such: net and tax that are both labelled make it.
+    const t = taxCands.find((c) => c.value !== null);
+    const n = netCands.find((c) => c.value !== null);
+    if (t && n) return { gross: round2(n.value + t.value), tax: t.value, net: n.value, score: t.w + n.w };
+    return { gross: null, tax: t ? t.value : null, net: n ? n.value : null, score: 0 };
+  }
+  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, agree: best.agree, fromPairs: Boolean(best.tax.pairs) };
+}
+
+export { rateFits, cellAbove };

@@ -1,0 +1,45 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { dateLabelWeight } from '../features/documentDate.js';
+import { nearestRow } from '../features/labels.js';
+import { AMOUNT_LABELS } from '../features/tables.js';
+import { findCurrencies } from '../features/currency.js';
+
+test('labels before a date say whether it is the document date', () => {
+  const documentDate = ['Rechnungsdatum:', 'Invoice date', 'Datum', 'Date:', 'Handelsrechnung (380) Nr. 471102 vom', 'Invoice 103767', 'Date de facture', 'Ausgestellt am', 'Rechnung Nr. 17 vom', 'Berlin, den', 'London,'];
+  const otherDate = ['Lieferdatum', 'Liefer- und Leistungsdatum:', 'Due Date', 'Fällig am', 'Zahlbar bis', 'Rechnung gemäß Bestellung Nr. 2018-471331 vom', 'Rechnungszeitraum:', 'ZUGFeRD-Version : 2.1 vom', 'Date d\'échéance', 'Ausstehende Forderung am Ausstellungstag (Stand', 'Order date', 'Delivery date:'];
+  for (const label of documentDate) assert.ok(dateLabelWeight(label) > 0, label);
+  for (const label of otherDate) assert.ok(dateLabelWeight(label) < 0, label);
+  assert.equal(dateLabelWeight('vom'), null);
+});
+
+test('labels before an amount say which total it is', () => {
+  const kind = (label) => {
+    const w = nearestRow(AMOUNT_LABELS, label)?.w;
+    if (!w) return null;
+    const best = Object.entries(w).sort((a, b) => b[1] - a[1])[0];
+    return best[1] > 0 ? best[0] : 'other';
+  };
+  const cases = [
+    ['Gesamtbetrag', 'g'], ['Rechnungsbetrag', 'g'], ['Br uttosumme', 'g'], ['Summe', 'g'], ['Total', 'g'],
+    ['Grand total', 'g'], ['Total TTC', 'g'], ['Total € Incl. VAT', 'g'], ['Rechnungsbetrag inkl. MwSt.', 'g'],
+    ['Rechnungssumme ohne USt.', 'n'], ['Subtotal', 'n'], ['Nettobetrag', 'n'], ['Total HT', 'n'], ['Total excl. VAT', 'n'],
+    ['Steuerbetrag', 't'], ['MwSt. 19 %', 't'], ['USt.-Betrag', 't'], ['Total taxes', 't'], ['VAT 20%', 't'],
+    ['zzgl. 19 % MwSt.', 't'], ['enthaltene MwSt. 7 %', 't'], ['Sales Tax (8.25%)', 't'], ['GST 10%', 't'], ['Total incl. GST', 'g'],
+    ['Zahlbetrag', 'd'], ['Amount due', 'd'], ['Due payable:', 'd'], ['Net total:', 'n'], ['VAT total:', 't'], ['Balance Due', 'd'], ['Zu zahlen', 'd'],
+    ['Gesamtbetrag der Zuschläge', 'other'], ['Erhaltene Anzahlungen', 'other'], ['Skonto', 'other'], ['Rückgeld', 'other'],
+    ['Kaffee', null], ['Taxi', null], ['Leistungstag', null], ['August', null], ['in diesem Beitrag enthaltene Versicherungsteuer', 't'],
+  ];
+  for (const [label, expected] of cases) assert.equal(kind(label), expected, label);
+});
+
+test('currency signs and words are matched longest first', () => {
+  const codes = (text) => findCurrencies(text).map((c) => c.code);
+  assert.deepEqual(codes('12 us$'), ['USD']);
+  assert.deepEqual(codes('12 euros'), ['EUR']);
+  assert.deepEqual(codes('12 € und 3 EUR'), ['EUR', 'EUR']);
+  assert.deepEqual(codes('CHF 12.50'), ['CHF']);
+  assert.deepEqual(codes('£12'), ['GBP']);
+  assert.deepEqual(codes('Europa EURO-Zone Heuro'), []);
+  assert.deepEqual(codes('Mo.-Fr. 8 Uhr'), []);
+});

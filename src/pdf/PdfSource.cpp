@@ -1,0 +1,121 @@
+#include "pdf/PdfSource.h"
+
+#include "foundation/MuraLogger.h"
+
+#include <poppler/qt6/poppler-qt6.h>
+
+#include <qpdf/QPDFExc.hh>
+
+#include <cmath>
+
+namespace {
+
+// Poppler reports damaged input on stderr; here it goes to the log, where it helps when a user's
+// file misbehaves, and stays quiet otherwise.
+void popplerMessage(const QString& message, const QVariant&)
+{
+    MuraLogger::debug(QStringLiteral("#pdf poppler: ") + message);
+}
+
+void routePopplerMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(popplerMessage, QVariant()); });
+}
+
+} // namespace
+
+QString describe(PdfOpenError error)
+{
+    switch (error) {
+    case PdfOpenError::notPDF: return QStringLiteral("notPDF");
+    case PdfOpenError::encrypted: return QStringLiteral("encrypted");
+    case PdfOpenError::noPages: return QStringLiteral("noPages");
+    }
+    return {};
+}
+
+Result<std::shared_ptr<PdfSource>, PdfOpenError> PdfSource::open(const QByteArray& bytes)
+{
+    // Both parsers look for the header within the first kilobyte; without one it is no PDF.
+    if (!bytes.left(1024).contains("%PDF-"))
+        return Failure{PdfOpenError::notPDF};
+    std::shared_ptr<PdfSource> source(new PdfSource);
+    source->m_bytes = bytes;
+    source->m_qpdf = std::make_unique<QPDF>();
+    QPDF& pdf = *source->m_qpdf;
+    pdf.setSuppressWarnings(true);
+    try {
+        pdf.processMemoryFile("document", source->m_bytes.constData(), static_cast<size_t>(source->m_bytes.size()));
+    } catch (const QPDFExc& e) {
+        MuraLogger::debug(QStringLiteral("#pdf cannot open: ") + QString::fromUtf8(e.what()));
+        return Failure{e.getErrorCode() == qpdf_e_password ? PdfOpenError::encrypted : PdfOpenError::notPDF};
+    } catch (const std::exception& e) {
+        MuraLogger::debug(QStringLiteral("#pdf cannot open: ") + QString::fromUtf8(e.what()));
+        return Failure{PdfOpenError::notPDF};
+    }
+    try {
+        // Pages then carry their media box, resources and rotation themselves, so that each can be
+        // copied into another file on its own.
+        pdf.pushInheritedAttributesToPage();
+        source->m_pages = pdf.getAllPages();
+    } catch (const std::exception& e) {
+        MuraLogger::debug(QStringLiteral("#pdf cannot read the pages: ") + QString::fromUtf8(e.what()));
+        return Failure{PdfOpenError::noPages};
+    }
+    source->m_popplerPages.resize(source->m_pages.size());
+    return source;
+}
+
+PdfSource::~PdfSource() = default;
+
+Poppler::Page* PdfSource::popplerPage(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return nullptr;
+    if (!m_popplerTried) {
+        m_popplerTried = true;
+        routePopplerMessages();
+        m_poppler = Poppler::Document::loadFromData(m_bytes);
+        if (m_poppler && m_poppler->isLocked())
+            m_poppler.reset();
+    }
+    if (!m_poppler || index >= m_poppler->numPages())
+        return nullptr;
+    auto& page = m_popplerPages[static_cast<size_t>(index)];
+    if (!page)
+        page = m_poppler->page(index);
+    return page.get();
+}
+
+std::optional<QRectF> pdfRectangle(QPDFObjectHandle page, const char* key)
+{
+    try {
+        QPDFObjectHandle box = page.getKey(key);
+        if (!box.isArray() || box.getArrayNItems() != 4)
+            return std::nullopt;
+        double v[4];
+        for (int i = 0; i < 4; ++i) {
+            QPDFObjectHandle n = box.getArrayItem(i);
+            if (!n.isNumber())
+                return std::nullopt;
+            v[i] = n.getNumericValue();
+            if (!std::isfinite(v[i]))
+                return std::nullopt;
+        }
+        const double x1 = std::min(v[0], v[2]);
+        const double y1 = std::min(v[1], v[3]);
+        return QRectF(x1, y1, std::max(v[0], v[2]) - x1, std::max(v[1], v[3]) - y1);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QString pdfText(QPDFObjectHandle string)
+{
+    try {
+        return QString::fromStdString(string.getUTF8Value());
+    } catch (const std::exception&) {
+        return {};
+    }
+}

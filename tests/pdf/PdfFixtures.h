@@ -1,0 +1,104 @@
+#pragma once
+
+// Small PDFs made by the tests themselves with qpdf.
+
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <functional>
+#include <string>
+
+namespace fixtures {
+
+inline QByteArray write(QPDF& pdf, bool compress = true)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setCompressStreams(compress);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+}
+
+inline QPDFObjectHandle helvetica(QPDF& pdf)
+{
+    return pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+}
+
+// One line of Helvetica text with its baseline at (x, y) in PDF space; `text` is WinAnsi.
+inline std::string textAt(double x, double y, double size, const std::string& text)
+{
+    return "BT /F1 " + std::to_string(size) + " Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text
+           + ") Tj ET\n";
+}
+
+struct PageSpec
+{
+    QRectF mediaBox{0, 0, 612, 792};
+    std::string content;
+    int rotate = 0;
+    // Extra entries of the resources beside the font /F1 (for example "/XObject").
+    std::function<void(QPDF&, QPDFObjectHandle resources)> resources;
+};
+
+inline PageSpec pageSpec(QRectF mediaBox, std::string content, int rotate = 0)
+{
+    PageSpec spec;
+    spec.mediaBox = mediaBox;
+    spec.content = std::move(content);
+    spec.rotate = rotate;
+    return spec;
+}
+
+inline QPDFObjectHandle addPage(QPDF& pdf, const PageSpec& spec)
+{
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    const QRectF& b = spec.mediaBox;
+    page.replaceKey("/MediaBox",
+                    QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(b.left(), b.top(), b.right(), b.bottom())));
+    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", helvetica(pdf));
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", fonts);
+    if (spec.resources)
+        spec.resources(pdf, resources);
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
+    if (spec.rotate)
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    return page;
+}
+
+// A PDF of the given pages; `finish` may change the file before it is written (Info, damage).
+inline QByteArray makePdf(const std::vector<PageSpec>& pages, const std::function<void(QPDF&)>& finish = {})
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    for (const PageSpec& spec : pages)
+        addPage(pdf, spec);
+    if (finish)
+        finish(pdf);
+    return write(pdf);
+}
+
+// A PDF of one page per text, each text on one line at the top.
+inline QByteArray textPdf(const std::vector<std::string>& texts)
+{
+    std::vector<PageSpec> pages;
+    for (const std::string& text : texts)
+        pages.push_back(pageSpec({0, 0, 612, 792}, textAt(72, 700, 12, text)));
+    return makePdf(pages);
+}
+
+} // namespace fixtures
