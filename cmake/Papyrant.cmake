@@ -42,7 +42,9 @@ function(papyrant_tests folder)
     target_compile_options(${target} PRIVATE ${PAPYRANT_WARNINGS})
     target_link_libraries(${target} PRIVATE papyrant_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
+                         # As the program runs: each text-recognition engine keeps to one thread.
+                         ENVIRONMENT_MODIFICATION "OMP_THREAD_LIMIT=set:1")
   endforeach()
 endfunction()
 

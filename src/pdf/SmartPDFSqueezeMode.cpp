@@ -1,0 +1,235 @@
+#include "pdf/SmartPDFSqueezeMode.h"
+
+#include "foundation/Localization.h"
+#include "foundation/MuraLogger.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+template <typename E, std::size_t N>
+QString rawOf(E value, const std::array<const char*, N>& texts)
+{
+    return QString::fromLatin1(texts[static_cast<std::size_t>(value)]);
+}
+
+template <typename E, std::size_t N>
+std::optional<E> fromRaw(const QString& text, const std::array<const char*, N>& texts)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (text == QLatin1String(texts[i]))
+            return static_cast<E>(i);
+    return std::nullopt;
+}
+
+constexpr std::array<const char*, 3> colorTexts{"colors", "graytones", "blackAndWhite"};
+constexpr std::array<const char*, 2> methodTexts{"best", "original"};
+constexpr std::array<const char*, 3> presetTexts{"strong", "medium", "low"};
+
+nlohmann::json toTree(const SmartPDFSqueezeMode& mode)
+{
+    return nlohmann::json{{"id", mode.id.toStdString()},
+                          {"title", mode.title.toStdString()},
+                          {"dpi", mode.dpi},
+                          {"quality", mode.quality},
+                          {"colors", rawText(mode.colors).toStdString()},
+                          {"method", rawText(mode.method).toStdString()}};
+}
+
+// Every key must be there with its own JSON type; a text field must hold a case's raw text.
+SqueezeModeRef fromTree(const nlohmann::json& tree, QString* error)
+{
+    auto fail = [&](const QString& why) -> SqueezeModeRef {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    if (!tree.is_object())
+        return fail(QStringLiteral("a squeeze mode is not a JSON object"));
+    auto text = [&](const char* key) -> std::optional<QString> {
+        auto it = tree.find(key);
+        if (it == tree.end() || !it->is_string())
+            return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
+    };
+    auto integer = [&](const char* key) -> std::optional<qint64> {
+        auto it = tree.find(key);
+        if (it == tree.end() || !it->is_number_integer())
+            return std::nullopt;
+        return it->get<qint64>();
+    };
+    const auto id = text("id");
+    const auto title = text("title");
+    const auto dpi = integer("dpi");
+    const auto quality = integer("quality");
+    const auto colorsText = text("colors");
+    const auto methodText = text("method");
+    if (!id || !title || !dpi || !quality || !colorsText || !methodText)
+        return fail(QStringLiteral("a squeeze mode lacks a key or holds a value of another type"));
+    const auto colors = squeezeColorsFromRaw(*colorsText);
+    if (!colors)
+        return fail(QStringLiteral("unknown colors value \"%1\"").arg(*colorsText));
+    const auto method = squeezeMethodFromRaw(*methodText);
+    if (!method)
+        return fail(QStringLiteral("unknown method value \"%1\"").arg(*methodText));
+    return std::make_shared<SmartPDFSqueezeMode>(*dpi, *quality, *colors, *method, *id, *title);
+}
+
+std::optional<nlohmann::json> parse(const QByteArray& json, QString* error)
+{
+    nlohmann::json tree = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    if (tree.is_discarded()) {
+        if (error)
+            *error = QStringLiteral("the data is no JSON");
+        return std::nullopt;
+    }
+    return tree;
+}
+
+struct ModeList
+{
+    std::mutex mutex;
+    std::vector<SqueezeModeRef> modes;
+};
+
+ModeList& modeList()
+{
+    // Built on first use; a function-local static is initialised once, also under threads.
+    static ModeList list{{}, generateDefaultSqueezeModes()};
+    return list;
+}
+
+} // namespace
+
+QString rawText(SmartPDFSqueezeColors value)
+{
+    return rawOf(value, colorTexts);
+}
+
+QString rawText(SmartPDFSqueezeMethod value)
+{
+    return rawOf(value, methodTexts);
+}
+
+QString rawText(SmartPDFSqueezePresetModes value)
+{
+    return rawOf(value, presetTexts);
+}
+
+std::optional<SmartPDFSqueezeColors> squeezeColorsFromRaw(const QString& text)
+{
+    return fromRaw<SmartPDFSqueezeColors>(text, colorTexts);
+}
+
+std::optional<SmartPDFSqueezeMethod> squeezeMethodFromRaw(const QString& text)
+{
+    return fromRaw<SmartPDFSqueezeMethod>(text, methodTexts);
+}
+
+std::optional<SmartPDFSqueezePresetModes> squeezePresetFromRaw(const QString& text)
+{
+    return fromRaw<SmartPDFSqueezePresetModes>(text, presetTexts);
+}
+
+SmartPDFSqueezeMode::SmartPDFSqueezeMode(qint64 dpi_, qint64 quality_, SmartPDFSqueezeColors colors_,
+                                         SmartPDFSqueezeMethod method_, QString id_, QString title_)
+    : id(std::move(id_)), title(std::move(title_)), dpi(dpi_), quality(quality_), colors(colors_), method(method_)
+{
+}
+
+QByteArray SmartPDFSqueezeMode::toJson() const
+{
+    return QByteArray::fromStdString(toTree(*this).dump());
+}
+
+SqueezeModeRef SmartPDFSqueezeMode::fromJson(const QByteArray& json, QString* error)
+{
+    const auto tree = parse(json, error);
+    return tree ? fromTree(*tree, error) : nullptr;
+}
+
+QByteArray SmartPDFSqueezeMode::listToJson(const std::vector<SqueezeModeRef>& modes)
+{
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& mode : modes)
+        if (mode)
+            array.push_back(toTree(*mode));
+    return QByteArray::fromStdString(array.dump());
+}
+
+std::optional<std::vector<SqueezeModeRef>> SmartPDFSqueezeMode::listFromJson(const QByteArray& json, QString* error)
+{
+    const auto tree = parse(json, error);
+    if (!tree)
+        return std::nullopt;
+    if (!tree->is_array()) {
+        if (error)
+            *error = QStringLiteral("the squeeze modes are not a JSON array");
+        return std::nullopt;
+    }
+    std::vector<SqueezeModeRef> modes;
+    for (const auto& entry : *tree) {
+        SqueezeModeRef mode = fromTree(entry, error);
+        if (!mode)
+            return std::nullopt;
+        modes.push_back(std::move(mode));
+    }
+    return modes;
+}
+
+std::vector<SqueezeModeRef> SmartPDFSqueezeMode::presets()
+{
+    return squeezeModes();
+}
+
+std::vector<SqueezeModeRef> generateDefaultSqueezeModes()
+{
+    using C = SmartPDFSqueezeColors;
+    using M = SmartPDFSqueezeMethod;
+    return {
+        std::make_shared<SmartPDFSqueezeMode>(72, 25, C::colors, M::best, rawText(SmartPDFSqueezePresetModes::strong),
+                                              lc(QStringLiteral("Strong Compression"))),
+        std::make_shared<SmartPDFSqueezeMode>(144, 50, C::colors, M::best, rawText(SmartPDFSqueezePresetModes::medium),
+                                              lc(QStringLiteral("Medium Compression"))),
+        std::make_shared<SmartPDFSqueezeMode>(300, 75, C::colors, M::best, rawText(SmartPDFSqueezePresetModes::low),
+                                              lc(QStringLiteral("Low Compression"))),
+    };
+}
+
+std::vector<SqueezeModeRef> squeezeModes()
+{
+    ModeList& list = modeList();
+    std::lock_guard lock(list.mutex);
+    return list.modes;
+}
+
+void setSqueezeModes(std::vector<SqueezeModeRef> modes)
+{
+    ModeList& list = modeList();
+    std::lock_guard lock(list.mutex);
+    list.modes = std::move(modes);
+}
+
+SqueezeModeRef getSqueezeMode(const QString& id)
+{
+    for (const auto& mode : squeezeModes())
+        if (mode && mode->id == id)
+            return mode;
+    return nullptr;
+}
+
+bool applySqueezeModeDefinitions(const QByteArray& json)
+{
+    (void)squeezeModes(); // the built-in list exists before it is replaced
+    QString error;
+    auto modes = SmartPDFSqueezeMode::listFromJson(json, &error);
+    if (!modes) {
+        MuraLogger::warning(QStringLiteral("Squeeze mode read error: ") + error);
+        return false;
+    }
+    setSqueezeModes(std::move(*modes));
+    return true;
+}

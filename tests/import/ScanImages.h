@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <cmath>
+
+// Page images for the recognition tests: text drawn with QPainter on white paper at 300 dpi, the
+// way a flatbed scanner gives a printed page.
+namespace scanimages {
+
+inline constexpr double kDpi = 300;
+inline constexpr double kPixelsPerPoint = kDpi / 72;
+
+// A white page of `widthPt` x `heightPt` points at 300 dpi.
+inline QImage blankPage(double widthPt = 595, double heightPt = 842)
+{
+    QImage image(static_cast<int>(std::lround(widthPt * kPixelsPerPoint)),
+                 static_cast<int>(std::lround(heightPt * kPixelsPerPoint)), QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(std::lround(kDpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(kDpi / 0.0254)));
+    image.fill(Qt::white);
+    return image;
+}
+
+inline QFont pageFont(double sizePt = 14)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(sizePt);
+    return font;
+}
+
+// Draws `text` with its baseline's left end at (xPt, baselinePt) and answers the ink box of each
+// of `pieces` (parts of the text, found in order) in points, origin at the top left.
+inline QList<QRectF> drawLine(QImage& page, const QString& text, double xPt, double baselinePt,
+                              const QStringList& pieces = {}, double sizePt = 14)
+{
+    QPainter painter(&page);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = pageFont(sizePt);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QPointF origin(xPt * kPixelsPerPoint, baselinePt * kPixelsPerPoint);
+    painter.drawText(origin, text);
+    const QFontMetricsF metrics(font, &page);
+    QList<QRectF> boxes;
+    qsizetype from = 0;
+    for (const QString& piece : pieces) {
+        const qsizetype at = text.indexOf(piece, from);
+        from = at + piece.size();
+        const double advance = metrics.horizontalAdvance(text.left(at));
+        QRectF ink = metrics.tightBoundingRect(piece).translated(origin + QPointF(advance, 0));
+        boxes.append(QRectF(ink.x() / kPixelsPerPoint, ink.y() / kPixelsPerPoint, ink.width() / kPixelsPerPoint,
+                            ink.height() / kPixelsPerPoint));
+    }
+    return boxes;
+}
+
+} // namespace scanimages
