@@ -99,9 +99,13 @@ std::optional<QByteArray> smartDataForJPG2000(const Image& image, double quality
     }
     l_uint8* bytes = nullptr;
     size_t size = 0;
-    // Leptonica's quality is a signal-to-noise target: 100 is lossless, lower values lose more.
-    const l_int32 snr = std::max(1, percent(quality));
-    const l_ok failed = pixWriteMemJp2k(&bytes, &size, pix, snr, 5, 0, 0);
+    // Leptonica's quality is a signal-to-noise target: lossy from about 27 (rough) to 45 (fine),
+    // lossless at 100. Small images take fewer resolution levels than the usual five.
+    const l_int32 snr =
+        quality >= 1.0 ? 100 : static_cast<l_int32>(std::lround(27 + std::clamp(quality, 0.0, 1.0) * 18));
+    const int smaller = std::min(rgb.width(), rgb.height());
+    const l_int32 levels = std::clamp(static_cast<int>(std::floor(std::log2(std::max(smaller, 1)))) + 1, 1, 5);
+    const l_ok failed = pixWriteMemJp2k(&bytes, &size, pix, snr, levels, 0, 0);
     pixDestroy(&pix);
     if (failed || !bytes)
         return std::nullopt;

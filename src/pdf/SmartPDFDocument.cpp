@@ -129,6 +129,11 @@ SmartPDFDocument::Ptr SmartPDFDocument::fromFile(const QString& path)
     return fromData(file.readAll());
 }
 
+SmartPDFDocument::Ptr SmartPDFDocument::fromURL(const QUrl& url)
+{
+    return url.isLocalFile() ? fromFile(url.toLocalFile()) : nullptr;
+}
+
 SmartPDFPage::Ptr SmartPDFDocument::page(int index) const
 {
     if (index < 0 || index >= m_pages.size())

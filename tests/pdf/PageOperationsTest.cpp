@@ -222,3 +222,35 @@ TEST_F(PageOperationsTest, FoundDocumentHasOnePagePerRecord)
 }
 
 } // namespace
+
+namespace {
+
+// Regenerating a page (here by turning it) must not add the original's annotations to a copy that
+// carries them already.
+TEST_F(PageOperationsTest, RegeneratedPagesKeepOneCopyOfEachAnnotation)
+{
+    model.undoManager = &undo;
+    const QByteArray data =
+        fixtures::makePdf({fixtures::pageSpec({0, 0, 612, 792}, fixtures::textAt(72, 700, 12, "A"))}, [](QPDF& pdf) {
+            QPDFObjectHandle first = pdf.getAllPages().at(0);
+            first.replaceKey("/Annots",
+                             QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Link /Rect [72 690 120 710]"
+                                                     " /Border [0 0 0] /A << /S /URI /URI (https://example.com)"
+                                                     " >> >>]"));
+        });
+    ASSERT_TRUE(model.load(data));
+    model.rotate(0, false);
+    model.rotate(0, false);
+    const std::optional<QByteArray> written = model.dataRepresentation();
+    ASSERT_TRUE(written);
+    QPDF pdf;
+    readFromMemory(pdf, *written);
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    ASSERT_TRUE(annots.isArray());
+    EXPECT_EQ(annots.getArrayNItems(), 1);
+    EXPECT_EQ(page.getKey("/Rotate").getIntValue(), 180);
+    EXPECT_TRUE(qpdfCheckPasses(*written));
+}
+
+} // namespace

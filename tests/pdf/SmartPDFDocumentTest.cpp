@@ -57,6 +57,15 @@ TEST(SmartPDFDocument, OpensPdfBytesAndRefusesOthers)
     EXPECT_FALSE(SmartPDFDocument::fromData(QByteArray()));
     EXPECT_FALSE(SmartPDFDocument::fromData(QByteArray("hello, this is no PDF")));
     EXPECT_FALSE(SmartPDFDocument::fromFile(QStringLiteral("/nonexistent/file.pdf")));
+    EXPECT_FALSE(SmartPDFDocument::fromURL(QUrl(QStringLiteral("https://example.com/a.pdf"))));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("a.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fixtures::textPdf({"on disk"}));
+    file.close();
+    const auto opened = SmartPDFDocument::fromURL(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->pageAtIndex(0)->string(), QStringLiteral("on disk"));
     const auto notPdf = SmartPDFDocument::open(QByteArray("%PDF-1.4 and then nothing of a PDF at all"));
     ASSERT_FALSE(notPdf);
     EXPECT_EQ(notPdf.error(), PdfOpenError::notPDF);
@@ -180,7 +189,7 @@ TEST(SmartPDFDocument, WritingKeepsRotationAndMakesAValidFile)
 
     // Pages inherit their box and resources from the page tree in many files.
     const auto inherited = SmartPDFDocument::fromData(fixtures::makePdf({PageSpec{}}, [](QPDF& pdf) {
-        QPDFObjectHandle page = pdf.getAllPages().front();
+        QPDFObjectHandle page = QPDFObjectHandle(pdf.getAllPages().front());
         QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
         pages.replaceKey("/MediaBox", page.getKey("/MediaBox"));
         pages.replaceKey("/Rotate", QPDFObjectHandle::newInteger(180));
