@@ -20,6 +20,7 @@ function groupsOk(intPart, dec) {
 export function findAmounts(input) {
   const text = cleanText(input);
   const found = [];
+  if (!/\d/.test(text)) return found;
   DECIMAL.lastIndex = 0;
   let m;
   while ((m = DECIMAL.exec(text))) {
@@ -57,6 +58,7 @@ const PERCENT = /(?<![\d.,])(?<num>\d{1,2}(?:[.,]\d{1,3})?) ?%/g;
 export function findPercents(input) {
   const text = cleanText(input);
   const out = [];
+  if (!text.includes('%')) return out;
   PERCENT.lastIndex = 0;
   let m;
   while ((m = PERCENT.exec(text))) {

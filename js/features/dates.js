@@ -49,6 +49,7 @@ function make(year, month, day) {
 export function findDates(input, { preferMDY = false, now = new Date() } = {}) {
   const text = cleanText(input);
   const found = [];
+  if (!/\d/.test(text)) return found;
   for (const { kind, re } of PATTERNS) {
     re.lastIndex = 0;
     let m;

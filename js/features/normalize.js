@@ -7,11 +7,12 @@ import { TAX_ABBREVIATIONS } from './tables.js';
 const SPACES = /[\u00a0\u2000-\u200b\u202f\u205f\u3000\t]/g;
 const MINUS = /[\u2012\u2013\u2014\u2212\ufe63\uff0d]/g;
 
+const PLAIN = /^[\x20-\x7e]*$/;
+
 export function cleanText(text) {
-  return String(text ?? '')
-    .normalize('NFC')
-    .replace(SPACES, ' ')
-    .replace(MINUS, '-');
+  const s = String(text ?? '');
+  if (PLAIN.test(s)) return s;
+  return s.normalize('NFC').replace(SPACES, ' ').replace(MINUS, '-');
 }
 
 // Lower case without spaces, hyphens, dots and colons: "Br uttosumme", "Rechnungs-Betrag:" and
