@@ -90,6 +90,6 @@ struct ImportSteps
     std::shared_ptr<HtmlRenderer> html;
     std::shared_ptr<UrlDownloader> downloader;
 
-    // The steps of the program as far as they are built.
-    static ImportSteps standard();
+    // The steps of the program as far as they are built; the scripts are read from `scriptsFolder`.
+    static ImportSteps standard(const QString& scriptsFolder = {});
 };
