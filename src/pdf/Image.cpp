@@ -9,14 +9,18 @@
 
 namespace {
 
-// A decoded image larger than this is refused: the bytes come from outside.
-constexpr qint64 maxDecodedPixels = 200'000'000;
+// A decoded image larger than this is refused: the bytes come from outside. It holds an A4 page
+// scanned at 1200 dpi.
+constexpr qint64 maxDecodedPixels = 150'000'000;
 
-// Qt reads no JPEG 2000; scans embedded in PDFs often are. Leptonica decodes it.
-std::optional<QImage> decodeJpeg2000(const QByteArray& data)
+// Qt reads no JPEG 2000, which scans embedded in PDFs often are, and refuses images beyond 128 MB
+// of pixels, which a colour page scanned at 600 dpi is. Leptonica decodes both; the size the
+// header states is checked first.
+std::optional<QImage> decodeWithLeptonica(const QByteArray& data, QSize declared)
 {
-    const std::optional<JpegHeader> header = readJpeg2000Header(data);
-    if (!header || qint64(header->width) * header->height > maxDecodedPixels)
+    if (const std::optional<JpegHeader> header = readJpeg2000Header(data))
+        declared = QSize(header->width, header->height);
+    if (!declared.isValid() || qint64(declared.width()) * declared.height() > maxDecodedPixels)
         return std::nullopt;
     PIX* pix = pixReadMem(reinterpret_cast<const l_uint8*>(data.constData()), static_cast<size_t>(data.size()));
     if (!pix)
@@ -73,10 +77,13 @@ std::optional<Image> Image::decode(const QByteArray& data)
     const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
     QImage pixels = reader.read();
     if (pixels.isNull()) {
-        std::optional<QImage> jpeg2000 = decodeJpeg2000(data);
-        if (!jpeg2000)
+        std::optional<QImage> decoded = decodeWithLeptonica(data, declared);
+        if (!decoded)
             return std::nullopt;
-        return fromPixels(std::move(*jpeg2000));
+        Image image = fromPixels(std::move(*decoded));
+        if (jpeg)
+            image.setJpegData(data);
+        return image;
     }
     // Files without a stated resolution come back with Qt's default density.
     static const int defaultDensity = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();

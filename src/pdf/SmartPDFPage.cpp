@@ -506,10 +506,20 @@ Result<QImage, SmartPDFPageError> SmartPDFPage::renderBitmap(int pixelsWide, int
     auto bitmap = makeBitmap(pixelsWide, pixelsHigh);
     if (!bitmap)
         return bitmap;
-    QPointF offset;
-    if (!sameBox && m_rotation == 0)
-        offset = QPointF((m_cropBox.x() - m_mediaBox.x()) * xres / 72.0,
-                         (m_mediaBox.bottom() - m_cropBox.bottom()) * yres / 72.0);
+    // Where the crop box stands in the media box, in points from the top-left corner of the page
+    // as shown, that is after the page's turn.
+    const double u = m_cropBox.x() - m_mediaBox.x();
+    const double v = m_mediaBox.bottom() - m_cropBox.bottom();
+    const double cw = m_cropBox.width();
+    const double ch = m_cropBox.height();
+    QPointF offset(u, v);
+    switch (m_rotation) {
+    case 90: offset = QPointF(m_mediaBox.height() - v - ch, u); break;
+    case 180: offset = QPointF(m_mediaBox.width() - u - cw, m_mediaBox.height() - v - ch); break;
+    case 270: offset = QPointF(v, m_mediaBox.width() - u - cw); break;
+    default: break;
+    }
+    offset = QPointF(offset.x() * xres / 72.0, offset.y() * yres / 72.0);
     QPainter painter(&bitmap.value());
     painter.drawImage(offset, rendered);
     painter.end();

@@ -270,12 +270,7 @@ TEST(SmartPDFDocument, HostileFilesGiveAClearAnswer)
         pages.getKey("/Kids").appendItem(pages);
         pages.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
     });
-    if (const auto looped = SmartPDFDocument::fromData(loop)) {
-        EXPECT_LE(looped->pageCount(), 2);
-        for (const auto& page : looped->smartPages()) {
-            (void)page->extractFoundPage();
-            (void)page->renderImage(20);
-        }
-        (void)looped->dataRepresentation();
-    }
+    const auto looped = SmartPDFDocument::open(loop);
+    ASSERT_FALSE(looped);
+    EXPECT_EQ(looped.error(), PdfOpenError::noPages);
 }
