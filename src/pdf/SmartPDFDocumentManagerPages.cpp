@@ -177,9 +177,29 @@ std::optional<Image> SmartPDFDocumentManagerGeneric::sidecarImage(const SmartPDF
 QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& document, qint64 index)
 {
     MuraLogger::verbose(QStringLiteral("Insert document at: ") + number(index));
+    // The pages and their records are made on the caller's thread: rebuilding a page from its
+    // scan decodes the image, which must not hold up the main thread.
+    const bool sidecar = document.userInfo.contains(QStringLiteral("sidecar"));
+    std::vector<std::pair<SmartPDFPage::Ptr, SmartPDFPageMeta>> made;
+    for (const SmartPDFPage::Ptr& source : document.smartPages()) {
+        if (!source)
+            continue;
+        SmartPDFPageMeta newMeta;
+        SmartPDFPage::Ptr page;
+        if (std::optional<Image> image = sidecar ? sidecarImage(*source) : std::nullopt) {
+            newMeta.originalImage = *image;
+            page = SmartPDFPage::fromImage(*image);
+        } else {
+            newMeta.originalPage = source;
+            newMeta.originalAnnotations = source->annotations();
+            page = source;
+        }
+        // A page that could not be made takes no place, so the next one goes where it would have.
+        if (page)
+            made.emplace_back(std::move(page), std::move(newMeta));
+    }
     QStringList ids;
     zqRunSyncOnMain([&] {
-        const bool sidecar = document.userInfo.contains(QStringLiteral("sidecar"));
         qint64 at = index == -1 ? pdfDoc->pageCount() : index;
         if (at < 0 || at > pdfDoc->pageCount()) {
             MuraLogger::warning(QStringLiteral("Tried to insert a page out of index: ") + number(index));
@@ -188,25 +208,9 @@ QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& docum
         ++silent;
         if (undoManager)
             undoManager->beginUndoGrouping();
-        for (const SmartPDFPage::Ptr& source : document.smartPages()) {
-            if (!source)
-                continue;
-            SmartPDFPageMeta newMeta;
-            SmartPDFPage::Ptr inserted;
-            if (std::optional<Image> image = sidecar ? sidecarImage(*source) : std::nullopt) {
-                newMeta.originalImage = *image;
-                inserted = SmartPDFPage::fromImage(*image);
-            } else {
-                newMeta.originalPage = source;
-                newMeta.originalAnnotations = source->annotations();
-                inserted = source;
-            }
-            // A page that could not be made takes no place, so the next one goes where it would have.
-            if (!inserted)
-                continue;
-            _insert(std::move(inserted), at, newMeta);
-            ++at;
+        for (auto& [page, newMeta] : made) {
             ids.append(newMeta.id);
+            _insert(page, at++, std::move(newMeta));
         }
         if (undoManager)
             undoManager->endUndoGrouping();

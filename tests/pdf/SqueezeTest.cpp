@@ -285,3 +285,28 @@ TEST_F(SqueezeTest, DebugModeWritesTheWordsVisibly)
 }
 
 } // namespace
+
+namespace {
+
+// Every page's layer uses the one embedded font program of its document.
+TEST_F(SqueezeTest, TheLayersOfADocumentShareOneFontProgram)
+{
+    ASSERT_TRUE(model.load(shapesPdf(3)));
+    for (int i = 0; i < 3; ++i) {
+        SmartPDFPageMeta meta = *model.meta(i);
+        meta.foundPage = foundWords({{QStringLiteral("Seite"), QRectF(100, 100, 200, 40)}}, QSizeF(595, 842));
+        model.updateMeta(meta, false);
+    }
+    const QByteArray written = *model.dataRepresentation();
+    EXPECT_EQ(pdftotext(written).count(QStringLiteral("Seite")), 3);
+    QPDF pdf;
+    readFromMemory(pdf, written);
+    int programs = 0;
+    for (QPDFObjectHandle object : pdf.getAllObjects())
+        if (object.isStream() && object.getDict().hasKey("/Length1"))
+            ++programs;
+    EXPECT_EQ(programs, 1);
+    EXPECT_TRUE(qpdfCheckPasses(written));
+}
+
+} // namespace
