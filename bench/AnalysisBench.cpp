@@ -87,6 +87,14 @@ void BM_HostOnly(benchmark::State& state)
 }
 BENCHMARK(BM_HostOnly)->Unit(benchmark::kMillisecond);
 
+// Creating and releasing a host that evaluates the script, without a call.
+void BM_HostCreation(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JavascriptFeaturesAPI(QStringLiteral(PAPYRANT_SCRIPTS_DIR)).context());
+}
+BENCHMARK(BM_HostCreation)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
