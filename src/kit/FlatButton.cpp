@@ -41,16 +41,27 @@ void FlatButton::setTitle(const QString& title)
     applyTitle();
 }
 
-void FlatButton::setImage(const QPixmap& image)
+void FlatButton::setImage(const QIcon& image, QSize size)
 {
     m_image = image;
+    m_imageSize = size;
     applyImages();
 }
 
-void FlatButton::setAlternateImage(const QPixmap& image)
+void FlatButton::setImage(const QPixmap& image)
+{
+    setImage(QIcon(image), image.deviceIndependentSize().toSize());
+}
+
+void FlatButton::setAlternateImage(const QIcon& image)
 {
     m_alternateImage = image;
     applyImages();
+}
+
+QPixmap FlatButton::pixmapOf(const QIcon& image) const
+{
+    return image.isNull() ? QPixmap() : image.pixmap(m_imageSize, devicePixelRatioF());
 }
 
 void FlatButton::setImagePosition(ImagePosition position)
@@ -165,7 +176,7 @@ void FlatButton::applyImages()
 {
     if (m_image.isNull())
         return;
-    m_iconFrame = QRectF(QPointF(0, 0), m_image.deviceIndependentSize());
+    m_iconFrame = QRectF(QPointF(0, 0), QSizeF(m_imageSize));
     layoutContent();
     updateGeometry();
 }
@@ -238,7 +249,7 @@ void FlatButton::paintEvent(QPaintEvent*)
     // The glow is the content's shape in the glow colour, spread around it.
     const auto glow = m_glow.presented();
     if (visible(glow) && m_glowRadius > 0 && m_glowOpacity > 0 && !m_image.isNull()) {
-        const QPixmap shape = imageWithColor(m_image, *glow);
+        const QPixmap shape = imageWithColor(pixmapOf(m_image), *glow);
         painter.save();
         painter.setOpacity(painter.opacity() * m_glowOpacity / 4);
         for (int step = 0; step < 8; ++step) {
@@ -249,7 +260,8 @@ void FlatButton::paintEvent(QPaintEvent*)
         painter.restore();
     }
 
-    const auto drawIcon = [&](const QPixmap& image, const std::optional<QColor>& color) {
+    const auto drawIcon = [&](const QIcon& icon, const std::optional<QColor>& color) {
+        const QPixmap image = pixmapOf(icon);
         if (!image.isNull() && visible(color))
             painter.drawPixmap(m_iconFrame, imageWithColor(image, *color), QRectF(QPointF(0, 0), QSizeF(image.size())));
     };

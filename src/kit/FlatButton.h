@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 
@@ -44,10 +45,13 @@ public:
 
     void setTitle(const QString& title);
     QString title() const { return text(); }
+    // An icon is drawn `size` large at the pixel ratio of the screen it is on; a pixmap at its
+    // own size. The alternate image (shown in the on state) takes the image's place and size.
+    void setImage(const QIcon& image, QSize size);
     void setImage(const QPixmap& image);
-    void setAlternateImage(const QPixmap& image);
-    QPixmap image() const { return m_image; }
-    QPixmap alternateImage() const { return m_alternateImage; }
+    void setAlternateImage(const QIcon& image);
+    QIcon image() const { return m_image; }
+    QIcon alternateImage() const { return m_alternateImage; }
     void setImagePosition(ImagePosition position);
     ImagePosition imagePosition() const { return m_imagePosition; }
 
@@ -139,8 +143,11 @@ private:
     QColor m_textColor = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
     QColor m_activeTextColor = QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 
-    QPixmap m_image;
-    QPixmap m_alternateImage;
+    QPixmap pixmapOf(const QIcon& image) const;
+
+    QIcon m_image;
+    QSize m_imageSize;
+    QIcon m_alternateImage;
     ImagePosition m_imagePosition = FlatButtonLayout::NoImage;
     QRectF m_iconFrame;
     QRectF m_titleFrame;

@@ -1,5 +1,7 @@
 #include "kit/IBKeys.h"
 
+#include "foundation/TextUtils.h"
+
 #include <QDynamicPropertyChangeEvent>
 #include <QObject>
 
@@ -24,4 +26,16 @@ bool dynamicPropertyKey(QObject* object, QEvent* event, QString& key, QVariant& 
     key = QString::fromUtf8(change->propertyName());
     value = object->property(change->propertyName().constData());
     return value.isValid(); // a property removed again is no setting
+}
+
+QList<IBKeyEntry> localizationKeys(bool& flag, QString& prefix)
+{
+    return {
+        {{QStringLiteral("localize")}, [&flag](const QVariant& v) { flag = mura::toBool(v); }},
+        {{QStringLiteral("localizeprefix"), QStringLiteral("prefix")},
+         [&flag, &prefix](const QVariant& v) {
+             flag = true;
+             prefix = mura::toString(v);
+         }},
+    };
 }

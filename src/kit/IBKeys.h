@@ -23,6 +23,10 @@ struct IBKeyEntry
 // files are written by hand, "fixRight" and "fixright" mean the same). False when no entry matches.
 bool handleIBKey(const QString& key, const QVariant& value, const QList<IBKeyEntry>& table);
 
+// The keys of a view or menu that translates itself: "localize" sets `flag`; "localizeprefix" or
+// "prefix" set it and store `prefix`.
+QList<IBKeyEntry> localizationKeys(bool& flag, QString& prefix);
+
 // The key and value of a dynamic property that was just set on `object`, when `event` tells of
 // one; the way a class picks up the keys of its .ui file in event(). False for any other event.
 bool dynamicPropertyKey(QObject* object, QEvent* event, QString& key, QVariant& value);

@@ -2,6 +2,7 @@
 
 #include "kit/Localize.h"
 #include "kit/NamedImage.h"
+#include "kit/QYTableColumn.h"
 #include "kit/WindowEditing.h"
 
 #include <QContextMenuEvent>
@@ -41,6 +42,12 @@ QYTableView::QYTableView(QWidget* parent) : QTableView(parent)
 {
     setHorizontalHeader(new QYHeaderView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    // Digits of equal width, so that amounts line up.
+    QFont cells = font();
+    cells.setFeature(QFont::Tag("tnum"), 1);
+    setFont(cells);
+#endif
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (m_headerMenu)
@@ -91,7 +98,7 @@ void QYTableView::menuNeedsUpdate(QMenu* menu)
 
 void QYTableView::toggleVisible(int logicalColumn)
 {
-    setColumnHidden(logicalColumn, !isColumnHidden(logicalColumn));
+    QYTableColumn(this, logicalColumn).toggleVisible();
 }
 
 int QYTableView::selectedRow() const

@@ -10,6 +10,7 @@
 #include "foundation/TextUtils.h"
 
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,13 +23,8 @@ QYView::~QYView() = default;
 
 bool QYView::setValueForUndefinedKey(const QString& key, const QVariant& value)
 {
-    const QList<IBKeyEntry> table = {
-        {{QStringLiteral("localize")}, [this](const QVariant& v) { m_localize = mura::toBool(v); }},
-        {{QStringLiteral("localizeprefix"), QStringLiteral("prefix")},
-         [this](const QVariant& v) {
-             m_localize = true;
-             m_localizationPrefix = mura::toString(v);
-         }},
+    QList<IBKeyEntry> table = localizationKeys(m_localize, m_localizationPrefix);
+    table += {
         {{QStringLiteral("color"), QStringLiteral("bgcolor"), QStringLiteral("background"), QStringLiteral("bg"),
           QStringLiteral("backgroundcolor")},
          [this](const QVariant& v) { setBackgroundFromValue(v); }},
@@ -37,11 +33,7 @@ bool QYView::setValueForUndefinedKey(const QString& key, const QVariant& value)
              m_opaque = mura::toBool(v);
              emit opaqueChanged();
          }},
-        {{QStringLiteral("alpha")},
-         [this](const QVariant& v) {
-             m_alpha = mura::toDouble(v);
-             update();
-         }},
+        {{QStringLiteral("alpha")}, [this](const QVariant& v) { setAlphaValue(mura::toDouble(v)); }},
         {{QStringLiteral("border")},
          [this](const QVariant& v) {
              for (const QString& part : mura::toString(v).split(QLatin1Char(','))) {
@@ -71,6 +63,25 @@ void QYView::setBackgroundFromValue(const QVariant& value)
         m_backgroundColor = colorFromHexString(value.toString(), m_alpha);
     } else {
         return;
+    }
+    update();
+}
+
+void QYView::setAlphaValue(double alpha)
+{
+    m_alpha = alpha;
+    // The whole view, its subviews included, is drawn at that opacity.
+    const double opacity = std::clamp(alpha, 0.0, 1.0);
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (opacity >= 1.0) {
+        if (effect)
+            setGraphicsEffect(nullptr);
+    } else {
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
     }
     update();
 }
@@ -118,7 +129,6 @@ void QYView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(std::clamp(m_alpha, 0.0, 1.0));
     if (m_cornerRadius != 0) {
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);

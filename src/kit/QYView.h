@@ -51,8 +51,10 @@ public:
     bool isOpaqueKey() const { return m_opaque; }
     std::optional<QColor> backgroundColor() const { return m_backgroundColor; }
     bool localizeFlag() const { return m_localize; }
-    // The view's alpha value (1 unless the "alpha" key set another); the fill is drawn with it.
+    // The view's alpha value (1 unless the "alpha" key set another): the view and everything in
+    // it are drawn at that opacity.
     double alphaValue() const { return m_alpha; }
+    void setAlphaValue(double alpha);
 
     // Six hexadecimal digits of "#abc", "abc", " #AABBCC " and the like; nothing for another length.
     static std::optional<QString> normalizeColorHexString(const QString& text);

@@ -15,8 +15,13 @@ QYWindow::QYWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent,
 
 QYWindow::~QYWindow()
 {
-    if (m_controller && m_controller->window() == this)
-        m_controller->setWindow(nullptr);
+    if (QYWindowController* controller = windowController(); controller && controller->window() == this)
+        controller->setWindow(nullptr);
+}
+
+QYWindowController* QYWindow::windowController() const
+{
+    return static_cast<QYWindowController*>(m_controller.data());
 }
 
 void QYWindow::setWindowController(QYWindowController* controller)
@@ -32,7 +37,8 @@ void QYWindow::setWindowController(QYWindowController* controller)
 
 std::shared_ptr<QYTabrinoLibrary> QYWindow::library() const
 {
-    const auto own = m_controller ? m_controller->library() : nullptr;
+    QYWindowController* controller = windowController();
+    const auto own = controller ? controller->library() : nullptr;
     const auto current = LibraryLink::current();
     if (own && own == current)
         return own;

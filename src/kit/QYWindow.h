@@ -22,7 +22,7 @@ public:
     QVariant representedObject() const { return m_representedObject; }
     void setRepresentedObject(const QVariant& object) { m_representedObject = object; }
 
-    QYWindowController* windowController() const { return m_controller; }
+    QYWindowController* windowController() const;
     // Called by QYWindowController::setWindow.
     void setWindowController(QYWindowController* controller);
 
@@ -48,6 +48,6 @@ protected:
 
 private:
     QVariant m_representedObject;
-    QPointer<QYWindowController> m_controller;
+    QPointer<QObject> m_controller; // a QYWindowController
     QMetaObject::Connection m_libraryConnection;
 };

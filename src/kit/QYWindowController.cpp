@@ -11,6 +11,11 @@ QYWindowController::~QYWindowController()
     delete m_window.data();
 }
 
+QYWindow* QYWindowController::window() const
+{
+    return static_cast<QYWindow*>(m_window.data());
+}
+
 void QYWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
 {
     m_library = library;
@@ -19,9 +24,9 @@ void QYWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& lib
 
 void QYWindowController::setWindow(QYWindow* window)
 {
-    if (window == m_window)
+    QYWindow* old = this->window();
+    if (window == old)
         return;
-    QYWindow* old = m_window;
     m_window = window;
     if (old && old->windowController() == this)
         old->setWindowController(nullptr);

@@ -26,7 +26,7 @@ public:
     void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library);
 
     // The controlled window; the controller owns it (it is deleted with the controller).
-    QYWindow* window() const { return m_window; }
+    QYWindow* window() const;
     void setWindow(QYWindow* window);
 
 signals:
@@ -35,5 +35,5 @@ signals:
 private:
     QVariant m_representedObject;
     std::weak_ptr<QYTabrinoLibrary> m_library;
-    QPointer<QYWindow> m_window;
+    QPointer<QObject> m_window; // a QYWindow
 };

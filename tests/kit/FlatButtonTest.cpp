@@ -145,7 +145,7 @@ TEST(FlatButton, AlternateImageSwapsTheTintedIcons)
     icon.fill(Qt::black);
     FlatButton button;
     button.setImage(icon);
-    button.setAlternateImage(icon);
+    button.setAlternateImage(QIcon(icon));
     button.switchState(true);
     EXPECT_EQ(button.icon().value(), QColor(Qt::transparent));
     EXPECT_EQ(button.alternateIcon().value(), button.activeIconColor());

@@ -145,3 +145,20 @@ TEST(QYSplitViewCollapsable, ToggleCollapsesAndRestores)
     s.split.doToggleCollapse();
     EXPECT_EQ(s.split.paneSizes().first, 350 - 100);
 }
+
+TEST(QYSplitViewCollapsable, StackedPanesCollapseAlongTheHeight)
+{
+    QYSplitViewCollapsable split(Qt::Vertical);
+    split.setProperty("minbottom", 50);
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.resize(100, 400);
+    split.show();
+    split.setSizes({250, 149});
+    QApplication::processEvents();
+    split.doToggleCollapse();
+    EXPECT_TRUE(split.isCollapsed());
+    EXPECT_EQ(split.paneSizes().second, 0);
+    split.doToggleCollapse();
+    EXPECT_EQ(split.paneSizes().first, 250);
+}

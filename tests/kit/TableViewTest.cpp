@@ -1,5 +1,6 @@
 #include "kit/QYOutlineView.h"
 #include "kit/QYScrollView.h"
+#include "kit/QYTableColumn.h"
 #include "kit/QYTableView.h"
 
 #include "foundation/Localization.h"
@@ -53,6 +54,13 @@ TEST(QYTableView, HeaderMenuShowsAndHidesColumns)
     t.view.toggleVisible(1);
     emit menu->aboutToShow();
     EXPECT_TRUE(menu->actions()[1]->isChecked());
+
+    QYTableColumn date(&t.view, 1);
+    EXPECT_EQ(date.title(), QStringLiteral("Date"));
+    date.setImageName(QStringLiteral("no-such-image"));
+    EXPECT_EQ(t.view.header()->imageName(1), QStringLiteral("no-such-image"));
+    date.toggleVisible();
+    EXPECT_TRUE(date.isHidden());
 
     Table empty(0, {});
     EXPECT_TRUE(empty.view.headerMenu()->actions().isEmpty());

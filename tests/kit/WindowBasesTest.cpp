@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
 #include <QVBoxLayout>
 
 TEST(QYView, HexColoursNormaliseAndParse)
@@ -67,6 +71,12 @@ TEST(QYView, KeysOfTheInterfaceDefinition)
     faded.setValueForUndefinedKey(QStringLiteral("alpha"), 0.25);
     faded.setValueForUndefinedKey(QStringLiteral("bg"), QStringLiteral("fff"));
     EXPECT_NEAR(faded.backgroundColor()->alphaF(), 0.25, 1e-4);
+    // The alpha value is the whole view's opacity, its subviews included.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(faded.graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_NEAR(effect->opacity(), 0.25, 1e-9);
+    faded.setValueForUndefinedKey(QStringLiteral("alpha"), 1);
+    EXPECT_EQ(faded.graphicsEffect(), nullptr);
     EXPECT_FALSE(faded.setValueForUndefinedKey(QStringLiteral("nosuchkey"), 1));
 }
 
@@ -226,4 +236,25 @@ TEST(QYWindow, ClosingCommitsEdits)
     QSignalSpy finished(w.first, &QLineEdit::editingFinished);
     w.window.close();
     EXPECT_GE(finished.count(), 1);
+}
+
+TEST(ForceEndEditing, CommitsTheCellBeingEditedInAList)
+{
+    QYWindow window;
+    QStandardItemModel model(2, 1);
+    auto* table = new QTableView;
+    table->setModel(&model);
+    window.setCentralWidget(table);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const QModelIndex cell = model.index(1, 0);
+    table->setCurrentIndex(cell);
+    table->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("42,50"));
+    forceEndEditing(&window);
+    EXPECT_EQ(model.data(cell).toString(), QStringLiteral("42,50"));
+    EXPECT_EQ(table->indexWidget(cell), nullptr); // the editor is closed
+    EXPECT_EQ(window.focusWidget(), nullptr);
 }
