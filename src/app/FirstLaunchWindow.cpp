@@ -73,4 +73,6 @@ void FirstLaunchWindow::setRecentDocuments(const QStringList& paths)
     }
     m_recent->setVisible(!paths.isEmpty());
     m_recentLabel->setVisible(!paths.isEmpty());
+    // Without recent libraries the window is as tall as its buttons need.
+    resize(width(), paths.isEmpty() ? sizeHint().height() : 520);
 }

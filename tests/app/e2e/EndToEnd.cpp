@@ -34,6 +34,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 // The desktop's settings portal as far as the program asks it: light or dark.
 class FakePortal : public QObject
 {
@@ -252,6 +254,29 @@ int main(int argc, char** argv)
               QStringLiteral("the second start hands over and ends"));
         check(papyrant.waitForLog("#import Imported Rechnung-4711.pdf", 30000),
               QStringLiteral("the running instance imports the PDF"));
+
+        // A start by another user never reaches this user's instance (checked where the test may
+        // change its user).
+        if (::geteuid() == 0 && QFile::exists(QStringLiteral("/usr/bin/setpriv"))) {
+            QProcess stranger;
+            QProcessEnvironment strangers = environment;
+            strangers.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                             QStringLiteral("offscreen")); // the display is not theirs
+            stranger.setProcessEnvironment(strangers);
+            stranger.setProcessChannelMode(QProcess::MergedChannels);
+            stranger.start(QStringLiteral("/usr/bin/setpriv"),
+                           {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), program, h + QStringLiteral("/Rechnung-fremd.pdf")});
+            // The session bus refuses them; they run on their own, which is ended here.
+            if (!stranger.waitForFinished(5000)) {
+                stranger.kill();
+                stranger.waitForFinished();
+            }
+            const QByteArray said = stranger.readAll();
+            pumpFor(1000);
+            check(said.contains("No session bus") && !papyrant.log().contains("Rechnung-fremd"),
+                  QStringLiteral("a start by another user does not reach the instance"));
+        }
 
         // 4. The export command over D-Bus answers with that document.
         QJsonArray items;
