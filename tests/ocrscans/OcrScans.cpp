@@ -24,6 +24,8 @@
 
 #include "foundation/UserDefaults.h"
 
+#include <poppler-qt6.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -120,23 +122,21 @@ int make(const QString& pdfFolder, const QString& scanFolder)
     if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
     for (const QString& pdf : pdfs) {
-        SmartPDFDocument::Ptr document = SmartPDFDocument::fromFile(pdf);
-        if (!document) {
+        std::unique_ptr<Poppler::Document> document = Poppler::Document::load(pdf);
+        if (!document || document->isLocked()) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(pdf));
             continue;
         }
+        document->setRenderHint(Poppler::Document::Antialiasing);
+        document->setRenderHint(Poppler::Document::TextAntialiasing);
         const QString name = documentName(pdfFolder, pdf);
         const QString clean = scanFolder + QStringLiteral("/clean/") + name;
         const QString noisy = scanFolder + QStringLiteral("/noisy/") + name;
         QDir().mkpath(clean);
         QDir().mkpath(noisy);
-        for (int i = 0; i < document->pageCount(); ++i) {
-            auto rendered = document->page(i)->renderImage(static_cast<int>(kDpi));
-            if (!rendered) {
-                std::fprintf(stderr, "cannot render page %d of %s\n", i + 1, qPrintable(pdf));
-                return 1;
-            }
-            QImage image = rendered->pixels().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < document->numPages(); ++i) {
+            std::unique_ptr<Poppler::Page> page = document->page(i);
+            QImage image = page->renderToImage(kDpi, kDpi).convertToFormat(QImage::Format_RGB32);
             setResolution(image);
             const QString file = QStringLiteral("/page-%1").arg(i + 1);
             if (!image.save(clean + file + QStringLiteral(".png"))
@@ -146,7 +146,7 @@ int make(const QString& pdfFolder, const QString& scanFolder)
             }
         }
         list.write((name + QLatin1Char('\t') + pdf + QLatin1Char('\n')).toUtf8());
-        std::printf("%s: %d pages\n", qPrintable(name), document->pageCount());
+        std::printf("%s: %d pages\n", qPrintable(name), document->numPages());
     }
     return 0;
 }
