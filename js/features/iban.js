@@ -48,9 +48,12 @@ export function isValidIban(text) {
 // Valid IBANs in a sequence of text pieces (the words of the lines, with their breaks): each start
 // of a country code and check digits is extended piece by piece up to the country's length.
 // pieces: [{ text, next: [indices of the pieces that may continue it] }]
+const START = /[A-Za-z]{2}\d{2}/;
+
 export function findIbans(pieces) {
   const found = [];
   pieces.forEach((piece, index) => {
+    if (!START.test(piece.text)) return;
     const text = piece.text.toUpperCase();
     const re = /[A-Z]{2}\d{2}/g;
     let m;
