@@ -195,10 +195,14 @@ test('an empty document gives a successful answer without values', () => {
   assert.deepEqual(Object.keys(answer.info).sort(), ['ocr']);
 });
 
-test('the date the library counts as month first is read so', () => {
+test('the date the library counts as month first is read so, unless the document shows its order', () => {
   const text = 'Invoice date 03/05/2018\nTotal 10.00 USD';
   assert.equal(values(doc(text)).date, '2018-05-03');
   assert.equal(values(doc(text), { preferMDY: true }).date, '2018-03-05');
+  const monthFirst = 'Invoice date 03/05/2018\nShipped 03/14/2018\nTotal 10.00 USD';
+  assert.equal(values(doc(monthFirst)).date, '2018-03-05');
+  const dayFirst = 'Invoice date 03/05/2018\nShipped 14/03/2018\nTotal 10.00 USD';
+  assert.equal(values(doc(dayFirst), { preferMDY: true }).date, '2018-05-03');
 });
 
 test('a recognised page in image pixels, with confidences and split label words, is read alike', () => {
