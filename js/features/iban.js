@@ -60,8 +60,11 @@ export function findIbans(pieces) {
     while ((m = re.exec(text))) {
       const length = ibanLength(m[0].slice(0, 2));
       if (!length) continue;
-      const head = text.slice(m.index).replace(/[^A-Z0-9]/g, '');
-      const iban = extend(pieces, index, head, length, 0);
+      // The piece's own run of letters, digits and hyphens from here; "IBAN:DE89…,BIC:…" ends at
+      // the comma, and a number glued to what follows is read up to its country's length.
+      const head = text.slice(m.index).match(/^[A-Z0-9-]+/)[0].replace(/-/g, '');
+      const own = head.length >= length ? head.slice(0, length) : null;
+      const iban = own ? (isValidIban(own) ? own : null) : extend(pieces, index, head, length, 0);
       if (iban) found.push({ iban, piece: index });
     }
   });
@@ -70,9 +73,8 @@ export function findIbans(pieces) {
 
 function extend(pieces, index, sofar, length, depth) {
   if (sofar.length >= length) {
-    const iban = sofar.slice(0, length);
-    // Characters run on past the length only when the next one is not alphanumeric.
-    return sofar.length === length && isValidIban(iban) ? iban : null;
+    // A following word that runs past the length belongs to something else.
+    return sofar.length === length && isValidIban(sofar) ? sofar : null;
   }
   if (depth > 10) return null;
   for (const next of pieces[index].next) {
