@@ -247,6 +247,20 @@ Total                               500.00 EUR`,
     ],
     expected: { date: '2023-01-31', gross: 500, tax: 0, taxes: [[0, 0]], iban: null, currency: 'EUR' },
   },
+  {
+    name: 'Hotel bill: a net, tax and gross table per rate with a sum row, paid by card',
+    pages: [
+      `Hotel Am See                                Rechnung 5512      Datum 14.07.2019
+Übernachtung                                 100,00
+Frühstück                                     20,00
+MwSt-Satz      Netto       MwSt      Brutto
+7 %            93,46       6,54      100,00
+19 %           16,81       3,19       20,00
+Summe         110,27       9,73      120,00
+Bezahlt mit Karte                            120,00`,
+    ],
+    expected: { date: '2019-07-14', gross: 120, tax: 9.73, taxes: [[7, 6.54], [19, 3.19]], iban: null, currency: null },
+  },
 ];
 
 test('whole documents', async (t) => {
