@@ -261,6 +261,18 @@ Bezahlt mit Karte                            120,00`,
     ],
     expected: { date: '2019-07-14', gross: 120, tax: 9.73, taxes: [[7, 6.54], [19, 3.19]], iban: null, currency: null },
   },
+  {
+    name: 'Tax table with bare rates under its header, the second row far from the head',
+    pages: [
+      `Rechnung 17/2020                                  Datum 02.11.2020
+Art         Basis         Satz      Steuer
+Umsatz      100,00         5         5,00
+Umsatz      200,00        16        32,00
+Summe       300,00                  37,00
+Gesamtbetrag                       337,00`,
+    ],
+    expected: { date: '2020-11-02', gross: 337, tax: 37, taxes: [[5, 5], [16, 32]], iban: null, currency: null },
+  },
 ];
 
 test('whole documents', async (t) => {
