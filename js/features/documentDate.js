@@ -52,8 +52,32 @@ function stripConnectives(text) {
   return words.join(' ');
 }
 
-export function chooseDocumentDate(lines, { preferMDY = false, now = new Date() } = {}) {
+// Slash or hyphen dates whose first or second number cannot be a month say in which order the
+// document writes them all; without such a date the library's setting decides.
+const SLASHED = /(?<![\d.\/-])(\d{1,2})([\/-])(\d{1,2})\2(?:\d{4}|\d{2})(?![\d])/g;
+
+function monthFirst(lines, preferMDY) {
+  let mdy = 0;
+  let dmy = 0;
+  for (const line of lines) {
+    if (!line.text.includes('/') && !line.text.includes('-')) continue;
+    SLASHED.lastIndex = 0;
+    let m;
+    while ((m = SLASHED.exec(line.text))) {
+      const a = Number(m[1]);
+      const b = Number(m[3]);
+      if (a <= 12 && b > 12 && b <= 31) ++mdy;
+      else if (a > 12 && a <= 31 && b <= 12) ++dmy;
+    }
+  }
+  if (mdy > 0 && dmy === 0) return true;
+  if (dmy > 0 && mdy === 0) return false;
+  return preferMDY;
+}
+
+export function chooseDocumentDate(lines, { preferMDY: preferred = false, now = new Date() } = {}) {
   const candidates = [];
+  const preferMDY = monthFirst(lines, preferred);
   const nextYear = now.getUTCFullYear() + 1;
   for (const line of lines) {
     line.cells.forEach((cell, cellIndex) => {
