@@ -72,7 +72,9 @@ public:
 
     // The document as PDF bytes: every page copied from its source with its rotation, annotations
     // and text layer, and the attributes as the Info dictionary. Nothing when it cannot be written.
-    std::optional<QByteArray> dataRepresentation() const;
+    // A copy of a page that carries its found content along (a clone) is written without the
+    // layer (`textLayers` false), so that the words are not written over it twice later.
+    std::optional<QByteArray> dataRepresentation(bool textLayers = true) const;
 
     // Found content of the pages (author and creator always present, source "pdf").
     // The lines of every page.

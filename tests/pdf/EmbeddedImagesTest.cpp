@@ -308,15 +308,19 @@ TEST(EmbeddedImages, ImagesForCallersCountThreeHundredPixelsAnInch)
     EXPECT_EQ(imageFromExtracted(ExtractedImage{jpegBytes(30, 20)})->pixels().size(), QSize(30, 20));
     EXPECT_FALSE(imageFromExtracted(ExtractedImage{QByteArray("not an image")}).has_value());
 
+    QImage jpxPixels(24, 12, QImage::Format_RGB32);
+    jpxPixels.fill(Qt::gray);
+    const QByteArray jpx = smartDataForJPG2000(Image::fromPixels(jpxPixels), 0.8).value();
     const auto page = pageWith({{"Scan", rgbImage(30, 20), repeated({0, 0, 0}, 600), ""},
-                                {"Photo", rgbImage(4, 4), jpegBytes(4, 4), "/DCTDecode"}});
+                                {"Photo", rgbImage(4, 4), jpegBytes(4, 4), "/DCTDecode"},
+                                {"Jpx", "<< /Subtype /Image /Width 24 /Height 12 >>", jpx, "/JPXDecode"}});
     ASSERT_TRUE(page);
     const QList<Image> images = page->extractEmbeddedImages();
-    ASSERT_EQ(images.size(), 2);
+    ASSERT_EQ(images.size(), 3);
     QList<QSize> sizes;
     for (const Image& image : images)
         sizes.append(image.pixels().size());
-    EXPECT_TRUE(sizes.contains(QSize(30, 20)) && sizes.contains(QSize(4, 4)));
+    EXPECT_TRUE(sizes.contains(QSize(30, 20)) && sizes.contains(QSize(4, 4)) && sizes.contains(QSize(24, 12)));
 }
 
 TEST(EmbeddedImages, NamesUnderAKey)
@@ -327,4 +331,23 @@ TEST(EmbeddedImages, NamesUnderAKey)
     EXPECT_EQ(names(dict, "/Empty"), QStringList());
     EXPECT_FALSE(names(dict, "/Num").has_value());
     EXPECT_FALSE(names(dict, "/Missing").has_value());
+}
+
+// The scan of a scanned page is its largest image, whatever order the resources list them in.
+TEST(EmbeddedImages, LargestImageIsTheScan)
+{
+    for (const auto& [small, large] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
+        const auto page = pageWith({{small, rgbImage(1000, 1000, "/DeviceGray"), repeated({0}, 1000 * 1000), ""},
+                                    {large, rgbImage(2480, 3508, "/DeviceGray"), repeated({255}, 2480 * 3508), ""}});
+        ASSERT_TRUE(page);
+        const auto largest = page->largestEmbeddedImage();
+        ASSERT_TRUE(largest.ok());
+        ASSERT_TRUE(largest->has_value()) << small;
+        EXPECT_EQ((*largest)->pixels().size(), QSize(2480, 3508)) << small;
+        EXPECT_EQ((*largest)->size(), QSizeF(595, 841)) << small;
+    }
+    const auto plain = SmartPDFDocument::fromData(fixtures::textPdf({"no images"}));
+    const auto none = plain->page(0)->largestEmbeddedImage();
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->has_value());
 }

@@ -38,6 +38,10 @@ TEST(SmartPDFPage, CloneIsANewPageWithTheFieldsButNoId)
     const auto single = page->makeDocument();
     ASSERT_EQ(single->pageCount(), 1);
     EXPECT_EQ(single->page(0), page);
+    const auto own = SmartPDFDocument::fromData(page->dataRepresentation().value());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->pageCount(), 1);
+    EXPECT_EQ(own->page(0)->rotation(), 90);
 }
 
 TEST(SmartPDFPage, PageFromAnImageShowsItAtItsSize)
