@@ -1,5 +1,7 @@
 #include "pdf/SmartPDFDocument.h"
 
+#include "pdf/ForeignObjects.h"
+
 #include "foundation/MuraLogger.h"
 
 #include <QFile>
@@ -81,7 +83,7 @@ void writePage(QPDF& out, const SmartPDFPage& page, bool textLayer)
         QPDFObjectHandle foreign;
         {
             const auto lock = annotation.source->lock();
-            foreign = out.copyForeignObject(annotation.object);
+            foreign = copyForeignObject(out, annotation.object);
         }
         QPDFObjectHandle annots = copy.getKey("/Annots");
         if (!annots.isArray()) {

@@ -195,24 +195,35 @@ QPDFObjectHandle TextLayerWriter::invisibleFont(const TextLayerPlan& plan, QByte
     for (qsizetype i = 1; i <= order.size(); ++i)
         toGlyph[2 * i + 1] = 1;
 
-    if (!m_fontDescriptor.isInitialized()) {
-        QPDFObjectHandle file = newStream(m_pdf, GlyphlessFont::trueTypeData());
-        file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(GlyphlessFont::trueTypeData().size()));
-        m_fontDescriptor = m_pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /FontDescriptor /FontName /GlyphlessFont /Flags 5 /FontBBox [0 -200 500 800]"
-            " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 >>"));
-        m_fontDescriptor.replaceKey("/FontFile2", file);
-    }
     QPDFObjectHandle cidFont = m_pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphlessFont"
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>"));
-    cidFont.replaceKey("/FontDescriptor", m_fontDescriptor);
+    cidFont.replaceKey("/FontDescriptor", fontDescriptor());
     cidFont.replaceKey("/CIDToGIDMap", newStream(m_pdf, toGlyph));
     QPDFObjectHandle font = m_pdf.makeIndirectObject(
         QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /GlyphlessFont /Encoding /Identity-H >>"));
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{cidFont}));
     font.replaceKey("/ToUnicode", newStream(m_pdf, cmap));
     return font;
+}
+
+QPDFObjectHandle TextLayerWriter::fontDescriptor()
+{
+    // One font program per document, also when each page is laid by a writer of its own (as the
+    // document writer does). A document's unique id is never given to another one, so the cache
+    // cannot mistake a new document for an old one at the same address.
+    thread_local unsigned long long cachedFor = 0;
+    thread_local QPDFObjectHandle cached;
+    if (cachedFor != m_pdf.getUniqueId() || !cached.isInitialized()) {
+        QPDFObjectHandle file = newStream(m_pdf, GlyphlessFont::trueTypeData());
+        file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(GlyphlessFont::trueTypeData().size()));
+        cached = m_pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /FontDescriptor /FontName /GlyphlessFont /Flags 5 /FontBBox [0 -200 500 800]"
+            " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 >>"));
+        cached.replaceKey("/FontFile2", file);
+        cachedFor = m_pdf.getUniqueId();
+    }
+    return cached;
 }
 
 QPDFObjectHandle TextLayerWriter::debugFont()

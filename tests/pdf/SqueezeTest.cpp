@@ -5,6 +5,8 @@
 
 #include "support/LogCapture.h"
 
+#include "foundation/UserDefaults.h"
+
 namespace {
 
 using namespace editfixtures;
@@ -218,6 +220,13 @@ TEST_F(SqueezeTest, ASidecarPageBecomesItsLargestImage)
     EXPECT_FALSE(meta.originalPage);
     EXPECT_EQ(model.page(1)->bounds(PdfDisplayBox::mediaBox).size(), QSizeF(595, 841));
 
+    // A page whose image makes no page (one pixel is no point wide) takes no place and no id.
+    SmartPDFDocument::Ptr tiny = SmartPDFDocument::fromData(imagesPdf({QSize(1, 1)}));
+    tiny->userInfo.insert(QStringLiteral("sidecar"), true);
+    const int before = model.pdfDoc->pageCount();
+    EXPECT_TRUE(model.insert(*tiny, 0).isEmpty());
+    EXPECT_EQ(model.pdfDoc->pageCount(), before);
+
     // Without the tag the page itself goes in.
     sidecar->userInfo.clear();
     model.append(*sidecar);
@@ -247,6 +256,57 @@ TEST_F(SqueezeTest, RecognisedWordsOfARecordAreWrittenAsTheTextLayer)
     EXPECT_EQ(pdftotext(*model.dataRepresentation()).count(QStringLiteral("Rechnung")), 1);
     undo.undo();
     EXPECT_FALSE(pdftotext(*model.dataRepresentation()).contains(QStringLiteral("Rechnung")));
+}
+
+} // namespace
+
+namespace {
+
+// A page in debug mode, or any page while the user default "debug" is on, shows its words.
+TEST_F(SqueezeTest, DebugModeWritesTheWordsVisibly)
+{
+    const QByteArray original = shapesPdf();
+    const SmartFoundPage found =
+        foundWords({{QStringLiteral("Rechnung"), QRectF(300, 300, 500, 80)}}, QSizeF(2480, 3508));
+    auto written = [&](bool pageDebug) {
+        SmartPDFDocument::Ptr document = SmartPDFDocument::fromData(original);
+        document->page(0)->foundPage = found;
+        document->page(0)->debug = pageDebug;
+        return *document->dataRepresentation();
+    };
+    EXPECT_EQ(render(written(false)), render(original));
+    EXPECT_NE(render(written(true)), render(original));
+    UserDefaults::standard().setValue(QStringLiteral("debug"), true);
+    const QByteArray byDefault = written(false);
+    UserDefaults::standard().removeObject(QStringLiteral("debug"));
+    EXPECT_NE(render(byDefault), render(original));
+    EXPECT_TRUE(pdftotext(byDefault).contains(QStringLiteral("Rechnung")));
+    EXPECT_TRUE(qpdfCheckPasses(byDefault));
+}
+
+} // namespace
+
+namespace {
+
+// Every page's layer uses the one embedded font program of its document.
+TEST_F(SqueezeTest, TheLayersOfADocumentShareOneFontProgram)
+{
+    ASSERT_TRUE(model.load(shapesPdf(3)));
+    for (int i = 0; i < 3; ++i) {
+        SmartPDFPageMeta meta = *model.meta(i);
+        meta.foundPage = foundWords({{QStringLiteral("Seite"), QRectF(100, 100, 200, 40)}}, QSizeF(595, 842));
+        model.updateMeta(meta, false);
+    }
+    const QByteArray written = *model.dataRepresentation();
+    EXPECT_EQ(pdftotext(written).count(QStringLiteral("Seite")), 3);
+    QPDF pdf;
+    readFromMemory(pdf, written);
+    int programs = 0;
+    for (QPDFObjectHandle object : pdf.getAllObjects())
+        if (object.isStream() && object.getDict().hasKey("/Length1"))
+            ++programs;
+    EXPECT_EQ(programs, 1);
+    EXPECT_TRUE(qpdfCheckPasses(written));
 }
 
 } // namespace
