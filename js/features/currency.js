@@ -1,14 +1,15 @@
 // The currency of the amounts: a label that names it ("Währung: GBP", "Currency USD") wins;
 // otherwise the code or sign that stands most often beside the amounts, then anywhere.
 
-import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS } from './tables.js';
+import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS, LETTER } from './tables.js';
 import { cleanText } from './normalize.js';
 
 const CODES = new Set(CURRENCY_CODES);
 const SIGN_CHARS = '$€£¥₺₽₹₩₪';
 // A token is a run of letters with a sign after it, or a sign on its own; reading whole tokens
 // means "us$" is never read as "$" nor "euros" as "euro", whatever the order of the table.
-const TOKEN = new RegExp(`\\p{L}+[${SIGN_CHARS}]?|[${SIGN_CHARS}]`, 'gu');
+const TOKEN = new RegExp(`[${LETTER}]+[${SIGN_CHARS}]?|[${SIGN_CHARS}]`, 'g');
+const ONE_LETTER = new RegExp(`[${LETTER}]`);
 
 function codeOf(token) {
   if (CODES.has(token)) return token;
@@ -24,7 +25,7 @@ export function findCurrencies(input) {
   while ((m = TOKEN.exec(text))) {
     const end = m.index + m[0].length;
     // A word joined to the next by a hyphen ("Euro-Zone") names no amount.
-    if (text[end] === '-' && /\p{L}/u.test(text[end + 1] ?? '')) continue;
+    if (text[end] === '-' && ONE_LETTER.test(text[end + 1] ?? '')) continue;
     const code = codeOf(m[0]);
     if (code) out.push({ code, start: m.index, end, sign: !CODES.has(m[0]) });
   }

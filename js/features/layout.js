@@ -16,8 +16,8 @@ export function linesOfPage(page, pageIndex) {
     const { x, y, w, h } = box;
     if (![x, y, w, h].every(Number.isFinite) || h <= 0) continue;
     // Some producers hand over a line as one item; keep its words apart in cells of their own.
-    const parts = text.split(/ {2,}/);
-    if (parts.length === 1) {
+    const parts = text.includes('  ') ? text.split(/ {2,}/) : null;
+    if (!parts) {
       words.push({ text, x, y, w: Math.max(w, 0), h });
     } else {
       const unit = w / Math.max(text.length, 1);

@@ -2,7 +2,7 @@
 // non-breaking and thin spaces and typographic minus signs; the tables are written in NFC
 // with plain spaces and hyphens.
 
-import { TAX_ABBREVIATIONS } from './tables.js';
+import { TAX_ABBREVIATIONS, LETTER } from './tables.js';
 
 const SPACES = /[\u00a0\u2000-\u200b\u202f\u205f\u3000\t]/g;
 const MINUS = /[\u2012\u2013\u2014\u2212\ufe63\uff0d]/g;
@@ -20,13 +20,15 @@ export function cleanText(text) {
 // so that labels match also when a renderer splits words into pieces.
 // Compatibility forms count as their plain letters here (the ligature "ﬁ" as "fi").
 export function squash(text) {
-  return cleanText(text)
-    .normalize('NFKC')
+  const clean = cleanText(text);
+  return (PLAIN.test(clean) ? clean : clean.normalize('NFKC'))
     .replace(TAX_ABBREVIATIONS, '¤')
     .toLowerCase()
     .replace(/[\s\-.:_*'’`]/g, '');
 }
 
+const TWO_LETTERS = new RegExp(`[${LETTER}]{2,}`);
+
 export function hasLetters(text) {
-  return /\p{L}{2,}/u.test(text);
+  return TWO_LETTERS.test(text);
 }

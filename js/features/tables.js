@@ -4,6 +4,11 @@
 // tie the earlier row wins, so the more specific rows come first. Within a row the alternatives
 // are tried in their order at each position, so a longer alternative stands before its prefix.
 
+// Letters as character-class ranges: Latin with its accents, Greek and Cyrillic. The rules use
+// this class rather than Unicode property escapes, which the engine matches far more slowly.
+export const LETTER = 'A-Za-zªµºÀ-ÖØ-öø-ɏͰ-ϿЀ-ӿ';
+const L = LETTER;
+
 // What an amount is, by the label before it (same line) or above it (column header).
 // g gross, n net, t total tax, d amount due; 0 means the label says nothing for that field.
 // A row with all zeros marks amounts that are none of these (discounts, prepayments, charges).
@@ -11,11 +16,11 @@ export const AMOUNT_LABELS = [
   // neither total nor tax
   { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
   // net: before tax (ahead of the rows with tax included, as "without" holds "with")
-  { re: /(ohne|exkl|excl|excluding|without|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
+  { re: new RegExp(`(ohne|exkl|excl|excluding|without|vor|before|hors|sans)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 3, t: 0, d: 0 } },
   // gross with tax included; tax contained in a total; tax added to the net
-  { re: /(inkl|incl|inklusive|including|einschl|einschließlich|with|mit|avec)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
-  { re: /(enthält|enthaltene?|contains|included|darin)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
-  { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: new RegExp(`(inkl|incl|inklusive|including|einschl|einschließlich|with|mit|avec)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 3, n: 0, t: 2, d: 0 } },
+  { re: new RegExp(`(enthält|enthaltene?|contains|included|darin)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: new RegExp(`(zzgl|zuzüglich|plus|add)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
   // net
   { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
@@ -41,7 +46,7 @@ export const DATE_LABELS = [
 ];
 
 // A place before the date, as letters are dated: "Berlin, den 5. März 2018", "London, 5 March 2018".
-export const DATE_PLACE = { re: /\p{L}{3,},\s*(den\s*)?$/u, w: 2 };
+export const DATE_PLACE = { re: new RegExp(`[${L}]{3,},\\s*(den\\s*)?$`), w: 2 };
 
 // Words between a label and its date that say nothing themselves ("Rechnung vom 5. März").
 export const DATE_CONNECTIVES = /^(vom|von|am|den|le|du|of|dated|on|de|:|-)$/;
@@ -73,7 +78,7 @@ export const MAX_TAX_RATE = 30;
 
 // Abbreviations of tax, as words of their own ("MwSt.", "USt.-Betrag", "VAT 20%"); the squashed
 // form of a label writes them as ¤, so that "Leistungstag" or "August" never read as tax.
-export const TAX_ABBREVIATIONS = /(?<![\p{L}\d])(mwst|ust|vat|gst|hst|pst|tva|btw|iva)(?!\p{L})/giu;
+export const TAX_ABBREVIATIONS = new RegExp(`(?<![${L}\\d])(mwst|ust|vat|gst|hst|pst|tva|btw|iva)(?![${L}])`, 'gi');
 
 // Words that mark a line as speaking of tax, in squashed form (used where a rate stands without a
 // label of its own).
@@ -94,7 +99,7 @@ export const CURRENCY_SIGNS = {
   'dollars': 'USD', 'franken': 'CHF',
 };
 // A label that names the currency of the document outright.
-export const CURRENCY_LABELS = /(rechnungswährung|währung|waehrung|currency|devise|monnaie|beträgein|amountsin|allebeträgein|montantsen|preisein|pricesin)[^\p{L}]*$/u;
+export const CURRENCY_LABELS = new RegExp(`(rechnungswährung|währung|waehrung|currency|devise|monnaie|beträgein|amountsin|allebeträgein|montantsen|preisein|pricesin)[^${L}]*$`);
 
 // IBAN lengths and the structure of the account part per country: F digit, A letter or digit,
 // U capital letter.
@@ -102,7 +107,7 @@ export const IBAN_FORMATS = 'AD 24 F8 A12; AE 23 F19; AL 28 F8 A16; AT 20 F16; A
 
 // Labels of a document's own number, and the number that follows them (found values of the kind
 // "identifier").
-export const IDENTIFIER = /(?<![\p{L}])(?:\p{L}*(?:rechnungs?|gutschrift|beleg)(?: ?\(\d+\))?[ -]?(?:nr\.?|nummer|no\.?)|invoice ?(?:no\.?|number|#)|inv\.? ?no\.?|facture ?n[°o]\.?|receipt ?(?:no\.?|#))[\s:#]*(?<id>(?=[\p{L}\d\-\/.]*\d)[\p{L}\d](?:[\p{L}\d\-\/.]{0,30}[\p{L}\d])?)/giu;
+export const IDENTIFIER = new RegExp(String.raw`(?<![${L}])(?:[${L}]*(?:rechnungs?|gutschrift|beleg)(?: ?\(\d+\))?[ -]?(?:nr\.?|nummer|no\.?)|invoice ?(?:no\.?|number|#)|inv\.? ?no\.?|facture ?n[°o]\.?|receipt ?(?:no\.?|#))[\s:#]*(?<id>(?=[${L}\d\-\/.]*\d)[${L}\d](?:[${L}\d\-\/.]{0,30}[${L}\d])?)`, 'gi');
 
 // Labels near an IBAN: the payee's account scores up, the customer's own account down.
 export const IBAN_LABELS = [
