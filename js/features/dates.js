@@ -32,7 +32,7 @@ export function daysInMonth(year, month) {
 }
 
 export function fullYear(twoDigits, now = new Date()) {
-  const current = now.getFullYear();
+  const current = now.getUTCFullYear();
   let year = Math.floor(current / 100) * 100 + twoDigits;
   if (year > current + 20) year -= 100;
   else if (year <= current - 80) year += 100;

@@ -7,6 +7,10 @@ import { findDates } from './dates.js';
 import { squash, hasLetters } from './normalize.js';
 import { cellAbove } from './layout.js';
 
+const [specific, ...rest] = DATE_LABELS;
+const negative = rest.filter((r) => r.w < 0);
+const positive = rest.filter((r) => r.w > 0);
+
 // Weight of the label words before a date: the nearest two words that hold letters, read
 // together ("Due Date", "Invoice date", "Liefer- und Leistungsdatum"). A label that names the
 // invoice date itself wins; any word of another kind of date makes it that kind.
@@ -18,9 +22,6 @@ export function dateLabelWeight(before) {
   const last = squash(lettered[lettered.length - 1]);
   const pair = squash(lettered.slice(-2).join(''));
   const trailing = squash(words.slice(-1).join(''));
-  const [specific, ...rest] = DATE_LABELS;
-  const negative = rest.filter((r) => r.w < 0);
-  const positive = rest.filter((r) => r.w > 0);
   for (const row of negative) if (row.re.test(last) || row.re.test(trailing)) return row.w;
   if (specific.re.test(pair)) return specific.w;
   for (const row of negative) if (row.re.test(pair)) return row.w;
@@ -51,8 +52,33 @@ function stripConnectives(text) {
   return words.join(' ');
 }
 
-export function chooseDocumentDate(lines, { preferMDY = false, now } = {}) {
+// Slash or hyphen dates whose first or second number cannot be a month say in which order the
+// document writes them all; without such a date the library's setting decides.
+const SLASHED = /(?<![\d.\/-])(\d{1,2})([\/-])(\d{1,2})\2(?:\d{4}|\d{2})(?![\d])/g;
+
+function monthFirst(lines, preferMDY) {
+  let mdy = 0;
+  let dmy = 0;
+  for (const line of lines) {
+    if (!line.text.includes('/') && !line.text.includes('-')) continue;
+    SLASHED.lastIndex = 0;
+    let m;
+    while ((m = SLASHED.exec(line.text))) {
+      const a = Number(m[1]);
+      const b = Number(m[3]);
+      if (a <= 12 && b > 12 && b <= 31) ++mdy;
+      else if (a > 12 && a <= 31 && b <= 12) ++dmy;
+    }
+  }
+  if (mdy > 0 && dmy === 0) return true;
+  if (dmy > 0 && mdy === 0) return false;
+  return preferMDY;
+}
+
+export function chooseDocumentDate(lines, { preferMDY: preferred = false, now = new Date() } = {}) {
   const candidates = [];
+  const preferMDY = monthFirst(lines, preferred);
+  const nextYear = now.getUTCFullYear() + 1;
   for (const line of lines) {
     line.cells.forEach((cell, cellIndex) => {
       for (const date of findDates(cell.text, { preferMDY, now })) {
@@ -60,7 +86,7 @@ export function chooseDocumentDate(lines, { preferMDY = false, now } = {}) {
         const label = dateLabelWeight(before) ?? 0;
         // Higher on the first page is likelier the document's own date.
         const top = line.page === 0 && line.pageHeight ? 1 - line.top / line.pageHeight : 0;
-        const future = now && date.year > now.getFullYear() + 1 ? -2 : 0;
+        const future = date.year > nextYear ? -2 : 0;
         candidates.push({ date, score: label + top + future, line, cellIndex });
       }
     });

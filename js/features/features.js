@@ -33,10 +33,13 @@ function ibanPieces(lines) {
   const firstOfLine = [];
   for (const line of lines) {
     firstOfLine.push(pieces.length);
-    for (const cell of line.cells) for (const word of cell.words) pieces.push({ text: word.text, line, cell, word, next: [] });
+    for (const cell of line.cells) for (const word of cell.words) pieces.push({ text: word.text, line, cell, word });
   }
-  for (let i = 0; i < pieces.length; ++i) {
+  // Where a piece may go on is worked out only for the few pieces an IBAN runs through.
+  const nextOf = (i) => {
     const p = pieces[i];
+    if (p.next) return p.next;
+    p.next = [];
     if (pieces[i + 1]?.line === p.line) p.next.push(i + 1);
     const below = lines[p.line.index + 1];
     if (below && below.page === p.line.page) {
@@ -51,8 +54,9 @@ function ibanPieces(lines) {
       }
       if (best >= 0 && bestDistance <= 2 * (p.line.bottom - p.line.top)) p.next.push(best);
     }
-  }
-  return pieces;
+    return p.next;
+  };
+  return { pieces, nextOf };
 }
 
 function ibanWeight(lines, piece) {
@@ -64,9 +68,9 @@ function ibanWeight(lines, piece) {
 }
 
 function chooseIban(lines) {
-  const pieces = ibanPieces(lines);
+  const { pieces, nextOf } = ibanPieces(lines);
   let best = null;
-  for (const found of findIbans(pieces)) {
+  for (const found of findIbans(pieces, nextOf)) {
     const score = ibanWeight(lines, pieces[found.piece]);
     if (!best || score > best.score) best = { iban: found.iban, score };
   }
@@ -80,8 +84,10 @@ function pagesHaveConfidence(doc) {
 
 function wordsCoverText(lines, text) {
   if (typeof text !== 'string') return true;
-  const inText = text.replace(/\s+/g, '').length;
-  const inWords = lines.reduce((sum, line) => sum + line.words.reduce((s, w) => s + w.text.replace(/\s+/g, '').length, 0), 0);
+  // Words hold no white space; the text's letters are what is left of it without its blanks.
+  const inText = text.length - (text.match(/\s/g)?.length ?? 0);
+  let inWords = 0;
+  for (const line of lines) for (const w of line.words) inWords += w.text.length;
   return inWords >= 0.9 * inText;
 }
 
@@ -199,8 +205,8 @@ export function parseFound(doc, config) {
       }
     }
   }
-  const pieces = ibanPieces(lines);
-  for (const f of findIbans(pieces)) {
+  const { pieces, nextOf } = ibanPieces(lines);
+  for (const f of findIbans(pieces, nextOf)) {
     const p = pieces[f.piece];
     found.push({ type: 'iban', box: { page: p.line.page, x: p.word.x, y: p.word.y, w: p.word.w, h: p.word.h }, value: f.iban });
   }

@@ -6,21 +6,21 @@ import { IBAN_FORMATS } from './tables.js';
 
 const CLASSES = { F: '[0-9]', A: '[0-9A-Z]', U: '[A-Z]' };
 
-let formats = null;
+const formats = new Map();
 
-// Country → { length, re }, made on first use.
+// Country → { length, re }, read from the table on first use of the country; null for a country
+// the table does not name.
 function format(country) {
-  if (!formats) {
-    formats = new Map(
-      IBAN_FORMATS.split(';').map((entry) => {
-        const [code, length, ...runs] = entry.trim().split(/\s+/);
-        const body = runs.map((run) => `${CLASSES[run[0]]}{${run.slice(1)}}`).join('');
-        return [code, { length: Number(length), body }];
-      }),
-    );
+  if (formats.has(country)) return formats.get(country);
+  let f = null;
+  const at = /^[A-Z]{2}$/.test(country) ? IBAN_FORMATS.indexOf(`${country} `) : -1;
+  if (at >= 0 && (at === 0 || IBAN_FORMATS[at - 2] === ';')) {
+    const end = IBAN_FORMATS.indexOf(';', at);
+    const [, length, ...runs] = IBAN_FORMATS.slice(at, end < 0 ? undefined : end).trim().split(/\s+/);
+    const body = runs.map((run) => `${CLASSES[run[0]]}{${run.slice(1)}}`).join('');
+    f = { length: Number(length), re: new RegExp(`^${body}$`) };
   }
-  const f = formats.get(country);
-  if (f && !f.re) f.re = new RegExp(`^${f.body}$`);
+  formats.set(country, f);
   return f;
 }
 
@@ -47,35 +47,40 @@ export function isValidIban(text) {
 
 // Valid IBANs in a sequence of text pieces (the words of the lines, with their breaks): each start
 // of a country code and check digits is extended piece by piece up to the country's length.
-// pieces: [{ text, next: [indices of the pieces that may continue it] }]
-export function findIbans(pieces) {
+// pieces: [{ text }]; nextOf(index): the indices of the pieces that may continue piece index.
+const START = /[A-Za-z]{2}\d{2}/;
+
+export function findIbans(pieces, nextOf = (i) => pieces[i].next) {
   const found = [];
   pieces.forEach((piece, index) => {
+    if (!START.test(piece.text)) return;
     const text = piece.text.toUpperCase();
     const re = /[A-Z]{2}\d{2}/g;
     let m;
     while ((m = re.exec(text))) {
       const length = ibanLength(m[0].slice(0, 2));
       if (!length) continue;
-      const head = text.slice(m.index).replace(/[^A-Z0-9]/g, '');
-      const iban = extend(pieces, index, head, length, 0);
+      // The piece's own run of letters, digits and hyphens from here; "IBAN:DE89…,BIC:…" ends at
+      // the comma, and a number glued to what follows is read up to its country's length.
+      const head = text.slice(m.index).match(/^[A-Z0-9-]+/)[0].replace(/-/g, '');
+      const own = head.length >= length ? head.slice(0, length) : null;
+      const iban = own ? (isValidIban(own) ? own : null) : extend(pieces, nextOf, index, head, length, 0);
       if (iban) found.push({ iban, piece: index });
     }
   });
   return found;
 }
 
-function extend(pieces, index, sofar, length, depth) {
+function extend(pieces, nextOf, index, sofar, length, depth) {
   if (sofar.length >= length) {
-    const iban = sofar.slice(0, length);
-    // Characters run on past the length only when the next one is not alphanumeric.
-    return sofar.length === length && isValidIban(iban) ? iban : null;
+    // A following word that runs past the length belongs to something else.
+    return sofar.length === length && isValidIban(sofar) ? sofar : null;
   }
   if (depth > 10) return null;
-  for (const next of pieces[index].next) {
+  for (const next of nextOf(index)) {
     const text = pieces[next].text.toUpperCase().replace(/[^A-Z0-9]/g, '');
     if (!text || !/^[A-Z0-9]+$/.test(text)) continue;
-    const iban = extend(pieces, next, sofar + text, length, depth + 1);
+    const iban = extend(pieces, nextOf, next, sofar + text, length, depth + 1);
     if (iban) return iban;
   }
   return null;

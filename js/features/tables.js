@@ -14,7 +14,7 @@ const L = LETTER;
 // A row with all zeros marks amounts that are none of these (discounts, prepayments, charges).
 export const AMOUNT_LABELS = [
   // neither total nor tax
-  { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
+  { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|(?<!reverse)charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
   // net: before tax (ahead of the rows with tax included, as "without" holds "with")
   { re: new RegExp(`(ohne|exkl|excl|excluding|without|vor|before|hors|sans)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 3, t: 0, d: 0 } },
   // gross with tax included; tax contained in a total; tax added to the net

@@ -51,10 +51,14 @@ function order(cellIndex, pos) {
   return cellIndex * 100000 + pos;
 }
 
+// The line, or the head of the table it stands in (a few lines above), speaks of tax.
 function speaksOfTax(lines, line) {
-  if (TAX_WORDS.test(squash(line.text))) return true;
-  const above = lines[line.index - 1];
-  return Boolean(above && above.page === line.page && TAX_WORDS.test(squash(above.text)));
+  for (let i = line.index; i >= 0 && i >= line.index - 5; --i) {
+    const l = lines[i];
+    if (l.page !== line.page) break;
+    if (TAX_WORDS.test(squash(l.text))) return true;
+  }
+  return false;
 }
 
 // Rows of a tax breakdown: [{ rate, base, tax, line }], one per rate.

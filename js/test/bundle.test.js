@@ -23,6 +23,7 @@ async function scriptText() {
     format: 'iife',
     platform: 'neutral',
     target: 'es2020',
+    minify: true,
     write: false,
   });
   return result.outputFiles[0].text;

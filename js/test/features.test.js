@@ -173,6 +173,106 @@ Gesamt                    2 Positionen            249,80 EUR`,
     ],
     expected: { date: '2021-02-01', gross: 249.8, tax: 29.8, taxes: [[7, 7], [19, 22.8]], iban: null, currency: 'EUR' },
   },
+  {
+    name: 'Online shop invoice: combined date label, VAT table with header, total payable',
+    pages: [
+      `Invoice                                   Invoice date / Delivery date   12 March 2021
+                                          Invoice #                      DE1ABC2
+Total payable €23.99
+Description          Qty   Unit price (excl. VAT)   VAT rate   Unit price (incl. VAT)   Item subtotal (incl. VAT)
+USB cable            1     €20.16                   19%        €23.99                   €23.99
+VAT rate      Item subtotal (excl. VAT)      VAT subtotal
+19%           €20.16                         €3.83
+Total         €20.16                         €3.83`,
+    ],
+    expected: { date: '2021-03-12', gross: 23.99, tax: 3.83, taxes: [[19, 3.83]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Dutch invoice: factuurdatum, BTW, totaal',
+    pages: [
+      `Factuur 2021-044                         Factuurdatum: 12-03-2021
+Omschrijving                  Bedrag
+Advies                        € 100,00
+Subtotaal                     € 100,00
+BTW 21%                       € 21,00
+Totaal                        € 121,00
+IBAN NL91 ABNA 0417 1643 00`,
+    ],
+    expected: { date: '2021-03-12', gross: 121, tax: 21, taxes: [[21, 21]], iban: 'NL91ABNA0417164300', currency: 'EUR' },
+  },
+  {
+    name: 'French invoice: Total HT, TVA, Total TTC, Net à payer',
+    pages: [
+      `FACTURE N° F2018-23
+Date : 13/06/2018                    Échéance : 13/07/2018
+Désignation                Quantité     Prix HT
+Prestation                 3            300,00 €
+                           Total HT           300,00 €
+                           TVA 20 %            60,00 €
+                           Total TTC          360,00 €
+                           Net à payer        360,00 €`,
+    ],
+    expected: { date: '2018-06-13', gross: 360, tax: 60, taxes: [[20, 60]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Totals as a table: labels in the header row, values in the row below',
+    pages: [
+      `Rechnung                                   Rechnungsdatum 03.04.2022
+Netto          USt-Satz     USt          Brutto
+100,00         19 %         19,00        119,00`,
+    ],
+    expected: { date: '2022-04-03', gross: 119, tax: 19, taxes: [[19, 19]], iban: null, currency: null },
+  },
+  {
+    name: 'Discount before tax, reverse-charge style rate 0 elsewhere on the page ignored, tax "davon" in a receipt total',
+    pages: [
+      `Rechnung Nr. 88 vom 09.09.2020
+Zwischensumme                 200,00 €
+Rabatt 10 %                   -20,00 €
+Nettobetrag                   180,00 €
+MwSt. 19 %                     34,20 €
+Gesamtbetrag                  214,20 €
+davon MwSt. 19 %               34,20 €`,
+    ],
+    expected: { date: '2020-09-09', gross: 214.2, tax: 34.2, taxes: [[19, 34.2]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Reverse charge: no tax charged',
+    pages: [
+      `Invoice INV-9                       Date: 2023-01-31
+Services                            500.00 EUR
+Net amount                          500.00 EUR
+VAT 0% (reverse charge)               0.00 EUR
+Total                               500.00 EUR`,
+    ],
+    expected: { date: '2023-01-31', gross: 500, tax: 0, taxes: [[0, 0]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Hotel bill: a net, tax and gross table per rate with a sum row, paid by card',
+    pages: [
+      `Hotel Am See                                Rechnung 5512      Datum 14.07.2019
+Übernachtung                                 100,00
+Frühstück                                     20,00
+MwSt-Satz      Netto       MwSt      Brutto
+7 %            93,46       6,54      100,00
+19 %           16,81       3,19       20,00
+Summe         110,27       9,73      120,00
+Bezahlt mit Karte                            120,00`,
+    ],
+    expected: { date: '2019-07-14', gross: 120, tax: 9.73, taxes: [[7, 6.54], [19, 3.19]], iban: null, currency: null },
+  },
+  {
+    name: 'Tax table with bare rates under its header, the second row far from the head',
+    pages: [
+      `Rechnung 17/2020                                  Datum 02.11.2020
+Art         Basis         Satz      Steuer
+Umsatz      100,00         5         5,00
+Umsatz      200,00        16        32,00
+Summe       300,00                  37,00
+Gesamtbetrag                       337,00`,
+    ],
+    expected: { date: '2020-11-02', gross: 337, tax: 37, taxes: [[5, 5], [16, 32]], iban: null, currency: null },
+  },
 ];
 
 test('whole documents', async (t) => {
@@ -195,10 +295,14 @@ test('an empty document gives a successful answer without values', () => {
   assert.deepEqual(Object.keys(answer.info).sort(), ['ocr']);
 });
 
-test('the date the library counts as month first is read so', () => {
+test('the date the library counts as month first is read so, unless the document shows its order', () => {
   const text = 'Invoice date 03/05/2018\nTotal 10.00 USD';
   assert.equal(values(doc(text)).date, '2018-05-03');
   assert.equal(values(doc(text), { preferMDY: true }).date, '2018-03-05');
+  const monthFirst = 'Invoice date 03/05/2018\nShipped 03/14/2018\nTotal 10.00 USD';
+  assert.equal(values(doc(monthFirst)).date, '2018-03-05');
+  const dayFirst = 'Invoice date 03/05/2018\nShipped 14/03/2018\nTotal 10.00 USD';
+  assert.equal(values(doc(dayFirst), { preferMDY: true }).date, '2018-05-03');
 });
 
 test('a recognised page in image pixels, with confidences and split label words, is read alike', () => {

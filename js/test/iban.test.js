@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { isValidIban, maskIban } from '../features/iban.js';
+import { isValidIban, maskIban, findIbans } from '../features/iban.js';
 
 test('IBAN check: country, length, structure and check digits', () => {
   const cases = [
@@ -25,4 +25,23 @@ test('IBAN check: country, length, structure and check digits', () => {
 
 test('a masked IBAN keeps the country and the last four characters only', () => {
   assert.equal(maskIban('DE89370400440532013000'), 'DE…3000');
+});
+
+test('IBANs in the words of a page: grouped, glued to other text, run on into the next line', () => {
+  const cases = [
+    ['IBAN DE89 3704 0044 0532 0130 00 BIC COBADEFFXXX', 'DE89370400440532013000'],
+    ['IBAN:DE89370400440532013000,BIC:COBADEFFXXX', 'DE89370400440532013000'],
+    ['IBAN DE89-3704-0044-0532-0130-00', 'DE89370400440532013000'],
+    ['Konto DE89370400440532013000BIC', 'DE89370400440532013000'],
+    ['de89 3704 0044 0532 0130 00', 'DE89370400440532013000'],
+    ['IBAN DE89 3704 0044 0532 0130 01', null],
+    ['USt-IdNr. DE123456789 Steuernr. 12/345/67890', null],
+  ];
+  const piecesOf = (text) => {
+    const words = text.split(' ');
+    return words.map((w, i) => ({ text: w, next: i + 1 < words.length ? [i + 1] : [] }));
+  };
+  for (const [text, expected] of cases) {
+    assert.deepEqual(findIbans(piecesOf(text)).map((f) => f.iban), expected ? [expected] : [], text);
+  }
 });
