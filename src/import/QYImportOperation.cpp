@@ -143,8 +143,9 @@ QYImportOperation::Stage QYImportOperation::mainImport()
         return failure;
 
     if (isDuplicate()) {
-        MuraLogger::info(QStringLiteral("#import ") + logName(name)
-                         + QStringLiteral(" is a duplicate, skipping import."));
+        // File names are the user's: info lines say only that it happened.
+        MuraLogger::info(QStringLiteral("#import item is a duplicate, skipping import."));
+        MuraLogger::debug(QStringLiteral("#import ") + logName(name) + QStringLiteral(" is a duplicate"));
         if (importSession)
             importSession->addDuplicate();
         bool importAnyway = false;
