@@ -17,6 +17,8 @@ await build({
   target: 'es2020',
   charset: 'utf8',
   legalComments: 'none',
+  // A fresh script context parses the whole script for every document; shorter is faster.
+  minify: true,
   outfile,
   logLevel: 'warning',
 });

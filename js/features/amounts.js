@@ -11,6 +11,8 @@ const DECIMAL = new RegExp(
 );
 const WHOLE_WITH_CURRENCY = /(?<![\d.,'])(?:(?<pre>€|\$|£|EUR|USD|GBP|CHF) ?(?<sign>-)?(?<int>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)?(?![\d.,]\d)|(?<sign2>-)?(?<int2>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)? ?(?<post>€|EUR|USD|GBP|CHF)(?![A-Za-z]))/g;
 
+const CURRENCY_HINT = /[€$£]|EUR|USD|GBP|CHF/;
+
 function groupsOk(intPart, dec) {
   const seps = intPart.match(/[.,' ]/g);
   return !seps || !seps.includes(dec);
@@ -20,6 +22,7 @@ function groupsOk(intPart, dec) {
 export function findAmounts(input) {
   const text = cleanText(input);
   const found = [];
+  if (!/\d/.test(text)) return found;
   DECIMAL.lastIndex = 0;
   let m;
   while ((m = DECIMAL.exec(text))) {
@@ -31,7 +34,7 @@ export function findAmounts(input) {
     found.push({ value: round2(value), start: m.index, end: m.index + m[0].length, text: m[0] });
   }
   WHOLE_WITH_CURRENCY.lastIndex = 0;
-  while ((m = WHOLE_WITH_CURRENCY.exec(text))) {
+  while (CURRENCY_HINT.test(text) && (m = WHOLE_WITH_CURRENCY.exec(text))) {
     const start = m.index;
     const end = m.index + m[0].length;
     if (found.some((a) => a.start < end && start < a.end)) continue;
@@ -57,6 +60,7 @@ const PERCENT = /(?<![\d.,])(?<num>\d{1,2}(?:[.,]\d{1,3})?) ?%/g;
 export function findPercents(input) {
   const text = cleanText(input);
   const out = [];
+  if (!text.includes('%')) return out;
   PERCENT.lastIndex = 0;
   let m;
   while ((m = PERCENT.exec(text))) {

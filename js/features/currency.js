@@ -1,33 +1,33 @@
 // The currency of the amounts: a label that names it ("Währung: GBP", "Currency USD") wins;
 // otherwise the code or sign that stands most often beside the amounts, then anywhere.
 
-import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS } from './tables.js';
+import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS, LETTER } from './tables.js';
 import { cleanText } from './normalize.js';
 
 const CODES = new Set(CURRENCY_CODES);
-// Signs and words longest first, so that "us$" wins over "$" and "euros" over "euro".
-const SIGNS = Object.keys(CURRENCY_SIGNS).sort((a, b) => b.length - a.length);
-const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const TOKEN = new RegExp(
-  `(?<![\\p{L}])(?:${[...CODES].join('|')})(?![\\p{L}])|${SIGNS.map((s) => (/^\p{L}/u.test(s) ? `(?<![\\p{L}])${escape(s)}(?![\\p{L}]|-\\p{L})` : escape(s))).join('|')}`,
-  'giu',
-);
+const SIGN_CHARS = '$€£¥₺₽₹₩₪';
+// A token is a run of letters with a sign after it, or a sign on its own; reading whole tokens
+// means "us$" is never read as "$" nor "euros" as "euro", whatever the order of the table.
+const TOKEN = new RegExp(`[${LETTER}]+[${SIGN_CHARS}]?|[${SIGN_CHARS}]`, 'g');
+const ONE_LETTER = new RegExp(`[${LETTER}]`);
 
 function codeOf(token) {
-  const upper = token.toUpperCase();
-  if (CODES.has(upper) && token === upper) return upper;
+  if (CODES.has(token)) return token;
   return CURRENCY_SIGNS[token.toLowerCase()] ?? null;
 }
 
-// [{ code, start, end }] of one text.
+// [{ code, start, end, sign }] of one text; sign is false for a currency code.
 export function findCurrencies(input) {
   const text = cleanText(input);
   const out = [];
   TOKEN.lastIndex = 0;
   let m;
   while ((m = TOKEN.exec(text))) {
+    const end = m.index + m[0].length;
+    // A word joined to the next by a hyphen ("Euro-Zone") names no amount.
+    if (text[end] === '-' && ONE_LETTER.test(text[end + 1] ?? '')) continue;
     const code = codeOf(m[0]);
-    if (code) out.push({ code, start: m.index, end: m.index + m[0].length, sign: !CODES.has(m[0]) });
+    if (code) out.push({ code, start: m.index, end, sign: !CODES.has(m[0]) });
   }
   return out;
 }

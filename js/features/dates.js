@@ -3,27 +3,27 @@
 // A day that its month does not have is no date; two-digit years fall into the window of 80
 // years back and 20 ahead of the current year.
 
-import { MONTHS } from './tables.js';
+import { MONTHS, LETTER } from './tables.js';
 import { cleanText } from './normalize.js';
 
-const MONTH_NAMES = Object.keys(MONTHS)
-  .sort((a, b) => b.length - a.length)
-  .join('|');
+// Month names are read as a run of letters and looked up in the table, which is much cheaper than
+// matching every name of the table at every place.
+const WORD = `[${LETTER}]{3,10}`;
 
 const PATTERNS = [
   { kind: 'ymd', re: /(?<![\d.\/-])(?<y>\d{4})(?<s>[-.\/])(?<m>\d{1,2})\k<s>(?<d>\d{1,2})(?![\d])/g },
   { kind: 'numeric', re: /(?<![\d.\/-])(?<a>\d{1,2})(?<s>[.\/-])(?<b>\d{1,2})\k<s>(?<y>\d{4}|\d{2})(?![\d]|[.,]\d)/g },
   {
     kind: 'dmonth',
-    re: new RegExp(String.raw`(?<![\p{L}\d])(?<d>\d{1,2})(?:st|nd|rd|th)?\.? ?(?<mon>${MONTH_NAMES})\.?,? ?(?<y>\d{4})(?!\d)`, 'giu'),
+    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<d>\d{1,2})(?:st|nd|rd|th)?\.? ?(?<mon>${WORD})\.?,? ?(?<y>\d{4})(?!\d)`, 'g'),
   },
   {
     kind: 'dmonth',
-    re: new RegExp(String.raw`(?<![\p{L}\d])(?<d>\d{1,2})-(?<mon>${MONTH_NAMES})-(?<y>\d{4}|\d{2})(?!\d)`, 'giu'),
+    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<d>\d{1,2})-(?<mon>${WORD})-(?<y>\d{4}|\d{2})(?!\d)`, 'g'),
   },
   {
     kind: 'monthd',
-    re: new RegExp(String.raw`(?<![\p{L}\d])(?<mon>${MONTH_NAMES})\.? ?(?<d>\d{1,2})(?:st|nd|rd|th)?,? ?(?<y>\d{4})(?!\d)`, 'giu'),
+    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<mon>${WORD})\.? ?(?<d>\d{1,2})(?:st|nd|rd|th)?,? ?(?<y>\d{4})(?!\d)`, 'g'),
   },
 ];
 
@@ -32,7 +32,7 @@ export function daysInMonth(year, month) {
 }
 
 export function fullYear(twoDigits, now = new Date()) {
-  const current = now.getFullYear();
+  const current = now.getUTCFullYear();
   let year = Math.floor(current / 100) * 100 + twoDigits;
   if (year > current + 20) year -= 100;
   else if (year <= current - 80) year += 100;
@@ -49,6 +49,7 @@ function make(year, month, day) {
 export function findDates(input, { preferMDY = false, now = new Date() } = {}) {
   const text = cleanText(input);
   const found = [];
+  if (!/\d/.test(text)) return found;
   for (const { kind, re } of PATTERNS) {
     re.lastIndex = 0;
     let m;
@@ -66,6 +67,11 @@ export function findDates(input, { preferMDY = false, now = new Date() } = {}) {
         date = monthFirst ? make(year, a, b) : make(year, b, a);
       } else {
         const month = MONTHS[g.mon.toLowerCase()];
+        if (!month) {
+          // Not a month: look again from the next character, a date may start inside.
+          re.lastIndex = m.index + 1;
+          continue;
+        }
         const year = g.y.length === 2 ? fullYear(Number(g.y), now) : Number(g.y);
         date = make(year, month, Number(g.d));
       }

@@ -7,6 +7,10 @@ import { findDates } from './dates.js';
 import { squash, hasLetters } from './normalize.js';
 import { cellAbove } from './layout.js';
 
+const [specific, ...rest] = DATE_LABELS;
+const negative = rest.filter((r) => r.w < 0);
+const positive = rest.filter((r) => r.w > 0);
+
 // Weight of the label words before a date: the nearest two words that hold letters, read
 // together ("Due Date", "Invoice date", "Liefer- und Leistungsdatum"). A label that names the
 // invoice date itself wins; any word of another kind of date makes it that kind.
@@ -18,9 +22,6 @@ export function dateLabelWeight(before) {
   const last = squash(lettered[lettered.length - 1]);
   const pair = squash(lettered.slice(-2).join(''));
   const trailing = squash(words.slice(-1).join(''));
-  const [specific, ...rest] = DATE_LABELS;
-  const negative = rest.filter((r) => r.w < 0);
-  const positive = rest.filter((r) => r.w > 0);
   for (const row of negative) if (row.re.test(last) || row.re.test(trailing)) return row.w;
   if (specific.re.test(pair)) return specific.w;
   for (const row of negative) if (row.re.test(pair)) return row.w;
@@ -51,8 +52,9 @@ function stripConnectives(text) {
   return words.join(' ');
 }
 
-export function chooseDocumentDate(lines, { preferMDY = false, now } = {}) {
+export function chooseDocumentDate(lines, { preferMDY = false, now = new Date() } = {}) {
   const candidates = [];
+  const nextYear = now.getUTCFullYear() + 1;
   for (const line of lines) {
     line.cells.forEach((cell, cellIndex) => {
       for (const date of findDates(cell.text, { preferMDY, now })) {
@@ -60,7 +62,7 @@ export function chooseDocumentDate(lines, { preferMDY = false, now } = {}) {
         const label = dateLabelWeight(before) ?? 0;
         // Higher on the first page is likelier the document's own date.
         const top = line.page === 0 && line.pageHeight ? 1 - line.top / line.pageHeight : 0;
-        const future = now && date.year > now.getFullYear() + 1 ? -2 : 0;
+        const future = date.year > nextYear ? -2 : 0;
         candidates.push({ date, score: label + top + future, line, cellIndex });
       }
     });

@@ -6,8 +6,8 @@ import { chooseDocumentDate } from './documentDate.js';
 import { chooseCurrency } from './currency.js';
 import { findIbans, maskIban } from './iban.js';
 import { findDates, dayNumber } from './dates.js';
-import { IBAN_LABELS } from './tables.js';
-import { squash } from './normalize.js';
+import { IBAN_LABELS, IDENTIFIER } from './tables.js';
+import { cleanText, squash } from './normalize.js';
 import { log, LEVEL } from './log.js';
 
 function numbers(list) {
@@ -184,6 +184,18 @@ export function parseFound(doc, config) {
       for (const d of findDates(cell.text, c)) {
         const box = boxOf(cell, d.start, d.end, line);
         if (box) found.push({ type: 'day', box, value: dayNumber(d) });
+      }
+    }
+  }
+  for (const line of lines) {
+    for (const cell of line.cells) {
+      const text = cleanText(cell.text);
+      IDENTIFIER.lastIndex = 0;
+      let m;
+      while ((m = IDENTIFIER.exec(text))) {
+        const start = m.index + m[0].length - m.groups.id.length;
+        const box = boxOf(cell, start, start + m.groups.id.length, line);
+        if (box) found.push({ type: 'identifier', box, value: m.groups.id });
       }
     }
   }

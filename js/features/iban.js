@@ -6,16 +6,26 @@ import { IBAN_FORMATS } from './tables.js';
 
 const CLASSES = { F: '[0-9]', A: '[0-9A-Z]', U: '[A-Z]' };
 
-const FORMATS = new Map(
-  IBAN_FORMATS.split(';').map((entry) => {
-    const [country, length, ...runs] = entry.trim().split(/\s+/);
+const formats = new Map();
+
+// Country → { length, re }, read from the table on first use of the country; null for a country
+// the table does not name.
+function format(country) {
+  if (formats.has(country)) return formats.get(country);
+  let f = null;
+  const at = /^[A-Z]{2}$/.test(country) ? IBAN_FORMATS.indexOf(`${country} `) : -1;
+  if (at >= 0 && (at === 0 || IBAN_FORMATS[at - 2] === ';')) {
+    const end = IBAN_FORMATS.indexOf(';', at);
+    const [, length, ...runs] = IBAN_FORMATS.slice(at, end < 0 ? undefined : end).trim().split(/\s+/);
     const body = runs.map((run) => `${CLASSES[run[0]]}{${run.slice(1)}}`).join('');
-    return [country, { length: Number(length), re: new RegExp(`^${body}$`) }];
-  }),
-);
+    f = { length: Number(length), re: new RegExp(`^${body}$`) };
+  }
+  formats.set(country, f);
+  return f;
+}
 
 export function ibanLength(country) {
-  return FORMATS.get(country)?.length ?? 0;
+  return format(country)?.length ?? 0;
 }
 
 function mod97(digits) {
@@ -27,9 +37,9 @@ function mod97(digits) {
 export function isValidIban(text) {
   if (typeof text !== 'string') return false;
   const iban = text.replace(/[^A-Za-z0-9]/g, '').toUpperCase();
-  const format = FORMATS.get(iban.slice(0, 2));
-  if (!format || iban.length !== format.length || !/^\d{2}$/.test(iban.slice(2, 4))) return false;
-  if (!format.re.test(iban.slice(4))) return false;
+  const f = format(iban.slice(0, 2));
+  if (!f || iban.length !== f.length || !/^\d{2}$/.test(iban.slice(2, 4))) return false;
+  if (!f.re.test(iban.slice(4))) return false;
   const moved = iban.slice(4) + iban.slice(0, 4);
   const digits = moved.replace(/[A-Z]/g, (c) => String(c.charCodeAt(0) - 55));
   return mod97(digits) === 1;

@@ -16,7 +16,22 @@ function globalForm(re) {
   return g;
 }
 
+// Labels repeat (a column header, a cell with several amounts): their rows are kept per table.
+const remembered = new WeakMap();
+
 export function nearestRow(table, label) {
+  let known = remembered.get(table);
+  if (!known || known.size > 2000) {
+    known = new Map();
+    remembered.set(table, known);
+  }
+  if (known.has(label)) return known.get(label);
+  const row = findNearestRow(table, label);
+  known.set(label, row);
+  return row;
+}
+
+function findNearestRow(table, label) {
   const text = squash(label);
   let best = null;
   let bestEnd = -1;

@@ -14,26 +14,26 @@ export function linesOfPage(page, pageIndex) {
     const text = cleanText(item?.text).trim();
     if (!text || !box) continue;
     const { x, y, w, h } = box;
-    if (![x, y, w, h].every(Number.isFinite) || h <= 0) continue;
+    if (!(Number.isFinite(x) && Number.isFinite(y) && Number.isFinite(w) && Number.isFinite(h)) || h <= 0) continue;
     // Some producers hand over a line as one item; keep its words apart in cells of their own.
-    const parts = text.split(/ {2,}/);
-    if (parts.length === 1) {
-      words.push({ text, x, y, w: Math.max(w, 0), h });
+    const parts = text.includes('  ') ? text.split(/ {2,}/) : null;
+    if (!parts) {
+      words.push({ text, x, y, w: Math.max(w, 0), h, mid: y + h / 2 });
     } else {
       const unit = w / Math.max(text.length, 1);
       let offset = 0;
       for (const part of parts) {
         const at = text.indexOf(part, offset);
-        words.push({ text: part, x: x + at * unit, y, w: part.length * unit, h });
+        words.push({ text: part, x: x + at * unit, y, w: part.length * unit, h, mid: y + h / 2 });
         offset = at + part.length;
       }
     }
   }
-  words.sort((a, b) => a.y + a.h / 2 - (b.y + b.h / 2) || a.x - b.x);
+  words.sort((a, b) => a.mid - b.mid || a.x - b.x);
 
   const lines = [];
   for (const word of words) {
-    const mid = word.y + word.h / 2;
+    const mid = word.mid;
     // Join the line whose vertical band holds the word's middle; look back only a few lines.
     let line = null;
     for (let i = lines.length - 1; i >= 0 && i >= lines.length - 4; --i) {

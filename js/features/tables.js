@@ -4,18 +4,24 @@
 // tie the earlier row wins, so the more specific rows come first. Within a row the alternatives
 // are tried in their order at each position, so a longer alternative stands before its prefix.
 
+// Letters as character-class ranges: Latin with its accents, Greek and Cyrillic. The rules use
+// this class rather than Unicode property escapes, which the engine matches far more slowly.
+export const LETTER = 'A-Za-zªµºÀ-ÖØ-öø-ɏͰ-ϿЀ-ӿ';
+const L = LETTER;
+
 // What an amount is, by the label before it (same line) or above it (column header).
 // g gross, n net, t total tax, d amount due; 0 means the label says nothing for that field.
 // A row with all zeros marks amounts that are none of these (discounts, prepayments, charges).
 export const AMOUNT_LABELS = [
   // neither total nor tax
   { re: /anzahlung|vorauszahlung|vorkasse|prepaid|prepayment|downpayment|acompte|bereitsbezahlt|bereitsgezahlt|erhalten|received|gezahlt|paidamount|amountpaid|skonto|rabatt|nachlass|discount|remise|zuschl|abschl|allowance|charge|frais|versand|shipping|porto|fracht|freight|trinkgeld|rundung|rounding|gegeben|rückgeld|change|zahlungen|payments|offenezahlung|übertrag|carriedforward|broughtforward|fremdwährung|umrechnungskurs|wechselkurs|exchangerate|einzelpreis|stückpreis|nettopreis|listenpreis|unitprice|prixunitaire|menge|quantity|anzahl|qty/, w: { g: 0, n: 0, t: 0, d: 0 } },
-  // gross with tax included
-  { re: /(inkl|incl|inklusive|including|einschl|einschließlich)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 3, n: 0, t: 2, d: 0 } },
-  { re: /(enthält|enthaltene?|contains|included|darin)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
-  // net: before tax
-  { re: /(zzgl|zuzüglich|plus|add)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 0, t: 3, d: 0 } },
-  { re: /(ohne|exkl|excl|excluding|vor|before|hors|sans)[^\p{L}]{0,8}\p{L}{0,20}?(¤|tax(?!i)|steuer)/u, w: { g: 0, n: 3, t: 0, d: 0 } },
+  // net: before tax (ahead of the rows with tax included, as "without" holds "with")
+  { re: new RegExp(`(ohne|exkl|excl|excluding|without|vor|before|hors|sans)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 3, t: 0, d: 0 } },
+  // gross with tax included; tax contained in a total; tax added to the net
+  { re: new RegExp(`(inkl|incl|inklusive|including|einschl|einschließlich|with|mit|avec)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 3, n: 0, t: 2, d: 0 } },
+  { re: new RegExp(`(enthält|enthaltene?|contains|included|darin)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
+  { re: new RegExp(`(zzgl|zuzüglich|plus|add)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
+  // net
   { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
   { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
@@ -40,7 +46,7 @@ export const DATE_LABELS = [
 ];
 
 // A place before the date, as letters are dated: "Berlin, den 5. März 2018", "London, 5 March 2018".
-export const DATE_PLACE = { re: /\p{L}{3,},\s*(den\s*)?$/u, w: 2 };
+export const DATE_PLACE = { re: new RegExp(`[${L}]{3,},\\s*(den\\s*)?$`), w: 2 };
 
 // Words between a label and its date that say nothing themselves ("Rechnung vom 5. März").
 export const DATE_CONNECTIVES = /^(vom|von|am|den|le|du|of|dated|on|de|:|-)$/;
@@ -72,7 +78,7 @@ export const MAX_TAX_RATE = 30;
 
 // Abbreviations of tax, as words of their own ("MwSt.", "USt.-Betrag", "VAT 20%"); the squashed
 // form of a label writes them as ¤, so that "Leistungstag" or "August" never read as tax.
-export const TAX_ABBREVIATIONS = /(?<![\p{L}\d])(mwst|ust|vat|gst|hst|pst|tva|btw|iva)(?!\p{L})/giu;
+export const TAX_ABBREVIATIONS = new RegExp(`(?<![${L}\\d])(mwst|ust|vat|gst|hst|pst|tva|btw|iva)(?![${L}])`, 'gi');
 
 // Words that mark a line as speaking of tax, in squashed form (used where a rate stands without a
 // label of its own).
@@ -93,11 +99,15 @@ export const CURRENCY_SIGNS = {
   'dollars': 'USD', 'franken': 'CHF',
 };
 // A label that names the currency of the document outright.
-export const CURRENCY_LABELS = /(rechnungswährung|währung|waehrung|currency|devise|monnaie|beträgein|amountsin|allebeträgein|montantsen|preisein|pricesin)[^\p{L}]*$/u;
+export const CURRENCY_LABELS = new RegExp(`(rechnungswährung|währung|waehrung|currency|devise|monnaie|beträgein|amountsin|allebeträgein|montantsen|preisein|pricesin)[^${L}]*$`);
 
 // IBAN lengths and the structure of the account part per country: F digit, A letter or digit,
 // U capital letter.
 export const IBAN_FORMATS = 'AD 24 F8 A12; AE 23 F19; AL 28 F8 A16; AT 20 F16; AZ 28 U4 A20; BA 20 F16; BE 16 F12; BG 22 U4 F6 A8; BH 22 U4 A14; BR 29 F23 U1 A1; CH 21 F5 A12; CR 21 F17; CY 28 F8 A16; CZ 24 F20; DE 22 F18; DK 18 F14; DO 28 U4 F20; EE 20 F16; ES 24 F20; FI 18 F14; FO 18 F14; FR 27 F10 A11 F2; GB 22 U4 F14; GE 22 U2 F16; GI 23 U4 A15; GL 18 F14; GR 27 F7 A16; GT 28 A24; HR 21 F17; HU 28 F24; IE 22 U4 F14; IL 23 F19; IS 26 F22; IT 27 U1 F10 A12; KW 30 U4 A22; KZ 20 F3 A13; LB 28 F4 A20; LC 32 U4 F24; LI 21 F5 A12; LT 20 F16; LU 20 F3 A13; LV 21 U4 A13; MC 27 F10 A11 F2; MD 24 U2 A18; ME 22 F18; MK 19 F3 A10 F2; MR 27 F23; MT 31 U4 F5 A18; MU 30 U4 F19 U3; NL 18 U4 F10; NO 15 F11; PK 24 U4 A16; PL 28 F24; PS 29 U4 A21; PT 25 F21; RO 24 U4 A16; RS 22 F18; SA 24 F2 A18; SE 24 F20; SI 19 F15; SK 24 F20; SM 27 U1 F10 A12; ST 25 F21; TL 23 F19; TN 24 F20; TR 26 F6 A16; VG 24 U4 F16; XK 20 F16; AO 25 F21; BF 27 F23; BI 16 F12; BJ 28 F24; CI 28 U1 F23; CM 27 F23; CV 25 F21; DZ 24 F20; IR 26 F22; JO 30 A4 F22; MG 27 F23; ML 28 U1 F23; MZ 25 F21; QA 29 U4 A21; SN 28 U1 F23; UA 29 F25';
+
+// Labels of a document's own number, and the number that follows them (found values of the kind
+// "identifier").
+export const IDENTIFIER = new RegExp(String.raw`(?<![${L}])(?:[${L}]*(?:rechnungs?|gutschrift|beleg)(?: ?\(\d+\))?[ -]?(?:nr\.?|nummer|no\.?)|invoice ?(?:no\.?|number|#)|inv\.? ?no\.?|facture ?n[°o]\.?|receipt ?(?:no\.?|#))[\s:#]*(?<id>(?=[${L}\d\-\/.]*\d)[${L}\d](?:[${L}\d\-\/.]{0,30}[${L}\d])?)`, 'gi');
 
 // Labels near an IBAN: the payee's account scores up, the customer's own account down.
 export const IBAN_LABELS = [

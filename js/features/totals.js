@@ -7,7 +7,6 @@ import { AMOUNT_LABELS, COMMON_TAX_RATES, MAX_TAX_RATE, TAX_WORDS } from './tabl
 import { findAmounts, findPercents, round2, sameAmount } from './amounts.js';
 import { nearestRow, labelsOf } from './labels.js';
 import { squash } from './normalize.js';
-import { cellAbove } from './layout.js';
 
 const NONE = { g: 0, n: 0, t: 0, d: 0 };
 
@@ -127,7 +126,8 @@ export function mentionedRates(lines) {
   return [...out];
 }
 
-function rateFits(tax, gross, net, rates) {
+// The rate whose share of the gross (tax included) or of the net is the tax, if any.
+export function rateFits(tax, gross, net, rates) {
   if (tax === null || tax === 0) return null;
   for (const r of rates) {
     if (r <= 0) continue;
@@ -137,15 +137,28 @@ function rateFits(tax, gross, net, rates) {
   return null;
 }
 
+// The candidates that weigh most, later ones first among equals; the choice below tries every
+// combination of them, so their number is bounded.
+const MAX_CANDIDATES = 16;
+
+function strongest(list, weight, order) {
+  return list
+    .map((a) => ({ a, w: weight(a), o: order(a) }))
+    .sort((x, y) => y.w - x.w || y.o - x.o)
+    .slice(0, MAX_CANDIDATES)
+    .map((x) => x.a);
+}
+
 export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
   const count = Math.max(lines.length, 1);
-  let grossCands = amounts.filter((a) => a.w.g > 0);
+  let grossCands = strongest(amounts.filter((a) => a.w.g > 0), (a) => a.w.g, (a) => a.line.index);
   if (grossCands.length === 0) {
     // Nothing labelled as a total: the amounts without any label, the larger and later first.
-    grossCands = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
+    const unlabelled = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
+    grossCands = strongest(unlabelled, (a) => a.value, (a) => a.line.index);
   }
-  const taxCands = amounts.filter((a) => a.w.t > 0).map((a) => ({ value: a.value, w: a.w.t, source: a }));
-  const netCands = amounts.filter((a) => a.w.n > 0).map((a) => ({ value: a.value, w: a.w.n, source: a }));
+  const taxCands = strongest(amounts.filter((a) => a.w.t > 0), (a) => a.w.t, (a) => a.line.index).map((a) => ({ value: a.value, w: a.w.t, source: a }));
+  const netCands = strongest(amounts.filter((a) => a.w.n > 0), (a) => a.w.n, (a) => a.line.index).map((a) => ({ value: a.value, w: a.w.n, source: a }));
   if (breakdown.length) {
     taxCands.push({ value: round2(breakdown.reduce((s, r) => s + r.tax, 0)), w: 3, breakdown: true });
     netCands.push({ value: round2(breakdown.reduce((s, r) => s + r.base, 0)), w: 1.5, breakdown: true });
@@ -184,4 +197,3 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
   return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, agree: best.agree, fromPairs: Boolean(best.tax.pairs) };
 }
 
-export { rateFits, cellAbove };

@@ -23,6 +23,7 @@ async function scriptText() {
     format: 'iife',
     platform: 'neutral',
     target: 'es2020',
+    minify: true,
     write: false,
   });
   return result.outputFiles[0].text;
@@ -66,6 +67,7 @@ test('found values carry their type, box and value', async () => {
   assert.deepEqual(byType('day'), [20180305]);
   assert.deepEqual(byType('amount'), [100, 19, 119]);
   assert.deepEqual(byType('iban'), ['DE89370400440532013000']);
+  assert.deepEqual(byType('identifier'), ['5']);
   const gross = answer.info.found.find((f) => f.type === 'amount' && f.value === 119);
   assert.deepEqual(Object.keys(gross.box).sort(), ['h', 'page', 'w', 'x', 'y']);
   assert.equal(gross.box.page, 0);

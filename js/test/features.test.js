@@ -200,3 +200,19 @@ test('the date the library counts as month first is read so', () => {
   assert.equal(values(doc(text)).date, '2018-05-03');
   assert.equal(values(doc(text), { preferMDY: true }).date, '2018-03-05');
 });
+
+test('a recognised page in image pixels, with confidences and split label words, is read alike', () => {
+  const text = `Rechnungsdatum: 07.08.2023
+Summe netto          50,00 €
+USt. 19 %             9,50 €
+Br utto summe        59,50 €`;
+  const scaled = doc(text);
+  for (const item of scaled.pages[0].items) {
+    for (const key of ['x', 'y', 'w', 'h']) item.box[key] *= 300 / 72;
+    item.cf = 0.9;
+  }
+  scaled.pages[0].size = { h: 3508, w: 2480 };
+  const answer = parseFeatures(scaled, config);
+  assert.equal(answer.info.ocr, true);
+  assert.deepEqual(values(scaled), { date: '2023-08-07', gross: 59.5, tax: 9.5, taxes: [[19, 9.5]], iban: null, currency: 'EUR' });
+});

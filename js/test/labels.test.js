@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dateLabelWeight } from '../features/documentDate.js';
 import { nearestRow } from '../features/labels.js';
-import { AMOUNT_LABELS } from '../features/tables.js';
+import { AMOUNT_LABELS, IDENTIFIER } from '../features/tables.js';
 import { findCurrencies } from '../features/currency.js';
 
 test('labels before a date say whether it is the document date', () => {
@@ -25,7 +25,9 @@ test('labels before an amount say which total it is', () => {
     ['Grand total', 'g'], ['Total TTC', 'g'], ['Total € Incl. VAT', 'g'], ['Rechnungsbetrag inkl. MwSt.', 'g'],
     ['Rechnungssumme ohne USt.', 'n'], ['Subtotal', 'n'], ['Nettobetrag', 'n'], ['Total HT', 'n'], ['Total excl. VAT', 'n'],
     ['Steuerbetrag', 't'], ['MwSt. 19 %', 't'], ['USt.-Betrag', 't'], ['Total taxes', 't'], ['VAT 20%', 't'],
-    ['zzgl. 19 % MwSt.', 't'], ['enthaltene MwSt. 7 %', 't'], ['Sales Tax (8.25%)', 't'], ['GST 10%', 't'], ['Total incl. GST', 'g'],
+    ['zzgl. 19 % MwSt.', 't'], ['enthaltene MwSt. 7 %', 't'], ['Sales Tax (8.25%)', 't'], ['GST 10%', 't'], ['Total incl. GST', 'g'], ['Total amount with VAT', 'g'], ['Total amount without VAT', 'n'],
+    ['Total VAT amount', 't'], ['Amount due for payment', 'd'], ['Sum of Invoice line net amount', 'n'], ['Gesamtsumme ohne Umsatzsteuer', 'n'],
+    ['Summe Umsatzsteuer', 't'], ['Gesamtbetrag mit Umsatzsteuer', 'g'], ['Fälliger Betrag', 'd'], ['Sum of allowances on document level', 'other'],
     ['Zahlbetrag', 'd'], ['Amount due', 'd'], ['Due payable:', 'd'], ['Net total:', 'n'], ['VAT total:', 't'], ['Balance Due', 'd'], ['Zu zahlen', 'd'],
     ['Gesamtbetrag der Zuschläge', 'other'], ['Erhaltene Anzahlungen', 'other'], ['Skonto', 'other'], ['Rückgeld', 'other'],
     ['Kaffee', null], ['Taxi', null], ['Leistungstag', null], ['August', null], ['in diesem Beitrag enthaltene Versicherungsteuer', 't'],
@@ -42,4 +44,21 @@ test('currency signs and words are matched longest first', () => {
   assert.deepEqual(codes('£12'), ['GBP']);
   assert.deepEqual(codes('Europa EURO-Zone Heuro'), []);
   assert.deepEqual(codes('Mo.-Fr. 8 Uhr'), []);
+});
+
+test('the document number after its label', () => {
+  const id = (text) => {
+    IDENTIFIER.lastIndex = 0;
+    return IDENTIFIER.exec(text)?.groups.id ?? null;
+  };
+  const cases = [
+    ['Rechnung Nr. 5 vom 05.03.2018', '5'],
+    ['Handelsrechnung (380) Nr. 471102 vom', '471102'],
+    ['Rechnungsnummer: RE-2018/117.', 'RE-2018/117'],
+    ['Invoice # INV-0042', 'INV-0042'],
+    ['Facture N° F2018-23', 'F2018-23'],
+    ['Rechnungsnr.: ABC', null],
+    ['Rechnung gemäß Bestellung', null],
+  ];
+  for (const [text, expected] of cases) assert.equal(id(text), expected, text);
 });

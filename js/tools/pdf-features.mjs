@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Development aid: runs the bundled feature script over PDFs without the C++ path. The words and
-// boxes of each PDF's first pages come from `pdftotext -bbox-layout`, the whole text from
-// `pdftotext`, in the form of the extracted-content JSON the PDF engine hands to the script.
+// boxes of each PDF's first pages and the whole text come from `pdftotext -bbox-layout`, in the
+// form of the extracted-content JSON the PDF engine hands to the script.
 // Prints one JSON line per file with the values the script found, as the sample scorer reads them.
 //
 //   node tools/pdf-features.mjs [--bundle dist/dump02.js] [--json] [--pages N] FILE.pdf...
@@ -33,27 +33,52 @@ function decode(text) {
   });
 }
 
+// Poppler separates words without a blank between them where the font changes; the engine's page
+// text writes them together, so they make one word there. A gap this small (in line heights)
+// counts as no blank.
+const GLUED = 0.1;
+
+// The document as the engine gives it: the words of the first pages, each with the union box of
+// its pieces, and the whole text as the engine writes it (lines of words, pages one after another).
 export function foundDocument(file, maxPages) {
-  const run = (argv) => execFileSync('pdftotext', argv, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 28 });
-  const layout = run(['-bbox-layout', '-l', String(maxPages), file, '-']);
-  const text = run([file, '-']);
+  const layout = execFileSync('pdftotext', ['-bbox-layout', file, '-'], {
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'ignore'],
+    maxBuffer: 1 << 28,
+  });
   const meta = (name) => decode(layout.match(new RegExp(`<meta name="${name}" content="([^"]*)"`))?.[1] ?? '');
   const doc = { author: meta('Author'), creator: meta('Creator'), source: 'pdf', pages: [] };
-  if (text.length) doc.text = text;
+  const pageTexts = [];
   const pageRe = /<page width="([\d.]+)" height="([\d.]+)">([\s\S]*?)<\/page>/g;
   let p;
-  while ((p = pageRe.exec(layout)) && doc.pages.length < maxPages) {
+  while ((p = pageRe.exec(layout))) {
     const items = [];
-    const wordRe = /<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">([^<]*)<\/word>/g;
-    let w;
-    while ((w = wordRe.exec(p[3]))) {
-      const [x0, y0, x1, y1] = w.slice(1, 5).map(Number);
-      const word = decode(w[5]);
-      if (!word.trim() || x1 <= x0 || y1 <= y0) continue;
-      items.push({ box: { x: x0, y: y0, w: x1 - x0, h: y1 - y0 }, text: word });
+    const lines = [];
+    for (const l of p[3].matchAll(/<line [^>]*>([\s\S]*?)<\/line>/g)) {
+      const words = [];
+      for (const w of l[1].matchAll(/<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">([^<]*)<\/word>/g)) {
+        const [x0, y0, x1, y1] = w.slice(1, 5).map(Number);
+        const text = decode(w[5]);
+        const last = words[words.length - 1];
+        if (last && x0 - last.x1 < GLUED * (y1 - y0)) {
+          last.text += text;
+          last.x1 = Math.max(last.x1, x1);
+          last.y0 = Math.min(last.y0, y0);
+          last.y1 = Math.max(last.y1, y1);
+        } else {
+          words.push({ text, x0, y0, x1, y1 });
+        }
+      }
+      lines.push(words.map((w) => w.text).join(' '));
+      for (const w of words) {
+        if (!w.text.trim() || w.x1 <= w.x0 || w.y1 <= w.y0) continue;
+        items.push({ box: { x: w.x0, y: w.y0, w: w.x1 - w.x0, h: w.y1 - w.y0 }, text: w.text });
+      }
     }
-    doc.pages.push({ size: { h: Number(p[2]), w: Number(p[1]) }, items });
+    pageTexts.push(lines.join('\n'));
+    if (doc.pages.length < maxPages) doc.pages.push({ size: { h: Number(p[2]), w: Number(p[1]) }, items });
   }
+  if (pageTexts.some((t) => t.length)) doc.text = pageTexts.join('\n');
   return doc;
 }
 

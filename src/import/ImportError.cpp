@@ -20,6 +20,7 @@ QString importErrorKey(ImportError error)
     case ImportError::damagedPDF: return QStringLiteral("The PDF file is damaged or incomplete");
     case ImportError::assetStoreFailed: return QStringLiteral("The file could not be stored in the library");
     case ImportError::saveFailed: return QStringLiteral("The document could not be saved");
+    case ImportError::eInvoiceNotAvailable: return QStringLiteral("E-invoices cannot be read yet");
     case ImportError::fileReadFailed: return QStringLiteral("The file could not be read");
     }
     return {};

@@ -23,6 +23,8 @@ enum class ImportError {
     assetStoreFailed,
     // The document could not be saved into the library.
     saveFailed,
+    // An XML invoice, while the program cannot read e-invoices.
+    eInvoiceNotAvailable,
     // A local file that could not be read; the message carries the system's reason.
     fileReadFailed,
 };

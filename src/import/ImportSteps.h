@@ -41,11 +41,23 @@ class EInvoiceReader
 {
 public:
     virtual ~EInvoiceReader() = default;
+    // False while the program has no e-invoice script: XML invoices are then refused clearly and
+    // PDFs are imported without their invoice.
+    virtual bool isAvailable() const { return true; }
     // True when an invoice was read and its values written into the document.
     virtual bool parseEInvoicePDF(const QByteArray& pdf, DocumentSchema& doc, bool skipValues) = 0;
     // The rendered PDF of an XML invoice, its values written into the document; nothing when the
     // XML is no invoice the reader knows.
     virtual std::optional<QByteArray> pdfFromXML(const QByteArray& xml, DocumentSchema& doc, bool skipValues) = 0;
+};
+
+// Stands in while there is no e-invoice script.
+class UnavailableEInvoices : public EInvoiceReader
+{
+public:
+    bool isAvailable() const override { return false; }
+    bool parseEInvoicePDF(const QByteArray&, DocumentSchema&, bool) override { return false; }
+    std::optional<QByteArray> pdfFromXML(const QByteArray&, DocumentSchema&, bool) override { return std::nullopt; }
 };
 
 // What an HTML rendering may load besides the page itself.
@@ -90,6 +102,6 @@ struct ImportSteps
     std::shared_ptr<HtmlRenderer> html;
     std::shared_ptr<UrlDownloader> downloader;
 
-    // The steps of the program as far as they are built.
-    static ImportSteps standard();
+    // The steps of the program as far as they are built; the scripts are read from `scriptsFolder`.
+    static ImportSteps standard(const QString& scriptsFolder = {});
 };

@@ -22,11 +22,38 @@
 #include "foundation/TextUtils.h"
 #include "foundation/XLogThrowException.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/xattr.h>
 
 namespace {
 
 const QString kBusy = QStringLiteral("busy");
+
+// An extended attribute of a file as UTF-8 text; empty when it has none.
+QString extendedAttribute(const QString& path, const char* name)
+{
+    const QByteArray file = QFile::encodeName(path);
+    char buffer[4096];
+    const ssize_t length = getxattr(file.constData(), name, buffer, sizeof buffer);
+    return length > 0 ? QString::fromUtf8(buffer, length) : QString();
+}
+
+// The freedesktop tags of a file: "user.xdg.tags", separated by commas.
+QStringList fileTags(const QString& path)
+{
+    QStringList tags;
+    for (const QString& tag : extendedAttribute(path, "user.xdg.tags").split(QLatin1Char(',')))
+        if (!tag.trimmed().isEmpty())
+            tags.append(tag.trimmed());
+    return tags;
+}
+
+QString fileComment(const QString& path)
+{
+    return extendedAttribute(path, "user.xdg.comment");
+}
 
 QString logName(const QString& name)
 {
@@ -190,7 +217,13 @@ void QYImportOperation::prepareDataFromURL()
         return;
     }
     m_assetOriginal = zqGetNormalizedPath(path).value_or(path);
-    // Finder tags and comments have no counterpart the import reads here; the lists stay empty.
+    if (objectUID.isEmpty()) {
+        // The desktop's tags and comment of the file (and the tags of its folder).
+        QStringList tags = fileTags(m_assetOriginal);
+        tags += fileTags(QFileInfo(m_assetOriginal).path());
+        m_context.tagNames = tags;
+        m_context.notes = fileComment(m_assetOriginal);
+    }
 }
 
 bool QYImportOperation::isDuplicate()
@@ -335,7 +368,7 @@ void QYImportOperation::assignGuessedContact()
 
 QYImportOperation::Stage QYImportOperation::parseEInvoicePDF()
 {
-    if (!m_steps.einvoices || m_originalData.isEmpty() || !m_doc)
+    if (!m_steps.einvoices || !m_steps.einvoices->isAvailable() || m_originalData.isEmpty() || !m_doc)
         return std::nullopt;
     m_privateMOC->performAndWait([&] {
         if (m_steps.einvoices->parseEInvoicePDF(m_originalData, *m_doc, !m_context.needsValuesFromFeatures)) {
@@ -348,7 +381,9 @@ QYImportOperation::Stage QYImportOperation::parseEInvoicePDF()
 
 QYImportOperation::Stage QYImportOperation::convertXMLToPDF()
 {
-    if (!m_steps.einvoices || m_originalData.isEmpty() || !m_doc)
+    if (!m_steps.einvoices || !m_steps.einvoices->isAvailable())
+        return ImportFailure{ImportError::eInvoiceNotAvailable, {}};
+    if (m_originalData.isEmpty() || !m_doc)
         return std::nullopt;
     m_privateMOC->performAndWait([&] {
         const auto pdf = m_steps.einvoices->pdfFromXML(m_originalData, *m_doc, !m_context.needsValuesFromFeatures);

@@ -1,8 +1,12 @@
 #include "pdf/SmartPDFDocument.h"
 
+#include "pdf/ForeignObjects.h"
+
 #include "foundation/MuraLogger.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -52,7 +56,7 @@ QPDFObjectHandle infoDictionary(QPDF& pdf, const QVariantMap& attributes)
 }
 
 // Copies one page into `out` and puts the engine's own state of it over the copy.
-void writePage(QPDF& out, const SmartPDFPage& page)
+void writePage(QPDF& out, const SmartPDFPage& page, bool textLayer)
 {
     QPDFObjectHandle copy;
     {
@@ -79,7 +83,7 @@ void writePage(QPDF& out, const SmartPDFPage& page)
         QPDFObjectHandle foreign;
         {
             const auto lock = annotation.source->lock();
-            foreign = out.copyForeignObject(annotation.object);
+            foreign = copyForeignObject(out, annotation.object);
         }
         QPDFObjectHandle annots = copy.getKey("/Annots");
         if (!annots.isArray()) {
@@ -90,7 +94,8 @@ void writePage(QPDF& out, const SmartPDFPage& page)
         annots.appendItem(foreign);
     }
     QPDFPageObjectHelper helper(copy);
-    page.writeInvisibleText(out, helper);
+    if (textLayer)
+        page.writeInvisibleText(out, helper);
 }
 
 } // namespace
@@ -127,6 +132,11 @@ SmartPDFDocument::Ptr SmartPDFDocument::fromFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     return fromData(file.readAll());
+}
+
+SmartPDFDocument::Ptr SmartPDFDocument::fromURL(const QUrl& url)
+{
+    return url.isLocalFile() ? fromFile(url.toLocalFile()) : nullptr;
 }
 
 SmartPDFPage::Ptr SmartPDFDocument::page(int index) const
@@ -185,16 +195,32 @@ std::optional<QString> SmartPDFDocument::string() const
     return texts.join(QLatin1Char('\n'));
 }
 
-std::optional<QByteArray> SmartPDFDocument::dataRepresentation() const
+std::optional<QByteArray> SmartPDFDocument::dataRepresentation(bool textLayers) const
 {
     try {
         QPDF out;
         out.emptyPDF();
         out.setSuppressWarnings(true);
         for (const auto& page : m_pages)
-            writePage(out, *page);
+            writePage(out, *page, textLayers);
         if (m_attributes)
             out.getTrailer().replaceKey("/Info", infoDictionary(out, *m_attributes));
+        // qpdf reads the data of copied streams from their files only now, so every source stays
+        // locked while the file is written; in one order by address, so that two writers sharing
+        // sources cannot wait for each other.
+        std::vector<const PdfSource*> sources;
+        for (const auto& page : m_pages) {
+            sources.push_back(page->source().get());
+            for (const PdfAnnotation& annotation : page->annotations())
+                if (annotation.source)
+                    sources.push_back(annotation.source.get());
+        }
+        std::sort(sources.begin(), sources.end());
+        sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+        std::vector<std::unique_lock<std::mutex>> locks;
+        locks.reserve(sources.size());
+        for (const PdfSource* source : sources)
+            locks.push_back(source->lock());
         QPDFWriter writer(out);
         writer.setOutputMemory();
         writer.setDeterministicID(true);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -28,6 +29,8 @@ public:
     // Nothing when the bytes or the file cannot be read as a PDF.
     static Ptr fromData(const QByteArray& data);
     static Ptr fromFile(const QString& path);
+    // A local file's URL, as the document detail opens its PDF; nothing for other URLs.
+    static Ptr fromURL(const QUrl& url);
     // The same, saying why.
     static Result<Ptr, PdfOpenError> open(const QByteArray& data);
 
@@ -38,6 +41,7 @@ public:
     // The page at `index`; nothing out of range.
     SmartPDFPage::Ptr page(int index) const;
     SmartPDFPage::Ptr smartPage(int index) const { return page(index); }
+    SmartPDFPage::Ptr pageAtIndex(int index) const { return page(index); }
     QList<SmartPDFPage::Ptr> smartPages() const { return m_pages; }
     // The position of this very page object; -1 when it is not in this document.
     int index(const SmartPDFPage::Ptr& page) const;
@@ -68,7 +72,9 @@ public:
 
     // The document as PDF bytes: every page copied from its source with its rotation, annotations
     // and text layer, and the attributes as the Info dictionary. Nothing when it cannot be written.
-    std::optional<QByteArray> dataRepresentation() const;
+    // A copy of a page that carries its found content along (a clone) is written without the
+    // layer (`textLayers` false), so that the words are not written over it twice later.
+    std::optional<QByteArray> dataRepresentation(bool textLayers = true) const;
 
     // Found content of the pages (author and creator always present, source "pdf").
     // The lines of every page.

@@ -17,15 +17,6 @@ QString number(qint64 index)
     return QString::number(index);
 }
 
-// Turns an embedded image into an image: encoded bytes decoded, raw samples taken at 300 per inch.
-std::optional<Image> toImage(const ExtractedImage& extracted)
-{
-    if (extracted.isData())
-        return Image::decode(extracted.data());
-    const QImage& pixels = extracted.image();
-    return Image(pixels, QSizeF(static_cast<int>(pixels.width() * 0.24), static_cast<int>(pixels.height() * 0.24)));
-}
-
 } // namespace
 
 SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::page(qint64 index) const
@@ -175,28 +166,40 @@ std::optional<Image> SmartPDFDocumentManagerGeneric::sidecarImage(const SmartPDF
 {
     // The scan of a page is its largest image; the order in which the resources list the images
     // says nothing.
-    std::optional<ExtractedImage> best;
-    qint64 bestArea = -1;
-    const auto walk = source.extractImages([&](const ExtractedImage& image, const QString&) {
-        const qint64 area = image.pixelArea();
-        if (area > bestArea) {
-            bestArea = area;
-            best = image;
-        }
-    });
-    if (!walk) {
-        MuraLogger::warning(QStringLiteral("Problem extracting images ") + describe(walk.error()));
+    auto image = source.largestEmbeddedImage();
+    if (!image) {
+        MuraLogger::warning(QStringLiteral("Problem extracting images ") + describe(image.error()));
         return std::nullopt;
     }
-    return best ? toImage(*best) : std::nullopt;
+    return *image;
 }
 
 QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& document, qint64 index)
 {
     MuraLogger::verbose(QStringLiteral("Insert document at: ") + number(index));
+    // The pages and their records are made on the caller's thread: rebuilding a page from its
+    // scan decodes the image, which must not hold up the main thread.
+    const bool sidecar = document.userInfo.contains(QStringLiteral("sidecar"));
+    std::vector<std::pair<SmartPDFPage::Ptr, SmartPDFPageMeta>> made;
+    for (const SmartPDFPage::Ptr& source : document.smartPages()) {
+        if (!source)
+            continue;
+        SmartPDFPageMeta newMeta;
+        SmartPDFPage::Ptr page;
+        if (std::optional<Image> image = sidecar ? sidecarImage(*source) : std::nullopt) {
+            newMeta.originalImage = *image;
+            page = SmartPDFPage::fromImage(*image);
+        } else {
+            newMeta.originalPage = source;
+            newMeta.originalAnnotations = source->annotations();
+            page = source;
+        }
+        // A page that could not be made takes no place, so the next one goes where it would have.
+        if (page)
+            made.emplace_back(std::move(page), std::move(newMeta));
+    }
     QStringList ids;
     zqRunSyncOnMain([&] {
-        const bool sidecar = document.userInfo.contains(QStringLiteral("sidecar"));
         qint64 at = index == -1 ? pdfDoc->pageCount() : index;
         if (at < 0 || at > pdfDoc->pageCount()) {
             MuraLogger::warning(QStringLiteral("Tried to insert a page out of index: ") + number(index));
@@ -205,25 +208,9 @@ QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& docum
         ++silent;
         if (undoManager)
             undoManager->beginUndoGrouping();
-        for (const SmartPDFPage::Ptr& source : document.smartPages()) {
-            if (!source)
-                continue;
-            SmartPDFPageMeta newMeta;
-            SmartPDFPage::Ptr inserted;
-            if (std::optional<Image> image = sidecar ? sidecarImage(*source) : std::nullopt) {
-                newMeta.originalImage = *image;
-                inserted = SmartPDFPage::fromImage(*image);
-            } else {
-                newMeta.originalPage = source;
-                newMeta.originalAnnotations = source->annotations();
-                inserted = source;
-            }
-            // A page that could not be made takes no place, so the next one goes where it would have.
-            if (!inserted)
-                continue;
-            _insert(std::move(inserted), at, newMeta);
-            ++at;
+        for (auto& [page, newMeta] : made) {
             ids.append(newMeta.id);
+            _insert(page, at++, std::move(newMeta));
         }
         if (undoManager)
             undoManager->endUndoGrouping();
@@ -297,7 +284,7 @@ SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::pageFromOriginal(const SmartPD
         if (std::optional<SmartImageMeta> squeezed = optimizeImage(original, *m.squeeze)) {
             bool useImage = true;
             if (!textSafe) {
-                const std::optional<QByteArray> own = original.makeDocument()->dataRepresentation();
+                const std::optional<QByteArray> own = original.dataRepresentation();
                 useImage = !own || own->size() >= squeezed->count;
             }
             if (useImage) {

@@ -256,6 +256,24 @@ std::optional<QString> SmartPDFPage::string() const
     return t.string;
 }
 
+QList<PdfTextLine> SmartPDFPage::textLines() const
+{
+    const Text& t = text();
+    QList<PdfTextLine> lines;
+    lines.reserve(static_cast<qsizetype>(t.lines.size()));
+    for (const Text::Line& line : t.lines)
+        lines.append(PdfTextLine{t.string.mid(line.start, line.length), line.start, line.length, line.bounds});
+    return lines;
+}
+
+std::optional<QRectF> SmartPDFPage::boundsOfRange(qsizetype start, qsizetype length) const
+{
+    const QRectF r = text().bounds(start, length);
+    if (r.isNull())
+        return std::nullopt;
+    return r;
+}
+
 SmartFoundPage SmartPDFPage::extractFoundPage() const
 {
     SmartFoundPage found(SmartFoundSize(m_mediaBox.size()));
@@ -344,9 +362,15 @@ std::shared_ptr<SmartPDFDocument> SmartPDFPage::makeDocument()
     return document;
 }
 
+std::optional<QByteArray> SmartPDFPage::dataRepresentation()
+{
+    return makeDocument()->dataRepresentation();
+}
+
 SmartPDFPage::Ptr SmartPDFPage::clone()
 {
-    const std::optional<QByteArray> data = makeDocument()->dataRepresentation();
+    // The found content goes along as a field, so it is not written into the copy as well.
+    const std::optional<QByteArray> data = makeDocument()->dataRepresentation(false);
     SmartPDFDocument::Ptr copy = data ? SmartPDFDocument::fromData(*data) : nullptr;
     SmartPDFPage::Ptr page = copy ? copy->page(0) : nullptr;
     if (!page) {
@@ -482,10 +506,20 @@ Result<QImage, SmartPDFPageError> SmartPDFPage::renderBitmap(int pixelsWide, int
     auto bitmap = makeBitmap(pixelsWide, pixelsHigh);
     if (!bitmap)
         return bitmap;
-    QPointF offset;
-    if (!sameBox && m_rotation == 0)
-        offset = QPointF((m_cropBox.x() - m_mediaBox.x()) * xres / 72.0,
-                         (m_mediaBox.bottom() - m_cropBox.bottom()) * yres / 72.0);
+    // Where the crop box stands in the media box, in points from the top-left corner of the page
+    // as shown, that is after the page's turn.
+    const double u = m_cropBox.x() - m_mediaBox.x();
+    const double v = m_mediaBox.bottom() - m_cropBox.bottom();
+    const double cw = m_cropBox.width();
+    const double ch = m_cropBox.height();
+    QPointF offset(u, v);
+    switch (m_rotation) {
+    case 90: offset = QPointF(m_mediaBox.height() - v - ch, u); break;
+    case 180: offset = QPointF(m_mediaBox.width() - u - cw, m_mediaBox.height() - v - ch); break;
+    case 270: offset = QPointF(v, m_mediaBox.width() - u - cw); break;
+    default: break;
+    }
+    offset = QPointF(offset.x() * xres / 72.0, offset.y() * yres / 72.0);
     QPainter painter(&bitmap.value());
     painter.drawImage(offset, rendered);
     painter.end();
@@ -563,6 +597,22 @@ Result<void, PDFReadError> SmartPDFPage::extractImages(const ImageHandler& handl
 {
     const auto lock = m_source->lock();
     return ::extractImages(m_source->pageObject(m_index), handler);
+}
+
+Result<std::optional<Image>, PDFReadError> SmartPDFPage::largestEmbeddedImage() const
+{
+    std::vector<ExtractedImage> found;
+    const auto walked =
+        extractImages([&](const ExtractedImage& extracted, const QString&) { found.push_back(extracted); });
+    if (!walked)
+        return Failure{walked.error()};
+    // Largest first; among equals the one the walk met first.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ExtractedImage& a, const ExtractedImage& b) { return a.pixelArea() > b.pixelArea(); });
+    for (const ExtractedImage& extracted : found)
+        if (std::optional<Image> image = imageFromExtracted(extracted))
+            return image;
+    return std::optional<Image>();
 }
 
 QList<Image> SmartPDFPage::extractEmbeddedImages() const

@@ -44,6 +44,16 @@ struct PdfAnnotation
     QPDFObjectHandle object;
 };
 
+// One line of a page's text layer: its text, where it stands in the page string and its box (in
+// the found-content space: unrotated page, points, top-left origin).
+struct PdfTextLine
+{
+    QString text;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QRectF bounds;
+};
+
 // Options of a page made from an image.
 struct PageImageOptions
 {
@@ -105,6 +115,11 @@ public:
     // The whole text of the page's text layer: the words of each line separated by blanks, the
     // lines by line feeds. Nothing when the page has no text.
     std::optional<QString> string() const;
+    // The lines of the page string in its order, untrimmed, with their ranges and boxes.
+    QList<PdfTextLine> textLines() const;
+    // The box around the characters of a range of the page string (found-content space); nothing
+    // when the range holds no character with a box.
+    std::optional<QRectF> boundsOfRange(qsizetype start, qsizetype length) const;
 
     // Annotations of the source page and those added since, in order.
     QList<PdfAnnotation> annotations() const;
@@ -116,6 +131,8 @@ public:
 
     // A new document holding only this page.
     std::shared_ptr<SmartPDFDocument> makeDocument();
+    // The PDF bytes of that document: the page's own single-page data.
+    std::optional<QByteArray> dataRepresentation();
     // An independent page made by writing this one out and reading it back, carrying debug,
     // textRotation and foundPage but no id; this page itself when that fails.
     Ptr clone();
@@ -147,6 +164,10 @@ public:
     // The images stored in the page's resources, as images: raw samples at 0.24 points per pixel
     // (300 per inch), encoded streams decoded from their bytes.
     QList<Image> extractEmbeddedImages() const;
+    // The embedded image with the largest pixel area that decodes, as extractEmbeddedImages()
+    // gives it: the scan of a scanned page. Nothing when the page has none; the page's own
+    // errors as they are.
+    Result<std::optional<Image>, PDFReadError> largestEmbeddedImage() const;
     // Walks the images stored in the page's resources (errors of the page itself end the walk).
     Result<void, PDFReadError> extractImages(const ImageHandler& handler) const;
 

@@ -5,29 +5,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
 
-template <typename E, std::size_t N>
-QString rawOf(E value, const std::array<const char*, N>& texts)
+// The raw texts of an enumeration's cases, in declaration order.
+template <typename E>
+std::optional<E> fromRaw(const QString& text, std::initializer_list<E> cases)
 {
-    return QString::fromLatin1(texts[static_cast<std::size_t>(value)]);
-}
-
-template <typename E, std::size_t N>
-std::optional<E> fromRaw(const QString& text, const std::array<const char*, N>& texts)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (text == QLatin1String(texts[i]))
-            return static_cast<E>(i);
+    for (E value : cases)
+        if (text == rawText(value))
+            return value;
     return std::nullopt;
 }
-
-constexpr std::array<const char*, 3> colorTexts{"colors", "graytones", "blackAndWhite"};
-constexpr std::array<const char*, 2> methodTexts{"best", "original"};
-constexpr std::array<const char*, 3> presetTexts{"strong", "medium", "low"};
 
 nlohmann::json toTree(const SmartPDFSqueezeMode& mode)
 {
@@ -106,32 +97,48 @@ ModeList& modeList()
 
 QString rawText(SmartPDFSqueezeColors value)
 {
-    return rawOf(value, colorTexts);
+    switch (value) {
+    case SmartPDFSqueezeColors::colors: return QStringLiteral("colors");
+    case SmartPDFSqueezeColors::graytones: return QStringLiteral("graytones");
+    case SmartPDFSqueezeColors::blackAndWhite: return QStringLiteral("blackAndWhite");
+    }
+    return {};
 }
 
 QString rawText(SmartPDFSqueezeMethod value)
 {
-    return rawOf(value, methodTexts);
+    switch (value) {
+    case SmartPDFSqueezeMethod::best: return QStringLiteral("best");
+    case SmartPDFSqueezeMethod::original: return QStringLiteral("original");
+    }
+    return {};
 }
 
 QString rawText(SmartPDFSqueezePresetModes value)
 {
-    return rawOf(value, presetTexts);
+    switch (value) {
+    case SmartPDFSqueezePresetModes::strong: return QStringLiteral("strong");
+    case SmartPDFSqueezePresetModes::medium: return QStringLiteral("medium");
+    case SmartPDFSqueezePresetModes::low: return QStringLiteral("low");
+    }
+    return {};
 }
 
 std::optional<SmartPDFSqueezeColors> squeezeColorsFromRaw(const QString& text)
 {
-    return fromRaw<SmartPDFSqueezeColors>(text, colorTexts);
+    using C = SmartPDFSqueezeColors;
+    return fromRaw(text, {C::colors, C::graytones, C::blackAndWhite});
 }
 
 std::optional<SmartPDFSqueezeMethod> squeezeMethodFromRaw(const QString& text)
 {
-    return fromRaw<SmartPDFSqueezeMethod>(text, methodTexts);
+    return fromRaw(text, {SmartPDFSqueezeMethod::best, SmartPDFSqueezeMethod::original});
 }
 
 std::optional<SmartPDFSqueezePresetModes> squeezePresetFromRaw(const QString& text)
 {
-    return fromRaw<SmartPDFSqueezePresetModes>(text, presetTexts);
+    using P = SmartPDFSqueezePresetModes;
+    return fromRaw(text, {P::strong, P::medium, P::low});
 }
 
 SmartPDFSqueezeMode::SmartPDFSqueezeMode(qint64 dpi_, qint64 quality_, SmartPDFSqueezeColors colors_,

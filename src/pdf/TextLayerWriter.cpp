@@ -8,35 +8,54 @@
 #include <QHash>
 #include <QList>
 
+#include <charconv>
 #include <cmath>
-#include <map>
 
 namespace {
 
-QByteArray num(double v)
+// A number as PDF content writes it: at most four decimals, no trailing zeros.
+void appendNum(QByteArray& out, double v)
 {
     if (!std::isfinite(v))
         v = 0;
-    QByteArray text = QByteArray::number(v, 'f', 4);
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    if (text == "-0")
-        text = "0";
+    char buffer[64];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 4).ptr;
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    if (end - buffer == 2 && buffer[0] == '-' && buffer[1] == '0')
+        buffer[0] = '0', end = buffer + 1;
+    out.append(buffer, end - buffer);
+}
+
+QByteArray num(double v)
+{
+    QByteArray text;
+    appendNum(text, v);
     return text;
 }
 
-QByteArray matrix(double a, double b, double c, double d, double e, double f)
+void appendMatrix(QByteArray& out, double a, double b, double c, double d, double e, double f)
 {
-    return num(a) + ' ' + num(b) + ' ' + num(c) + ' ' + num(d) + ' ' + num(e) + ' ' + num(f);
+    for (double v : {a, b, c, d, e, f}) {
+        appendNum(out, v);
+        out += ' ';
+    }
+}
+
+void appendHex4(QByteArray& out, uint v)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const char text[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    out.append(text, 4);
 }
 
 QByteArray hex4(uint v)
 {
-    return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
+    QByteArray text;
+    appendHex4(text, v);
+    return text;
 }
 
 QByteArray utf16Hex(char32_t codePoint)
@@ -132,25 +151,29 @@ QTransform TextLayerWriter::rotationTransform(int textRotation, QSizeF size)
 QPDFObjectHandle TextLayerWriter::invisibleFont(const TextLayerPlan& plan, QByteArray& content)
 {
     // Each distinct character of the layer gets its own code, from 1 up, in order of appearance.
-    std::map<char32_t, uint> codes;
+    QHash<char32_t, uint> codes;
     QList<char32_t> order;
+    content.reserve(content.size() + 64 * static_cast<qsizetype>(plan.words.size()));
     content += "BT\n3 Tr\n/T1 1 Tf\n";
     for (const TextLayerPlan::Word& word : plan.words) {
         const QList<uint> chars = word.text.toUcs4();
-        QByteArray shown;
-        for (uint ch : chars) {
-            auto [it, added] = codes.try_emplace(static_cast<char32_t>(ch), static_cast<uint>(codes.size() + 1));
-            if (added)
-                order.append(static_cast<char32_t>(ch));
-            shown += hex4(it->second <= 0xffff ? it->second : 0);
-        }
         const double size = word.rect.height();
         const double measured = chars.size() * GlyphlessFont::advance / double(GlyphlessFont::unitsPerEm) * size;
         if (measured <= 0)
             continue;
         const double stretch = word.rect.width() / measured;
         const double baseline = word.rect.y() - GlyphlessFont::descent / double(GlyphlessFont::unitsPerEm) * size;
-        content += matrix(stretch * size, 0, 0, size, word.rect.x(), baseline) + " Tm <" + shown + "> Tj\n";
+        appendMatrix(content, stretch * size, 0, 0, size, word.rect.x(), baseline);
+        content += "Tm <";
+        for (uint ch : chars) {
+            auto it = codes.find(static_cast<char32_t>(ch));
+            if (it == codes.end()) {
+                it = codes.insert(static_cast<char32_t>(ch), static_cast<uint>(codes.size() + 1));
+                order.append(static_cast<char32_t>(ch));
+            }
+            appendHex4(content, it.value() <= 0xffff ? it.value() : 0);
+        }
+        content += "> Tj\n";
     }
     content += "ET\n";
 
@@ -172,24 +195,35 @@ QPDFObjectHandle TextLayerWriter::invisibleFont(const TextLayerPlan& plan, QByte
     for (qsizetype i = 1; i <= order.size(); ++i)
         toGlyph[2 * i + 1] = 1;
 
-    if (!m_fontDescriptor.isInitialized()) {
-        QPDFObjectHandle file = newStream(m_pdf, GlyphlessFont::trueTypeData());
-        file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(GlyphlessFont::trueTypeData().size()));
-        m_fontDescriptor = m_pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /FontDescriptor /FontName /GlyphlessFont /Flags 5 /FontBBox [0 -200 500 800]"
-            " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 >>"));
-        m_fontDescriptor.replaceKey("/FontFile2", file);
-    }
     QPDFObjectHandle cidFont = m_pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphlessFont"
         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>"));
-    cidFont.replaceKey("/FontDescriptor", m_fontDescriptor);
+    cidFont.replaceKey("/FontDescriptor", fontDescriptor());
     cidFont.replaceKey("/CIDToGIDMap", newStream(m_pdf, toGlyph));
     QPDFObjectHandle font = m_pdf.makeIndirectObject(
         QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /GlyphlessFont /Encoding /Identity-H >>"));
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{cidFont}));
     font.replaceKey("/ToUnicode", newStream(m_pdf, cmap));
     return font;
+}
+
+QPDFObjectHandle TextLayerWriter::fontDescriptor()
+{
+    // One font program per document, also when each page is laid by a writer of its own (as the
+    // document writer does). A document's unique id is never given to another one, so the cache
+    // cannot mistake a new document for an old one at the same address.
+    thread_local unsigned long long cachedFor = 0;
+    thread_local QPDFObjectHandle cached;
+    if (cachedFor != m_pdf.getUniqueId() || !cached.isInitialized()) {
+        QPDFObjectHandle file = newStream(m_pdf, GlyphlessFont::trueTypeData());
+        file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(GlyphlessFont::trueTypeData().size()));
+        cached = m_pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /FontDescriptor /FontName /GlyphlessFont /Flags 5 /FontBBox [0 -200 500 800]"
+            " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 800 /StemV 80 >>"));
+        cached.replaceKey("/FontFile2", file);
+        cachedFor = m_pdf.getUniqueId();
+    }
+    return cached;
 }
 
 QPDFObjectHandle TextLayerWriter::debugFont()
@@ -227,9 +261,9 @@ void TextLayerWriter::layOver(QPDFPageObjectHelper& page, const TextLayerPlan& p
             if (measured <= 0)
                 continue;
             const double baseline = r.y() - HelveticaWidths::descent * size;
-            content += "q /Text gs 1 0 0 rg BT /H1 1 Tf "
-                       + matrix(r.width() / measured * size, 0, 0, size, r.x(), baseline) + " Tm "
-                       + winAnsiLiteral(word.text) + " Tj ET Q\n";
+            content += "q /Text gs 1 0 0 rg BT /H1 1 Tf ";
+            appendMatrix(content, r.width() / measured * size, 0, 0, size, r.x(), baseline);
+            content += "Tm " + winAnsiLiteral(word.text) + " Tj ET Q\n";
         }
     }
 

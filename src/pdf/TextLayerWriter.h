@@ -16,7 +16,7 @@ class QPDF;
 // ToUnicode map gives their text back, each word stretched to its box: text extraction and search
 // find the words where they stand. A debug plan draws the words visibly in red over tinted boxes.
 //
-// One writer serves one document; the font program is embedded once and shared by its layers.
+// The font program is embedded once per document and shared by its layers.
 class TextLayerWriter
 {
 public:
@@ -37,8 +37,8 @@ public:
 
 private:
     QPDFObjectHandle invisibleFont(const TextLayerPlan& plan, QByteArray& content);
+    QPDFObjectHandle fontDescriptor();
     QPDFObjectHandle debugFont();
 
     QPDF& m_pdf;
-    QPDFObjectHandle m_fontDescriptor; // shared by every layer of the document
 };

@@ -2,6 +2,8 @@
 #include "import/analyze/QYClassifier.h"
 #include "import/script/FoundDocumentSource.h"
 #include "import/script/JavascriptFeaturesAPI.h"
+#include "import/script/PdfFoundDocumentSource.h"
+#include "pdf/SmartPDFDocument.h"
 
 #include "import/ScriptFixture.h"
 #include "model/ModelFixture.h"
@@ -136,6 +138,49 @@ TEST(Classifier, FingerprintOfTheFirstTwoSignificantLines)
     for (const Case& c : cases)
         EXPECT_EQ(QYClassifier::tokenStringForText(QString::fromUtf8(c.content)), QString::fromLatin1(c.fingerprint))
             << c.content;
+}
+
+} // namespace
+
+namespace {
+
+// The built feature script through the host, on a sample invoice read by the PDF engine.
+class BuiltFeatureScript : public ::testing::Test
+{
+protected:
+    QByteArray sample() const
+    {
+        QFile file(
+            QStringLiteral(PAPYRANT_TEST_DATA "/invoices/pdf-text/corpus/XML-Rechnung/FX/EN16931_1_Teilrechnung.pdf"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    JavascriptFeaturesAPI api{QStringLiteral(PAPYRANT_SCRIPTS_DIR)};
+};
+
+TEST_F(BuiltFeatureScript, ReadsTheValuesOfAnInvoice)
+{
+    PdfFoundDocumentSource source;
+    const auto answer = api.parseFeaturesForImport(sample(), nullptr, source);
+    ASSERT_TRUE(answer);
+    const QVariantMap info = answer->value(u"info"_qs).toMap();
+    EXPECT_EQ(info.value(u"date"_qs).toLongLong(), 20180605);
+    EXPECT_EQ(info.value(u"currency"_qs).toString(), u"EUR"_qs);
+    EXPECT_FALSE(answer->value(u"text"_qs).toString().isEmpty());
+}
+
+TEST_F(BuiltFeatureScript, FindsValuesOnAPage)
+{
+    const auto document = SmartPDFDocument::fromData(sample());
+    ASSERT_TRUE(document);
+    const auto answer = api.parseFeaturesFromPdfPage(document->page(0), nullptr);
+    ASSERT_TRUE(answer);
+    const QVariantList found = answer->value(u"info"_qs).toMap().value(u"found"_qs).toList();
+    EXPECT_FALSE(found.isEmpty());
+    const QStringList kinds{u"amount"_qs, u"day"_qs, u"iban"_qs, u"identifier"_qs};
+    for (const QVariant& value : found)
+        EXPECT_TRUE(kinds.contains(value.toMap().value(u"type"_qs).toString()));
+    EXPECT_FALSE(api.parseFeaturesFromPdfPage(nullptr, nullptr));
 }
 
 } // namespace

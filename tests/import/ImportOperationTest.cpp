@@ -8,6 +8,8 @@
 #include "support/FailingFileSystem.h"
 #include "support/TestFolders.h"
 
+#include <sys/xattr.h>
+
 using namespace importtest;
 
 namespace {
@@ -64,6 +66,27 @@ TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
     library->close();
 }
 
+// The desktop's tags of the file and of its folder, and its comment, come along.
+TEST_F(ImportOperationTest, TagsAndCommentOfTheFileComeAlong)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QString path = writeFile(QStringLiteral("tagged/t.pdf"), textPDF(kInvoice));
+    auto set = [](const QString& file, const char* name, const QByteArray& value) {
+        return setxattr(QFile::encodeName(file).constData(), name, value.constData(), value.size(), 0) == 0;
+    };
+    if (!set(path, "user.xdg.tags", "Strom, 2024") || !set(QFileInfo(path).path(), "user.xdg.tags", "Haus")
+        || !set(path, "user.xdg.comment", "Abschlag"))
+        GTEST_SKIP() << "this file system keeps no extended attributes";
+    auto session = importBatch({QUrl::fromLocalFile(path)});
+    ASSERT_EQ(session->importCount(), 1);
+    auto* doc = document(*library, session->importedUIDs().first());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->zqTagsAsCommaSeparatedString().split(QStringLiteral(", ")).size(), 3);
+    EXPECT_EQ(doc->stringValue(QStringLiteral("notes")), QStringLiteral("Abschlag"));
+    library->close();
+}
+
 // A duplicate in a batch that does not select asks the user; "yes" makes a second document.
 TEST_F(ImportOperationTest, DuplicateIsImportedAgainOnlyWhenTheUserSaysSo)
 {
@@ -102,6 +125,8 @@ TEST_F(ImportOperationTest, FailuresLeaveNothingBehind)
         {"fake.pdf", "<html>no pdf</html>", "Unsupported file type"},
         // A PDF under a name the import does not take.
         {"invoice.bin", pdf, "Unsupported file type"},
+        // No e-invoice reader yet.
+        {"invoice.xml", "<?xml version=\"1.0\"?><Invoice/>", "E-invoices cannot be read yet"},
     };
     for (const Case& c : cases) {
         const QString path = writeFile(QString::fromLatin1(c.name), c.bytes);

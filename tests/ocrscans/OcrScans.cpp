@@ -6,15 +6,21 @@
 //       as an office scanner or a phone gives it (a slight skew, blur, noise, JPEG compression):
 //       <scan folder>/noisy/<document>/page-N.jpg. <document> is the PDF's path below the folder
 //       with "/" as "__"; <scan folder>/documents.txt lists "<document>\t<pdf path>".
-//   ocr_scans measure <scan folder> [clean|noisy] [language code]
-//       recognises every page (pages in parallel, one engine per thread) and counts the words of
-//       the original's text layer (pdftotext) that are found again, per document and in all, two
-//       ways: as words among the recognised words, and in the recognised text, where a word may
-//       stand without the space the text layer had ("19%" holds "19" and "%"). Each recognised
+//   ocr_scans measure <scan folder> [clean|noisy] [words|image|pdf] [language code]
+//       recognises every page and counts the words of the original's text layer (pdftotext) that
+//       are found again: "words" takes the recogniser's words (the pages of a document at once,
+//       one engine per thread); "image" imports each page as an image file and "pdf" the pages as
+//       one image-only PDF, and takes the text layer (pdftotext) of the searchable PDF the import
+//       makes (kept as <scan folder>/searchable-<set>/pdf-text/... for the analysis of the
+//       values). Per document and in all, counted two ways: as words among the recognised words, and in the recognised
+//       text, where a word may stand without the space the text layer had ("19%" holds "19" and "%"). Each recognised
 //       word or letter stands for one word of the original only. The language code, when given,
 //       is the recognition language (the setting's default otherwise).
 #include "import/ocr/RecognitionTask.h"
+#include "import/ocr/SearchablePDF.h"
 #include "import/ocr/ThreadLimit.h"
+
+#include "pdf/SmartPDFDocumentManagerGeneric.h"
 
 #include "foundation/UserDefaults.h"
 
@@ -25,15 +31,18 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -193,57 +202,136 @@ qsizetype countInText(QStringList reference, const QString& text)
     return count;
 }
 
-int measure(const QString& scanFolder, const QString& set)
+QByteArray bytesOf(const QString& file)
 {
-    QFile list(scanFolder + QStringLiteral("/documents.txt"));
-    if (!list.open(QIODevice::ReadOnly))
-        return 1;
-    QThreadPool pool;
-    qsizetype allWords = 0;
-    qsizetype allFound = 0;
-    qsizetype allInText = 0;
-    int pages = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const QString suffix = set == QLatin1String("noisy") ? QStringLiteral("jpg") : QStringLiteral("png");
-    for (const QByteArray& line : list.readAll().split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.size() != 2)
-            continue;
-        const QStringList reference = wordsOf(textLayerOf(fields[1]));
-        QList<std::shared_ptr<RecognitionTask>> tasks;
-        for (int n = 1;; ++n) {
-            const QString file = scanFolder + QLatin1Char('/') + set + QLatin1Char('/') + fields[0]
-                                 + QStringLiteral("/page-%1.").arg(n) + suffix;
-            if (!QFile::exists(file))
-                break;
-            QFile bytes(file);
-            std::optional<Image> image =
-                bytes.open(QIODevice::ReadOnly) ? Image::decode(bytes.readAll()) : std::nullopt;
-            tasks.append(RecognitionTask::start(image.value_or(Image()), PageRecognizer::engine(), &pool));
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The words of the text layer of PDF bytes, as pdftotext reads them.
+QStringList textLayerWords(const std::optional<QByteArray>& pdf)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("searchable.pdf"));
+    QFile out(file);
+    if (!pdf || !out.open(QIODevice::WriteOnly) || out.write(*pdf) != pdf->size())
+        return {};
+    out.close();
+    return wordsOf(textLayerOf(file));
+}
+
+// The recognised words of a document's scanned pages, by one of the measure's routes. The "pdf"
+// route keeps the searchable PDF at `keepAs` (for the analysis of the values).
+QStringList recognisedWords(const QString& route, const QStringList& pageFiles, QThreadPool& pool,
+                            const QString& keepAs)
+{
+    QStringList found;
+    if (route == QLatin1String("image")) {
+        // Each page imported as an image file.
+        for (const QString& file : pageFiles) {
+            const QString uti =
+                file.endsWith(QLatin1String(".png")) ? QStringLiteral("public.png") : QStringLiteral("public.jpeg");
+            found += textLayerWords(makeSearchablePDF(bytesOf(file), uti));
         }
-        QStringList found;
+    } else if (route == QLatin1String("pdf")) {
+        // The pages imported as one image-only PDF, as a scanner writes it.
+        SmartPDFDocumentManagerGeneric scanned;
+        for (const QString& file : pageFiles)
+            scanned.insert(Image::decode(bytesOf(file)).value_or(Image()), -1, SmartPDFPageMeta());
+        const std::optional<QByteArray> pdf = scanned.data(false);
+        const std::optional<QByteArray> searchable =
+            pdf ? makeSearchablePDF(*pdf, QStringLiteral("com.adobe.pdf")) : std::nullopt;
+        found = textLayerWords(searchable);
+        QDir().mkpath(QFileInfo(keepAs).path());
+        QFile kept(keepAs);
+        if (searchable && kept.open(QIODevice::WriteOnly))
+            kept.write(*searchable);
+    } else {
+        // The recogniser's words themselves, the pages at once.
+        QList<std::shared_ptr<RecognitionTask>> tasks;
+        for (const QString& file : pageFiles)
+            tasks.append(RecognitionTask::start(Image::decode(bytesOf(file)).value_or(Image()),
+                                                PageRecognizer::engine(), &pool));
         for (const auto& task : tasks) {
             const RecognitionTask::Outcome outcome = task->wait(std::chrono::minutes(10));
             if (outcome.page)
                 for (const SmartFoundItem& item : outcome.page->items.value_or(QList<SmartFoundItem>()))
                     found.append(item.text.value_or(QString()));
         }
-        pages += static_cast<int>(tasks.size());
-        const qsizetype count = countFound(reference, found);
-        const qsizetype inText = countInText(reference, found.join(QString()));
-        allWords += reference.size();
-        allFound += count;
-        allInText += inText;
-        const double total = std::max<qsizetype>(1, reference.size());
-        std::printf("%6.1f %% words  %6.1f %% in text  (%4lld words)  %s\n", 100.0 * count / total,
-                    100.0 * inText / total, static_cast<long long>(reference.size()), qPrintable(fields[0]));
-        std::fflush(stdout);
     }
-    const double total = std::max<qsizetype>(1, allWords);
-    std::printf("%s: of %lld words on %d pages %.1f %% found as words, %.1f %% in the text (%.1f s)\n", qPrintable(set),
-                static_cast<long long>(allWords), pages, 100.0 * allFound / total, 100.0 * allInText / total,
-                timer.elapsed() / 1000.0);
+    return found;
+}
+
+struct DocumentResult
+{
+    QString name;
+    qsizetype words = 0;
+    qsizetype found = 0;
+    qsizetype inText = 0;
+    int pages = 0;
+};
+
+int measure(const QString& scanFolder, const QString& set, const QString& route)
+{
+    QFile list(scanFolder + QStringLiteral("/documents.txt"));
+    if (!list.open(QIODevice::ReadOnly))
+        return 1;
+    QElapsedTimer timer;
+    timer.start();
+    const QString suffix = set == QLatin1String("noisy") ? QStringLiteral("jpg") : QStringLiteral("png");
+    QList<std::shared_ptr<DocumentResult>> results;
+    QThreadPool documents; // a few documents at a time; their pages go to the recognition pools
+    documents.setMaxThreadCount(4);
+    QThreadPool pages;
+    std::atomic<int> open{0};
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (fields.size() != 2)
+            continue;
+        QStringList pageFiles;
+        for (int n = 1;; ++n) {
+            const QString file = scanFolder + QLatin1Char('/') + set + QLatin1Char('/') + fields[0]
+                                 + QStringLiteral("/page-%1.").arg(n) + suffix;
+            if (!QFile::exists(file))
+                break;
+            pageFiles.append(file);
+        }
+        auto result = std::make_shared<DocumentResult>();
+        result->name = fields[0];
+        result->pages = static_cast<int>(pageFiles.size());
+        results.append(result);
+        ++open;
+        documents.start([=, &pages, &open] {
+            const QStringList reference = wordsOf(textLayerOf(fields[1]));
+            // Kept under the original's path from "pdf-text/" on, as the sample cases name it.
+            const QString keepAs =
+                scanFolder + QStringLiteral("/searchable-") + set + QLatin1Char('/')
+                + fields[1].mid(std::max<qsizetype>(0, fields[1].indexOf(QLatin1String("pdf-text/"))));
+            const QStringList found = recognisedWords(route, pageFiles, pages, keepAs);
+            result->words = reference.size();
+            result->found = countFound(reference, found);
+            result->inText = countInText(reference, found.join(QString()));
+            --open;
+        });
+    }
+    // The editable PDF model does its changes on this thread: keep it turning.
+    while (open > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+
+    DocumentResult all;
+    for (const auto& result : results) {
+        const double total = std::max<qsizetype>(1, result->words);
+        std::printf("%6.1f %% words  %6.1f %% in text  (%4lld words)  %s\n", 100.0 * result->found / total,
+                    100.0 * result->inText / total, static_cast<long long>(result->words), qPrintable(result->name));
+        all.words += result->words;
+        all.found += result->found;
+        all.inText += result->inText;
+        all.pages += result->pages;
+    }
+    const double total = std::max<qsizetype>(1, all.words);
+    std::printf("%s, %s: of %lld words on %d pages %.1f %% found as words, %.1f %% in the text (%.1f s)\n",
+                qPrintable(set), qPrintable(route), static_cast<long long>(all.words), all.pages,
+                100.0 * all.found / total, 100.0 * all.inText / total, timer.elapsed() / 1000.0);
     return 0;
 }
 
@@ -256,12 +344,13 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("make"))
         return make(args[2], args[3]);
-    if (args.size() >= 3 && args.size() <= 5 && args[1] == QLatin1String("measure")) {
-        if (args.size() == 5) // in memory only: the user's settings file stays as it is
-            UserDefaults::standard().registerDefaults({{RecognitionSettings::kLanguageKey, args[4]}});
-        return measure(args[2], args.size() >= 4 ? args[3] : QStringLiteral("clean"));
+    if (args.size() >= 3 && args.size() <= 6 && args[1] == QLatin1String("measure")) {
+        if (args.size() == 6) // in memory only: the user's settings file stays as it is
+            UserDefaults::standard().registerDefaults({{RecognitionSettings::kLanguageKey, args[5]}});
+        return measure(args[2], args.size() >= 4 ? args[3] : QStringLiteral("clean"),
+                       args.size() >= 5 ? args[4] : QStringLiteral("words"));
     }
     std::fprintf(stderr, "usage: ocr_scans make <pdf folder> <scan folder>\n"
-                         "       ocr_scans measure <scan folder> [clean|noisy] [language code]\n");
+                         "       ocr_scans measure <scan folder> [clean|noisy] [words|image|pdf] [language code]\n");
     return 2;
 }

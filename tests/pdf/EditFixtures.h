@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PdfFixtures.h"
+
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -43,20 +45,12 @@ inline QByteArray shapesPdf(int pages = 1, double w = 595, double h = 842, const
         page.replaceKey("/Resources", resources);
         doc.addPage(page, false);
     }
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+    return fixtures::write(pdf);
 }
 
 inline QByteArray writeToMemory(QPDF& pdf)
 {
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+    return fixtures::write(pdf);
 }
 
 // Reads a copy of the bytes, so that the document does not depend on the caller's buffer.

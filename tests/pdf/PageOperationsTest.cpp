@@ -148,6 +148,11 @@ TEST_F(PageOperationsTest, MovingPagesIsOneUndoStep)
     EXPECT_EQ(model.pageIndex(idOfD), 3);
     undo.redo();
     EXPECT_EQ(pageLabels(model), labels("B D A C E"));
+
+    // A page named twice moves once.
+    model.move({1, 1}, 0);
+    EXPECT_EQ(pageLabels(model), labels("D B A C E"));
+    EXPECT_EQ(model.pagesMeta.size(), 5u);
 }
 
 TEST_F(PageOperationsTest, TurningLeftTwiceIsTwoUndoableSteps)
@@ -219,6 +224,65 @@ TEST_F(PageOperationsTest, FoundDocumentHasOnePagePerRecord)
                   .toMap()
                   .value(QStringLiteral("stringCount")),
               1);
+}
+
+} // namespace
+
+namespace {
+
+// A one-page PDF whose page has a link annotation written inline in its /Annots list.
+QByteArray linkAnnotatedPdf()
+{
+    return fixtures::makePdf({fixtures::pageSpec({0, 0, 612, 792}, fixtures::textAt(72, 700, 12, "A"))}, [](QPDF& pdf) {
+        QPDFObjectHandle first = pdf.getAllPages().at(0);
+        first.replaceKey("/Annots", QPDFObjectHandle::parse("[<< /Type /Annot /Subtype /Link /Rect [72 690 120 710]"
+                                                            " /Border [0 0 0] >>]"));
+        first.getKey("/Annots").getArrayItem(0).replaceKey("/P", first);
+    });
+}
+
+// The annotation list of the first page of a written document, which must pass the check.
+QPDFObjectHandle writtenAnnotations(SmartPDFDocumentManagerGeneric& model, QPDF& pdf, int* rotate = nullptr)
+{
+    const std::optional<QByteArray> written = model.dataRepresentation();
+    if (!written)
+        return QPDFObjectHandle::newNull();
+    EXPECT_TRUE(qpdfCheckPasses(*written));
+    readFromMemory(pdf, *written);
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    if (rotate)
+        *rotate = page.getKey("/Rotate").isInteger() ? page.getKey("/Rotate").getIntValue() : 0;
+    return page.getKey("/Annots");
+}
+
+// Regenerating a page (here by turning it) must not add the original's annotations to a copy that
+// carries them already.
+TEST_F(PageOperationsTest, RegeneratedPagesKeepOneCopyOfEachAnnotation)
+{
+    model.undoManager = &undo;
+    ASSERT_TRUE(model.load(linkAnnotatedPdf()));
+    model.rotate(0, false);
+    model.rotate(0, false);
+    QPDF pdf;
+    int rotate = 0;
+    QPDFObjectHandle annots = writtenAnnotations(model, pdf, &rotate);
+    ASSERT_TRUE(annots.isArray());
+    EXPECT_EQ(annots.getArrayNItems(), 1);
+    EXPECT_EQ(rotate, 180);
+}
+
+// An annotation written inline in its page's list goes along when the page is made an image.
+TEST_F(PageOperationsTest, InlineAnnotationsGoOverToAnImageOfTheirPage)
+{
+    ASSERT_TRUE(model.load(linkAnnotatedPdf()));
+    SmartPDFPageMeta meta = *model.meta(0);
+    meta.originalImage = Image::fromPixels(QImage(100, 100, QImage::Format_RGB32), 72);
+    model.updateMeta(meta, false);
+    QPDF pdf;
+    QPDFObjectHandle annots = writtenAnnotations(model, pdf);
+    ASSERT_TRUE(annots.isArray());
+    ASSERT_EQ(annots.getArrayNItems(), 1);
+    EXPECT_EQ(annots.getArrayItem(0).getKey("/Subtype").getName(), "/Link");
 }
 
 } // namespace

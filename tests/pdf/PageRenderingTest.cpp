@@ -89,10 +89,25 @@ TEST(PageRendering, CropBoxKeepsTheMediaBoxFrame)
             page.replaceKey("/CropBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(20, 20, 500, 800)));
         }));
     ASSERT_TRUE(document);
-    const QImage image = document->page(0)->renderImage(72)->pixels();
+    const SmartPDFPage::Ptr page = document->page(0);
+    const QImage image = page->renderImage(72)->pixels();
     ASSERT_EQ(image.size(), QSize(595, 842));
     EXPECT_TRUE(isBlack(image, 100, 100));
     EXPECT_FALSE(isBlack(image, 160, 100));
+    // Turned, the square goes where it goes on the whole page turned.
+    struct Turn
+    {
+        int rotation;
+        QPoint inside;
+        QPoint outside;
+    };
+    for (const Turn& t : {Turn{90, {842 - 100, 100}, {842 - 160, 100}}, Turn{180, {595 - 100, 842 - 100}, {100, 100}},
+                          Turn{270, {100, 595 - 100}, {100, 100}}}) {
+        page->setRotation(t.rotation);
+        const QImage turned = page->renderImage(72)->pixels();
+        EXPECT_TRUE(isBlack(turned, t.inside.x(), t.inside.y())) << t.rotation;
+        EXPECT_FALSE(isBlack(turned, t.outside.x(), t.outside.y())) << t.rotation;
+    }
 }
 
 TEST(PageRendering, RefusesBitmapsOfNoOrAbsurdSize)
@@ -168,6 +183,11 @@ TEST(ImageEncoding, EncodersWriteTheirFormats)
     EXPECT_TRUE(smartCIDataForJPG(image, 0.5).value().startsWith("\xFF\xD8"));
     const QByteArray jp2 = smartDataForJPG2000(image, 0.5).value();
     EXPECT_TRUE(jp2.startsWith(QByteArray("\x00\x00\x00\x0CjP  ", 8)) || jp2.startsWith("\xFF\x4F\xFF\x51"));
+    // Read back through the decoder that embedded scans go through.
+    const auto decoded = Image::decode(jp2);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->pixels().size(), QSize(16, 8));
+    EXPECT_GT(qBlue(decoded->pixels().pixel(3, 2)), 128);
     for (const auto& none : {smartDataForPNG(Image()), smartCIDataForPNG(Image()), smartDataForJPG2000(Image(), 1)})
         EXPECT_FALSE(none.has_value());
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using fixtures::pageSpec;
 using fixtures::textAt;
 
@@ -63,6 +65,18 @@ TEST(PageText, LinesAreTrimmedAndWordsSplit)
     EXPECT_GT(total.bottom(), 90);
     EXPECT_LT(total.right(), amount.x());
     EXPECT_EQ(page->string(), QStringLiteral("Total 12.50\nSecond line"));
+
+    // Lines and ranges of the page string, for the analysis of visual lines.
+    const QList<PdfTextLine> textLines = page->textLines();
+    ASSERT_EQ(textLines.size(), 2);
+    EXPECT_EQ(textLines[1].text, QStringLiteral("Second line"));
+    EXPECT_EQ(textLines[1].start, 12);
+    EXPECT_EQ(textLines[1].length, 11);
+    expectNear(textLines[0].bounds, boxOf(line));
+    expectNear(page->boundsOfRange(6, 5).value(), amount);
+    expectNear(page->boundsOfRange(0, 11).value(), total.united(amount));
+    EXPECT_FALSE(page->boundsOfRange(5, 1).has_value()); // the blank between the words
+    EXPECT_FALSE(page->boundsOfRange(100, 3).has_value());
 }
 
 // Boxes are in the page's unrotated space measured from the top of the media box: neither the
@@ -212,4 +226,35 @@ TEST(PageText, FoundDocumentPrefersStoredContentWithItems)
     EXPECT_EQ(found.pages->at(1), recognised);
     EXPECT_EQ(texts(found.pages->at(2)), QStringList{QStringLiteral("third")});
     EXPECT_EQ(document->page(2)->foundPage, empty); // the page itself is not changed
+}
+
+// Pages of one file read from several threads at once, as import operations and the main thread
+// do, while one of them writes the document: the parsers are used one at a time and every
+// thread gets the whole answer.
+TEST(PageText, PagesOfOneFileReadFromSeveralThreads)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 8; ++i)
+        texts.push_back("page " + std::to_string(i) + " of eight");
+    const auto document = SmartPDFDocument::fromData(fixtures::textPdf(texts));
+    ASSERT_TRUE(document);
+    std::vector<std::thread> threads;
+    std::vector<int> words(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                if (t == 0) {
+                    EXPECT_TRUE(document->dataRepresentation().has_value());
+                }
+                for (const auto& page : document->smartPages()) {
+                    words[static_cast<size_t>(t)] += static_cast<int>(page->extractFoundWords().items->size());
+                    (void)page->renderImage(18);
+                    (void)page->extractEmbeddedImages();
+                }
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int count : words)
+        EXPECT_EQ(count, 3 * 8 * 4);
 }

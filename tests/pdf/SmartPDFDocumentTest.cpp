@@ -57,6 +57,15 @@ TEST(SmartPDFDocument, OpensPdfBytesAndRefusesOthers)
     EXPECT_FALSE(SmartPDFDocument::fromData(QByteArray()));
     EXPECT_FALSE(SmartPDFDocument::fromData(QByteArray("hello, this is no PDF")));
     EXPECT_FALSE(SmartPDFDocument::fromFile(QStringLiteral("/nonexistent/file.pdf")));
+    EXPECT_FALSE(SmartPDFDocument::fromURL(QUrl(QStringLiteral("https://example.com/a.pdf"))));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("a.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(fixtures::textPdf({"on disk"}));
+    file.close();
+    const auto opened = SmartPDFDocument::fromURL(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->pageAtIndex(0)->string(), QStringLiteral("on disk"));
     const auto notPdf = SmartPDFDocument::open(QByteArray("%PDF-1.4 and then nothing of a PDF at all"));
     ASSERT_FALSE(notPdf);
     EXPECT_EQ(notPdf.error(), PdfOpenError::notPDF);
@@ -230,6 +239,22 @@ TEST(SmartPDFDocument, HostileFilesGiveAClearAnswer)
     ASSERT_FALSE(locked);
     EXPECT_EQ(locked.error(), PdfOpenError::encrypted);
 
+    // Encrypted with an owner password only: readable by anyone, and written out decrypted.
+    QPDF ownerOnly;
+    ownerOnly.processMemoryFile("good", good.constData(), static_cast<size_t>(good.size()));
+    QPDFWriter ownerWriter(ownerOnly);
+    ownerWriter.setOutputMemory();
+    ownerWriter.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    ownerWriter.write();
+    auto ownerBuffer = ownerWriter.getBufferSharedPointer();
+    const auto readable = SmartPDFDocument::fromData(QByteArray(reinterpret_cast<const char*>(ownerBuffer->getBuffer()),
+                                                                static_cast<qsizetype>(ownerBuffer->getSize())));
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(pageTexts(*readable), (std::vector<std::string>{"alpha beta", "gamma"}));
+    const auto rewritten = SmartPDFDocument::fromData(readable->dataRepresentation().value());
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(pageTexts(*rewritten), (std::vector<std::string>{"alpha beta", "gamma"}));
+
     // A cross-reference table that points nowhere is rebuilt by scanning the file.
     QByteArray broken = good;
     const qsizetype startxref = broken.lastIndexOf("startxref");
@@ -245,12 +270,7 @@ TEST(SmartPDFDocument, HostileFilesGiveAClearAnswer)
         pages.getKey("/Kids").appendItem(pages);
         pages.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
     });
-    if (const auto looped = SmartPDFDocument::fromData(loop)) {
-        EXPECT_LE(looped->pageCount(), 2);
-        for (const auto& page : looped->smartPages()) {
-            (void)page->extractFoundPage();
-            (void)page->renderImage(20);
-        }
-        (void)looped->dataRepresentation();
-    }
+    const auto looped = SmartPDFDocument::open(loop);
+    ASSERT_FALSE(looped);
+    EXPECT_EQ(looped.error(), PdfOpenError::noPages);
 }

@@ -192,3 +192,39 @@ TEST(TextLayerWriterTest, PagesSharingResourcesKeepTheirOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Words recognised on the turned view of a page (a portrait page shown landscape) land where they
+// stand in that view when the layer is turned by the page's rotation.
+TEST(TextLayerWriterTest, ALayerTurnedWithThePageFindsItsWordsInTheTurnedView)
+{
+    QPDF pdf;
+    readFromMemory(pdf, shapesPdf(1, 400, 800));
+    QPDFPageObjectHelper page = QPDFPageDocumentHelper(pdf).getAllPages().at(0);
+    page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+    const std::vector<TextLayerItem> items{word("Alpha", 50, 50, 100, 20), word("Beta", 200, 50, 80, 20),
+                                           word("Gamma", 50, 300, 100, 20)};
+    TextLayerWriter writer(pdf);
+    writer.layOver(page, TextLayerPlan::make(QSizeF(800, 400), items, QSizeF(400, 800)), 90);
+    const QByteArray data = writeToMemory(pdf);
+
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(data);
+    ASSERT_TRUE(doc);
+    std::unique_ptr<Poppler::Page> shown = doc->page(0);
+    int matched = 0;
+    for (const auto& box : shown->textList())
+        for (const TextLayerItem& item : items)
+            if (box->text() == *item.text) {
+                const QRectF r = box->boundingBox(); // in the turned view
+                EXPECT_NEAR(r.x(), *item.x, 0.5) << item.text->toStdString();
+                EXPECT_NEAR(r.y(), *item.y, 0.5) << item.text->toStdString();
+                EXPECT_NEAR(r.width(), *item.w, 0.5) << item.text->toStdString();
+                EXPECT_NEAR(r.height(), *item.h, 0.5) << item.text->toStdString();
+                ++matched;
+            }
+    EXPECT_EQ(matched, 3);
+    EXPECT_TRUE(qpdfCheckPasses(data));
+}
+
+} // namespace

@@ -62,7 +62,8 @@ std::optional<QVariantMap> JavascriptFeaturesAPI::parseFeatures(const QByteArray
     const bool debug = config.value(QStringLiteral("debug")).toBool();
     if (debug) {
         MuraLogger::debug(QStringLiteral("#js parseFeatures Config: ") + zqJSONString(config));
-        MuraLogger::debug(QStringLiteral("#js parseFeatures JSON: ") + json);
+        // The document's text holds bank details: its size only, even at debug level.
+        MuraLogger::debug(QStringLiteral("#js parseFeatures JSON: %1 characters").arg(json.size()));
     }
     std::optional<QVariantMap> answer = call(methodName, {json, config});
     if (debug && answer)
@@ -114,4 +115,44 @@ std::optional<QVariantMap> JavascriptFeaturesAPI::parseFound(const QByteArray& d
         return std::nullopt;
     }
     return call(methodName2, {json, foundConfiguration(library)});
+}
+
+namespace {
+
+std::optional<QByteArray> encoded(const SmartFoundDocument& info)
+{
+    std::optional<QByteArray> json = info.toData();
+    if (!json)
+        MuraLogger::warning(QStringLiteral("#js JSON encoding failed"));
+    return json;
+}
+
+} // namespace
+
+std::optional<QVariantMap> JavascriptFeaturesAPI::parseFeatures(const SmartFoundDocument& info,
+                                                                LibraryServices::Library* library)
+{
+    const std::optional<QByteArray> json = encoded(info);
+    return json ? parseFeatures(*json, library) : std::nullopt;
+}
+
+std::optional<QVariantMap> JavascriptFeaturesAPI::parseFound(const SmartFoundDocument& info,
+                                                             LibraryServices::Library* library)
+{
+    const std::optional<QByteArray> json = encoded(info);
+    return json ? parseFound(*json, library) : std::nullopt;
+}
+
+std::optional<QVariantMap> JavascriptFeaturesAPI::parseFeaturesFromPdfPage(const SmartPDFPage::Ptr& page,
+                                                                           LibraryServices::Library* library)
+{
+    if (!page)
+        return std::nullopt;
+    SmartFoundDocument document;
+    document.pages = QList<SmartFoundPage>{page->extractFoundWords()};
+    std::optional<QVariantMap> answer = parseFound(document, library);
+    const QVariant success = answer ? answer->value(QStringLiteral("success")) : QVariant();
+    if (!answer || answer->isEmpty() || success.metaType().id() != QMetaType::Bool || !success.toBool())
+        return std::nullopt;
+    return answer;
 }

@@ -2,6 +2,8 @@
 
 #include "import/script/JavascriptApi.h"
 #include "model/LibraryServices.h"
+#include "pdf/SmartFoundContent.h"
+#include "pdf/SmartPDFPage.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,4 +44,11 @@ public:
                                                       FoundDocumentSource& source);
     // The answer of hostParseFound for the words of pages, or nothing.
     std::optional<QVariantMap> parseFound(const QByteArray& documentJson, LibraryServices::Library* library);
+
+    // The same for extracted documents ("#js JSON encoding failed" when one cannot be written).
+    std::optional<QVariantMap> parseFeatures(const SmartFoundDocument& info, LibraryServices::Library* library);
+    std::optional<QVariantMap> parseFound(const SmartFoundDocument& info, LibraryServices::Library* library);
+    // The found values of one page's words, when the script reports success; `page` may be null.
+    std::optional<QVariantMap> parseFeaturesFromPdfPage(const SmartPDFPage::Ptr& page,
+                                                        LibraryServices::Library* library);
 };

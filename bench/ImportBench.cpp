@@ -1,0 +1,240 @@
+// The import of text PDFs into a fresh library, whole (file read, duplicate check, document made,
+// the PDF engine's words and text, the feature script, the file stored, the saves and the change
+// records for the other computers), beside the PDF engine's extraction of the same files alone;
+// a batch through the widened queue beside one at a time; and the resident size over a batch of
+// 1,000 documents. The sample invoices are copied with one distinct byte run each, so that no
+// copy is a duplicate of another. Run with --benchmark_enable_random_interleaving=true.
+#include "BenchSupport.h"
+
+#include "import/PdfFoundSource.h"
+#include "import/QYImport.h"
+#include "import/ScriptFeatureReader.h"
+
+#include "library/LibraryServicesBridge.h"
+#include "library/NewLibraryCreator.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "sync/SyncDeviceId.h"
+
+#include "model/SyncServices.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/ScopedService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+const std::vector<QByteArray>& samples()
+{
+    static const std::vector<QByteArray> files = [] {
+        std::vector<QByteArray> out;
+        QDirIterator it(QStringLiteral(PAPYRANT_PDF_SAMPLES), {QStringLiteral("*.pdf")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        QStringList paths;
+        while (it.hasNext())
+            paths.append(it.next());
+        paths.sort();
+        for (const QString& path : std::as_const(paths)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                out.push_back(file.readAll());
+        }
+        return out;
+    }();
+    return files;
+}
+
+// Copy `n` of the samples: a comment after the end marker makes its checksum its own.
+QByteArray distinctCopy(int n)
+{
+    const QByteArray& bytes = samples()[static_cast<size_t>(n) % samples().size()];
+    return bytes + "\n%copy " + QByteArray::number(n) + "\n";
+}
+
+void pumpUntil(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(600'000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+class BenchShell : public LibraryShell
+{
+public:
+    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    {
+        ImportSteps steps;
+        steps.features = std::make_shared<ScriptFeatureReader>(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+        module = QYImport::create(steps);
+        return module;
+    }
+    std::shared_ptr<QYImport> module;
+};
+
+// A fresh library with `count` distinct sample files beside it, ready to import.
+struct Fixture
+{
+    explicit Fixture(int count)
+    {
+        const QString package = dir.filePath(QStringLiteral("Bench.papyrant"));
+        StateCreate state;
+        state.currency = QStringLiteral("EUR");
+        if (!NewLibraryCreator::createNewLibrary(package, state))
+            std::fprintf(stderr, "the library was not made\n");
+        QDir().mkpath(dir.filePath(QStringLiteral("in")));
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir.filePath(QStringLiteral("in/%1.pdf").arg(i, 5, 10, QLatin1Char('0')));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(distinctCopy(i));
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        QYTabrinoLibrary::Options options;
+        options.dataFolder = dir.filePath(QStringLiteral("data"));
+        library = QYTabrinoLibrary::create(options);
+        int syncs = 0;
+        const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
+                                                                          [&](const Notification&) { ++syncs; });
+        if (library->read(package))
+            std::fprintf(stderr, "the library did not open\n");
+        pumpUntil([&] { return syncs > 0; });
+        NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    ~Fixture() { library->close(); }
+
+    // Imports every file as one batch, widened or one at a time, and waits until it is all saved.
+    void importAll(bool widened, const std::function<void(qint64)>& progress = {})
+    {
+        auto& module = *shell->module;
+        if (widened) {
+            library->makeWindowControllers();
+            module.kickOffImports();
+            pumpUntil([&] { return module.importQueue()->maxConcurrentOperationCount() > 1; });
+        } else {
+            module.kickOffImports();
+        }
+        auto session = std::make_shared<QYImportSession>();
+        module.addImportWithUrls(urls, session);
+        pumpUntil([&] {
+            if (progress)
+                progress(session->importCount());
+            return module.importQueue()->operationCount() == 0;
+        });
+        imported = session->importCount();
+    }
+
+    ScopedService<SyncServices> sync{makeSyncServices()};
+    ScopedService<LibraryServices> services{std::make_shared<LibraryServicesBridge>()};
+    std::shared_ptr<BenchShell> shell = std::make_shared<BenchShell>();
+    ScopedService<LibraryShell> shellGuard{shell};
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    QYTabrinoLibraryPtr library;
+    qint64 imported = 0;
+};
+
+void perDocument(benchmark::State& state, qint64 documents)
+{
+    state.counters["documents"] =
+        benchmark::Counter(static_cast<double>(documents), benchmark::Counter::kAvgIterations);
+    state.counters["per_document"] =
+        benchmark::Counter(static_cast<double>(documents), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// What the import asks of the PDF engine for each file: open the bytes, the words of the first
+// pages and the text of the whole document, as JSON.
+void BM_EngineExtraction(benchmark::State& state)
+{
+    const int count = static_cast<int>(samples().size());
+    qint64 done = 0;
+    for (auto _ : state)
+        for (int i = 0; i < count; ++i) {
+            const auto extracted = PdfFoundSource::extractNow(distinctCopy(i), 3);
+            benchmark::DoNotOptimize(extracted);
+            ++done;
+        }
+    perDocument(state, done);
+}
+BENCHMARK(BM_EngineExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole import of the same files, one at a time, into a fresh library.
+void BM_ImportOneAtATime(benchmark::State& state)
+{
+    const int count = state.range(0) > 0 ? static_cast<int>(state.range(0)) : static_cast<int>(samples().size());
+    qint64 done = 0;
+    std::optional<Fixture> fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reset();
+        fixture.emplace(count);
+        state.ResumeTiming();
+        fixture->importAll(false);
+        done += fixture->imported;
+    }
+    fixture.reset();
+    perDocument(state, done);
+}
+BENCHMARK(BM_ImportOneAtATime)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same batch of 200 through the queue widened to max(8, processors).
+void BM_ImportWidened(benchmark::State& state)
+{
+    qint64 done = 0;
+    std::optional<Fixture> fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reset();
+        fixture.emplace(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        fixture->importAll(true);
+        done += fixture->imported;
+    }
+    fixture.reset();
+    perDocument(state, done);
+    state.counters["processors"] = QThread::idealThreadCount();
+}
+BENCHMARK(BM_ImportWidened)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 1,000 documents in one batch: the resident size once 100 are in and once all are.
+void BM_ImportMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Fixture fixture(static_cast<int>(state.range(0)));
+        double at100 = 0;
+        fixture.importAll(true, [&](qint64 imported) {
+            if (at100 == 0 && imported >= 100)
+                at100 = bench::residentBytes();
+        });
+        const double after = bench::residentBytes();
+        state.counters["documents"] = static_cast<double>(fixture.imported);
+        state.counters["rss_at_100_MiB"] = at100 / 1048576.0;
+        state.counters["rss_at_end_MiB"] = after / 1048576.0;
+        state.counters["growth_per_doc_KiB"] = (after - at100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
+    }
+}
+BENCHMARK(BM_ImportMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant-bench"));
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,5 @@
+if(TARGET papyrant_pdf)
+  papyrant_bench(pdf LIBS papyrant_pdf SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PdfBench.cpp)
+  set(PAPYRANT_PDF_SAMPLES "${PROJECT_SOURCE_DIR}/tests/data/invoices/pdf-text" CACHE PATH "Folder of sample PDF invoices")
+  target_compile_definitions(bench_pdf PRIVATE PAPYRANT_PDF_SAMPLES="${PAPYRANT_PDF_SAMPLES}")
+endif()

@@ -1,0 +1,567 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>%@ crashed in the previous run</source>
+        <translation>%@ ist beim letzten Mal abgestürzt</translation>
+    </message>
+    <message>
+        <source>%@ %</source>
+        <translation>%@ %</translation>
+    </message>
+    <message>
+        <source>1st quarter</source>
+        <translation>1. Quartal</translation>
+    </message>
+    <message>
+        <source>1st semester</source>
+        <translation>1. Halbjahr</translation>
+    </message>
+    <message>
+        <source>1st trimester</source>
+        <translation>1. Tertial</translation>
+    </message>
+    <message>
+        <source>2nd quarter</source>
+        <translation>2. Quartal</translation>
+    </message>
+    <message>
+        <source>2nd semester</source>
+        <translation>2. Halbjahr</translation>
+    </message>
+    <message>
+        <source>2nd trimester</source>
+        <translation>2. Tertial</translation>
+    </message>
+    <message>
+        <source>3rd quarter</source>
+        <translation>3. Quartal</translation>
+    </message>
+    <message>
+        <source>3rd trimester</source>
+        <translation>3. Tertial</translation>
+    </message>
+    <message>
+        <source>4th quarter</source>
+        <translation>4. Quartal</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Betrag</translation>
+    </message>
+    <message>
+        <source>An error occured</source>
+        <translation>Ein Fehler ist aufgetreten</translation>
+    </message>
+    <message>
+        <source>Are there receipts to be filed?</source>
+        <translation>Gibt es Belege abzulegen?</translation>
+    </message>
+    <message>
+        <source>Attach Library</source>
+        <translation>Bibliothek anhängen</translation>
+    </message>
+    <message>
+        <source>Attach Log Files</source>
+        <translation>Protokolldateien anhängen</translation>
+    </message>
+    <message>
+        <source>Attach Preferences</source>
+        <translation>Einstellungen anhängen</translation>
+    </message>
+    <message>
+        <source>Attach Selected Documents</source>
+        <translation>Ausgewählte Dokumente anhängen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Contact</source>
+        <translation>Kontakt</translation>
+    </message>
+    <message>
+        <source>Counter</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Currently not available due to missing implementation related to sync</source>
+        <translation>Eine Kopie zu sichern ist noch nicht möglich, weil Bibliotheken synchronisiert werden.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Do Begin</source>
+        <translation>Beginnen</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Problem Report</source>
+        <translation>Problembericht</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Referenz</translation>
+    </message>
+    <message>
+        <source>Support Request</source>
+        <translation>Supportanfrage</translation>
+    </message>
+    <message>
+        <source>Tabrino</source>
+        <translation>Papyrant</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Unique ID</source>
+        <translation>Eindeutige ID</translation>
+    </message>
+    <message>
+        <source>cli.confirmed</source>
+        <translation>Nur bestätigte Dokumente ausgeben.</translation>
+    </message>
+    <message>
+        <source>cli.dateType</source>
+        <translation>Das Datumsattribut, das --from und --to vergleichen (sonst: date).</translation>
+    </message>
+    <message>
+        <source>cli.description</source>
+        <translation>Verwaltet Rechnungen und andere Buchhaltungsbelege in Bibliotheken.</translation>
+    </message>
+    <message>
+        <source>cli.export</source>
+        <translation>Gibt die Datensätze einer Entität (erstes Argument, sonst DocumentSchema) der geöffneten Bibliothek aus.</translation>
+    </message>
+    <message>
+        <source>cli.file</source>
+        <translation>Schreibt die Ausgabe zusätzlich nach &lt;path&gt;.</translation>
+    </message>
+    <message>
+        <source>cli.format</source>
+        <translation>„plist“ für eine XML-Property-List, sonst JSON.</translation>
+    </message>
+    <message>
+        <source>cli.from</source>
+        <translation>Das früheste Datum, einschließlich (ISO 8601).</translation>
+    </message>
+    <message>
+        <source>cli.import</source>
+        <translation>Importiert &lt;payload&gt; in die geöffnete Bibliothek (siehe --type).</translation>
+    </message>
+    <message>
+        <source>cli.items</source>
+        <translation>Zu öffnende Bibliotheken, zu importierende Dateien und URLs.</translation>
+    </message>
+    <message>
+        <source>cli.library</source>
+        <translation>Öffnet die Bibliothek unter &lt;path&gt;.</translation>
+    </message>
+    <message>
+        <source>cli.mark</source>
+        <translation>Nur markierte Dokumente ausgeben.</translation>
+    </message>
+    <message>
+        <source>cli.oneCommand</source>
+        <translation>Bitte entweder --import oder --export angeben, nicht beides.</translation>
+    </message>
+    <message>
+        <source>cli.paid</source>
+        <translation>Nur bezahlte Dokumente ausgeben.</translation>
+    </message>
+    <message>
+        <source>cli.to</source>
+        <translation>Das späteste Datum, einschließlich (ISO 8601).</translation>
+    </message>
+    <message>
+        <source>cli.type</source>
+        <translation>Die Art der Import-Daten: url, path, json, mail oder html.</translation>
+    </message>
+    <message>
+        <source>documenttype.default</source>
+        <translation>Dokument</translation>
+    </message>
+    <message>
+        <source>fle.create</source>
+        <translation>Neue Bibliothek anlegen…</translation>
+    </message>
+    <message>
+        <source>fle.explanation</source>
+        <translation>Papyrant bewahrt Ihre Rechnungen und Belege in einer Bibliothek auf. Legen Sie eine neue Bibliothek an oder öffnen Sie eine vorhandene.</translation>
+    </message>
+    <message>
+        <source>fle.open</source>
+        <translation>Bibliothek öffnen…</translation>
+    </message>
+    <message>
+        <source>fle.recent</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>fle.title</source>
+        <translation>Willkommen bei Papyrant</translation>
+    </message>
+    <message>
+        <source>fle.welcome</source>
+        <translation>Willkommen bei Papyrant</translation>
+    </message>
+    <message>
+        <source>https://papyrant.app/help?ref=papyrant</source>
+        <translation>https://papyrant.app/de/hilfe?ref=papyrant</translation>
+    </message>
+    <message>
+        <source>import.filterAll</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>import.filterDocuments</source>
+        <translation>Dokumente</translation>
+    </message>
+    <message>
+        <source>l.closeButImport</source>
+        <translation>Die Bibliothek kann nicht geschlossen werden, solange Dokumente importiert werden.</translation>
+    </message>
+    <message>
+        <source>l.documentCount</source>
+        <translation>Dokumente: %@</translation>
+    </message>
+    <message>
+        <source>l.documents</source>
+        <translation>Dokumente</translation>
+    </message>
+    <message>
+        <source>l.loading</source>
+        <translation>Die Bibliothek wird geladen…</translation>
+    </message>
+    <message>
+        <source>l.untitled</source>
+        <translation>Ohne Titel</translation>
+    </message>
+    <message>
+        <source>link.importQuestion</source>
+        <translation>Ein Link möchte ein PDF (%@) in Ihre Bibliothek importieren. Importieren?</translation>
+    </message>
+    <message>
+        <source>link.importTitle</source>
+        <translation>Import aus einem Link</translation>
+    </message>
+    <message>
+        <source>menu.bugReport</source>
+        <translation>Fehler melden</translation>
+    </message>
+    <message>
+        <source>menu.checkBetaUpdates</source>
+        <translation>Nach Beta-Updates suchen…</translation>
+    </message>
+    <message>
+        <source>menu.checkUpdates</source>
+        <translation>Nach Updates suchen…</translation>
+    </message>
+    <message>
+        <source>menu.close</source>
+        <translation>Fenster schließen</translation>
+    </message>
+    <message>
+        <source>menu.debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>menu.emptyTrash</source>
+        <translation>Papierkorb endgültig löschen…</translation>
+    </message>
+    <message>
+        <source>menu.featureRequest</source>
+        <translation>Funktion vorschlagen</translation>
+    </message>
+    <message>
+        <source>menu.file</source>
+        <translation>&amp;Ablage</translation>
+    </message>
+    <message>
+        <source>menu.follow</source>
+        <translation>Papyrant folgen</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>menu.helpPages</source>
+        <translation>Papyrant-Hilfe</translation>
+    </message>
+    <message>
+        <source>menu.import</source>
+        <translation>Dateien importieren…</translation>
+    </message>
+    <message>
+        <source>menu.importHelp</source>
+        <translation>Hilfe zum Import</translation>
+    </message>
+    <message>
+        <source>menu.library</source>
+        <translation>&amp;Bibliothek</translation>
+    </message>
+    <message>
+        <source>menu.newEntry</source>
+        <translation>Neuer Eintrag</translation>
+    </message>
+    <message>
+        <source>menu.newLibrary</source>
+        <translation>Neue Bibliothek…</translation>
+    </message>
+    <message>
+        <source>menu.newsletter</source>
+        <translation>Newsletter</translation>
+    </message>
+    <message>
+        <source>menu.openLibrary</source>
+        <translation>Bibliothek öffnen…</translation>
+    </message>
+    <message>
+        <source>menu.openLog</source>
+        <translation>Protokolldatei zeigen</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>menu.saveCopy</source>
+        <translation>Kopie sichern…</translation>
+    </message>
+    <message>
+        <source>menu.searchHelp</source>
+        <translation>Hilfe zur Suche</translation>
+    </message>
+    <message>
+        <source>menu.supportForm</source>
+        <translation>Support kontaktieren…</translation>
+    </message>
+    <message>
+        <source>menu.sync</source>
+        <translation>Jetzt synchronisieren</translation>
+    </message>
+    <message>
+        <source>menu.testCrash</source>
+        <translation>Testabsturz</translation>
+    </message>
+    <message>
+        <source>menu.testError</source>
+        <translation>Testfehler</translation>
+    </message>
+    <message>
+        <source>menu.videos</source>
+        <translation>Videos</translation>
+    </message>
+    <message>
+        <source>new.chooseFolder</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message>
+        <source>new.create</source>
+        <translation>Anlegen</translation>
+    </message>
+    <message>
+        <source>new.createFailed</source>
+        <translation>Die Bibliothek konnte nicht angelegt werden: %@</translation>
+    </message>
+    <message>
+        <source>new.defaultName</source>
+        <translation>Meine Bibliothek</translation>
+    </message>
+    <message>
+        <source>new.dialogExtensionTitle</source>
+        <translation>Währung und Steuersätze der neuen Bibliothek</translation>
+    </message>
+    <message>
+        <source>new.nameLabel</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>new.panelTitle</source>
+        <translation>Neue Bibliothek</translation>
+    </message>
+    <message>
+        <source>new.replaceQuestion</source>
+        <translation>„%@“ existiert bereits. In den Papierkorb legen und die neue Bibliothek an seiner Stelle anlegen?</translation>
+    </message>
+    <message>
+        <source>new.whereLabel</source>
+        <translation>Ort:</translation>
+    </message>
+    <message>
+        <source>open.errorTitle</source>
+        <translation>Die Bibliothek konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>open.failed</source>
+        <translation>„%@“ konnte nicht geöffnet werden: Es ist keine Papyrant-Bibliothek, oder sie ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>open.notALibrary</source>
+        <translation>Dieser Ordner ist keine Papyrant-Bibliothek. Bibliotheken sind Ordner, deren Name auf „.papyrant“ endet.</translation>
+    </message>
+    <message>
+        <source>open.panelTitle</source>
+        <translation>Bibliothek öffnen</translation>
+    </message>
+    <message>
+        <source>panel.choose</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>panel.fileName</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>panel.fileType</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>panel.lookIn</source>
+        <translation>Suchen in:</translation>
+    </message>
+    <message>
+        <source>panel.open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>panel.save</source>
+        <translation>Sichern</translation>
+    </message>
+    <message>
+        <source>s.currencyLabel</source>
+        <translation>Währung</translation>
+    </message>
+    <message>
+        <source>s.taxRatesAdd</source>
+        <translation>Steuersatz hinzufügen</translation>
+    </message>
+    <message>
+        <source>s.taxRatesLabel</source>
+        <translation>Steuersätze</translation>
+    </message>
+    <message>
+        <source>s.taxRatesPlaceholder</source>
+        <translation>Satz hinzu</translation>
+    </message>
+    <message>
+        <source>s.taxRatesRemove</source>
+        <translation>Steuersatz entfernen</translation>
+    </message>
+    <message>
+        <source>support.attach</source>
+        <translation>Anhängen</translation>
+    </message>
+    <message>
+        <source>support.attachments</source>
+        <translation>Anhänge:</translation>
+    </message>
+    <message>
+        <source>support.buttonOk</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>support.buttonOkWithComment</source>
+        <translation>Mit Kommentar senden…</translation>
+    </message>
+    <message>
+        <source>support.buttonOkWithCommentBeta</source>
+        <translation>Mit Kommentar senden…</translation>
+    </message>
+    <message>
+        <source>support.feedback</source>
+        <translation>Danke! Ihre Nachricht wurde gesendet.</translation>
+    </message>
+    <message>
+        <source>support.feedbackError</source>
+        <translation>Bitte beschreiben Sie, was Sie getan haben, als das Problem auftrat:
+
+</translation>
+    </message>
+    <message>
+        <source>support.feedbackSupportUrl</source>
+        <translation>Ihre Antwort:
+
+</translation>
+    </message>
+    <message>
+        <source>support.formTitle</source>
+        <translation>Support kontaktieren</translation>
+    </message>
+    <message>
+        <source>support.infoBetaError</source>
+        <translation>Diese Testversion kann einen Bericht über diesen Fehler senden, damit er behoben wird.
+
+</translation>
+    </message>
+    <message>
+        <source>support.infoError</source>
+        <translation>Papyrant kann einen Bericht über diesen Fehler senden, damit er behoben wird. Sonst verlässt nichts Ihren Computer.
+
+</translation>
+    </message>
+    <message>
+        <source>support.message</source>
+        <translation>Nachricht:</translation>
+    </message>
+    <message>
+        <source>support.saveBundle</source>
+        <translation>Supportpaket sichern…</translation>
+    </message>
+    <message>
+        <source>support.saveFailed</source>
+        <translation>Das Supportpaket konnte nicht gesichert werden:</translation>
+    </message>
+    <message>
+        <source>support.send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>support.sendFailed</source>
+        <translation>Die Nachricht konnte nicht gesendet werden:</translation>
+    </message>
+    <message>
+        <source>support.subject</source>
+        <translation>Betreff:</translation>
+    </message>
+    <message>
+        <source>support.titleError</source>
+        <translation>Ein Fehler ist aufgetreten</translation>
+    </message>
+    <message>
+        <source>trash.alertMessage</source>
+        <translation>Sie werden auf allen Computern aus dieser Bibliothek entfernt. Das lässt sich nicht widerrufen.</translation>
+    </message>
+    <message>
+        <source>trash.alertTitle</source>
+        <translation>Dokumente im Papierkorb endgültig löschen?</translation>
+    </message>
+    <message>
+        <source>update.packageManager</source>
+        <translation>Papyrant wird mit der übrigen Software Ihres Systems über dessen Paketverwaltung aktualisiert.</translation>
+    </message>
+    <message>
+        <source>update.title</source>
+        <translation>Updates</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,567 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>Localizable</name>
+    <message>
+        <source>%@ crashed in the previous run</source>
+        <translation>%@ crashed in the previous run</translation>
+    </message>
+    <message>
+        <source>%@ %</source>
+        <translation>%@ %</translation>
+    </message>
+    <message>
+        <source>1st quarter</source>
+        <translation>1st quarter</translation>
+    </message>
+    <message>
+        <source>1st semester</source>
+        <translation>1st half</translation>
+    </message>
+    <message>
+        <source>1st trimester</source>
+        <translation>1st third</translation>
+    </message>
+    <message>
+        <source>2nd quarter</source>
+        <translation>2nd quarter</translation>
+    </message>
+    <message>
+        <source>2nd semester</source>
+        <translation>2nd half</translation>
+    </message>
+    <message>
+        <source>2nd trimester</source>
+        <translation>2nd third</translation>
+    </message>
+    <message>
+        <source>3rd quarter</source>
+        <translation>3rd quarter</translation>
+    </message>
+    <message>
+        <source>3rd trimester</source>
+        <translation>3rd third</translation>
+    </message>
+    <message>
+        <source>4th quarter</source>
+        <translation>4th quarter</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Amount</translation>
+    </message>
+    <message>
+        <source>An error occured</source>
+        <translation>An error occurred</translation>
+    </message>
+    <message>
+        <source>Are there receipts to be filed?</source>
+        <translation>Are there receipts to be filed?</translation>
+    </message>
+    <message>
+        <source>Attach Library</source>
+        <translation>Attach Library</translation>
+    </message>
+    <message>
+        <source>Attach Log Files</source>
+        <translation>Attach Log Files</translation>
+    </message>
+    <message>
+        <source>Attach Preferences</source>
+        <translation>Attach Preferences</translation>
+    </message>
+    <message>
+        <source>Attach Selected Documents</source>
+        <translation>Attach Selected Documents</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>Contact</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>Counter</source>
+        <translation>Counter</translation>
+    </message>
+    <message>
+        <source>Currently not available due to missing implementation related to sync</source>
+        <translation>Saving a copy is not available yet, because of how libraries are synchronised.</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Do Begin</source>
+        <translation>Begin</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Problem Report</source>
+        <translation>Problem Report</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Support Request</source>
+        <translation>Support Request</translation>
+    </message>
+    <message>
+        <source>Tabrino</source>
+        <translation>Papyrant</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Unique ID</source>
+        <translation>Unique ID</translation>
+    </message>
+    <message>
+        <source>cli.confirmed</source>
+        <translation>Export only confirmed documents.</translation>
+    </message>
+    <message>
+        <source>cli.dateType</source>
+        <translation>The date attribute that --from and --to compare (default: date).</translation>
+    </message>
+    <message>
+        <source>cli.description</source>
+        <translation>Keeps invoices and other bookkeeping documents in libraries.</translation>
+    </message>
+    <message>
+        <source>cli.export</source>
+        <translation>Prints the records of an entity (first argument, default DocumentSchema) of the open library.</translation>
+    </message>
+    <message>
+        <source>cli.file</source>
+        <translation>Also writes the export to &lt;path&gt;.</translation>
+    </message>
+    <message>
+        <source>cli.format</source>
+        <translation>"plist" for an XML property list, otherwise JSON.</translation>
+    </message>
+    <message>
+        <source>cli.from</source>
+        <translation>The earliest date, inclusive (ISO 8601).</translation>
+    </message>
+    <message>
+        <source>cli.import</source>
+        <translation>Imports &lt;payload&gt; into the open library (see --type).</translation>
+    </message>
+    <message>
+        <source>cli.items</source>
+        <translation>Libraries to open, files and URLs to import.</translation>
+    </message>
+    <message>
+        <source>cli.library</source>
+        <translation>Opens the library at &lt;path&gt;.</translation>
+    </message>
+    <message>
+        <source>cli.mark</source>
+        <translation>Export only marked documents.</translation>
+    </message>
+    <message>
+        <source>cli.oneCommand</source>
+        <translation>Give either --import or --export, not both.</translation>
+    </message>
+    <message>
+        <source>cli.paid</source>
+        <translation>Export only paid documents.</translation>
+    </message>
+    <message>
+        <source>cli.to</source>
+        <translation>The latest date, inclusive (ISO 8601).</translation>
+    </message>
+    <message>
+        <source>cli.type</source>
+        <translation>The kind of the import payload: url, path, json, mail or html.</translation>
+    </message>
+    <message>
+        <source>documenttype.default</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>fle.create</source>
+        <translation>Create a New Library…</translation>
+    </message>
+    <message>
+        <source>fle.explanation</source>
+        <translation>Papyrant keeps your invoices and receipts in a library. Create a new library or open one you already have.</translation>
+    </message>
+    <message>
+        <source>fle.open</source>
+        <translation>Open a Library…</translation>
+    </message>
+    <message>
+        <source>fle.recent</source>
+        <translation>Recent libraries</translation>
+    </message>
+    <message>
+        <source>fle.title</source>
+        <translation>Welcome to Papyrant</translation>
+    </message>
+    <message>
+        <source>fle.welcome</source>
+        <translation>Welcome to Papyrant</translation>
+    </message>
+    <message>
+        <source>https://papyrant.app/help?ref=papyrant</source>
+        <translation>https://papyrant.app/help?ref=papyrant</translation>
+    </message>
+    <message>
+        <source>import.filterAll</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>import.filterDocuments</source>
+        <translation>Documents</translation>
+    </message>
+    <message>
+        <source>l.closeButImport</source>
+        <translation>The library cannot be closed while documents are being imported.</translation>
+    </message>
+    <message>
+        <source>l.documentCount</source>
+        <translation>Documents: %@</translation>
+    </message>
+    <message>
+        <source>l.documents</source>
+        <translation>Documents</translation>
+    </message>
+    <message>
+        <source>l.loading</source>
+        <translation>Loading the library…</translation>
+    </message>
+    <message>
+        <source>l.untitled</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>link.importQuestion</source>
+        <translation>A link asks to import a PDF (%@) into your library. Import it?</translation>
+    </message>
+    <message>
+        <source>link.importTitle</source>
+        <translation>Import from a Link</translation>
+    </message>
+    <message>
+        <source>menu.bugReport</source>
+        <translation>Report a Bug</translation>
+    </message>
+    <message>
+        <source>menu.checkBetaUpdates</source>
+        <translation>Check for Beta Updates…</translation>
+    </message>
+    <message>
+        <source>menu.checkUpdates</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>menu.close</source>
+        <translation>Close Window</translation>
+    </message>
+    <message>
+        <source>menu.debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>menu.emptyTrash</source>
+        <translation>Delete Trash Permanently…</translation>
+    </message>
+    <message>
+        <source>menu.featureRequest</source>
+        <translation>Suggest a Feature</translation>
+    </message>
+    <message>
+        <source>menu.file</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>menu.follow</source>
+        <translation>Follow Papyrant</translation>
+    </message>
+    <message>
+        <source>menu.help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>menu.helpPages</source>
+        <translation>Papyrant Help</translation>
+    </message>
+    <message>
+        <source>menu.import</source>
+        <translation>Import Files…</translation>
+    </message>
+    <message>
+        <source>menu.importHelp</source>
+        <translation>Help on Importing</translation>
+    </message>
+    <message>
+        <source>menu.library</source>
+        <translation>&amp;Library</translation>
+    </message>
+    <message>
+        <source>menu.newEntry</source>
+        <translation>New Entry</translation>
+    </message>
+    <message>
+        <source>menu.newLibrary</source>
+        <translation>New Library…</translation>
+    </message>
+    <message>
+        <source>menu.newsletter</source>
+        <translation>Newsletter</translation>
+    </message>
+    <message>
+        <source>menu.openLibrary</source>
+        <translation>Open Library…</translation>
+    </message>
+    <message>
+        <source>menu.openLog</source>
+        <translation>Show Log File</translation>
+    </message>
+    <message>
+        <source>menu.quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>menu.saveCopy</source>
+        <translation>Save a Copy…</translation>
+    </message>
+    <message>
+        <source>menu.searchHelp</source>
+        <translation>Help on Searching</translation>
+    </message>
+    <message>
+        <source>menu.supportForm</source>
+        <translation>Contact Support…</translation>
+    </message>
+    <message>
+        <source>menu.sync</source>
+        <translation>Synchronise Now</translation>
+    </message>
+    <message>
+        <source>menu.testCrash</source>
+        <translation>Test Crash</translation>
+    </message>
+    <message>
+        <source>menu.testError</source>
+        <translation>Test Error</translation>
+    </message>
+    <message>
+        <source>menu.videos</source>
+        <translation>Videos</translation>
+    </message>
+    <message>
+        <source>new.chooseFolder</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>new.create</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>new.createFailed</source>
+        <translation>The library could not be created: %@</translation>
+    </message>
+    <message>
+        <source>new.defaultName</source>
+        <translation>My Library</translation>
+    </message>
+    <message>
+        <source>new.dialogExtensionTitle</source>
+        <translation>Currency and tax rates of the new library</translation>
+    </message>
+    <message>
+        <source>new.nameLabel</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>new.panelTitle</source>
+        <translation>New Library</translation>
+    </message>
+    <message>
+        <source>new.replaceQuestion</source>
+        <translation>"%@" already exists. Move it to the trash and create the new library in its place?</translation>
+    </message>
+    <message>
+        <source>new.whereLabel</source>
+        <translation>Where:</translation>
+    </message>
+    <message>
+        <source>open.errorTitle</source>
+        <translation>The library could not be opened</translation>
+    </message>
+    <message>
+        <source>open.failed</source>
+        <translation>“%@” could not be opened: it is no Papyrant library, or it is damaged.</translation>
+    </message>
+    <message>
+        <source>open.notALibrary</source>
+        <translation>This folder is not a Papyrant library. Libraries are folders whose name ends in ".papyrant".</translation>
+    </message>
+    <message>
+        <source>open.panelTitle</source>
+        <translation>Open Library</translation>
+    </message>
+    <message>
+        <source>panel.choose</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>panel.fileName</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>panel.fileType</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>panel.lookIn</source>
+        <translation>Look in:</translation>
+    </message>
+    <message>
+        <source>panel.open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>panel.save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>s.currencyLabel</source>
+        <translation>Currency</translation>
+    </message>
+    <message>
+        <source>s.taxRatesAdd</source>
+        <translation>Add tax rate</translation>
+    </message>
+    <message>
+        <source>s.taxRatesLabel</source>
+        <translation>Tax rates</translation>
+    </message>
+    <message>
+        <source>s.taxRatesPlaceholder</source>
+        <translation>Add rate</translation>
+    </message>
+    <message>
+        <source>s.taxRatesRemove</source>
+        <translation>Remove tax rate</translation>
+    </message>
+    <message>
+        <source>support.attach</source>
+        <translation>Attach</translation>
+    </message>
+    <message>
+        <source>support.attachments</source>
+        <translation>Attachments:</translation>
+    </message>
+    <message>
+        <source>support.buttonOk</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>support.buttonOkWithComment</source>
+        <translation>Send with Comment…</translation>
+    </message>
+    <message>
+        <source>support.buttonOkWithCommentBeta</source>
+        <translation>Send with Comment…</translation>
+    </message>
+    <message>
+        <source>support.feedback</source>
+        <translation>Thank you! Your message has been sent.</translation>
+    </message>
+    <message>
+        <source>support.feedbackError</source>
+        <translation>Please describe what you were doing when the problem occurred:
+
+</translation>
+    </message>
+    <message>
+        <source>support.feedbackSupportUrl</source>
+        <translation>Your answer:
+
+</translation>
+    </message>
+    <message>
+        <source>support.formTitle</source>
+        <translation>Contact Support</translation>
+    </message>
+    <message>
+        <source>support.infoBetaError</source>
+        <translation>This test version can send a report of this error to help fix it.
+
+</translation>
+    </message>
+    <message>
+        <source>support.infoError</source>
+        <translation>Papyrant can send a report of this error to help fix it. Nothing else leaves your computer.
+
+</translation>
+    </message>
+    <message>
+        <source>support.message</source>
+        <translation>Message:</translation>
+    </message>
+    <message>
+        <source>support.saveBundle</source>
+        <translation>Save Support Bundle…</translation>
+    </message>
+    <message>
+        <source>support.saveFailed</source>
+        <translation>The support bundle could not be saved:</translation>
+    </message>
+    <message>
+        <source>support.send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>support.sendFailed</source>
+        <translation>The message could not be sent:</translation>
+    </message>
+    <message>
+        <source>support.subject</source>
+        <translation>Subject:</translation>
+    </message>
+    <message>
+        <source>support.titleError</source>
+        <translation>An error occurred</translation>
+    </message>
+    <message>
+        <source>trash.alertMessage</source>
+        <translation>They are removed from this library on every computer. This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>trash.alertTitle</source>
+        <translation>Delete the documents in the trash permanently?</translation>
+    </message>
+    <message>
+        <source>update.packageManager</source>
+        <translation>Papyrant is updated with the other software of your system, through its package manager.</translation>
+    </message>
+    <message>
+        <source>update.title</source>
+        <translation>Updates</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/WebLinks.h"
+
+// The actions of the application menu and of the Help menu, which belong to no library. The
+// application delegate answers them; the windows' menus send them.
+class AppActions
+{
+public:
+    virtual ~AppActions() = default;
+    virtual void doCreateNewDocument() = 0;
+    virtual void doOpenDocument() = 0;
+    virtual void doQuit() = 0;
+    virtual void doShowWebPage(WebLinks::Page page) = 0;
+    virtual void doShowSupportForm() = 0;
+    virtual void doOpenBugReport() = 0;
+    virtual void doOpenFeatureRequest() = 0;
+    virtual void doOpenLogFile() = 0;
+    virtual void checkForUpdates() = 0;
+    virtual void checkForBetaUpdates() = 0;
+    virtual void doError() = 0;
+    virtual void doCrash() = 0;
+    // The Debug menu's items are shown only with the "Debug" setting.
+    virtual bool debugItemsVisible() const = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class UserDefaults;
+
+// The user defaults the program registers at start (in memory only, never written).
+namespace AppDefaults {
+
+// A build whose version contains the letter "b" ("2.4b3") is a beta build.
+bool isBetaVersion(const QString& version);
+// The registered values; "Beta" = true is added for a beta version.
+QVariantMap registeredDefaults(const QString& version);
+// Registers them in `defaults` and synchronises.
+void registerDefaults(UserDefaults& defaults, const QString& version);
+
+} // namespace AppDefaults

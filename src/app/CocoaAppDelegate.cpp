@@ -1,0 +1,431 @@
+#include "app/CocoaAppDelegate.h"
+
+#include "app/AppDefaults.h"
+#include "app/AppIdentity.h"
+#include "app/BundleInfo.h"
+#include "app/DesktopNotifications.h"
+#include "app/ExportCommand.h"
+#include "app/FirstLaunchWindow.h"
+#include "app/FrameworkServices.h"
+#include "app/ImportCommand.h"
+#include "app/LibraryPanels.h"
+#include "app/LibraryWindow.h"
+#include "app/MainWindowController.h"
+#include "app/MuraManager.h"
+#include "app/QYGlobal.h"
+#include "app/ShellImport.h"
+#include "app/Updater.h"
+
+#include "library/NewLibraryCreator.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/ErrorAlert.h"
+#include "foundation/Localization.h"
+#include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+const QString kRecentKey = QStringLiteral("RecentLibraries");
+constexpr int kRecentCount = 10;
+
+} // namespace
+
+void CocoaAppDelegate::initialize(const QString& version)
+{
+    AppDefaults::registerDefaults(UserDefaults::standard(), version);
+}
+
+CocoaAppDelegate::CocoaAppDelegate()
+    : MuraAppDelegate(crashReporterDSN(), crashReporterURL()),
+      m_libraryController(std::make_unique<QYLibraryController>()),
+      m_outside(*this)
+{
+}
+
+CocoaAppDelegate::~CocoaAppDelegate()
+{
+    applicationShouldTerminate();
+    delete m_fleWindow.data();
+}
+
+QString CocoaAppDelegate::crashReporterDSN()
+{
+    return UserDefaults::standard().stringForKey(QStringLiteral("CrashReporterDSN"));
+}
+
+QString CocoaAppDelegate::crashReporterURL()
+{
+    return UserDefaults::standard().stringForKey(QStringLiteral("CrashReporterURL"));
+}
+
+// --- Launch ---
+
+void CocoaAppDelegate::applicationWillFinishLaunching()
+{
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &m_context, [this] { handleFocusWindowChanged(); });
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &m_context, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive)
+            applicationWillResignActive();
+    });
+}
+
+void CocoaAppDelegate::handleFocusWindowChanged()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<LibraryWindow*>(widget);
+        if (window && window->windowHandle() && window->windowHandle() == QGuiApplication::focusWindow()) {
+            if (auto library = window->shownLibrary()) {
+                m_lastActiveDocument = library;
+                library->triggerSyncWindowActive();
+            }
+        }
+    }
+}
+
+void CocoaAppDelegate::applicationDidFinishLaunching(const CommandLine& commandLine)
+{
+    if (!MuraManager::sharedManager().didCrashLastTime()
+        && !UserDefaults::standard().boolForKey(QStringLiteral("FirstLaunchCheck"))) {
+        UserDefaults::standard().setValue(QStringLiteral("FirstLaunchCheck"), true);
+        UserDefaults::standard().synchronize();
+    }
+    // The desktop file installed with the program makes it the handler of its types.
+    MuraLogger::info(QStringLiteral("Handler of its types through ") + AppIdentity::kApplicationId
+                     + QStringLiteral(".desktop"));
+    setupApplication(commandLine);
+    MuraLogger::info(QStringLiteral("applicationDidFinishLaunching"));
+}
+
+void CocoaAppDelegate::setupApplication(const CommandLine& commandLine)
+{
+    MuraLogger::info(QStringLiteral("setupApplication"));
+    m_setupDone = true;
+    m_notifications = new DesktopNotifications(&m_context);
+    m_notifications->setActivationHandler([this](const QVariantMap& info) {
+        const QString uid = info.value(QStringLiteral("uid")).toString();
+        m_libraryController->openDefaultDocument(true, [uid] {
+            if (!uid.isEmpty())
+                NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectDocumentByUID, uid);
+            else
+                NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode,
+                                                              QStringLiteral("filter/recent"));
+        });
+    });
+    if (!commandLine.library.isEmpty()) {
+        openLibrary(commandLine.library, true, [this, items = commandLine.items] {
+            if (!m_libraryController->currentDocument())
+                showFirstLaunchWindow();
+            if (!items.isEmpty())
+                m_outside.openURLs(items);
+        });
+    } else if (!commandLine.items.isEmpty())
+        m_outside.openURLs(commandLine.items);
+    else if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier))
+        // Option (Alt) held while the program starts: the user picks the library.
+        doOpenDocument();
+    else
+        openDefaultDocument();
+    runCommands(commandLine);
+    try {
+        QYGlobal::sharedObject().installReminders(UserDefaults::standard(), m_notifications);
+    } catch (const std::exception& e) {
+        MuraLogger::warning(QStringLiteral("Reminders not installed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void CocoaAppDelegate::runCommands(const CommandLine& commandLine)
+{
+    if (!commandLine.hasCommand())
+        return;
+    m_libraryController->openDefaultDocument(true, [this, commandLine] {
+        const ScriptCommandResult result = commandLine.exportArguments ? exportCommand(*commandLine.exportArguments)
+                                                                       : importCommand(*commandLine.importArguments);
+        QTextStream(result.ok ? stdout : stderr) << result.text << Qt::endl;
+    });
+}
+
+bool CocoaAppDelegate::applicationShouldOpenUntitledFile()
+{
+    if (!m_setupDone)
+        return false;
+    openDefaultDocument();
+    return true;
+}
+
+void CocoaAppDelegate::applicationWillResignActive()
+{
+    NotificationCenter::defaultCenter().post(NOTIFICATION_shouldSaveDocument);
+}
+
+void CocoaAppDelegate::applicationShouldTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    try {
+        if (const auto& library = m_libraryController->currentDocument(); library && library->hasUnsavedChanges())
+            library->saveDocument();
+        m_libraryController->closeAllDocuments();
+    } catch (const std::exception& e) {
+        MuraLogger::error(QStringLiteral("Exception during Core Data cleanup: ") + QString::fromUtf8(e.what()));
+    }
+    UserDefaults::standard().synchronize();
+    FrameworkServices::destroyPrivateTempFolder();
+    MuraManager::sharedManager().markCleanExit();
+}
+
+// --- Libraries ---
+
+bool CocoaAppDelegate::createNewLibrary(const QString& packagePath, const StateCreate& state)
+{
+    QString error;
+    if (!NewLibraryCreator::createNewLibrary(packagePath, state, &error)) {
+        zqShowErrorAlert(lc(QStringLiteral("new.createFailed")).replace(QStringLiteral("%@"), error));
+        return false;
+    }
+    openDocumentAtUrl(packagePath);
+    return true;
+}
+
+void CocoaAppDelegate::doCreateNewDocument()
+{
+    QWidget* parent = m_fleWindow && m_fleWindow->isVisible() ? m_fleWindow.data() : QApplication::activeWindow();
+    if (auto choice = LibraryPanels::runNewLibraryPanel(parent))
+        createNewLibrary(choice->packagePath, choice->state);
+}
+
+void CocoaAppDelegate::doOpenDocument()
+{
+    QWidget* parent = m_fleWindow && m_fleWindow->isVisible() ? m_fleWindow.data() : nullptr;
+    if (auto path = LibraryPanels::runOpenPanel(parent)) {
+        hideFirstLaunchWindow();
+        openDocumentAtUrl(*path);
+    }
+}
+
+void CocoaAppDelegate::doQuit()
+{
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+void CocoaAppDelegate::doShowWebPage(WebLinks::Page page)
+{
+    if (page == WebLinks::Page::Help)
+        WebLinks::zqOpenUrl(WebLinks::address(page));
+    else
+        WebLinks::openPlain(WebLinks::address(page));
+}
+
+void CocoaAppDelegate::checkForUpdates()
+{
+    Updater::shared().zqCheckForUpdates();
+    QMessageBox::information(QApplication::activeWindow(), lc(QStringLiteral("update.title")),
+                             lc(QStringLiteral("update.packageManager")));
+}
+
+void CocoaAppDelegate::checkForBetaUpdates()
+{
+    Updater::shared().zqCheckForBetaUpdates();
+    QMessageBox::information(QApplication::activeWindow(), lc(QStringLiteral("update.title")),
+                             lc(QStringLiteral("update.packageManager")));
+}
+
+bool CocoaAppDelegate::debugItemsVisible() const
+{
+    return zqIsDebug();
+}
+
+void CocoaAppDelegate::helpdeckModifyInfo(QVariantMap& info)
+{
+    const QString firstLaunch = UserDefaults::standard().stringForKey(QStringLiteral("AppFirstLaunch"));
+    if (!firstLaunch.isEmpty())
+        info.insert(QStringLiteral("App First Launch"), firstLaunch);
+    if (UserDefaults::standard().boolForKey(QStringLiteral("Beta")))
+        info.insert(QStringLiteral("App Beta"), QStringLiteral("YES"));
+    if (auto library = QYTabrinoLibrary::currentLibraryQuietly()) {
+        const QVariantMap libraryInfo = library->libraryInfo();
+        for (auto it = libraryInfo.constBegin(); it != libraryInfo.constEnd(); ++it)
+            info.insert(QStringLiteral("Library ") + it.key(), it.value());
+    }
+}
+
+QString CocoaAppDelegate::currentLibraryPath() const
+{
+    auto library = QYTabrinoLibrary::currentLibraryQuietly();
+    return library ? library->fileURL() : QString();
+}
+
+// --- Bus ---
+
+void CocoaAppDelegate::activate()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<LibraryWindow*>(widget) && widget->isVisible()) {
+            widget->raise();
+            widget->activateWindow();
+            return;
+        }
+    }
+    if (!applicationShouldOpenUntitledFile())
+        return;
+}
+
+bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& parameters)
+{
+    if (name == QLatin1String("new-library")) {
+        // With a path the library is made there with the form's defaults, else the panel asks.
+        if (!parameters.isEmpty() && QFileInfo(parameters.first().toString()).isAbsolute())
+            createNewLibrary(parameters.first().toString(), StateCreate::makeDefault());
+        else
+            QTimer::singleShot(0, &m_context, [this] { doCreateNewDocument(); });
+        return true;
+    }
+    if (name == QLatin1String("open-library")) {
+        QTimer::singleShot(0, &m_context, [this] { doOpenDocument(); });
+        return true;
+    }
+    if (name == QLatin1String("quit")) {
+        QTimer::singleShot(0, &m_context, [this] { doQuit(); });
+        return true;
+    }
+    MuraLogger::warning(QStringLiteral("#open Refused the unknown action ") + name.left(100));
+    return false;
+}
+
+ShellImport* CocoaAppDelegate::currentImport() const
+{
+    auto library = QYTabrinoLibrary::currentLibraryQuietly();
+    return library ? dynamic_cast<ShellImport*>(library->importModule().get()) : nullptr;
+}
+
+ScriptCommandResult CocoaAppDelegate::importCommand(const QVariantMap& arguments)
+{
+    return ImportCommand::perform(arguments, currentImport());
+}
+
+ScriptCommandResult CocoaAppDelegate::exportCommand(const QVariantMap& arguments)
+{
+    auto library = QYTabrinoLibrary::currentLibraryQuietly();
+    return ExportCommand::perform(arguments, library ? library->moc().get() : nullptr);
+}
+
+// --- Outside requests ---
+
+void CocoaAppDelegate::openLibrary(const QString& path, bool display, std::function<void()> reportedBack)
+{
+    m_libraryController->openDocument(
+        path, display,
+        [this, path, reportedBack](const QYTabrinoLibraryPtr&, bool, const std::optional<DomainError>& error) {
+            // A library the user asked for that does not open says so, also where the
+            // controller keeps quiet (a package without a valid identity).
+            if (error && !m_libraryController->presentError(*error))
+                zqShowErrorAlert(
+                    lc(QStringLiteral("open.failed")).replace(QStringLiteral("%@"), QFileInfo(path).fileName()));
+            if (reportedBack)
+                reportedBack();
+        });
+}
+
+void CocoaAppDelegate::openDefaultLibrary(bool display, std::function<void()> block)
+{
+    m_libraryController->openDefaultDocument(display, std::move(block));
+}
+
+bool CocoaAppDelegate::hasCurrentLibrary() const
+{
+    return QYTabrinoLibrary::currentLibraryQuietly() != nullptr;
+}
+
+void CocoaAppDelegate::importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session)
+{
+    if (ShellImport* import = currentImport())
+        (void)import->importUrls(urls, session);
+}
+
+void CocoaAppDelegate::importPdfData(const QByteArray& pdf)
+{
+    if (ShellImport* import = currentImport())
+        (void)import->importData(pdf, QStringLiteral("com.adobe.pdf"), ImportSessionOptions{});
+}
+
+bool CocoaAppDelegate::confirmLinkImport(qsizetype bytes)
+{
+    if (m_linkImportAnswer)
+        return *m_linkImportAnswer;
+    return QMessageBox::question(QApplication::activeWindow(), lc(QStringLiteral("link.importTitle")),
+                                 lc(QStringLiteral("link.importQuestion"))
+                                     .replace(QStringLiteral("%@"), QLocale().formattedDataSize(bytes)))
+           == QMessageBox::Yes;
+}
+
+void CocoaAppDelegate::queueOnMain(std::function<void()> work)
+{
+    zqRunOnMainAsync(std::move(work));
+}
+
+// --- Library controller's windows ---
+
+void CocoaAppDelegate::showFirstLaunchWindow()
+{
+    if (!m_fleWindow) {
+        FirstLaunchWindow::Handlers handlers;
+        handlers.create = [this] { doCreateNewDocument(); };
+        handlers.open = [this] { doOpenDocument(); };
+        handlers.openRecent = [this](const QString& path) { openDocumentAtUrl(path); };
+        m_fleWindow = new FirstLaunchWindow(std::move(handlers));
+    }
+    m_fleWindow->setRecentDocuments(recentDocumentPaths());
+    m_fleWindow->show();
+    m_fleWindow->raise();
+    m_fleWindow->activateWindow();
+    QTimer::singleShot(0, m_fleWindow.data(),
+                       [] { MuraLogger::info(QStringLiteral("#app first-launch window shown")); });
+}
+
+void CocoaAppDelegate::hideFirstLaunchWindow()
+{
+    if (m_fleWindow)
+        m_fleWindow->hide();
+}
+
+bool CocoaAppDelegate::presentError(const DomainError& error)
+{
+    QMessageBox::warning(QApplication::activeWindow(), lc(QStringLiteral("open.errorTitle")),
+                         error.localizedDescription());
+    return true;
+}
+
+QStringList CocoaAppDelegate::recentDocumentPaths() const
+{
+    QStringList paths;
+    for (const QString& path : UserDefaults::standard().value(kRecentKey).toStringList())
+        if (QFileInfo(path).isDir())
+            paths << path;
+    return paths;
+}
+
+void CocoaAppDelegate::noteRecentDocument(const QString& packagePath)
+{
+    QStringList paths = UserDefaults::standard().value(kRecentKey).toStringList();
+    paths.removeAll(packagePath);
+    paths.prepend(packagePath);
+    while (paths.size() > kRecentCount)
+        paths.removeLast();
+    UserDefaults::standard().setValue(kRecentKey, paths);
+    UserDefaults::standard().synchronize();
+}

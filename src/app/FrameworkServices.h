@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Small run-time services the shell uses in several places: the program's private folders, short
+// unique texts and the log files.
+namespace FrameworkServices {
+
+// <XDG data>/papyrant: the program's private data folder.
+QString privateApplicationSupportFolder();
+// A private temporary folder of this run (made on first use, mode 0700); removed at termination.
+QString privateTempFolder();
+// A fresh file path with that extension in the private temporary folder; nothing when the folder
+// cannot be made.
+std::optional<QString> privateTempFileNameWithSuffix(const QString& suffix);
+void destroyPrivateTempFolder();
+
+// A short unique text: 12 characters of the identifier alphabet.
+QString uidShort();
+
+// The log file of this run and of the previous one (<XDG state or cache>/papyrant/...).
+QString currentLogFile();
+QString previousLogFile();
+// Renames the last run's log to the previous one and starts a new log file.
+void startLogFile();
+
+} // namespace FrameworkServices

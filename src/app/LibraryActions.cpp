@@ -1,0 +1,120 @@
+#include "app/LibraryActions.h"
+
+#include "app/LibraryPanels.h"
+#include "app/ShellImport.h"
+#include "app/WebLinks.h"
+
+#include "library/LibraryModules.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "model/CategorySchema.h"
+#include "model/ContactSchema.h"
+#include "model/DocumentSchema.h"
+#include "model/TagSchema.h"
+
+#include "foundation/ErrorAlert.h"
+#include "foundation/Localization.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kTrash = QStringLiteral("(deleted_ <> TRUE) AND archived == TRUE");
+
+} // namespace
+
+void LibraryActions::doImport(QWidget* window)
+{
+    const QStringList files = LibraryPanels::runImportPanel(window);
+    auto library = m_library.lock();
+    if (files.isEmpty() || !library)
+        return;
+    auto* import = dynamic_cast<ShellImport*>(library->importModule().get());
+    if (!import)
+        return;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    (void)import->importUrls(urls, ImportSessionOptions{});
+}
+
+QString LibraryActions::doNewEntry()
+{
+    auto library = m_library.lock();
+    if (!library || !library->moc())
+        return {};
+    ManagedObjectContext* moc = library->moc().get();
+    DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(moc);
+    const QDateTime now = QDateTime::currentDateTime();
+    document->setValue(QStringLiteral("date"), now);
+    document->setValue(QStringLiteral("importGroupDate"), now);
+    document->setValue(QStringLiteral("busy"), false);
+    moc->zqSaveAndHandleError();
+    const QString uid = document->uid();
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectDocumentByUID, uid);
+    return uid;
+}
+
+void LibraryActions::doTrashDeletePermanentlyAll(bool confirmed)
+{
+    auto library = m_library.lock();
+    if (!confirmed || !library || !library->moc())
+        return;
+    ManagedObjectContext* moc = library->moc().get();
+    const QList<ManagedObject*> documents =
+        moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kTrash));
+    moc->performAndWait([&] {
+        for (ManagedObject* object : documents)
+            if (auto* document = dynamic_cast<DocumentSchema*>(object))
+                document->setZqIsDeleted(true);
+    });
+    library->saveDocument();
+}
+
+int LibraryActions::trashCount() const
+{
+    auto library = m_library.lock();
+    if (!library || !library->moc())
+        return 0;
+    return int(library->moc()->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kTrash)));
+}
+
+void LibraryActions::doAddSearchTerm(const QString& term)
+{
+    auto library = m_library.lock();
+    if (!library || term.isEmpty())
+        return;
+    const QString current = library->searchString();
+    library->setSearchString(current.isEmpty() ? term : current + QLatin1Char(' ') + term);
+}
+
+void LibraryActions::doSearchHelp()
+{
+    WebLinks::openPlain(WebLinks::helpPage(QStringLiteral("search")));
+}
+
+void LibraryActions::doOpenImportHelpPage()
+{
+    WebLinks::openPlain(WebLinks::helpPage(QStringLiteral("import")));
+}
+
+void LibraryActions::doSaveCopyTo()
+{
+    zqShowErrorAlert(lc(QStringLiteral("Currently not available due to missing implementation related to sync")));
+}
+
+QString LibraryActions::description() const
+{
+    auto library = m_library.lock();
+    if (!library || !library->moc())
+        return QStringLiteral("<QYTabrinoLibrary>");
+    ManagedObjectContext* moc = library->moc().get();
+    const auto count = [moc](const char16_t* entity) {
+        return QString::number(moc->zqCount(QString::fromUtf16(entity)));
+    };
+    return QStringLiteral("<QYTabrinoLibrary docs=") + count(DocumentSchema::kEntityName) + QStringLiteral(" contacts=")
+           + count(ContactSchema::kEntityName) + QStringLiteral(" categories=") + count(CategorySchema::kEntityName)
+           + QStringLiteral(" tags=") + count(TagSchema::kEntityName) + QLatin1Char('>');
+}

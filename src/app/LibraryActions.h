@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class QYTabrinoLibrary;
+
+// The library's own menu and window actions: import, new entry, emptying the trash, search terms,
+// help pages. They hold the library weakly and do nothing once it has gone.
+class LibraryActions
+{
+public:
+    explicit LibraryActions(const std::shared_ptr<QYTabrinoLibrary>& library) : m_library(library) {}
+
+    void doImport(QWidget* window);
+    // A new empty document, saved and selected; its uid (empty without a library).
+    QString doNewEntry();
+    // Asks first; `confirm` answers the question (the window shows it).
+    void doTrashDeletePermanentlyAll(bool confirmed);
+    void doAddSearchTerm(const QString& term);
+    void doSearchHelp();
+    void doOpenImportHelpPage();
+    void doSaveCopyTo();
+    // "<QYTabrinoLibrary docs=N contacts=N categories=N tags=N>", deleted records counted.
+    QString description() const;
+    // The live documents in the trash.
+    int trashCount() const;
+
+private:
+    std::weak_ptr<QYTabrinoLibrary> m_library;
+};

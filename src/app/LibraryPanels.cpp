@@ -1,0 +1,124 @@
+#include "app/LibraryPanels.h"
+
+#include "app/AppIdentity.h"
+#include "app/NewLibraryForm.h"
+#include "app/OutsideRequests.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/ErrorAlert.h"
+#include "foundation/Localization.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+QString startFolder()
+{
+    return QStandardPaths::writableLocation(zqIsDebug() ? QStandardPaths::DownloadLocation
+                                                        : QStandardPaths::DocumentsLocation);
+}
+
+void localizeDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setLabelText(QFileDialog::LookIn, lc(QStringLiteral("panel.lookIn")));
+    dialog.setLabelText(QFileDialog::FileName, lc(QStringLiteral("panel.fileName")));
+    dialog.setLabelText(QFileDialog::FileType, lc(QStringLiteral("panel.fileType")));
+    dialog.setLabelText(QFileDialog::Reject, lc(QStringLiteral("Cancel")));
+}
+
+} // namespace
+
+std::optional<LibraryPanels::NewLibraryChoice> LibraryPanels::runNewLibraryPanel(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(lc(QStringLiteral("new.panelTitle")));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* place = new QFormLayout;
+    auto* name = new QLineEdit(lc(QStringLiteral("new.defaultName")), &dialog);
+    place->addRow(lc(QStringLiteral("new.nameLabel")), name);
+    auto* folderRow = new QHBoxLayout;
+    auto* folder = new QLineEdit(startFolder(), &dialog);
+    auto* choose = new QPushButton(lc(QStringLiteral("new.chooseFolder")), &dialog);
+    folderRow->addWidget(folder, 1);
+    folderRow->addWidget(choose);
+    place->addRow(lc(QStringLiteral("new.whereLabel")), folderRow);
+    layout->addLayout(place);
+    auto* form = new NewLibraryForm(&dialog);
+    layout->addWidget(form);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(lc(QStringLiteral("new.create")), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(lc(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(choose, &QPushButton::clicked, &dialog, [&] {
+        QFileDialog picker(&dialog, lc(QStringLiteral("new.chooseFolder")), folder->text());
+        picker.setFileMode(QFileDialog::Directory);
+        picker.setOption(QFileDialog::ShowDirsOnly, true);
+        localizeDialog(picker);
+        picker.setLabelText(QFileDialog::Accept, lc(QStringLiteral("panel.choose")));
+        if (picker.exec() == QDialog::Accepted && !picker.selectedFiles().isEmpty())
+            folder->setText(picker.selectedFiles().first());
+    });
+    while (dialog.exec() == QDialog::Accepted) {
+        QString base = name->text().trimmed();
+        if (base.isEmpty() || base.contains(QLatin1Char('/')))
+            continue;
+        if (!base.endsWith(QLatin1Char('.') + AppIdentity::kLibraryExtension))
+            base += QLatin1Char('.') + AppIdentity::kLibraryExtension;
+        const QString path = QDir(folder->text()).filePath(base);
+        if (QFileInfo::exists(path)) {
+            const auto answer =
+                QMessageBox::question(&dialog, lc(QStringLiteral("new.panelTitle")),
+                                      lc(QStringLiteral("new.replaceQuestion")).replace(QStringLiteral("%@"), base));
+            if (answer != QMessageBox::Yes)
+                continue;
+        }
+        return NewLibraryChoice{path, form->model().state()};
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LibraryPanels::runOpenPanel(QWidget* parent)
+{
+    QFileDialog dialog(parent, lc(QStringLiteral("open.panelTitle")),
+                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    localizeDialog(dialog);
+    dialog.setLabelText(QFileDialog::Accept, lc(QStringLiteral("panel.open")));
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString path = dialog.selectedFiles().first();
+        if (OutsideRequests::isLibraryPackage(path))
+            return path;
+        zqShowErrorAlert(lc(QStringLiteral("open.notALibrary")));
+    }
+    return std::nullopt;
+}
+
+QStringList LibraryPanels::runImportPanel(QWidget* parent)
+{
+    QFileDialog dialog(parent, lc(QStringLiteral("Import")), QDir::homePath());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(
+        {lc(QStringLiteral("import.filterDocuments"))
+             + QStringLiteral(" (*.pdf *.png *.jpg *.jpeg *.tiff *.heic *.html *.htm *.xml *.eml *.emlx)"),
+         lc(QStringLiteral("import.filterAll")) + QStringLiteral(" (*)")});
+    localizeDialog(dialog);
+    dialog.setLabelText(QFileDialog::Accept, lc(QStringLiteral("Import")));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}

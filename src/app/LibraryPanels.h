@@ -1,0 +1,29 @@
+#pragma once
+
+#include "library/StateCreate.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// The panels in which the user picks a library: the open panel, and the panel in which a new
+// library is named and placed, with the new-library form below.
+namespace LibraryPanels {
+
+struct NewLibraryChoice
+{
+    QString packagePath;
+    StateCreate state;
+};
+
+// Starts in the Documents folder (the Downloads folder with "Debug" on); asks before an existing
+// item is replaced. Nothing when cancelled.
+std::optional<NewLibraryChoice> runNewLibraryPanel(QWidget* parent);
+// A library package (a folder ending in ".papyrant"); nothing when cancelled.
+std::optional<QString> runOpenPanel(QWidget* parent);
+// Files and folders to import; empty when cancelled.
+QStringList runImportPanel(QWidget* parent);
+
+} // namespace LibraryPanels

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "import/ImportSteps.h"
+
+#include <QString>
+
+// The feature script as an import step: a fresh script object for each document (so that no
+// state of one document's run reaches the next), the document's words and text extracted on the
+// import's own thread, and the answer written with populateDoc.
+class ScriptFeatureReader : public FeatureReader
+{
+public:
+    explicit ScriptFeatureReader(QString scriptsFolder) : m_scriptsFolder(std::move(scriptsFolder)) {}
+
+    std::optional<QVariantMap> parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary* library) override;
+    void populateDoc(const QVariantMap& info, DocumentSchema& doc, bool skipValues) override;
+
+private:
+    QString m_scriptsFolder;
+};

@@ -1,0 +1,8 @@
+#include "import/analyze/ClassifierServices.h"
+
+#include "import/analyze/QYClassifier.h"
+
+QString ClassifierServices::tokenStringForPosition(const DocumentSchema& document)
+{
+    return QYClassifier::tokenStringForPosition(document);
+}

@@ -1,0 +1,62 @@
+// The files that register the program with the desktop agree with what the program serves.
+
+#include "app/AppIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDesktop = QStringLiteral(PAPYRANT_SOURCE_DIR "/resources/desktop/");
+
+QStringList desktopEntry(const QString& key)
+{
+    QFile file(kDesktop + AppIdentity::kApplicationId + QStringLiteral(".desktop"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    bool inEntry = false;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QLatin1Char('[')))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+TEST(DesktopFilesTest, TheDesktopFileNamesEverySchemeAndType)
+{
+    const QStringList types = desktopEntry(QStringLiteral("MimeType"));
+    for (const QString& scheme : AppIdentity::kUrlSchemes)
+        EXPECT_TRUE(types.contains(QStringLiteral("x-scheme-handler/") + scheme)) << scheme.toStdString();
+    EXPECT_TRUE(types.contains(QStringLiteral("application/x-papyrant-library")));
+    EXPECT_TRUE(types.contains(QStringLiteral("application/x-papyrant-import-package")));
+    EXPECT_EQ(desktopEntry(QStringLiteral("Exec")), QStringList{QStringLiteral("papyrant %U")});
+    EXPECT_EQ(desktopEntry(QStringLiteral("DBusActivatable")), QStringList{QStringLiteral("true")});
+}
+
+TEST(DesktopFilesTest, TheMimeTypesAreReadByTheDesktopsDatabase)
+{
+    QFile xml(kDesktop + AppIdentity::kApplicationId + QStringLiteral(".xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray text = xml.readAll();
+    EXPECT_TRUE(text.contains("<glob pattern=\"*." + AppIdentity::kLibraryExtension.toUtf8() + "\"/>"));
+    EXPECT_TRUE(text.contains("<glob pattern=\"*." + AppIdentity::kImportPackageExtension.toUtf8() + "\"/>"));
+
+    QTemporaryDir mime;
+    QDir().mkpath(mime.filePath(QStringLiteral("packages")));
+    ASSERT_TRUE(QFile::copy(xml.fileName(), mime.filePath(QStringLiteral("packages/papyrant.xml"))));
+    QProcess update;
+    update.start(QStringLiteral("update-mime-database"), {mime.path()});
+    ASSERT_TRUE(update.waitForFinished(30000));
+    EXPECT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
+    QFile globs(mime.filePath(QStringLiteral("globs2")));
+    ASSERT_TRUE(globs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(globs.readAll().contains("application/x-papyrant-library:*.papyrant"));
+}
+
+} // namespace

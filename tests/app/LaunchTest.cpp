@@ -1,0 +1,188 @@
+#include "app/AppServices.h"
+#include "app/LibraryWindow.h"
+#include "app/QYAppDelegate.h"
+
+#include "library/NewLibraryCreator.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "model/Context.h"
+#include "model/DocumentSchema.h"
+
+#include "foundation/ErrorAlert.h"
+#include "foundation/Localization.h"
+#include "foundation/ScopedService.h"
+#include "foundation/UserDefaults.h"
+
+#include "support/MainLoop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LaunchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"QYPrefLastOpenDocumentURL", "RecentLibraries", "FirstLaunchCheck"})
+            UserDefaults::standard().removeObject(QString::fromLatin1(key));
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    // The program's launch, up to the first window.
+    struct Launched
+    {
+        QYAppDelegate delegate;
+        AppServices services{delegate, delegate};
+        explicit Launched(bool launch = true)
+        {
+            if (!launch)
+                return;
+            delegate.applicationWillFinishLaunching();
+            delegate.applicationDidFinishLaunching(CommandLine{});
+        }
+    };
+
+    QString makeLibrary(const QString& name)
+    {
+        const QString package = folder.filePath(name);
+        StateCreate state;
+        state.currency = QStringLiteral("EUR");
+        EXPECT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
+        return package;
+    }
+
+    static LibraryWindow* libraryWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<LibraryWindow*>(widget); window && window->isVisible())
+                return window;
+        return nullptr;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(LaunchTest, TheClientIdIsMadeOnceAndKept)
+{
+    UserDefaults::standard().removeObject(QStringLiteral("cid"));
+    {
+        ProcessContextSetup first;
+    }
+    const QString cid = UserDefaults::standard().stringForKey(QStringLiteral("cid"));
+    EXPECT_EQ(cid.size(), 26);
+    {
+        ProcessContextSetup second;
+    }
+    EXPECT_EQ(UserDefaults::standard().stringForKey(QStringLiteral("cid")), cid);
+    EXPECT_TRUE(Context::current()->info().sharedAppId.endsWith(QStringLiteral(".tabrino")));
+    EXPECT_TRUE(Context::current()->info().sharedCompanyId.endsWith(QStringLiteral(".quenby")));
+}
+
+TEST_F(LaunchTest, WithoutALibraryTheFirstLaunchWindowAndUntitledRequestsOnlyAfterSetUp)
+{
+    Launched app(false);
+    EXPECT_FALSE(app.delegate.applicationShouldOpenUntitledFile());
+    EXPECT_FALSE(app.delegate.fleWindow());
+    app.delegate.applicationWillFinishLaunching();
+    app.delegate.applicationDidFinishLaunching(CommandLine{});
+    ASSERT_TRUE(app.delegate.fleWindow());
+    EXPECT_TRUE(app.delegate.fleWindow()->isVisible());
+    EXPECT_TRUE(app.delegate.applicationShouldOpenUntitledFile());
+    EXPECT_FALSE(app.delegate.documentController().currentDocument());
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("FirstLaunchCheck")));
+}
+
+TEST_F(LaunchTest, TheLastLibraryOpensAgainAndItsEditsAreSavedOnQuitting)
+{
+    const QString package = makeLibrary(QStringLiteral("Books.papyrant"));
+    QString uid;
+    {
+        Launched app;
+        app.delegate.openDocumentAtUrl(package);
+        auto library = app.delegate.documentController().currentDocument();
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+        DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+        document->setValue(QStringLiteral("title"), QStringLiteral("typed, not saved"));
+        uid = document->uid();
+        library->updateChangeCount();
+        app.delegate.applicationShouldTerminate();
+        EXPECT_FALSE(QYTabrinoLibrary::currentLibraryQuietly());
+    }
+    Launched again;
+    auto library = again.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(QDir(library->fileURL()).absolutePath(), QDir(package).absolutePath());
+    EXPECT_TRUE(BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid));
+    EXPECT_FALSE(again.delegate.fleWindow() && again.delegate.fleWindow()->isVisible());
+}
+
+TEST_F(LaunchTest, ALastLibraryThatWasDeletedLeavesTheFirstLaunchWindow)
+{
+    const QString package = makeLibrary(QStringLiteral("Gone.papyrant"));
+    UserDefaults::standard().setValue(QStringLiteral("QYPrefLastOpenDocumentURL"),
+                                      QUrl::fromLocalFile(package).toString());
+    ASSERT_TRUE(QDir(package).removeRecursively());
+    Launched app;
+    ASSERT_TRUE(app.delegate.fleWindow());
+    EXPECT_TRUE(app.delegate.fleWindow()->isVisible());
+    EXPECT_EQ(QUrl(UserDefaults::standard().stringForKey(QStringLiteral("QYPrefLastOpenDocumentURL"))).toLocalFile(),
+              package);
+}
+
+class RecordingAlerts : public ErrorAlertPresenter
+{
+public:
+    void showErrorAlert(const UserError& error) override { messages << error.message; }
+    QStringList messages;
+};
+
+TEST_F(LaunchTest, ALibraryAskedForThatDoesNotOpenSaysSo)
+{
+    Launched app(false);
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ScopedService<ErrorAlertPresenter> quiet(alerts);
+    Localization::installTable({{QStringLiteral("open.failed"), QStringLiteral("cannot open %@")}});
+    CommandLine line;
+    line.library = folder.filePath(QStringLiteral("Missing.papyrant"));
+    app.delegate.applicationWillFinishLaunching();
+    app.delegate.applicationDidFinishLaunching(line);
+    EXPECT_FALSE(app.delegate.documentController().currentDocument());
+    ASSERT_EQ(alerts->messages.size(), 1);
+    EXPECT_EQ(alerts->messages.first(), QStringLiteral("cannot open Missing.papyrant"));
+    Localization::installTable({});
+    ASSERT_TRUE(app.delegate.fleWindow());
+    EXPECT_TRUE(app.delegate.fleWindow()->isVisible());
+}
+
+TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
+{
+    const QString package = makeLibrary(QStringLiteral("Books.papyrant"));
+    const QString pdf = folder.filePath(QStringLiteral("Rechnung.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n%%EOF\n");
+    file.close();
+    CommandLine line;
+    line.items = {QUrl::fromLocalFile(package), QUrl::fromLocalFile(pdf)};
+    Launched app(false);
+    app.delegate.applicationWillFinishLaunching();
+    app.delegate.applicationDidFinishLaunching(line);
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            return library->moc()->zqCount(QStringLiteral("DocumentSchema"),
+                                           Predicate::parse(QStringLiteral("title == \"Rechnung\"")))
+                   == 1;
+        },
+        20000));
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "AppLibraryFixture.h"
+
+#include "app/LibraryActions.h"
+
+#include "model/ContactSchema.h"
+
+#include "foundation/Notifications.h"
+
+namespace {
+
+using apptest::AppLibraryFixture;
+
+class LibraryActionsTest : public AppLibraryFixture
+{
+};
+
+TEST_F(LibraryActionsTest, SearchTermsAreAppended)
+{
+    LibraryActions actions(library);
+    actions.doAddSearchTerm(QStringLiteral("abc"));
+    EXPECT_EQ(library->searchString(), QStringLiteral("abc"));
+    actions.doAddSearchTerm(QStringLiteral("def"));
+    EXPECT_EQ(library->searchString(), QStringLiteral("abc def"));
+}
+
+TEST_F(LibraryActionsTest, ANewEntryIsDatedSavedAndSelected)
+{
+    QString selected;
+    const int token = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldSelectDocumentByUID, nullptr, [&](const Notification& n) { selected = n.value.toString(); });
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    LibraryActions actions(library);
+    const QString uid = actions.doNewEntry();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_FALSE(uid.isEmpty());
+    EXPECT_EQ(selected, uid);
+    DocumentSchema* document = BaseSchema::zqGetRecord<DocumentSchema>(moc(), uid);
+    ASSERT_TRUE(document);
+    EXPECT_GE(document->dateValue(QStringLiteral("date")), before);
+    EXPECT_GE(document->dateValue(QStringLiteral("importGroupDate")), before);
+    EXPECT_EQ(document->flagValue(QStringLiteral("busy")), false);
+    EXPECT_FALSE(moc()->hasChanges());
+}
+
+TEST_F(LibraryActionsTest, EmptyingTheTrashDeletesOnlyWhatIsInIt)
+{
+    addDocument({QStringLiteral("kept"), {}, {}, false, false, false, false});
+    addDocument({QStringLiteral("trashed"), {}, {}, false, false, true, false});
+    LibraryActions actions(library);
+    EXPECT_EQ(actions.trashCount(), 1);
+    actions.doTrashDeletePermanentlyAll(false); // cancelled
+    EXPECT_EQ(actions.trashCount(), 1);
+    actions.doTrashDeletePermanentlyAll(true);
+    EXPECT_EQ(actions.trashCount(), 0);
+    EXPECT_EQ(moc()->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("deleted_ == TRUE"))),
+              1);
+    EXPECT_FALSE(library->hasUnsavedChanges());
+}
+
+TEST_F(LibraryActionsTest, TheDescriptionCountsEveryRecord)
+{
+    addDocument({QStringLiteral("a"), {}, {}, false, false, false, false});
+    addDocument({QStringLiteral("b"), {}, {}, false, false, false, false});
+    addDocument({QStringLiteral("c"), {}, {}, false, false, false, true});
+    BaseSchema::zqCreateRecord<ContactSchema>(moc(), {}, QStringLiteral("Ada"));
+    BaseSchema::zqCreateRecord<ContactSchema>(moc(), {}, QStringLiteral("Bob"));
+    BaseSchema::zqCreateRecord<TagSchema>(moc(), {}, QStringLiteral("t"));
+    ASSERT_TRUE(moc()->zqSaveAndHandleError());
+    EXPECT_EQ(LibraryActions(library).description(),
+              QStringLiteral("<QYTabrinoLibrary docs=3 contacts=2 categories=0 tags=1>"));
+    EXPECT_EQ(LibraryActions(nullptr).description(), QStringLiteral("<QYTabrinoLibrary>"));
+}
+
+} // namespace

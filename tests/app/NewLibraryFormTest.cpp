@@ -1,0 +1,117 @@
+#include "app/NewLibraryForm.h"
+#include "app/NewLibraryFormModel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NewLibraryFormTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    static StateCreate stateIn(QLocale::Language language, QLocale::Territory territory)
+    {
+        QLocale::setDefault(QLocale(language, territory));
+        return StateCreate::makeDefault();
+    }
+};
+
+TEST_F(NewLibraryFormTest, StartsWithTheLocalesCurrencyAndRatesInOrder)
+{
+    NewLibraryFormModel german(stateIn(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(german.currency(), QStringLiteral("EUR"));
+    EXPECT_EQ(german.chipKeys(), (QStringList{QStringLiteral("7"), QStringLiteral("19")}));
+    EXPECT_EQ(german.chipText(QStringLiteral("7")), QStringLiteral("7\u2009%"));
+
+    NewLibraryFormModel american(stateIn(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(american.currency(), QStringLiteral("USD"));
+    EXPECT_TRUE(american.chipKeys().isEmpty());
+}
+
+TEST_F(NewLibraryFormTest, TypedRates)
+{
+    struct Case
+    {
+        QString typed;
+        bool taken;
+        QString key;
+    } cases[] = {
+        {QStringLiteral("7,5"), true, QStringLiteral("7.5")},
+        {QStringLiteral("7.5%"), true, QStringLiteral("7.5")},
+        {QStringLiteral("100"), true, QStringLiteral("100")},
+        {QStringLiteral("0"), false, {}},
+        {QStringLiteral("-5"), false, {}},
+        {QStringLiteral("100.5"), false, {}},
+        {QStringLiteral("abc"), false, {}},
+    };
+    for (const Case& c : cases) {
+        StateCreate empty;
+        empty.currency = QStringLiteral("EUR");
+        NewLibraryFormModel model(empty);
+        model.setNewTaxRate(c.typed);
+        EXPECT_EQ(model.addTaxRate(), c.taken) << c.typed.toStdString();
+        if (c.taken) {
+            EXPECT_EQ(model.chipKeys(), QStringList{c.key});
+            EXPECT_TRUE(model.hintVisible());
+        } else {
+            EXPECT_EQ(model.newTaxRate(), c.typed); // stays for correction
+            EXPECT_TRUE(model.chipKeys().isEmpty());
+        }
+    }
+}
+
+TEST_F(NewLibraryFormTest, ARateTypedAgainReplacesItsChip)
+{
+    NewLibraryFormModel model(stateIn(QLocale::German, QLocale::Germany));
+    model.setNewTaxRate(QStringLiteral("19"));
+    EXPECT_TRUE(model.addTaxRate());
+    EXPECT_EQ(model.chipKeys().size(), 2);
+    EXPECT_TRUE(model.newTaxRate().isEmpty());
+    model.removeRate(QStringLiteral("7"));
+    model.removeRate(QStringLiteral("19"));
+    EXPECT_TRUE(model.state().taxRates.isEmpty());
+}
+
+TEST_F(NewLibraryFormTest, TheFormShowsAndEditsTheState)
+{
+    NewLibraryForm form(nullptr, stateIn(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(form.currencyPicker()->currentData().toString(), QStringLiteral("EUR"));
+    EXPECT_EQ(form.chipTexts(), (QStringList{QStringLiteral("7\u2009%"), QStringLiteral("19\u2009%")}));
+    QTest::keyClicks(form.addField(), QStringLiteral("16"));
+    QTest::keyClick(form.addField(), Qt::Key_Return);
+    EXPECT_EQ(form.chipTexts(),
+              (QStringList{QStringLiteral("7\u2009%"), QStringLiteral("16\u2009%"), QStringLiteral("19\u2009%")}));
+    EXPECT_TRUE(form.addField()->text().isEmpty());
+    form.currencyPicker()->setCurrentIndex(form.currencyPicker()->findData(QStringLiteral("CHF")));
+    emit form.currencyPicker()->activated(form.currencyPicker()->currentIndex());
+    EXPECT_EQ(form.model().currency(), QStringLiteral("CHF"));
+}
+
+// A picture of the form in the build folder, for people to look at.
+TEST_F(NewLibraryFormTest, Screenshot)
+{
+    NewLibraryForm form(nullptr, stateIn(QLocale::German, QLocale::Germany));
+    form.resize(420, form.sizeHint().height());
+    form.show();
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots"));
+    EXPECT_TRUE(form.grab().save(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots/new-library-form.png")));
+}
+
+TEST_F(NewLibraryFormTest, ACurrencyOutsideTheListStaysChosen)
+{
+    StateCreate state;
+    state.currency = QStringLiteral("XYZ");
+    NewLibraryForm form(nullptr, state);
+    EXPECT_EQ(form.currencyPicker()->currentIndex(), -1);
+    EXPECT_EQ(form.model().currency(), QStringLiteral("XYZ"));
+}
+
+} // namespace

@@ -1,0 +1,222 @@
+#include "app/OutsideRequests.h"
+#include "app/ImportPackage.h"
+#include "app/OutsideUrl.h"
+
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the routing asks for; openings report back at once unless refused.
+class RecordingTarget : public OutsideRequestTarget
+{
+public:
+    void openLibrary(const QString& path, bool display, std::function<void()> reportedBack) override
+    {
+        calls << QStringLiteral("open %1 display=%2").arg(QFileInfo(path).fileName()).arg(display);
+        if (!refuseOpenings)
+            queued << reportedBack;
+    }
+    void openDefaultLibrary(bool display, std::function<void()> block) override
+    {
+        calls << QStringLiteral("default display=%1").arg(display);
+        if (hasDefault)
+            block();
+    }
+    bool hasCurrentLibrary() const override { return true; }
+    void importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session) override
+    {
+        QStringList names;
+        for (const QUrl& url : urls)
+            names << (url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toString());
+        calls << QStringLiteral("import ") + names.join(QLatin1Char(','));
+        lastSession = session;
+    }
+    void importPdfData(const QByteArray& pdf) override { calls << QStringLiteral("import data %1").arg(pdf.size()); }
+    void showSupportForm(const QString& threadId) override { calls << QStringLiteral("support ") + threadId; }
+    bool confirmLinkImport(qsizetype) override { return confirm; }
+    void queueOnMain(std::function<void()> work) override { queued << work; }
+
+    // Runs what was queued, as the main loop would.
+    void drain()
+    {
+        while (!queued.isEmpty())
+            queued.takeFirst()();
+    }
+
+    QStringList calls;
+    QList<std::function<void()>> queued;
+    ImportSessionOptions lastSession;
+    bool refuseOpenings = false;
+    bool hasDefault = true;
+    bool confirm = true;
+};
+
+class OutsideRequestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* name : {"A.papyrant", "B.papyrant"})
+            QDir().mkpath(path(QString::fromLatin1(name)));
+        for (const char* name : {"a.pdf", "b.pdf"})
+            write(path(QString::fromLatin1(name)), "%PDF-1.4\n");
+    }
+
+    QString path(const QString& name) const { return root.filePath(name); }
+    static void write(const QString& file, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString makePackage(const QString& name, const QByteArray& info, int files)
+    {
+        const QString package = path(name);
+        QDir().mkpath(package + QStringLiteral("/Files"));
+        if (!info.isEmpty())
+            write(package + QStringLiteral("/Info.plist"), info);
+        for (int i = 0; i < files; ++i)
+            write(package + QStringLiteral("/Files/f%1.pdf").arg(i), "%PDF-1.4\n");
+        return package;
+    }
+
+    QTemporaryDir root;
+    RecordingTarget target;
+    OutsideRequests requests{target};
+};
+
+TEST_F(OutsideRequestsTest, FilesAreSortedIntoLibrariesAndItems)
+{
+    struct Case
+    {
+        QStringList names;
+        QStringList expected;
+    } cases[] = {
+        {{QStringLiteral("A.papyrant"), QStringLiteral("B.papyrant")}, {QStringLiteral("open B.papyrant display=1")}},
+        {{QStringLiteral("A.papyrant"), QStringLiteral("a.pdf"), QStringLiteral("b.pdf")},
+         {QStringLiteral("open A.papyrant display=1"), QStringLiteral("default display=1"),
+          QStringLiteral("import a.pdf,b.pdf")}},
+        {{QStringLiteral("a.pdf")}, {QStringLiteral("default display=1"), QStringLiteral("import a.pdf")}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        target.calls.clear();
+        QStringList paths;
+        for (const QString& name : c.names)
+            paths << path(name);
+        requests.openFiles(paths);
+        target.drain();
+        EXPECT_EQ(target.calls, c.expected) << c.names.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(OutsideRequestsTest, ARefusedOpeningImportsNothing)
+{
+    target.refuseOpenings = true;
+    requests.openFiles({path(QStringLiteral("A.papyrant")), path(QStringLiteral("a.pdf"))});
+    target.drain();
+    EXPECT_EQ(target.calls, QStringList{QStringLiteral("open A.papyrant display=1")});
+}
+
+TEST_F(OutsideRequestsTest, OnlyTheFirstOwnSchemeUrlIsHandled)
+{
+    requests.openURLs({QUrl::fromLocalFile(path(QStringLiteral("a.pdf"))),
+                       QUrl(QStringLiteral("tabrino://support?threadId=abc-12")),
+                       QUrl(QStringLiteral("papyrant://support?threadId=second"))});
+    target.drain();
+    EXPECT_EQ(target.calls, QStringList{QStringLiteral("support abc-12")});
+}
+
+TEST_F(OutsideRequestsTest, LinkImportsAreCheckedAndConfirmed)
+{
+    const QByteArray pdf("%PDF-1.7\n%%EOF\n");
+    const QString good =
+        QStringLiteral("tabrino://import?content=") + QString::fromLatin1(pdf.toBase64(QByteArray::Base64UrlEncoding));
+    requests.openURLs({QUrl(good)});
+    target.drain();
+    EXPECT_EQ(target.calls,
+              (QStringList{QStringLiteral("default display=1"), QStringLiteral("import data %1").arg(pdf.size())}));
+
+    target.calls.clear();
+    target.confirm = false;
+    requests.openURLs({QUrl(good)});
+    EXPECT_TRUE(target.calls.isEmpty());
+
+    target.confirm = true;
+    testsupport::LogCapture log;
+    struct Refusal
+    {
+        QString url;
+        QString reason;
+    } refusals[] = {
+        {QStringLiteral("tabrino://import"), QStringLiteral("without \"content\"")},
+        {QStringLiteral("tabrino://import?content=%%%"), QStringLiteral("not base64")},
+        {QStringLiteral("tabrino://import?content=") + QString::fromLatin1(QByteArray("<html>").toBase64()),
+         QStringLiteral("not a PDF")},
+        {QStringLiteral("tabrino://support?threadId=../../x"), QStringLiteral("not a plain identifier")},
+        {QStringLiteral("tabrino-sync://delete-everything"), QStringLiteral("is not served")},
+    };
+    for (const Refusal& r : refusals) {
+        target.calls.clear();
+        requests.openURLs({QUrl(r.url)});
+        EXPECT_TRUE(target.calls.isEmpty()) << r.url.toStdString();
+        EXPECT_TRUE(log.contains(r.reason)) << r.url.toStdString();
+    }
+    // Scheme names are compared whole.
+    EXPECT_EQ(OutsideUrl::parse(QUrl(QStringLiteral("tabrinos://support"))).kind, OutsideUrl::Kind::NotOwnScheme);
+}
+
+TEST_F(OutsideRequestsTest, ImportPackagesGiveTheirWebAddressesAndFiles)
+{
+    const QByteArray info = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>note</key><string>from the phone</string>
+  <key>urls</key><array><string>https://example.org/one.pdf</string><string>https://example.org/two.pdf</string>
+  <string>file:///etc/passwd</string></array>
+  <key>items</key><array/>
+</dict></plist>)";
+    const QString package = makePackage(QStringLiteral("x.tabrino-package"), info, 3);
+    // A link inside Files that points out of the package is not taken.
+    QFile::link(path(QStringLiteral("a.pdf")), package + QStringLiteral("/Files/outside.pdf"));
+
+    requests.openFiles({package});
+    target.drain();
+    EXPECT_EQ(
+        target.calls,
+        (QStringList{
+            QStringLiteral("default display=0"),
+            QStringLiteral("import https://example.org/one.pdf,https://example.org/two.pdf,f0.pdf,f1.pdf,f2.pdf")}));
+    EXPECT_EQ(target.lastSession.notes, QStringLiteral("from the phone"));
+
+    target.calls.clear();
+    requests.openFiles({makePackage(QStringLiteral("y.tabrino-package"), {}, 2)});
+    target.drain();
+    EXPECT_EQ(target.calls.last(), QStringLiteral("import f0.pdf,f1.pdf"));
+}
+
+TEST_F(OutsideRequestsTest, MoveAfterImportOnlyForTemporaryFiles)
+{
+    QTemporaryDir temp; // below the system's temporary folder
+    const QString inTemp = temp.filePath(QStringLiteral("TabrinoMove-scan.pdf"));
+    write(inTemp, "%PDF-1.4\n");
+    const QString elsewhere = path(QStringLiteral("TabrinoMove-mine.pdf"));
+    write(elsewhere, "%PDF-1.4\n");
+    EXPECT_TRUE(OutsideRequests::isMoveAfterImportFile(inTemp, QDir::tempPath()));
+    EXPECT_FALSE(OutsideRequests::isMoveAfterImportFile(elsewhere, temp.path()));
+    EXPECT_FALSE(OutsideRequests::isMoveAfterImportFile(path(QStringLiteral("a.pdf")), QDir::tempPath()));
+
+    requests.openFiles({inTemp});
+    target.drain();
+    EXPECT_EQ(target.calls.first(), QStringLiteral("default display=0"));
+    EXPECT_TRUE(target.lastSession.deleteAfterImport.contains(inTemp));
+}
+
+} // namespace

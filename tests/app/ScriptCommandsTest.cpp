@@ -1,0 +1,207 @@
+#include "AppLibraryFixture.h"
+
+#include "app/ExportCommand.h"
+#include "app/ImportCommand.h"
+#include "app/ShellImport.h"
+#include "app/XmlPropertyList.h"
+
+#include "foundation/JsonReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+using apptest::AppLibraryFixture;
+
+QStringList titles(const ScriptCommandResult& result)
+{
+    const auto parsed = parseJson(result.text.toUtf8());
+    QStringList list;
+    if (!parsed)
+        return {QStringLiteral("<not JSON>")};
+    for (const QVariant& item : parsed->toMap().value(QStringLiteral("items")).toList())
+        list << item.toMap().value(QStringLiteral("title")).toString();
+    list.sort();
+    return list;
+}
+
+class ExportCommandTest : public AppLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppLibraryFixture::SetUp();
+        addDocument({QStringLiteral("open"), day(2024, 3, 1), {}, false, false, false, false});
+        addDocument({QStringLiteral("paid early"), day(2024, 1, 10), day(2024, 2, 1), true, false, false, false});
+        addDocument({QStringLiteral("paid late"), day(2024, 6, 10), day(2024, 7, 1), false, true, false, false});
+        addDocument({QStringLiteral("in trash"), day(2024, 6, 10), day(2024, 7, 1), false, false, true, false});
+        addDocument({QStringLiteral("deleted"), day(2024, 6, 10), day(2024, 7, 1), false, false, false, true});
+    }
+};
+
+TEST_F(ExportCommandTest, FiltersDocumentsAsAsked)
+{
+    struct Case
+    {
+        QVariantMap arguments;
+        QStringList expected;
+    } cases[] = {
+        {{}, {QStringLiteral("open"), QStringLiteral("paid early"), QStringLiteral("paid late")}},
+        {{{QStringLiteral("paid"), true}}, {QStringLiteral("paid early"), QStringLiteral("paid late")}},
+        {{{QStringLiteral("confirmed"), true}}, {QStringLiteral("paid early")}},
+        {{{QStringLiteral("mark"), true}}, {QStringLiteral("paid late")}},
+        // paid and from: a payment date and a document date on or after the bound
+        {{{QStringLiteral("paid"), true}, {QStringLiteral("from"), QStringLiteral("2024-03-01")}},
+         {QStringLiteral("paid late")}},
+        // the bounds are inclusive
+        {{{QStringLiteral("from"), QStringLiteral("2024-03-01T12:00:00Z")},
+          {QStringLiteral("to"), QStringLiteral("2024-03-01T12:00:00Z")}},
+         {QStringLiteral("open")}},
+        {{{QStringLiteral("dateType"), QStringLiteral("paymentDate")},
+          {QStringLiteral("from"), QStringLiteral("2024-01-15")},
+          {QStringLiteral("to"), QStringLiteral("2024-03-01")}},
+         {QStringLiteral("paid early")}},
+    };
+    for (const Case& c : cases) {
+        const ScriptCommandResult result = ExportCommand::perform(c.arguments, moc());
+        ASSERT_TRUE(result.ok) << result.text.toStdString();
+        EXPECT_EQ(titles(result), c.expected) << result.text.toStdString();
+        EXPECT_FALSE(parseJson(result.text.toUtf8())->toMap().contains(QStringLiteral("type")));
+    }
+}
+
+TEST_F(ExportCommandTest, TagsCarryTheirTypeAndIncludeDeletedOnes)
+{
+    TagSchema* kept = BaseSchema::zqCreateRecord<TagSchema>(moc(), {}, QStringLiteral("travel"));
+    TagSchema* gone = BaseSchema::zqCreateRecord<TagSchema>(moc(), {}, QStringLiteral("old"));
+    ASSERT_TRUE(kept && gone);
+    gone->setZqIsDeleted(true);
+    ASSERT_TRUE(moc()->zqSaveAndHandleError());
+    const ScriptCommandResult result = ExportCommand::perform({{QString(), QStringLiteral("TagSchema")}}, moc());
+    ASSERT_TRUE(result.ok);
+    const QVariantMap output = parseJson(result.text.toUtf8())->toMap();
+    EXPECT_EQ(output.value(QStringLiteral("type")).toString(), QStringLiteral("tags"));
+    EXPECT_EQ(output.value(QStringLiteral("items")).toList().size(), 2);
+}
+
+// Names and values from outside reach the store only after they were checked.
+TEST_F(ExportCommandTest, RefusesNamesAndValuesItDoesNotKnow)
+{
+    const QVariantMap cases[] = {
+        {{QString(), QStringLiteral("SettingsSchema")}},
+        {{QString(), QStringLiteral("DocumentSchema; DROP TABLE DocumentSchema")}},
+        {{QStringLiteral("dateType"), QStringLiteral("title")}},
+        {{QStringLiteral("dateType"), QStringLiteral("date) OR (1=1")},
+         {QStringLiteral("from"), QStringLiteral("2024-01-01")}},
+        {{QStringLiteral("from"), QStringLiteral("yesterday")}},
+        {{QStringLiteral("to"), QStringLiteral("2024-13-45")}},
+        {{QStringLiteral("file"), QStringLiteral("relative/out.json")}},
+    };
+    for (const QVariantMap& arguments : cases) {
+        const ScriptCommandResult result = ExportCommand::perform(arguments, moc());
+        EXPECT_FALSE(result.ok) << QStringList(arguments.keys()).join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_EQ(titles(ExportCommand::perform({}, moc())).size(), 3); // the store is untouched
+    EXPECT_FALSE(ExportCommand::perform({}, nullptr).ok);
+}
+
+TEST_F(ExportCommandTest, WritesThePropertyListItAnswers)
+{
+    const QString file = root.filePath(QStringLiteral("out.plist"));
+    const ScriptCommandResult result =
+        ExportCommand::perform({{QStringLiteral("format"), QStringLiteral("plist")},
+                                {QStringLiteral("file"), QUrl::fromLocalFile(file).toString()}},
+                               moc());
+    ASSERT_TRUE(result.ok) << result.text.toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(QString::fromUtf8(bytes), result.text);
+    const auto plist = XmlPropertyList::parse(bytes);
+    ASSERT_TRUE(plist);
+    EXPECT_EQ(plist->toMap().value(QStringLiteral("items")).toList().size(), 3);
+}
+
+TEST_F(ExportCommandTest, AFileThatCannotBeWrittenIsAFailure)
+{
+    const ScriptCommandResult result = ExportCommand::perform(
+        {{QStringLiteral("file"), root.filePath(QStringLiteral("missing/folder/out.json"))}}, moc());
+    EXPECT_FALSE(result.ok);
+}
+
+class RecordingImport : public ShellImport
+{
+public:
+    int importUrls(const QList<QUrl>& list, const ImportSessionOptions& session) override
+    {
+        urls << list;
+        notify = session.userNotify;
+        return int(list.size());
+    }
+    int importData(const QByteArray& data, const QString& type, const ImportSessionOptions&) override
+    {
+        datas << data;
+        utis << type;
+        return 1;
+    }
+    int importJson(const QVariant& value, const ImportSessionOptions&) override
+    {
+        json << value;
+        return int(value.toList().size());
+    }
+    QList<QUrl> urls;
+    QList<QByteArray> datas;
+    QStringList utis;
+    QVariantList json;
+    bool notify = false;
+};
+
+TEST(ImportCommandTest, QueuesWhatThePayloadNames)
+{
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("a.pdf"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+
+    RecordingImport import;
+    EXPECT_TRUE(
+        ImportCommand::perform({{QString(), pdf}, {QStringLiteral("type"), QStringLiteral("path")}}, &import).ok);
+    EXPECT_TRUE(ImportCommand::perform({{QString(), QStringLiteral("https://example.org/r.pdf")}}, &import).ok);
+    EXPECT_TRUE(ImportCommand::perform({{QString(), QStringLiteral("[{\"title\":\"a\"},{\"title\":\"b\"}]")},
+                                        {QStringLiteral("type"), QStringLiteral("json")}},
+                                       &import)
+                    .ok);
+    EXPECT_TRUE(ImportCommand::perform({{QString(), QStringLiteral("Subject: x\n\nbody")},
+                                        {QStringLiteral("type"), QStringLiteral("mail")}},
+                                       &import)
+                    .ok);
+    ASSERT_EQ(import.urls.size(), 2);
+    EXPECT_EQ(import.urls.first(), QUrl::fromLocalFile(pdf));
+    EXPECT_TRUE(import.notify);
+    EXPECT_EQ(import.json.first().toList().size(), 2);
+    EXPECT_EQ(import.utis, QStringList{QStringLiteral("com.apple.mail.email")});
+}
+
+TEST(ImportCommandTest, SaysWhyNothingWasQueued)
+{
+    QTemporaryDir folder;
+    RecordingImport import;
+    const QVariantMap cases[] = {
+        {},
+        {{QString(), folder.path()}, {QStringLiteral("type"), QStringLiteral("path")}},
+        {{QString(), folder.filePath(QStringLiteral("missing.pdf"))}, {QStringLiteral("type"), QStringLiteral("path")}},
+        {{QString(), QStringLiteral("not a url")}},
+        {{QString(), QStringLiteral("{broken")}, {QStringLiteral("type"), QStringLiteral("json")}},
+        {{QString(), QStringLiteral("x")}, {QStringLiteral("type"), QStringLiteral("shell")}},
+    };
+    for (const QVariantMap& arguments : cases)
+        EXPECT_FALSE(ImportCommand::perform(arguments, &import).ok);
+    EXPECT_TRUE(import.urls.isEmpty());
+    EXPECT_FALSE(ImportCommand::perform({{QString(), QStringLiteral("https://example.org/")}}, nullptr).ok);
+}
+
+} // namespace

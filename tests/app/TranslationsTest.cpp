@@ -1,0 +1,70 @@
+// Every text the shell looks up has an English and a German entry.
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QHash<QString, QString> readTs(const QString& path)
+{
+    QHash<QString, QString> entries;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation"))
+            entries.insert(source, xml.readElementText());
+    }
+    EXPECT_FALSE(xml.hasError()) << path.toStdString();
+    return entries;
+}
+
+QSet<QString> keysUsedByTheShell()
+{
+    // lc(QStringLiteral("key")) and lc(c ? QStringLiteral("a") : QStringLiteral("b"))
+    static const QRegularExpression direct(QStringLiteral(R"re(\blc\(QStringLiteral\("((?:[^"\\]|\\.)*)"\)\))re"));
+    static const QRegularExpression choice(
+        QStringLiteral(R"re(\blc\([^;]*?\?\s*QStringLiteral\("([^"]*)"\)\s*:\s*QStringLiteral\("([^"]*)"\)\))re"));
+    QSet<QString> keys;
+    QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR "/src/app"), {QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const auto& match : direct.globalMatch(text))
+            keys.insert(match.captured(1).replace(QStringLiteral("\\u2009"), QStringLiteral("\u2009")));
+        for (const auto& match : choice.globalMatch(text))
+            keys << match.captured(1) << match.captured(2);
+    }
+    return keys;
+}
+
+TEST(TranslationsTest, EveryKeyHasAnEnglishAndAGermanText)
+{
+    const QSet<QString> keys = keysUsedByTheShell();
+    ASSERT_GT(keys.size(), 100);
+    for (const char* language : {"en", "de"}) {
+        const auto table = readTs(
+            QStringLiteral(PAPYRANT_SOURCE_DIR "/resources/translations/papyrant_%1.ts").arg(QLatin1String(language)));
+        for (const QString& key : keys) {
+            EXPECT_TRUE(table.contains(key)) << language << ": " << key.toStdString();
+            EXPECT_FALSE(table.value(key).isEmpty()) << language << ": " << key.toStdString();
+            EXPECT_FALSE(table.value(key).contains(QStringLiteral("...")))
+                << "an ellipsis is one character: " << key.toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "app/Updater.h"
+#include "app/AppDefaults.h"
+
+#include "foundation/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fetch
+{
+    QUrl feed;
+    bool userInitiated = false;
+};
+
+class UpdaterTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Updater> make(const QString& version, const QString& host = QStringLiteral("updates.example"))
+    {
+        Updater::Environment e;
+        e.bundle = {QStringLiteral("de.quenby.Papyrant"), version, QStringLiteral("812"), QStringLiteral("Papyrant")};
+        e.host = host;
+        e.osVersion = QStringLiteral("6.1.0");
+        e.languages = languages;
+        e.localeName = QStringLiteral("de_DE");
+        e.region = region;
+        e.model = QStringLiteral("ThinkPad");
+        e.userId = QStringLiteral("u123");
+        return std::make_unique<Updater>(
+            defaults, e, [this](const QUrl& feed, const QString&, const Updater::Parameters&, bool user) {
+                fetches.append({feed, user});
+            });
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.ini"))};
+    QStringList languages{QStringLiteral("de-DE"), QStringLiteral("en")};
+    QString region = QStringLiteral("DE");
+    QList<Fetch> fetches;
+};
+
+const QUrl stable(QStringLiteral("https://updates.example/updater-macos2"));
+const QUrl beta(QStringLiteral("https://updates.example/updater-macos2-beta"));
+
+TEST_F(UpdaterTest, ABetaVersionReadsTheBetaFeedMoreOften)
+{
+    auto updater = make(QStringLiteral("3.0b2"));
+    EXPECT_TRUE(updater->isBeta());
+    EXPECT_EQ(updater->feedURL(), beta);
+    EXPECT_EQ(updater->checkIntervalSeconds(), 60);
+    updater->zqCheckForUpdates(); // a beta build stays on the beta feed
+    EXPECT_EQ(updater->feedURL(), beta);
+    EXPECT_EQ(updater->userAgent(), QStringLiteral("de.quenby.Papyrant@3.0b2+812"));
+}
+
+TEST_F(UpdaterTest, ABetaCheckKeepsTheBetaFeedUntilAStableCheck)
+{
+    auto updater = make(QStringLiteral("3.0"));
+    EXPECT_FALSE(updater->isBeta());
+    EXPECT_EQ(updater->feedURL(), stable);
+    EXPECT_EQ(updater->checkIntervalSeconds(), 240);
+    updater->zqCheckForBetaUpdates();
+    updater->checkInBackground();
+    EXPECT_EQ(fetches.last().feed, beta);
+    EXPECT_FALSE(fetches.last().userInitiated);
+    updater->zqCheckForUpdates();
+    EXPECT_EQ(fetches.last().feed, stable);
+    EXPECT_TRUE(fetches.last().userInitiated);
+
+    defaults.setValue(QStringLiteral("Beta"), true);
+    EXPECT_TRUE(updater->isBeta());
+    EXPECT_EQ(updater->feedURL(), beta);
+}
+
+TEST_F(UpdaterTest, FeedParametersInTheirOrderWithFallbacks)
+{
+    languages.clear();
+    region.clear();
+    auto updater = make(QString());
+    QStringList keys;
+    for (const auto& [key, value] : updater->feedParameters())
+        keys << key;
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("rn"), QStringLiteral("os"), QStringLiteral("lang"),
+                                 QStringLiteral("locale"), QStringLiteral("regio"), QStringLiteral("model"),
+                                 QStringLiteral("version"), QStringLiteral("build"), QStringLiteral("aid")}));
+    const auto params = updater->feedParameters();
+    EXPECT_EQ(params.at(2).second, QStringLiteral("en"));
+    EXPECT_EQ(params.at(4).second, QStringLiteral("XX"));
+    EXPECT_EQ(params.at(6).second, QStringLiteral("0.0"));
+
+    defaults.setValue(QStringLiteral("cid"), QStringLiteral("c0ffee"));
+    EXPECT_EQ(updater->feedParameters().at(8),
+              (QPair<QString, QString>{QStringLiteral("cid"), QStringLiteral("c0ffee")}));
+    EXPECT_EQ(updater->feedParameters().size(), 10);
+}
+
+TEST_F(UpdaterTest, WithoutAHostNothingIsAsked)
+{
+    auto updater = make(QStringLiteral("3.0"), QString());
+    updater->start();
+    updater->zqCheckForUpdates();
+    EXPECT_TRUE(fetches.isEmpty());
+}
+
+TEST(AppDefaultsTest, BetaIsRegisteredOnlyForBetaVersions)
+{
+    EXPECT_TRUE(AppDefaults::registeredDefaults(QStringLiteral("2.4b3")).value(QStringLiteral("Beta")).toBool());
+    EXPECT_FALSE(AppDefaults::registeredDefaults(QStringLiteral("2.4")).contains(QStringLiteral("Beta")));
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("d.ini")));
+    AppDefaults::registerDefaults(defaults, QStringLiteral("2.4"));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("recoPages")), 3);
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("Beta")));
+}
+
+} // namespace

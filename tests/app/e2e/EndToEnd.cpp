@@ -1,0 +1,355 @@
+// The program as a user meets it, under a real X server (Xvfb) with its own session bus: the first
+// start shows the first-launch window; a library is created; a second start hands a PDF to the
+// running instance, as the file manager would; the export command over D-Bus answers with that
+// document. Screenshots of the first-launch window and the main window go into the given folder.
+// Then the start-up time with a library of 250 documents is measured and printed.
+//
+// Usage: test_app_EndToEnd <papyrant program> <screenshot folder>
+
+#include "library/NewLibraryCreator.h"
+#include "library/QYTabrinoLibrary.h"
+#include "library/ServiceRegistration.h"
+
+#include "model/DocumentSchema.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/NotificationCenter.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+// The desktop's settings portal as far as the program asks it: light or dark.
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint scheme = 0; // 1 prefers dark
+
+public slots:
+    QDBusVariant Read(const QString& nameSpace, const QString& key)
+    {
+        if (nameSpace == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+        return QDBusVariant(QString());
+    }
+};
+
+namespace {
+
+QTextStream out(stdout);
+int failures = 0;
+
+void check(bool condition, const QString& what)
+{
+    out << (condition ? "ok   " : "FAIL ") << what << Qt::endl;
+    if (!condition)
+        ++failures;
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+// One running instance of the program, its log read as it comes.
+class Program
+{
+public:
+    Program(const QString& path, const QProcessEnvironment& environment) : m_path(path)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyRead, [this] { m_log += m_process.readAll(); });
+    }
+
+    void start(const QStringList& arguments)
+    {
+        m_clock.start();
+        m_process.start(m_path, arguments);
+    }
+    bool waitForLog(const QByteArray& text, int timeoutMs)
+    {
+        return pumpUntil([&] { return m_log.contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs)
+               && m_log.contains(text);
+    }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    bool quit()
+    {
+        m_process.terminate();
+        return pumpUntil([&] { return m_process.state() == QProcess::NotRunning; }, 30000)
+               && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    QByteArray log() const { return m_log; }
+
+private:
+    QString m_path;
+    QProcess m_process;
+    QByteArray m_log;
+    QElapsedTimer m_clock;
+};
+
+QDBusMessage busCall(const QString& interface, const QString& method, const QVariantList& arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("de.quenby.Papyrant"),
+                                                          QStringLiteral("/de/quenby/Papyrant"), interface, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, 30000);
+}
+
+void screenshot(const QString& folder, const QString& name)
+{
+    pumpFor(700); // the window is mapped and painted
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    const QString path = QDir(folder).filePath(name);
+    check(!shot.isNull() && shot.save(path), QStringLiteral("screenshot ") + path);
+}
+
+QByteArray pdf(const QByteArray& marker)
+{
+    return QByteArray("%PDF-1.4\n% ") + marker + QByteArray("\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n");
+}
+
+// A library of `count` documents, made with the library layer directly (as another computer of the
+// user would have made it).
+bool makeLibrary(const QString& package, int count)
+{
+    StateCreate state = StateCreate::makeDefault();
+    if (!NewLibraryCreator::createNewLibrary(package, state))
+        return false;
+    auto library = QYTabrinoLibrary::create();
+    if (library->read(package))
+        return false;
+    int syncs = 0;
+    const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
+                                                                      [&](const Notification&) { ++syncs; });
+    pumpUntil([&] { return syncs > 0; }, 30000);
+    ManagedObjectContext* moc = library->moc().get();
+    for (int i = 0; i < count; ++i) {
+        DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(moc);
+        document->setValue(QStringLiteral("title"), QStringLiteral("Beleg %1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        document->setValue(QStringLiteral("busy"), false);
+        if (!document->zqAssetSetSyncWithData(pdf(QByteArray::number(i)), QStringLiteral("beleg.pdf"),
+                                              QStringLiteral("application/pdf")))
+            return false;
+    }
+    moc->zqSaveAndHandleError();
+    library->close();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <papyrant> <screenshot folder>\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    // The driver and the program share a home of their own.
+    const QString h = home.path();
+    qputenv("HOME", h.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (h + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (h + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (h + QStringLiteral("/.cache")).toUtf8());
+    qputenv("XDG_STATE_HOME", (h + QStringLiteral("/.local/state")).toUtf8());
+    qputenv("TMPDIR", (h + QStringLiteral("/tmp")).toUtf8());
+    QDir().mkpath(h + QStringLiteral("/tmp"));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    // The program's own settings folder, so that the library layer here reads what it reads.
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant"));
+    QCoreApplication::setApplicationName(QStringLiteral("papyrant"));
+    const QString program = QString::fromLocal8Bit(argv[1]);
+    const QString shots = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(shots);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PAPYRANT_LOG_LEVEL"), QStringLiteral("info"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+
+    FakePortal portal;
+    QDBusConnection::sessionBus().registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                                 QDBusConnection::ExportAllSlots);
+    QDBusConnection::sessionBus().registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+
+    // 0. The first-launch window in dark colours at twice the scale.
+    {
+        portal.scheme = 1;
+        QProcessEnvironment scaled = environment;
+        scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        Program papyrant(program, scaled);
+        papyrant.start({});
+        check(papyrant.waitForLog("#app dark colours", 30000),
+              QStringLiteral("a desktop that prefers dark gets dark colours"));
+        check(papyrant.waitForLog("#app first-launch window shown", 30000),
+              QStringLiteral("first-launch window at 2x"));
+        screenshot(shots, QStringLiteral("first-launch-window-dark-2x.png"));
+        check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+        portal.scheme = 0;
+    }
+
+    // 1. First start: no library yet.
+    {
+        Program papyrant(program, environment);
+        papyrant.start({});
+        check(papyrant.waitForLog("#app first-launch window shown", 30000),
+              QStringLiteral("first start shows the first-launch window"));
+        screenshot(shots, QStringLiteral("first-launch-window.png"));
+
+        // 2. The user creates a library (the first-launch window's action, with a place given).
+        const QString package = h + QStringLiteral("/Belege.papyrant");
+        QDBusMessage reply = busCall(
+            QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"),
+            {QStringLiteral("new-library"), QVariantList{QVariant::fromValue(QDBusVariant(package))}, QVariantMap()});
+        check(reply.type() != QDBusMessage::ErrorMessage,
+              QStringLiteral("new-library action accepted ") + reply.errorMessage());
+        check(papyrant.waitForLog("#app main window shown with 0 documents", 30000),
+              QStringLiteral("the new library's window is shown"));
+        check(QFile::exists(package + QStringLiteral("/info.json")), QStringLiteral("the library package exists"));
+
+        // 3. A second start hands a PDF to the running instance and ends.
+        const QString document = h + QStringLiteral("/Rechnung-4711.pdf");
+        QFile file(document);
+        check(file.open(QIODevice::WriteOnly) && file.write(pdf("4711")) > 0, QStringLiteral("PDF written"));
+        file.close();
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(program, {document});
+        check(second.waitForFinished(30000) && second.exitCode() == 0,
+              QStringLiteral("the second start hands over and ends"));
+        check(papyrant.waitForLog("#import Imported Rechnung-4711.pdf", 30000),
+              QStringLiteral("the running instance imports the PDF"));
+
+        // A start by another user never reaches this user's instance (checked where the test may
+        // change its user).
+        if (::geteuid() == 0 && QFile::exists(QStringLiteral("/usr/bin/setpriv"))) {
+            QProcess stranger;
+            QProcessEnvironment strangers = environment;
+            strangers.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                             QStringLiteral("offscreen")); // the display is not theirs
+            stranger.setProcessEnvironment(strangers);
+            stranger.setProcessChannelMode(QProcess::MergedChannels);
+            stranger.start(QStringLiteral("/usr/bin/setpriv"),
+                           {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), program, h + QStringLiteral("/Rechnung-fremd.pdf")});
+            // The session bus refuses them; they run on their own, which is ended here.
+            if (!stranger.waitForFinished(5000)) {
+                stranger.kill();
+                stranger.waitForFinished();
+            }
+            const QByteArray said = stranger.readAll();
+            pumpFor(1000);
+            check(said.contains("No session bus") && !papyrant.log().contains("Rechnung-fremd"),
+                  QStringLiteral("a start by another user does not reach the instance"));
+        }
+
+        // 4. The export command over D-Bus answers with that document.
+        QJsonArray items;
+        pumpUntil(
+            [&] {
+                const QDBusMessage answer =
+                    busCall(QStringLiteral("de.quenby.Papyrant.Scripting"), QStringLiteral("Export"),
+                            {QStringLiteral("DocumentSchema"), QVariantMap()});
+                if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty())
+                    return false;
+                items = QJsonDocument::fromJson(answer.arguments().first().toString().toUtf8())
+                            .object()
+                            .value(QStringLiteral("items"))
+                            .toArray();
+                return !items.isEmpty();
+            },
+            30000);
+        check(items.size() == 1
+                  && items.first().toObject().value(QStringLiteral("title")).toString()
+                         == QStringLiteral("Rechnung-4711"),
+              QStringLiteral("Export answers with the imported document"));
+        const QDBusMessage refused = busCall(QStringLiteral("de.quenby.Papyrant.Scripting"), QStringLiteral("Export"),
+                                             {QStringLiteral("SettingsSchema"), QVariantMap()});
+        check(refused.type() == QDBusMessage::ErrorMessage,
+              QStringLiteral("Export refuses an entity that is not exported"));
+        // The same command from the command line of a second start, answered on its standard output.
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.start(program, {QStringLiteral("--export"), QStringLiteral("DocumentSchema")});
+        const bool answered = command.waitForFinished(30000) && command.exitCode() == 0;
+        check(answered
+                  && QJsonDocument::fromJson(command.readAllStandardOutput())
+                             .object()
+                             .value(QStringLiteral("items"))
+                             .toArray()
+                             .size()
+                         == 1,
+              QStringLiteral("papyrant --export prints the document"));
+        pumpFor(500);
+        screenshot(shots, QStringLiteral("main-window.png"));
+        check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+    }
+
+    // 5. Start-up time with a library of 250 documents.
+    {
+        registerServices();
+        const QString package = h + QStringLiteral("/Archiv.papyrant");
+        check(makeLibrary(package, 250), QStringLiteral("a library of 250 documents"));
+        Program papyrant(program, environment);
+        papyrant.start({QStringLiteral("--library"), package});
+        const bool shown = papyrant.waitForLog("#app main window shown with 250 documents", 60000);
+        const qint64 ms = papyrant.elapsedMs();
+        check(shown, QStringLiteral("the library of 250 documents is shown"));
+        out << "start-up time (process start to main window with 250 documents): " << ms << " ms (goal: under 1000 ms)"
+            << Qt::endl;
+        screenshot(shots, QStringLiteral("main-window-250.png"));
+        check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+    }
+    // 6. The main window in dark colours at twice the scale.
+    {
+        portal.scheme = 1;
+        QProcessEnvironment scaled = environment;
+        scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        Program papyrant(program, scaled);
+        papyrant.start({QStringLiteral("--library"), h + QStringLiteral("/Archiv.papyrant")});
+        check(papyrant.waitForLog("#app main window shown with 250 documents", 60000),
+              QStringLiteral("main window at 2x, dark"));
+        screenshot(shots, QStringLiteral("main-window-dark-2x.png"));
+        check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+    }
+    if (failures)
+        out << failures << " checks failed" << Qt::endl;
+    return failures ? 1 : 0;
+}
+
+#include "EndToEnd.moc"
