@@ -34,7 +34,9 @@ function(papyrant_script name entry)
   set(PAPYRANT_SCRIPT_FILES ${PAPYRANT_SCRIPT_FILES} ${packed} PARENT_SCOPE)
 endfunction()
 
+papyrant_script(dump01 einvoice/main.js)
 papyrant_script(dump02 features/main.js)
+papyrant_script(dump03 sampledata/main.js)
 
 add_custom_target(papyrant_scripts ALL DEPENDS ${PAPYRANT_SCRIPT_FILES})
 

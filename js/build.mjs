@@ -12,6 +12,8 @@ await build({
   bundle: true,
   format: 'iife',
   platform: 'neutral',
+  // The neutral platform reads no package entry fields by default; npm packages name theirs here.
+  mainFields: ['module', 'main'],
   target: 'es2020',
   charset: 'utf8',
   legalComments: 'none',

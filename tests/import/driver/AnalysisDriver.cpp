@@ -1,12 +1,20 @@
-// analysis_driver [--text-only] [--scripts FOLDER] FILE...
+// analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] FILE...
 //
 // Runs the import's analysis over each PDF: the PDF engine extracts the words of the first pages
 // and the whole text, the feature script reads them through the script host, and populateDoc
 // writes the answer into a document record. Prints one JSON line per file with the values the
 // record then holds: file, date (YYYY-MM-DD), gross, tax, taxRates, iban, currency; or "error"
 // when there was no answer. With --text-only the script sees the text without the words.
+//
+// Without --text-only, e-invoices go through the e-invoice script as the import sends them: an
+// XML file is rendered as a PDF (kept in the --pdf-out folder, named in "pdf"), a PDF is first
+// searched for its embedded invoice. A PDF whose attachments hold no invoice, and an XML that is
+// none, are "refused" with the script's reason; a PDF without attachments goes on to the
+// feature script.
 
 #include "foundation/JsonWriter.h"
+#include "foundation/MuraLog.h"
+#include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/JavascriptFeaturesAPI.h"
 #include "import/script/PdfFoundDocumentSource.h"
 #include "import/script/PopulateDoc.h"
@@ -17,10 +25,12 @@
 #include "store/ManagedObjectModel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -50,7 +60,98 @@ QVariant decimalText(const std::optional<Decimal>& value)
     return value ? QVariant(value->toString()) : QVariant::fromValue(nullptr);
 }
 
-QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFolder, ManagedObjectContext* moc)
+// The values the record holds, as the score reads them.
+void addDocumentValues(QVariantMap& line, DocumentSchema& doc)
+{
+    const QDateTime date = doc.dateValue(QStringLiteral("date"));
+    line.insert(QStringLiteral("date"), date.isValid() ? QVariant(date.toLocalTime().date().toString(Qt::ISODate))
+                                                       : QVariant::fromValue(nullptr));
+    line.insert(QStringLiteral("gross"), decimalText(doc.decimalValue(QStringLiteral("gross"))));
+    line.insert(QStringLiteral("tax"), decimalText(doc.decimalValue(QStringLiteral("tax"))));
+    QVariantList rates;
+    for (const QString& rate : doc.zqTaxDetailsObject().keys())
+        rates.append(rate);
+    line.insert(QStringLiteral("taxRates"), rates);
+    const QString iban = doc.stringValue(QStringLiteral("iban"));
+    line.insert(QStringLiteral("iban"), iban.isNull() ? QVariant::fromValue(nullptr) : QVariant(iban));
+    line.insert(QStringLiteral("currency"), doc.stringValue(QStringLiteral("currencyCode")));
+}
+
+bool looksLikeXml(const QString& path, const QByteArray& bytes)
+{
+    if (path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+        return true;
+    const QByteArray head = bytes.left(64).trimmed();
+    return head.startsWith('<') || head.startsWith("\xef\xbb\xbf<");
+}
+
+// The reason the e-invoice script gave for its last refusal, as it logged it.
+class ScriptReason
+{
+public:
+    ScriptReason()
+    {
+        m_id = MuraLog::sharedObject().addHandler([this](const MuraLog::Entry& e) {
+            if (e.file == u"einvoice" && e.level == MuraLog::Warning)
+                m_reason = e.message;
+        });
+    }
+    ~ScriptReason() { MuraLog::sharedObject().removeHandler(m_id); }
+    ScriptReason(const ScriptReason&) = delete;
+    ScriptReason& operator=(const ScriptReason&) = delete;
+    QString take() { return std::exchange(m_reason, QString()); }
+
+private:
+    QString m_reason; // written on the worker, read after it has joined
+    int m_id = 0;
+};
+
+// The e-invoice path; nothing when the file is a PDF without attachments (no e-invoice at all).
+std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray& bytes, const QString& scriptsFolder,
+                                           const QString& pdfOut, int index, ManagedObjectContext* moc)
+{
+    const bool xml = looksLikeXml(path, bytes);
+    QVariantMap line{{QStringLiteral("file"), path}};
+    JavascriptEInvoiceAPI api(scriptsFolder, JavascriptApi::kDefaultTimeLimit, QStringLiteral("de"));
+    ScriptReason reason;
+    std::optional<QByteArray> pdf;
+    bool read = false;
+    // The host's blocking call is refused on the main thread; the document lives in a private
+    // context on the worker, as in the import.
+    const ManagedObjectContextPtr child = moc->zqPrivateMOC();
+    std::thread worker([&] {
+        child->performAndWait([&] {
+            DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(child.get());
+            if (xml)
+                read = (pdf = api.pdfFromXmlBin(bytes, *doc, false)).has_value();
+            else
+                read = api.parseEInvoiceBin(bytes, *doc, false);
+            if (read)
+                addDocumentValues(line, *doc);
+            child->deleteObject(doc);
+        });
+    });
+    worker.join();
+    const QString why = reason.take();
+    if (!read) {
+        if (!xml
+            && (why.contains(QStringLiteral("no attachments")) || why.contains(QStringLiteral("no embedded invoice"))))
+            return std::nullopt;
+        line.insert(QStringLiteral("refused"), true);
+        line.insert(QStringLiteral("error"), why.isEmpty() ? QStringLiteral("no answer") : why);
+        return line;
+    }
+    line.insert(QStringLiteral("einvoice"), true);
+    if (pdf && !pdfOut.isEmpty()) {
+        QFile out(QDir(pdfOut).filePath(QStringLiteral("%1.pdf").arg(index)));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*pdf) == pdf->size())
+            line.insert(QStringLiteral("pdf"), out.fileName());
+    }
+    return line;
+}
+
+QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFolder, const QString& pdfOut, int index,
+                    ManagedObjectContext* moc)
 {
     QVariantMap line{{QStringLiteral("file"), path}};
     QFile file(path);
@@ -59,6 +160,9 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
         return line;
     }
     const QByteArray pdf = file.readAll();
+    if (!textOnly)
+        if (std::optional<QVariantMap> einvoice = analyseEInvoice(path, pdf, scriptsFolder, pdfOut, index, moc))
+            return *einvoice;
     PdfFoundDocumentSource engine;
     TextOnlySource textSource;
     FoundDocumentSource& source = textOnly ? static_cast<FoundDocumentSource&>(textSource) : engine;
@@ -71,19 +175,7 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
     }
     DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc);
     populateDoc(answer, *doc, false);
-
-    const QDateTime date = doc->dateValue(QStringLiteral("date"));
-    line.insert(QStringLiteral("date"), date.isValid() ? QVariant(date.toLocalTime().date().toString(Qt::ISODate))
-                                                       : QVariant::fromValue(nullptr));
-    line.insert(QStringLiteral("gross"), decimalText(doc->decimalValue(QStringLiteral("gross"))));
-    line.insert(QStringLiteral("tax"), decimalText(doc->decimalValue(QStringLiteral("tax"))));
-    QVariantList rates;
-    for (const QString& rate : doc->zqTaxDetailsObject().keys())
-        rates.append(rate);
-    line.insert(QStringLiteral("taxRates"), rates);
-    const QString iban = doc->stringValue(QStringLiteral("iban"));
-    line.insert(QStringLiteral("iban"), iban.isNull() ? QVariant::fromValue(nullptr) : QVariant(iban));
-    line.insert(QStringLiteral("currency"), doc->stringValue(QStringLiteral("currencyCode")));
+    addDocumentValues(line, *doc);
     doc->managedObjectContext()->deleteObject(doc);
     return line;
 }
@@ -96,17 +188,20 @@ int main(int argc, char** argv)
     QStringList arguments = app.arguments().mid(1);
     bool textOnly = false;
     QString scriptsFolder = QStringLiteral(PAPYRANT_SCRIPTS_DIR);
+    QString pdfOut;
     QStringList files;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == u"--text-only")
             textOnly = true;
         else if (arguments[i] == u"--scripts" && i + 1 < arguments.size())
             scriptsFolder = arguments[++i];
+        else if (arguments[i] == u"--pdf-out" && i + 1 < arguments.size())
+            pdfOut = arguments[++i];
         else
             files << arguments[i];
     }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: analysis_driver [--text-only] [--scripts FOLDER] FILE...\n");
+        std::fprintf(stderr, "usage: analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] FILE...\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -117,8 +212,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not open a store\n");
         return 1;
     }
-    for (const QString& path : files) {
-        const QByteArray json = jsonData(analyse(path, textOnly, scriptsFolder, moc.get()));
+    for (int index = 0; index < files.size(); ++index) {
+        const QByteArray json = jsonData(analyse(files[index], textOnly, scriptsFolder, pdfOut, index, moc.get()));
         std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);

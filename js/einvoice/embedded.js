@@ -1,0 +1,110 @@
+// The invoice XML embedded in a PDF: an attachment under one of the names the hybrid invoice
+// formats use, or one the catalogue's associated files point to. The PDF and the attachment's
+// stream are read with caps, so a huge file or a compression bomb is refused, not unpacked.
+import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFRawStream, PDFString } from 'pdf-lib';
+import pako from 'pako';
+import { InputError } from './bytes.js';
+import { MAX_XML_BYTES } from './xml.js';
+
+export const MAX_PDF_BYTES = 64 * 1024 * 1024;
+const MAX_NAME_TREE_NODES = 10000;
+const INVOICE_NAMES = ['factur-x.xml', 'zugferd-invoice.xml', 'xrechnung.xml']; // compared in lower case
+
+function textOf(value) {
+  if (value instanceof PDFString || value instanceof PDFHexString) return value.decodeText();
+  return undefined;
+}
+
+function fileName(spec) {
+  return textOf(spec.lookup(PDFName.of('UF'))) ?? textOf(spec.lookup(PDFName.of('F'))) ?? '';
+}
+
+// Every file specification of the embedded-files name tree, with the tree's own names.
+function namedFiles(catalog) {
+  const names = catalog.lookupMaybe(PDFName.of('Names'), PDFDict);
+  const root = names?.lookupMaybe(PDFName.of('EmbeddedFiles'), PDFDict);
+  const found = [];
+  const seen = new Set();
+  const pending = root ? [root] : [];
+  while (pending.length) {
+    const node = pending.pop();
+    if (seen.has(node) || seen.size > MAX_NAME_TREE_NODES) continue;
+    seen.add(node);
+    const kids = node.lookupMaybe(PDFName.of('Kids'), PDFArray);
+    for (let i = 0; kids && i < kids.size(); i++) {
+      const kid = kids.lookup(i);
+      if (kid instanceof PDFDict) pending.push(kid);
+    }
+    const pairs = node.lookupMaybe(PDFName.of('Names'), PDFArray);
+    for (let i = 0; pairs && i + 1 < pairs.size(); i += 2) {
+      const spec = pairs.lookup(i + 1);
+      if (spec instanceof PDFDict) found.push({ spec, name: fileName(spec) || textOf(pairs.lookup(i)) || '' });
+    }
+  }
+  return found;
+}
+
+function associatedFiles(catalog) {
+  const af = catalog.lookupMaybe(PDFName.of('AF'), PDFArray);
+  const found = [];
+  for (let i = 0; af && i < af.size(); i++) {
+    const spec = af.lookup(i);
+    if (spec instanceof PDFDict) found.push({ spec, name: fileName(spec), associated: true });
+  }
+  return found;
+}
+
+function inflate(bytes, limit) {
+  const inflater = new pako.Inflate();
+  const parts = [];
+  let total = 0;
+  inflater.onData = (chunk) => {
+    total += chunk.length;
+    if (total > limit) throw new InputError(`The embedded invoice is too large (more than ${limit} bytes)`);
+    parts.push(chunk);
+  };
+  inflater.push(bytes, true);
+  if (inflater.err) throw new InputError(`The embedded invoice could not be unpacked: ${inflater.msg}`);
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+function fileBytes(spec) {
+  const ef = spec.lookupMaybe(PDFName.of('EF'), PDFDict);
+  const stream = ef?.lookup(PDFName.of('UF')) ?? ef?.lookup(PDFName.of('F'));
+  if (!(stream instanceof PDFRawStream)) throw new InputError('The attachment has no embedded file');
+  let filters = stream.dict.lookup(PDFName.of('Filter'));
+  filters = filters instanceof PDFArray ? filters.asArray().map((f) => stream.dict.context.lookup(f)) : filters ? [filters] : [];
+  let bytes = stream.contents;
+  for (const filter of filters) {
+    const name = filter instanceof PDFName ? filter.decodeText() : String(filter);
+    if (name === 'FlateDecode' || name === 'Fl') bytes = inflate(bytes, MAX_XML_BYTES);
+    else throw new InputError(`The attachment uses the unsupported filter ${name}`);
+  }
+  if (bytes.length > MAX_XML_BYTES) throw new InputError('The embedded invoice is too large');
+  return bytes;
+}
+
+// {name, bytes} of the embedded invoice XML, or an InputError saying why there is none.
+export async function embeddedInvoice(pdfBytes) {
+  if (pdfBytes.length > MAX_PDF_BYTES) throw new InputError(`The PDF is too large (${pdfBytes.length} bytes)`);
+  let pdf;
+  try {
+    pdf = await PDFDocument.load(pdfBytes, { ignoreEncryption: true, parseSpeed: Infinity, updateMetadata: false, throwOnInvalidObject: false });
+  } catch (error) {
+    throw new InputError(`The PDF could not be read: ${error?.message ?? error}`);
+  }
+  const files = [...namedFiles(pdf.catalog), ...associatedFiles(pdf.catalog)];
+  if (!files.length) throw new InputError('The PDF has no embedded invoice (no attachments)');
+  const known = files.find((f) => INVOICE_NAMES.includes(f.name.toLowerCase()));
+  const associatedXml = files.find((f) => f.associated && f.name.toLowerCase().endsWith('.xml'));
+  const anyXml = files.find((f) => f.name.toLowerCase().endsWith('.xml'));
+  const chosen = known ?? associatedXml ?? anyXml;
+  if (!chosen) throw new InputError(`The PDF has no embedded invoice XML (attachments: ${files.map((f) => f.name).join(', ').slice(0, 200)})`);
+  return { name: chosen.name, bytes: fileBytes(chosen.spec) };
+}

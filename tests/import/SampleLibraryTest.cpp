@@ -1,0 +1,112 @@
+#include "library/SampleLibrary.h"
+
+#include "import/script/JavascriptEInvoiceAPI.h"
+#include "import/script/JavascriptFakeAPI.h"
+#include "library/LibraryFixture.h"
+#include "model/ContactSchema.h"
+#include "model/SyncServices.h"
+#include "support/LogCapture.h"
+
+#include "foundation/JsonReader.h"
+
+#include <QProcess>
+
+using namespace librarytest;
+
+namespace {
+
+// A sample library made with the built sample-data script, opened as the library tests open one.
+class SampleLibraryTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        package = root.filePath(QStringLiteral("Sample.papyrant"));
+        state.currency = QStringLiteral("EUR");
+        state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+        state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
+        ASSERT_TRUE(NewLibraryCreator::preparePackageFolder(package));
+    }
+    bool generate(const SampleLibrary::SampleContentSource& source)
+    {
+        return generateFakeData(package, state.currency, state.taxRates,
+                                NewLibraryCreator::initialChanges(state, currentDeviceId()), source);
+    }
+    static std::optional<QVariantMap> fromScript(int count, const QString& currency, const QList<double>& rates)
+    {
+        JavascriptFakeAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR), JavascriptApi::kDefaultTimeLimit,
+                              QStringLiteral("de"));
+        return api.createFakeContent(count, currency, rates);
+    }
+    static int count(QYTabrinoLibrary& library, const QString& entity)
+    {
+        return int(library.moc()->zqFetch(entity).size());
+    }
+    StateCreate state;
+};
+
+TEST_F(SampleLibraryTest, AGeneratedLibraryOpensAndSyncsToASecondComputer)
+{
+    ASSERT_TRUE(generate(&SampleLibraryTest::fromScript));
+    auto a = open(computerA);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(count(*a, QStringLiteral("DocumentSchema")), 250);
+    EXPECT_GT(count(*a, QStringLiteral("ContactSchema")), 0);
+    EXPECT_GT(count(*a, QStringLiteral("TagSchema")), 0);
+    EXPECT_EQ(a->currency(), u"EUR");
+    // The documents point at records of the same transaction, with the library's rates only.
+    for (ManagedObject* object : a->moc()->zqFetch(QStringLiteral("DocumentSchema"))) {
+        auto* doc = static_cast<DocumentSchema*>(object);
+        ASSERT_TRUE(
+            BaseSchema::zqGetRecord<ContactSchema>(a->moc().get(), doc->stringValue(QStringLiteral("contact"))));
+        for (const QString& rate : doc->zqTaxDetailsObject().keys())
+            EXPECT_TRUE(rate == u"19" || rate == u"7") << rate.toStdString();
+        EXPECT_TRUE(doc->decimalValue(QStringLiteral("gross")).has_value());
+    }
+    auto b = open(computerB);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(count(*b, QStringLiteral("DocumentSchema")), 250);
+}
+
+TEST_F(SampleLibraryTest, TheListedInvoicesRenderAsValidPdfs)
+{
+    ASSERT_TRUE(generate(&SampleLibraryTest::fromScript));
+    const std::optional<QVariant> list = parseJson(readAll(package + QStringLiteral("/fake.json")));
+    ASSERT_TRUE(list);
+    const QVariantList pdf = list->toMap().value(QStringLiteral("pdf")).toList();
+    ASSERT_EQ(pdf.size(), 250);
+    JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+    for (int i = 0; i < 3; ++i) {
+        std::optional<QByteArray> rendered;
+        ASSERT_TRUE(testsupport::runOnWorker([&] { rendered = api.pdfFromJson(pdf[i].toMap()); }, 60000));
+        ASSERT_TRUE(rendered);
+        const QString file = root.filePath(QStringLiteral("fake%1.pdf").arg(i));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(*rendered);
+        out.close();
+        QProcess check;
+        check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    }
+}
+
+TEST_F(SampleLibraryTest, WithoutRecordsThePackageKeepsOnlyItsIdentity)
+{
+    testsupport::LogCapture log;
+    const SampleLibrary::SampleContentSource noItems = [](int, const QString&, const QList<double>&) {
+        return std::optional<QVariantMap>(QVariantMap{{QStringLiteral("items"), QStringLiteral("none")}});
+    };
+    EXPECT_FALSE(generate(noItems));
+    EXPECT_TRUE(QFile::exists(package + QStringLiteral("/info.json")));
+    EXPECT_FALSE(QFile::exists(package + QStringLiteral("/fake.json")));
+    for (const QString& folder : {QStringLiteral("/transactions"), QStringLiteral("/assets")}) {
+        const QStringList clients = QDir(package + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_EQ(clients.size(), 1);
+        EXPECT_TRUE(QDir(package + folder + u'/' + clients.first()).isEmpty());
+    }
+}
+
+} // namespace
