@@ -1,0 +1,130 @@
+#include "detail/PdfPageCache.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <cmath>
+#include <utility>
+
+PdfPageCache::PdfPageCache(FoundSource foundSource, QObject* parent)
+    : QObject(parent), m_foundSource(std::move(foundSource)), m_self(std::make_shared<PdfPageCache*>(this))
+{
+    m_worker.setMaxThreadCount(1);
+}
+
+PdfPageCache::~PdfPageCache()
+{
+    m_self.reset();
+    m_worker.clear();
+    m_worker.waitForDone();
+}
+
+void PdfPageCache::setDocument(const SmartPDFDocument::Ptr& document)
+{
+    if (document == m_document)
+        return;
+    m_document = document;
+    invalidateAll();
+}
+
+void PdfPageCache::invalidateAll()
+{
+    ++m_generation;
+    m_images.clear();
+    m_pendingImages.clear();
+    m_overlays.clear();
+    m_pendingOverlays.clear();
+}
+
+void PdfPageCache::invalidatePage(int page)
+{
+    // A new generation drops every result on its way; the other pages' kept results stay.
+    ++m_generation;
+    m_images.removeIf([page](const auto& item) { return item.key().page == page; });
+    m_pendingImages.clear();
+    m_overlays.remove(page);
+    m_pendingOverlays.clear();
+}
+
+QImage PdfPageCache::image(int page, double scale)
+{
+    if (!m_document || page < 0 || page >= m_document->pageCount() || !(scale > 0))
+        return {};
+    const ImageKey key{page, static_cast<int>(std::lround(scale * 1000))};
+    const auto found = m_images.constFind(key);
+    if (found != m_images.constEnd())
+        return *found;
+    if (m_pendingImages.contains(key))
+        return {};
+    m_pendingImages.insert(key);
+    const SmartPDFPage::Ptr pdfPage = m_document->page(page);
+    const quint64 generation = m_generation;
+    const std::weak_ptr<PdfPageCache*> self = m_self;
+    m_worker.start([pdfPage, key, generation, self] {
+        QImage image;
+        if (pdfPage) {
+            const QSizeF size = pdfPage->drawnSize() * (key.scaleMillis / 1000.0);
+            auto rendered = pdfPage->renderBitmap(std::max(1, static_cast<int>(std::lround(size.width()))),
+                                                  std::max(1, static_cast<int>(std::lround(size.height()))));
+            if (rendered.ok())
+                image = std::move(rendered.value());
+        }
+        const std::shared_ptr<PdfPageCache*> alive = self.lock();
+        if (!alive)
+            return;
+        QMetaObject::invokeMethod(
+            *alive,
+            [self, key, generation, image] {
+                const std::shared_ptr<PdfPageCache*> cache = self.lock();
+                if (!cache || (*cache)->m_generation != generation)
+                    return;
+                (*cache)->m_pendingImages.remove(key);
+                (*cache)->m_images.insert(key, image);
+                emit(*cache)->imageReady(key.page);
+            },
+            Qt::QueuedConnection);
+    });
+    return {};
+}
+
+std::optional<QList<FoundOverlay>> PdfPageCache::overlays(int page)
+{
+    if (!m_document || page < 0 || page >= m_document->pageCount())
+        return std::nullopt;
+    if (page >= kFoundPageCount)
+        return QList<FoundOverlay>();
+    const auto found = m_overlays.constFind(page);
+    if (found != m_overlays.constEnd())
+        return *found;
+    if (m_pendingOverlays.contains(page) || !m_foundSource)
+        return std::nullopt;
+    m_pendingOverlays.insert(page);
+    const SmartPDFPage::Ptr pdfPage = m_document->page(page);
+    const quint64 generation = m_generation;
+    const std::weak_ptr<PdfPageCache*> self = m_self;
+    const FoundSource source = m_foundSource;
+    m_worker.start([pdfPage, page, generation, self, source] {
+        const QList<FoundOverlay> result =
+            pdfPage ? FoundOverlays::fromAnswer(source(pdfPage), page) : QList<FoundOverlay>();
+        const std::shared_ptr<PdfPageCache*> alive = self.lock();
+        if (!alive)
+            return;
+        QMetaObject::invokeMethod(
+            *alive,
+            [self, page, generation, result] {
+                const std::shared_ptr<PdfPageCache*> cache = self.lock();
+                if (!cache || (*cache)->m_generation != generation)
+                    return;
+                (*cache)->m_pendingOverlays.remove(page);
+                (*cache)->m_overlays.insert(page, result);
+                emit(*cache)->overlaysReady(page);
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
+}
+
+void PdfPageCache::waitForWorker()
+{
+    m_worker.waitForDone();
+}
