@@ -5,10 +5,12 @@
 #include <QThreadPool>
 
 std::shared_ptr<RecognitionTask> RecognitionTask::start(Image image, std::shared_ptr<PageRecognizer> recognizer,
-                                                        QThreadPool* pool)
+                                                        QThreadPool* pool,
+                                                        std::shared_ptr<const std::atomic<bool>> stopped)
 {
     std::shared_ptr<RecognitionTask> task(new RecognitionTask);
     task->m_image = std::move(image);
+    task->m_stopped = std::move(stopped);
     // The pool's thread holds the task until the run ends, whether or not anyone still waits.
     pool->start([task, recognizer = std::move(recognizer)] { task->run(recognizer); });
     return task;
@@ -21,7 +23,7 @@ void RecognitionTask::run(const std::shared_ptr<PageRecognizer>& recognizer)
         std::lock_guard lock(m_mutex);
         std::swap(image, m_image);
     }
-    if (m_cancelled) {
+    if (m_cancelled || (m_stopped && *m_stopped)) {
         answer(std::nullopt, zqVisionOCR::engineError(zqVisionOCR::Cancelled));
         return;
     }

@@ -23,9 +23,11 @@ public:
         bool timedOut = false;              // no answer within the wait's time limit
     };
 
-    // Starts recognising `image` with `recognizer` on a thread of `pool`.
+    // Starts recognising `image` with `recognizer` on a thread of `pool`. A task whose turn comes
+    // after `stopped` was set does not begin, even before its caller gets to cancel it.
     static std::shared_ptr<RecognitionTask> start(Image image, std::shared_ptr<PageRecognizer> recognizer,
-                                                  QThreadPool* pool);
+                                                  QThreadPool* pool,
+                                                  std::shared_ptr<const std::atomic<bool>> stopped = nullptr);
 
     // The answer, waiting for it at most `timeout`. After a time-out the recognition is told to
     // stop, and its answer, should one come later, is dropped.
@@ -48,4 +50,5 @@ private:
     bool m_hasAnswer = false; // guarded by m_mutex
     Outcome m_outcome;        // guarded by m_mutex
     std::atomic<bool> m_cancelled{false};
+    std::shared_ptr<const std::atomic<bool>> m_stopped; // the whole job's request to stop, if any
 };

@@ -87,8 +87,9 @@ bool SearchablePDFMaker::recognizePages(SmartPDFDocumentManagerGeneric& model, R
         if (work.size() >= kMaxRecognizedPages)
             continue;
         std::optional<Image> image = smartOCRImage(record);
-        work.append(
-            PageWork{record, image ? RecognitionTask::start(std::move(*image), m_recognizer, m_pool) : nullptr});
+        work.append(PageWork{
+            record,
+            image ? RecognitionTask::start(std::move(*image), m_recognizer, m_pool, progress.cancelFlag()) : nullptr});
     }
 
     // Their answers, in page order.
