@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 using namespace importtest;
 
@@ -268,6 +269,8 @@ int main(int argc, char** argv)
         ScopedService<Trash> trash(std::make_shared<testsupport::FolderTrash>());
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        // The recognition engines live with the pool's threads: they end with them, here.
+        QThreadPool::globalInstance()->waitForDone();
         UserDefaults::standard().synchronize();
     }
     testsupport::TestFolders::tearDown();
