@@ -5,6 +5,7 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
 
 #include "support/FailingFileSystem.h"
 #include "support/TestFolders.h"
@@ -88,6 +89,27 @@ TEST_F(ImportOperationTest, TagsAndCommentOfTheFileComeAlong)
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->zqTagsAsCommaSeparatedString().split(QStringLiteral(", ")).size(), 3);
     EXPECT_EQ(doc->stringValue(QStringLiteral("notes")), QStringLiteral("Abschlag"));
+    library->close();
+}
+
+// Dropping a folder of the home area offers to observe it, unless the user said never again; a
+// batch of an observed folder never offers.
+TEST_F(ImportOperationTest, DroppedFolderIsOfferedForObservation)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    writeFile(QStringLiteral("drop/a.pdf"), textPDF("Rechnung 1"));
+    const QUrl drop = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("drop")));
+    importBatch({drop});
+    EXPECT_EQ(questions->trackOffers, 1);
+    auto observed = std::make_shared<QYImportSession>();
+    observed->sourceID = QStringLiteral("src");
+    importBatch({drop}, observed);
+    EXPECT_EQ(questions->trackOffers, 1);
+    UserDefaults::standard().setValue(QStringLiteral("ObservedFolderReminderOff"), true);
+    importBatch({drop});
+    EXPECT_EQ(questions->trackOffers, 1);
+    UserDefaults::standard().removeObject(QStringLiteral("ObservedFolderReminderOff"));
     library->close();
 }
 
