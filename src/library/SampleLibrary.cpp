@@ -2,14 +2,21 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Identifiers.h"
+#include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/Trash.h"
+#include "library/FakePdfOperation.h"
+#include "library/LibraryModules.h"
+#include "library/QYTabrinoLibrary.h"
 #include "model/SyncServices.h"
 #include "sync/SyncInfoFile.h"
 #include "sync/SyncInitialTransaction.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -53,4 +60,47 @@ bool generateFakeData(const QString& packagePath, const QString& currency, const
     if (list.isEmpty() || !atomicWriteFile(package.filePath(SampleLibrary::kListFileName), list, &error))
         return failGeneration(packagePath, error.isEmpty() ? SampleLibrary::kListFileName : error);
     return true;
+}
+
+void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePdfRenderer& renderer)
+{
+    const QString packagePath = library.fileURL();
+    if (packagePath.isEmpty())
+        return;
+    const QString listFile = QDir(packagePath).filePath(SampleLibrary::kListFileName);
+    const QFileInfo info(listFile);
+    if (!info.isFile() || !info.isReadable())
+        return; // every ordinary library
+    QFile file(listFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<QVariant> list = parseJson(file.readAll());
+    if (!list || list->metaType().id() != QMetaType::QVariantMap)
+        return;
+    const QVariant pdf = list->toMap().value(QStringLiteral("pdf"));
+    if (pdf.metaType().id() != QMetaType::QVariantList)
+        return;
+    for (const QVariant& entry : pdf.toList())
+        if (entry.metaType().id() != QMetaType::QVariantMap)
+            return;
+    MuraLogger::debug(QStringLiteral("#create Sample invoices to render: %1").arg(pdf.toList().size()));
+
+    auto batch = std::make_shared<FakePdfOperation::Batch>();
+    batch->listFile = listFile;
+    const std::shared_ptr<LibraryImportModule>& module = library.importModule();
+    OperationQueue* queue = module ? module->importQueue() : nullptr;
+    for (const QVariant& entry : pdf.toList()) {
+        if (!queue) {
+            batch->incomplete = true;
+            continue;
+        }
+        if (!library.moc()) {
+            MuraLogger::error(QStringLiteral("Assertion failed: Library must have a moc"));
+            batch->incomplete = true;
+            continue;
+        }
+        queue->addOperation(std::make_shared<FakePdfOperation>(library.shared_from_this(), library.moc(), entry.toMap(),
+                                                               renderer, batch));
+    }
+    FakePdfOperation::release(*batch);
 }

@@ -2,6 +2,7 @@
 
 #include "model/TaxRate.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -23,7 +24,12 @@ inline const QString kListFileName = QStringLiteral("fake.json");
 using SampleContentSource =
     std::function<std::optional<QVariantMap>(int count, const QString& currency, const QList<double>& taxRates)>;
 
+// One invoice of the list rendered as a PDF (by the e-invoice script of a higher layer), or nothing.
+using SamplePdfRenderer = std::function<std::optional<QByteArray>(const QVariantMap& invoice)>;
+
 } // namespace SampleLibrary
+
+class QYTabrinoLibrary;
 
 // Fills the prepared package folder: info.json with new ids, the client's transaction and asset
 // folders, transaction 0 with `changes` followed by the content's "items", and "fake.json" with
@@ -34,3 +40,9 @@ using SampleContentSource =
                                     const QMap<QString, TaxRate>& taxRates, const QVariantList& changes,
                                     const SampleLibrary::SampleContentSource& source,
                                     int count = SampleLibrary::kDocumentCount);
+
+// On the first opening of a sample library: one operation per invoice of "fake.json" on the
+// library's import queue, each attaching its rendered PDF to its document. A list that cannot be
+// read stays for the next opening, and so does one whose operations did not all run (the library
+// was closed first); otherwise the last operation deletes it.
+void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePdfRenderer& renderer);

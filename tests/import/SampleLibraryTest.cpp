@@ -1,5 +1,6 @@
 #include "library/SampleLibrary.h"
 
+#include "import/ImportFixture.h"
 #include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/JavascriptFakeAPI.h"
 #include "library/LibraryFixture.h"
@@ -8,6 +9,7 @@
 #include "support/LogCapture.h"
 
 #include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
 
 #include <QProcess>
 
@@ -106,6 +108,80 @@ TEST_F(SampleLibraryTest, WithoutRecordsThePackageKeepsOnlyItsIdentity)
         const QStringList clients = QDir(package + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_EQ(clients.size(), 1);
         EXPECT_TRUE(QDir(package + folder + u'/' + clients.first()).isEmpty());
+    }
+}
+
+// The first opening renders the listed invoices on the import queue and attaches them.
+class SamplePdfTest : public importtest::ImportFixture
+{
+};
+
+TEST_F(SamplePdfTest, FirstOpeningAttachesARenderedPdfToEveryListedDocument)
+{
+    package = root.filePath(QStringLiteral("Sample.papyrant"));
+    StateCreate state;
+    state.currency = QStringLiteral("EUR");
+    state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+    ASSERT_TRUE(NewLibraryCreator::preparePackageFolder(package));
+    const auto source = [](int count, const QString& currency, const QList<double>& rates) {
+        return JavascriptFakeAPI(QStringLiteral(PAPYRANT_SCRIPTS_DIR)).createFakeContent(count, currency, rates);
+    };
+    ASSERT_TRUE(generateFakeData(package, state.currency, state.taxRates,
+                                 NewLibraryCreator::initialChanges(state, currentDeviceId()), source, 4));
+    // One listed invoice names no document: it stores nothing.
+    const QString list = package + QStringLiteral("/fake.json");
+    QVariantMap content = parseJson(readAll(list))->toMap();
+    QVariantList pdf = content.value(QStringLiteral("pdf")).toList();
+    QVariantMap stray = pdf.first().toMap();
+    stray.insert(QStringLiteral("id"), QStringLiteral("nodocument"));
+    pdf.append(stray);
+    content.insert(QStringLiteral("pdf"), pdf);
+    QFile out(list);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(jsonData(content));
+    out.close();
+
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    std::atomic<int> rendered{0};
+    createFakePDFFiles(*library, [&](const QVariantMap& invoice) {
+        ++rendered;
+        return JavascriptEInvoiceAPI(QStringLiteral(PAPYRANT_SCRIPTS_DIR)).pdfFromJson(invoice);
+    });
+    waitForQueue();
+    EXPECT_EQ(rendered, 5);
+    EXPECT_FALSE(QFile::exists(list));
+    const QList<DocumentSchema*> docs = documents(*library);
+    ASSERT_EQ(docs.size(), 4);
+    for (DocumentSchema* doc : docs) {
+        const std::optional<QByteArray> data = doc->zqAssetData();
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(data->startsWith("%PDF-"));
+    }
+    // A second opening finds no list and queues nothing.
+    rendered = 0;
+    createFakePDFFiles(*library, [&](const QVariantMap&) {
+        ++rendered;
+        return std::optional<QByteArray>();
+    });
+    waitForQueue();
+    EXPECT_EQ(rendered, 0);
+}
+
+TEST_F(SamplePdfTest, AListThatIsNotOneStaysForTheNextOpening)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QString list = package + QStringLiteral("/fake.json");
+    for (const QByteArray& bytes :
+         {QByteArray("not json"), QByteArray(R"({"items": []})"), QByteArray(R"({"pdf": [1]})")}) {
+        QFile out(list);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        createFakePDFFiles(*library, [](const QVariantMap&) { return std::optional<QByteArray>(); });
+        waitForQueue();
+        EXPECT_TRUE(QFile::exists(list)) << bytes.toStdString();
     }
 }
 

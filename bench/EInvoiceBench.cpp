@@ -1,0 +1,145 @@
+// Reading an XRechnung invoice (CII) and rendering it as a PDF through a fresh e-invoice script
+// host, as the import does for an XML file, beside a native parse of the same XML that picks out
+// the same values (Qt's streaming XML reader; the system has no other native XML parser
+// installed), and beside the fixed cost of a host alone.
+#include "import/script/JavascriptEInvoiceAPI.h"
+#include "import/script/JavascriptFakeAPI.h"
+#include "library/NewLibraryCreator.h"
+#include "library/SampleLibrary.h"
+#include "model/AppWorkspace.h"
+#include "model/DocumentSchema.h"
+#include "model/ModelStore.h"
+#include "model/SyncServices.h"
+#include "store/ManagedObjectModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <thread>
+
+namespace {
+
+const QByteArray& sample()
+{
+    static const QByteArray bytes = [] {
+        QFile file(QStringLiteral(PAPYRANT_EINVOICE_SAMPLE));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+
+ManagedObjectContext* store()
+{
+    static QTemporaryDir dir;
+    static const ManagedObjectContextPtr moc =
+        setupStore(dir.filePath(QStringLiteral("bench.sqlite")), std::make_shared<AppWorkspace>(),
+                   ManagedObjectModel::sourceBundlePath());
+    return moc.get();
+}
+
+// The whole import step for an XML invoice: a host, the script reading the XML and drawing the
+// PDF, the values written into a document. Off the main thread, where the host refuses to block.
+void BM_XmlInvoiceToPdf(benchmark::State& state)
+{
+    const ManagedObjectContextPtr child = store()->zqPrivateMOC();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        std::thread worker([&] {
+            child->performAndWait([&] {
+                DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(child.get());
+                JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR), JavascriptApi::kDefaultTimeLimit,
+                                          QStringLiteral("de"));
+                const std::optional<QByteArray> pdf = api.pdfFromXmlBin(sample(), *doc, false);
+                bytes = pdf ? pdf->size() : -1;
+                child->deleteObject(doc);
+            });
+        });
+        worker.join();
+        if (bytes <= 0)
+            state.SkipWithError("no PDF");
+    }
+    state.counters["pdfBytes"] = double(bytes);
+}
+BENCHMARK(BM_XmlInvoiceToPdf)->Unit(benchmark::kMillisecond);
+
+// A host that evaluates the script, without a call: the fixed share of the step above.
+void BM_HostCreation(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JavascriptEInvoiceAPI(QStringLiteral(PAPYRANT_SCRIPTS_DIR)).context());
+}
+BENCHMARK(BM_HostCreation)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same XML parsed natively, taking the issue date, grand total, tax total,
+// rates, IBAN and currency by their element names.
+void BM_NativeXmlParse(benchmark::State& state)
+{
+    int found = 0;
+    for (auto _ : state) {
+        QXmlStreamReader reader(sample());
+        QString date, gross, tax, iban, currency;
+        QStringList rates;
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = reader.name();
+            if (name == u"DateTimeString" && date.isEmpty())
+                date = reader.readElementText();
+            else if (name == u"GrandTotalAmount")
+                gross = reader.readElementText();
+            else if (name == u"TaxTotalAmount")
+                tax = reader.readElementText();
+            else if (name == u"RateApplicablePercent")
+                rates << reader.readElementText();
+            else if (name == u"IBANID")
+                iban = reader.readElementText();
+            else if (name == u"InvoiceCurrencyCode")
+                currency = reader.readElementText();
+        }
+        found = int(!date.isEmpty()) + int(!gross.isEmpty()) + int(!tax.isEmpty()) + int(!currency.isEmpty());
+        benchmark::DoNotOptimize(rates);
+        if (reader.hasError())
+            state.SkipWithError("XML error");
+    }
+    state.counters["fieldsFound"] = found;
+}
+BENCHMARK(BM_NativeXmlParse)->Unit(benchmark::kMicrosecond);
+
+// A sample library of the given number of documents generated into a package (the script's
+// records, transaction 0 and the invoice list), as the window benchmarks make theirs.
+void BM_GenerateSampleLibrary(benchmark::State& state)
+{
+    StateCreate settings;
+    settings.currency = QStringLiteral("EUR");
+    settings.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+    settings.taxRates.insert(QStringLiteral("7"), TaxRate{7});
+    const auto source = [](int count, const QString& currency, const QList<double>& rates) {
+        return JavascriptFakeAPI(QStringLiteral(PAPYRANT_SCRIPTS_DIR), std::chrono::minutes(5), QStringLiteral("en"))
+            .createFakeContent(count, currency, rates);
+    };
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString package = dir.filePath(QStringLiteral("Sample.papyrant"));
+        if (!generateFakeData(package, settings.currency, settings.taxRates,
+                              NewLibraryCreator::initialChanges(settings, currentDeviceId()), source,
+                              int(state.range(0))))
+            state.SkipWithError("no sample library");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GenerateSampleLibrary)->Arg(250)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
