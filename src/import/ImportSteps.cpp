@@ -3,6 +3,7 @@
 #include "import/HttpDownloader.h"
 #include "import/OcrTextRecognizer.h"
 #include "import/QYProcessHTML.h"
+#include "import/ScriptEInvoiceReader.h"
 #include "import/ScriptFeatureReader.h"
 
 ImportSteps ImportSteps::standard(const QString& scriptsFolder)
@@ -11,7 +12,10 @@ ImportSteps ImportSteps::standard(const QString& scriptsFolder)
     if (!scriptsFolder.isEmpty())
         steps.features = std::make_shared<ScriptFeatureReader>(scriptsFolder);
     steps.recognizer = std::make_shared<OcrTextRecognizer>();
-    steps.einvoices = std::make_shared<UnavailableEInvoices>();
+    if (!scriptsFolder.isEmpty())
+        steps.einvoices = std::make_shared<ScriptEInvoiceReader>(scriptsFolder);
+    else
+        steps.einvoices = std::make_shared<UnavailableEInvoices>();
     steps.html = std::make_shared<QYProcessHTML>();
     steps.downloader = std::make_shared<HttpDownloader>();
     return steps;

@@ -1,0 +1,36 @@
+#include "pdf/PdfAttachments.h"
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+
+#include <cstring>
+#include <exception>
+
+bool pdfHasEmbeddedFiles(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return false;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        auto* buffer = new Buffer(static_cast<size_t>(data.size()));
+        std::memcpy(buffer->getBuffer(), data.constData(), static_cast<size_t>(data.size()));
+        pdf.processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
+        // A name tree or list left behind empty, as tools that strip attachments leave them, holds none.
+        if (!QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles().empty())
+            return true;
+        // Associated files count only as file specifications that still hold a file.
+        QPDFObjectHandle associated = pdf.getRoot().getKey("/AF");
+        if (!associated.isArray())
+            return false;
+        for (int at = 0; at < associated.getArrayNItems(); ++at) {
+            QPDFObjectHandle spec = associated.getArrayItem(at);
+            if (spec.isDictionary() && spec.getKey("/EF").isDictionary())
+                return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
