@@ -35,6 +35,7 @@ function(papyrant_script name entry)
 endfunction()
 
 papyrant_script(dump02 features/main.js)
+papyrant_script(qrcode qr/main.js)
 
 add_custom_target(papyrant_scripts ALL DEPENDS ${PAPYRANT_SCRIPT_FILES})
 
