@@ -37,6 +37,7 @@ endfunction()
 papyrant_script(dump01 einvoice/main.js)
 papyrant_script(dump02 features/main.js)
 papyrant_script(dump03 sampledata/main.js)
+papyrant_script(qrcode qr/main.js)
 
 add_custom_target(papyrant_scripts ALL DEPENDS ${PAPYRANT_SCRIPT_FILES})
 

@@ -1,0 +1,31 @@
+#include "detail/QYPDFDocument.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OcrDocument, CreatorThenProducer)
+{
+    struct Case
+    {
+        const char* creator;
+        const char* producer;
+        bool ocr;
+    };
+    const Case cases[] = {
+        {"ScanSnap Manager #iX500", "", true},
+        {"sCaNsNaP", "", true},
+        {"Tabrino/2.4 (OCR)", "", true},
+        {"Tabrino/2.4", "", false},
+        {"", "", false},
+        {"Writer", "macOS Version 14.2 (Build 23C64) Quartz PDFContext", true},
+        {"Writer", "Adobe Acrobat 11.0 Paper Capture Plug-in", true},
+        {"Converted with ABBYY FineReader", "", false},
+        {"Writer", "LibreOffice 7.5", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QYPDFDocument::isOCRDocument(QString::fromLatin1(c.creator), QString::fromLatin1(c.producer)), c.ocr)
+            << c.creator << " / " << c.producer;
+}
+
+} // namespace
