@@ -86,8 +86,8 @@ SyncChangeApplier::SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectC
 
 BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName)
 {
-    BaseSchema* record = m_parts.records.find(uid, m_moc);
     if (!kind) {
+        BaseSchema* record = m_parts.records.find(uid, m_moc);
         if (!record) {
             MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for unknown with id=") + uid);
             return nullptr;
@@ -96,19 +96,17 @@ BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, 
         return record;
     }
     entityName = m_parts.maps.entityForType(*kind);
-    if (record)
-        return record;
-    const EntityDescription* entity = m_moc.model().entity(entityName);
-    if (entityName.endsWith(QLatin1String("Schema")) && entity && !entity->isAbstract()) {
-        record = dynamic_cast<BaseSchema*>(m_moc.insertNewObject(entityName, {{QStringLiteral("uid"), uid}}));
-        if (record) {
-            m_parts.records.insert(uid, record);
-            return record;
+    return m_parts.records.findOrMake(uid, m_moc, [&]() -> BaseSchema* {
+        const EntityDescription* entity = m_moc.model().entity(entityName);
+        if (entityName.endsWith(QLatin1String("Schema")) && entity && !entity->isAbstract()) {
+            if (auto* record =
+                    dynamic_cast<BaseSchema*>(m_moc.insertNewObject(entityName, {{QStringLiteral("uid"), uid}})))
+                return record;
         }
-    }
-    MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for ") + entityName
-                        + QStringLiteral(" with id=") + uid);
-    return nullptr;
+        MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not create object for ") + entityName
+                            + QStringLiteral(" with id=") + uid);
+        return nullptr;
+    });
 }
 
 bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote,
@@ -154,22 +152,15 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
                          + QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ")
                          + zqJSONString(call.entry.history));
 
-    const SyncNameMaps& maps = m_parts.maps;
     for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
-        const QString name = maps.attributeForExternalKey(it.key());
-        if (name.startsWith(QLatin1Char('_')))
-            continue;
-        if (isOneOf(name, {u"source", u"assetExtraction", u"banks"}) || isProtectedKey(name))
-            continue;
-        if (isSyncJsonSetAttribute(name)) {
-            applyStructured(call, name, it.value());
+        const KeyPlan& plan = planFor(it.key());
+        if (plan.step == KeyPlan::Step::structured) {
+            applyStructured(call, plan.name, it.value());
             continue;
         }
-        if (it.key() == u"bank")
+        if (plan.step == KeyPlan::Step::skip || !changeNewerAsHistory(call, plan.name))
             continue;
-        if (!changeNewerAsHistory(call, name))
-            continue;
-        applyPlain(call, it.key(), name, it.value());
+        applyPlain(call, plan, it.value());
     }
 
     if (call.took && !change.contains(QStringLiteral("updated"))) {
@@ -217,20 +208,47 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
     return true;
 }
 
-void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString& name, const QVariant& value)
+const SyncChangeApplier::KeyPlan& SyncChangeApplier::planFor(const QString& key)
 {
+    if (const auto found = m_plans.constFind(key); found != m_plans.constEnd())
+        return *found;
+    KeyPlan plan;
+    plan.name = m_parts.maps.attributeForExternalKey(key);
+    const QString& name = plan.name;
+    if (name.startsWith(QLatin1Char('_')) || isOneOf(name, {u"source", u"assetExtraction", u"banks"})
+        || isProtectedKey(name))
+        plan.step = KeyPlan::Step::skip;
+    else if (isSyncJsonSetAttribute(name))
+        plan.step = KeyPlan::Step::structured;
+    else if (key == u"bank")
+        plan.step = KeyPlan::Step::skip;
+    else
+        plan.step = KeyPlan::Step::plain;
+    if (name == u"documents" || name == u"document")
+        plan.form = KeyPlan::Form::ignored;
+    else if (key == u"created" || key == u"updated")
+        plan.form = KeyPlan::Form::seconds;
+    else if (isDecimalKey(name))
+        plan.form = KeyPlan::Form::decimal;
+    else if (isDayDateKey(name))
+        plan.form = KeyPlan::Form::day;
+    return *m_plans.insert(key, std::move(plan));
+}
+
+void SyncChangeApplier::applyPlain(Call& call, const KeyPlan& plan, const QVariant& value)
+{
+    const QString& name = plan.name;
     if (isNull(value)) {
         applyValue(call, QVariant(), name);
         return;
     }
-    if (name == u"documents" || name == u"document")
-        return;
-    if (key == u"created" || key == u"updated") {
+    switch (plan.form) {
+    case KeyPlan::Form::ignored: return;
+    case KeyPlan::Form::seconds:
         if (const auto seconds = numberOf(value))
             applyValue(call, QDateTime::fromSecsSinceEpoch(qint64(*seconds), QTimeZone::utc()), name);
         return;
-    }
-    if (isDecimalKey(name)) {
+    case KeyPlan::Form::decimal: {
         const auto number = decimalOf(value);
         if (!number) {
             MuraLogger::warning(QStringLiteral("Invalid amount: ") + zqJSONString(value));
@@ -239,7 +257,7 @@ void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString
         applyValue(call, number->isNaN() ? QVariant() : QVariant::fromValue(*number), name);
         return;
     }
-    if (isDayDateKey(name)) {
+    case KeyPlan::Form::day: {
         const auto day = syncjson::integral(value);
         if (!day) {
             MuraLogger::warning(QStringLiteral("Invalid date: ") + zqJSONString(value));
@@ -248,6 +266,8 @@ void SyncChangeApplier::applyPlain(Call& call, const QString& key, const QString
         const auto& date = dateOfDay(*day);
         applyValue(call, date ? QVariant(*date) : QVariant(), name);
         return;
+    }
+    case KeyPlan::Form::other: break;
     }
     const AttributeDescription* attribute = call.record->entity().attribute(name);
     if (attribute && attribute->type() == AttributeDescription::Type::Binary && value.typeId() == QMetaType::QString) {

@@ -50,11 +50,22 @@ public:
 
 private:
     struct Call;
+    // What the merge does with a received key, worked out once per pass from the key's text: a
+    // record repeats the same few keys, each otherwise sorted by a dozen name comparisons.
+    struct KeyPlan
+    {
+        enum class Step : quint8 { skip, structured, plain };
+        enum class Form : quint8 { other, ignored, seconds, decimal, day };
+        QString name; // the attribute
+        Step step = Step::skip;
+        Form form = Form::other; // of a plain key's value
+    };
+    const KeyPlan& planFor(const QString& key);
     BaseSchema* findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName);
     bool changeNewerAsHistory(Call& call, const QString& key);
     void applyValue(Call& call, const QVariant& value, const QString& name);
     void applyStructured(Call& call, const QString& name, const QVariant& value);
-    void applyPlain(Call& call, const QString& key, const QString& name, const QVariant& value);
+    void applyPlain(Call& call, const KeyPlan& plan, const QVariant& value);
     // The date of a day number, converted once per pass: a rebuild meets the same few thousand days
     // in hundreds of thousands of records, and each conversion asks the time zone rules.
     const std::optional<QDateTime>& dateOfDay(qint64 dayNumber);
@@ -64,4 +75,5 @@ private:
     SyncTaxValueCache& m_taxValueCache;
     QString m_deviceId;
     QHash<qint64, std::optional<QDateTime>> m_daysSeen;
+    QHash<QString, KeyPlan> m_plans; // by received key
 };

@@ -23,10 +23,15 @@ BaseSchema* SyncEntityCache::find(const QString& uid, ManagedObjectContext& moc)
         return cached;
     if (!m_askStore)
         return nullptr;
-    BaseSchema* record = BaseSchema::zqGetRecordForce<BaseSchema>(&moc, uid);
+    BaseSchema* record = fromStore(uid, moc);
     if (record)
         m_records.insert(uid, record);
     return record;
+}
+
+BaseSchema* SyncEntityCache::fromStore(const QString& uid, ManagedObjectContext& moc)
+{
+    return BaseSchema::zqGetRecordForce<BaseSchema>(&moc, uid);
 }
 
 void SyncEntityCache::insert(const QString& uid, BaseSchema* record)

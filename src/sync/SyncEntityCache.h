@@ -19,8 +19,22 @@ public:
     // store) from the store, deleted records included; a record found is kept.
     BaseSchema* find(const QString& uid, ManagedObjectContext& moc);
     void insert(const QString& uid, BaseSchema* record);
+    // find(), and when that finds nothing, the record `make()` gives, kept unless null: the uid is
+    // looked up in the cache once either way (a rebuild meets almost every uid for the first time).
+    template <class Make>
+    BaseSchema* findOrMake(const QString& uid, ManagedObjectContext& moc, Make&& make)
+    {
+        BaseSchema*& slot = m_records[uid]; // neither the store nor `make` touches the cache
+        if (!slot && m_askStore)
+            slot = fromStore(uid, moc);
+        if (!slot)
+            slot = make();
+        return slot;
+    }
 
 private:
+    BaseSchema* fromStore(const QString& uid, ManagedObjectContext& moc);
+
     QHash<QString, BaseSchema*> m_records;
     bool m_askStore = true;
 };
