@@ -71,13 +71,31 @@ void pumpUntil(const std::function<bool()>& condition)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+// The import's extraction without the script, to tell the two apart.
+class ExtractionOnly : public FeatureReader
+{
+public:
+    std::optional<QVariantMap> parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary*) override
+    {
+        const auto extracted = PdfFoundSource::extractNow(pdf, 3);
+        if (!extracted || !extracted->text)
+            return std::nullopt;
+        return QVariantMap{{QStringLiteral("text"), *extracted->text}};
+    }
+    void populateDoc(const QVariantMap&, DocumentSchema&, bool) override {}
+};
+
 class BenchShell : public LibraryShell
 {
 public:
+    int withScript = 1; // 0: no feature step, 1: the script, 2: the extraction alone
     std::shared_ptr<LibraryImportModule> makeImportModule() override
     {
         ImportSteps steps;
-        steps.features = std::make_shared<ScriptFeatureReader>(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+        if (withScript == 1)
+            steps.features = std::make_shared<ScriptFeatureReader>(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+        else if (withScript == 2)
+            steps.features = std::make_shared<ExtractionOnly>();
         module = QYImport::create(steps);
         return module;
     }
@@ -87,8 +105,9 @@ public:
 // A fresh library with `count` distinct sample files beside it, ready to import.
 struct Fixture
 {
-    explicit Fixture(int count)
+    explicit Fixture(int count, int withScript = 1)
     {
+        shell->withScript = withScript;
         const QString package = dir.filePath(QStringLiteral("Bench.papyrant"));
         StateCreate state;
         state.currency = QStringLiteral("EUR");
@@ -170,6 +189,22 @@ void BM_EngineExtraction(benchmark::State& state)
 }
 BENCHMARK(BM_EngineExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The resident size over 1,000 extractions alone (no library, no records).
+void BM_EngineExtractionMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double at100 = 0;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == 100)
+                at100 = bench::residentBytes();
+            const auto extracted = PdfFoundSource::extractNow(distinctCopy(i), 3);
+            benchmark::DoNotOptimize(extracted);
+        }
+        state.counters["growth_per_doc_KiB"] = (bench::residentBytes() - at100) / 1024.0 / 900;
+    }
+}
+BENCHMARK(BM_EngineExtractionMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The whole import of the same files, one at a time, into a fresh library.
 void BM_ImportOneAtATime(benchmark::State& state)
 {
@@ -212,7 +247,7 @@ BENCHMARK(BM_ImportWidened)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTim
 void BM_ImportMemory(benchmark::State& state)
 {
     for (auto _ : state) {
-        Fixture fixture(static_cast<int>(state.range(0)));
+        Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         double at100 = 0;
         fixture.importAll(true, [&](qint64 imported) {
             if (at100 == 0 && imported >= 100)
@@ -223,9 +258,21 @@ void BM_ImportMemory(benchmark::State& state)
         state.counters["rss_at_100_MiB"] = at100 / 1048576.0;
         state.counters["rss_at_end_MiB"] = after / 1048576.0;
         state.counters["growth_per_doc_KiB"] = (after - at100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
+        // What the records themselves hold: the text of each document, kept by the main context.
+        qint64 text = 0;
+        for (ManagedObject* doc : fixture.library->moc()->registeredObjects())
+            text += doc->value(QStringLiteral("content")).toString().size() * 2;
+        state.counters["content_per_doc_KiB"] =
+            static_cast<double>(text) / 1024.0 / std::max<qint64>(1, fixture.imported);
     }
 }
-BENCHMARK(BM_ImportMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportMemory)
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

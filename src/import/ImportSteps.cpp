@@ -1,6 +1,7 @@
 #include "import/ImportSteps.h"
 
 #include "import/HttpDownloader.h"
+#include "import/OcrTextRecognizer.h"
 #include "import/QYProcessHTML.h"
 #include "import/ScriptFeatureReader.h"
 
@@ -9,6 +10,7 @@ ImportSteps ImportSteps::standard(const QString& scriptsFolder)
     ImportSteps steps;
     if (!scriptsFolder.isEmpty())
         steps.features = std::make_shared<ScriptFeatureReader>(scriptsFolder);
+    steps.recognizer = std::make_shared<OcrTextRecognizer>();
     steps.einvoices = std::make_shared<UnavailableEInvoices>();
     steps.html = std::make_shared<QYProcessHTML>();
     steps.downloader = std::make_shared<HttpDownloader>();

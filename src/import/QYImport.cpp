@@ -4,6 +4,7 @@
 #include "import/ImportBlockJob.h"
 #include "import/ImportNotifier.h"
 #include "import/ImportQuestions.h"
+#include "import/ImportThumbnail.h"
 #include "import/ImportTypes.h"
 #include "import/QYImportOperation.h"
 #include "import/folders/QYSources.h"
@@ -502,5 +503,8 @@ void QYImport::sendImportNotification(const QYImportSessionPtr& session)
     if (!session->sourceID.isEmpty())
         if (auto* source = BaseSchema::zqGetRecord<SourceSchema>(lib->moc().get(), session->sourceID))
             content.body = fillFormat(lc(QStringLiteral("From tracker: %@")), {source->title()});
+    if (doc)
+        if (const auto pdf = doc->zqAssetData())
+            content.imagePath = writeNotificationThumbnail(*pdf).value_or(QString());
     notifier->deliver(content);
 }

@@ -19,6 +19,9 @@ std::optional<QVariantMap> ScriptFeatureReader::parseFeaturesForImport(const QBy
     }
     if (extracted->text && extracted->text->trimmed().isEmpty())
         return std::nullopt;
+    // A fresh script object for each document: a reused one holds on to what earlier runs left
+    // behind (a batch of a thousand documents grows by a hundred kilobytes a document), while a
+    // dropped one gives all of it back.
     JavascriptFeaturesAPI api(m_scriptsFolder);
     std::optional<QVariantMap> answer = api.parseFeatures(extracted->json, library);
     const QVariant success = answer ? answer->value(QStringLiteral("success")) : QVariant();

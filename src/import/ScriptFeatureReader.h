@@ -4,9 +4,8 @@
 
 #include <QString>
 
-// The feature script as an import step: a fresh script object for each document (so that no
-// state of one document's run reaches the next), the document's words and text extracted on the
-// import's own thread, and the answer written with populateDoc.
+// The feature script as an import step: a fresh script object for each document, the document's
+// words and text extracted on the import's own thread, and the answer written with populateDoc.
 class ScriptFeatureReader : public FeatureReader
 {
 public:

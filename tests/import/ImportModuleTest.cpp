@@ -8,6 +8,8 @@
 #include "foundation/Notifications.h"
 #include "foundation/QYUndoManager.h"
 
+#include <QImage>
+
 using namespace importtest;
 
 namespace {
@@ -138,6 +140,12 @@ TEST_F(ImportModuleTest, CompletionNotificationComesAfterTheBatch)
     ASSERT_EQ(notifier->delivered.size(), 1);
     EXPECT_EQ(notifier->delivered.first().uid, session->importedUIDs().value(0));
     EXPECT_FALSE(notifier->delivered.first().uid.isEmpty());
+    // Its thumbnail lies in a folder only this user can enter.
+    const QString image = notifier->delivered.first().imagePath;
+    ASSERT_FALSE(image.isEmpty());
+    EXPECT_TRUE(QImage(image).width() > 0);
+    EXPECT_EQ(QFileInfo(QFileInfo(image).path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
 
     auto three = std::make_shared<QYImportSession>();
     three->userNotify = true;

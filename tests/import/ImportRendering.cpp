@@ -3,13 +3,17 @@
 
 #include "ImportFixture.h"
 
+#include "import/OcrTextRecognizer.h"
 #include "import/QYProcessHTML.h"
 
 #include "support/TestFolders.h"
 
 #include "foundation/UserDefaults.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,6 +48,26 @@ QByteArray eml(const QByteArray& subject, const QByteArray& html, const QByteArr
     return text + "--b1--\r\n";
 }
 
+// A photo of a page with a line of text, as a JPEG.
+QByteArray photoOfText(const char* text)
+{
+    QImage image(1240, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(80, 300, QString::fromLatin1(text));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
 // A local server that counts who asks it for something.
 class CountingServer
 {
@@ -73,6 +97,7 @@ protected:
         ImportFixture::SetUp();
         renderer = std::make_shared<QYProcessHTML>();
         shell->steps.html = renderer;
+        shell->steps.recognizer = std::make_shared<OcrTextRecognizer>();
     }
 
     std::shared_ptr<QYProcessHTML> renderer;
@@ -137,7 +162,8 @@ TEST_F(ImportRenderingTest, MixedFolderGivesOneDocumentPerImportableFile)
               eml("Ihre Rechnung", "<p>siehe Anhang</p>", "rechnung-2.pdf", attached));
     writeFile(QStringLiteral("mixed/body.eml"),
               eml("Bestellung", "<html><head></head><body><p>Bestellung 4</p></body></html>"));
-    writeFile(QStringLiteral("mixed/photo.jpg"),
+    writeFile(QStringLiteral("mixed/photo.jpg"), photoOfText("Rechnung 5 Betrag 50.00"));
+    writeFile(QStringLiteral("mixed/broken.jpg"),
               QByteArray::fromHex("ffd8ffe000104a464946000101") + QByteArray(64, '\0'));
     writeFile(QStringLiteral("mixed/notes.txt"), "just text");
     writeFile(QStringLiteral("mixed/empty.pdf"), QByteArray());
@@ -155,16 +181,21 @@ TEST_F(ImportRenderingTest, MixedFolderGivesOneDocumentPerImportableFile)
     }
     titles.sort();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Bestellung"), QStringLiteral("a.pdf"), QStringLiteral("page.html"),
-                                   QStringLiteral("rechnung-2.pdf")}));
+                                   QStringLiteral("photo.jpg"), QStringLiteral("rechnung-2.pdf")}));
     QStringList errors = session->errorMessages();
     errors.sort();
-    EXPECT_EQ(errors, (QStringList{QStringLiteral("cut.pdf: The PDF file is damaged or incomplete"),
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("broken.jpg: Unsupported file type"),
+                                   QStringLiteral("cut.pdf: The PDF file is damaged or incomplete"),
                                    QStringLiteral("empty.pdf: File has no content"),
-                                   QStringLiteral("notes.txt: Unsupported file type"),
-                                   // Until text recognition is in, an image cannot become a PDF.
-                                   QStringLiteral("photo.jpg: Unsupported file type")}));
-    EXPECT_EQ(session->importCount(), 4);
+                                   QStringLiteral("notes.txt: Unsupported file type")}));
+    EXPECT_EQ(session->importCount(), 5);
     EXPECT_EQ(questions->shownErrors.size(), 4);
+    // The photo became a searchable PDF; the photo itself is the original.
+    for (DocumentSchema* doc : documents(*library))
+        if (doc->title() == u"photo.jpg") {
+            EXPECT_TRUE(doc->flagValue(QStringLiteral("ocr")).value_or(false));
+            EXPECT_TRUE(doc->zqAssetOriginalData().value_or(QByteArray()).startsWith("\xff\xd8"));
+        }
 
     // The e-mail keeps the message as its original and its attachment as its PDF.
     for (DocumentSchema* doc : documents(*library))
