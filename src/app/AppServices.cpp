@@ -1,10 +1,14 @@
 #include "app/AppServices.h"
 
+#include "app/AnalysisTextFinders.h"
 #include "app/AppActions.h"
 #include "app/MainWindowController.h"
-#include "app/PdfImportModule.h"
 
 #include "kit/LibraryLink.h"
+
+#include "import/DesktopNotifier.h"
+#include "import/QYImport.h"
+#include "import/analyze/ClassifierServices.h"
 
 #include "library/LibraryModules.h"
 #include "library/QYLibraryController.h"
@@ -24,8 +28,11 @@ namespace {
 class Shell : public LibraryShell
 {
 public:
-    explicit Shell(AppActions& actions) : m_actions(actions) {}
-    std::shared_ptr<LibraryImportModule> makeImportModule() override { return std::make_shared<PdfImportModule>(); }
+    Shell(AppActions& actions, QString scriptsFolder) : m_actions(actions), m_scriptsFolder(std::move(scriptsFolder)) {}
+    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    {
+        return QYImport::create(ImportSteps::standard(m_scriptsFolder));
+    }
     std::shared_ptr<LibraryWindowController> makeWindowController() override
     {
         return std::make_shared<MainWindowController>(m_actions);
@@ -34,6 +41,7 @@ public:
 
 private:
     AppActions& m_actions;
+    QString m_scriptsFolder;
 };
 
 class Alerts : public ErrorAlertPresenter
@@ -54,10 +62,13 @@ std::shared_ptr<T> borrowed(T& object)
 
 } // namespace
 
-AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI)
+AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI, const QString& scriptsFolder)
 {
     registerServices();
-    ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions));
+    ServiceSlot<ImportServices>::set(std::make_shared<ClassifierServices>());
+    ServiceSlot<TransformerTextAnalysis>::set(std::make_shared<AnalysisTextFinders>());
+    ServiceSlot<ImportNotifier>::set(std::make_shared<DesktopNotifier>());
+    ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions, scriptsFolder));
     ServiceSlot<LibraryControllerUI>::set(borrowed(controllerUI));
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());
     ServiceSlot<LibraryLink>::set(std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>());
@@ -69,4 +80,7 @@ AppServices::~AppServices()
     ServiceSlot<ErrorAlertPresenter>::set(nullptr);
     ServiceSlot<LibraryControllerUI>::set(nullptr);
     ServiceSlot<LibraryShell>::set(nullptr);
+    ServiceSlot<ImportNotifier>::set(nullptr);
+    ServiceSlot<TransformerTextAnalysis>::set(nullptr);
+    ServiceSlot<ImportServices>::set(nullptr);
 }

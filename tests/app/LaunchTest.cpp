@@ -165,10 +165,10 @@ TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
 {
     const QString package = makeLibrary(QStringLiteral("Books.papyrant"));
     const QString pdf = folder.filePath(QStringLiteral("Rechnung.pdf"));
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n%%EOF\n");
-    file.close();
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PAPYRANT_SOURCE_DIR
+                                   "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/EN16931_2_Teilrechnung.pdf"),
+                    pdf));
     CommandLine line;
     line.items = {QUrl::fromLocalFile(package), QUrl::fromLocalFile(pdf)};
     Launched app(false);
@@ -178,8 +178,9 @@ TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
     ASSERT_TRUE(library);
     EXPECT_TRUE(testsupport::pumpUntil(
         [&] {
+            // Imported to the end: its file read, no longer busy.
             return library->moc()->zqCount(QStringLiteral("DocumentSchema"),
-                                           Predicate::parse(QStringLiteral("title == \"Rechnung\"")))
+                                           Predicate::parse(QStringLiteral("busy == FALSE")))
                    == 1;
         },
         20000));

@@ -9,11 +9,14 @@
 #include "app/CommandLine.h"
 #include "app/FrameworkServices.h"
 #include "app/QYAppDelegate.h"
+#include "app/ScriptsFolder.h"
 #include "app/SecondStart.h"
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
 
 #include "kit/KitApplication.h"
+
+#include "import/ocr/ThreadLimit.h"
 
 #include "foundation/Localization.h"
 
@@ -51,6 +54,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Before any thread or object exists: the recognition engines' thread limit is read only once.
+    (void)ThreadLimit::ensureSingleThreadedEngines(argv);
     KitApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("papyrant"));
     QApplication::setApplicationName(QStringLiteral("papyrant"));
@@ -80,7 +85,7 @@ int main(int argc, char** argv)
     CocoaAppDelegate::initialize(QApplication::applicationVersion());
     QYAppDelegate delegate;
     relay.target = &delegate;
-    AppServices services(delegate, delegate);
+    AppServices services(delegate, delegate, ScriptsFolder::locate(QApplication::applicationDirPath()));
     TerminationSignals termination;
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     delegate.applicationWillFinishLaunching();
