@@ -19,6 +19,7 @@
 #include "import/ocr/ThreadLimit.h"
 
 #include "foundation/Localization.h"
+#include "foundation/MuraLogger.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,7 +86,10 @@ int main(int argc, char** argv)
     CocoaAppDelegate::initialize(QApplication::applicationVersion());
     QYAppDelegate delegate;
     relay.target = &delegate;
-    AppServices services(delegate, delegate, ScriptsFolder::locate(QApplication::applicationDirPath()));
+    const QString scripts = ScriptsFolder::locate(QApplication::applicationDirPath());
+    if (scripts.isEmpty())
+        MuraLogger::warning(QStringLiteral("#app No scripts folder beside the program: imports read no values"));
+    AppServices services(delegate, delegate, scripts);
     TerminationSignals termination;
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     delegate.applicationWillFinishLaunching();
