@@ -153,6 +153,9 @@ struct Fixture
             return module.importQueue()->operationCount() == 0;
         });
         imported = session->importCount();
+        if (!session->errorMessages().isEmpty())
+            std::fprintf(stderr, "%d failed, first: %s\n", static_cast<int>(session->errorMessages().size()),
+                         qPrintable(session->errorMessages().first()));
     }
 
     ScopedService<SyncServices> sync{makeSyncServices()};

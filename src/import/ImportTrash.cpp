@@ -29,7 +29,8 @@ void moveImportedOriginalToTrash(const QString& path)
         MuraLogger::warning(QStringLiteral("#import Was not able to create folder ") + folder);
         return;
     }
-    MuraLogger::info(QStringLiteral("#import Moving to ") + folder);
+    MuraLogger::info(QStringLiteral("#import Moving to the trash folder beside it"));
+    MuraLogger::debug(QStringLiteral("#import Moving to ") + folder);
     if (!QFile::rename(path, QDir(folder).filePath(info.fileName())))
         MuraLogger::warning(QStringLiteral("#import could not move the original into ") + folder);
 }

@@ -143,8 +143,9 @@ QYImportOperation::Stage QYImportOperation::mainImport()
         return failure;
 
     if (isDuplicate()) {
-        MuraLogger::info(QStringLiteral("#import ") + logName(name)
-                         + QStringLiteral(" is a duplicate, skipping import."));
+        // File names are the user's: info lines say only that it happened.
+        MuraLogger::info(QStringLiteral("#import item is a duplicate, skipping import."));
+        MuraLogger::debug(QStringLiteral("#import ") + logName(name) + QStringLiteral(" is a duplicate"));
         if (importSession)
             importSession->addDuplicate();
         bool importAnyway = false;
@@ -487,8 +488,8 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
     const auto pdf = m_steps.html->pdfFromHTML(html);
     if (!pdf || pdf->isEmpty())
         return ImportFailure{ImportError::htmlConversionFailed, {}};
+    // The type stays the message's: a rendered body has its text and needs no recognition.
     m_data = *pdf;
-    m_uti = ImportTypes::kPDF;
     m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
     return std::nullopt;
 }
@@ -512,7 +513,6 @@ QYImportOperation::Stage QYImportOperation::importRemoteURL()
         if (!pdf || pdf->isEmpty())
             return ImportFailure{ImportError::htmlConversionFailed, {}};
         m_data = *pdf;
-        m_uti = ImportTypes::kPDF;
         return std::nullopt;
     }
     if (!m_steps.downloader)

@@ -1,12 +1,17 @@
 #include "ImportFixture.h"
 
+#include "import/HttpDownloader.h"
 #include "import/QYImportOperation.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
 
 #include "support/FailingFileSystem.h"
 #include "support/TestFolders.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <sys/xattr.h>
 
@@ -84,6 +89,27 @@ TEST_F(ImportOperationTest, TagsAndCommentOfTheFileComeAlong)
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->zqTagsAsCommaSeparatedString().split(QStringLiteral(", ")).size(), 3);
     EXPECT_EQ(doc->stringValue(QStringLiteral("notes")), QStringLiteral("Abschlag"));
+    library->close();
+}
+
+// Dropping a folder of the home area offers to observe it, unless the user said never again; a
+// batch of an observed folder never offers.
+TEST_F(ImportOperationTest, DroppedFolderIsOfferedForObservation)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    writeFile(QStringLiteral("drop/a.pdf"), textPDF("Rechnung 1"));
+    const QUrl drop = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("drop")));
+    importBatch({drop});
+    EXPECT_EQ(questions->trackOffers, 1);
+    auto observed = std::make_shared<QYImportSession>();
+    observed->sourceID = QStringLiteral("src");
+    importBatch({drop}, observed);
+    EXPECT_EQ(questions->trackOffers, 1);
+    UserDefaults::standard().setValue(QStringLiteral("ObservedFolderReminderOff"), true);
+    importBatch({drop});
+    EXPECT_EQ(questions->trackOffers, 1);
+    UserDefaults::standard().removeObject(QStringLiteral("ObservedFolderReminderOff"));
     library->close();
 }
 
@@ -192,6 +218,41 @@ TEST_F(ImportOperationTest, OriginalGoesToTrashAfterItIsStored)
     EXPECT_EQ(session->importCount(), 1);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !QFileInfo::exists(path); }));
     EXPECT_TRUE(QFileInfo::exists(testsupport::TestFolders::trashFolder() + QStringLiteral("/trash-me.pdf")));
+    library->close();
+}
+
+// A web address: what arrives is stored as the PDF only when it is one.
+TEST_F(ImportOperationTest, WebAddressIsStoredOnlyWhenItIsAPdf)
+{
+    shell->steps.downloader = std::make_shared<HttpDownloader>();
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF(kInvoice);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, pdf] {
+                const QByteArray request = socket->readAll();
+                const bool wantsPdf = request.startsWith("GET /invoice.pdf");
+                const QByteArray body = wantsPdf ? pdf : QByteArray("<html>a page</html>");
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: "
+                              + QByteArray(wantsPdf ? "application/pdf" : "text/html")
+                              + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    auto session = importBatch({QUrl(base + QStringLiteral("/invoice.pdf")), QUrl(base + QStringLiteral("/page.pdf"))});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_EQ(session->errorMessages(), QStringList{QStringLiteral("page.pdf: Unsupported file type")});
+    const auto docs = documents(*library);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->zqAssetData(), pdf);
+    EXPECT_EQ(docs.first()->stringValue(QStringLiteral("urlString")), base + QStringLiteral("/invoice.pdf"));
+    server.close();
+    auto unreachable = importBatch({QUrl(base + QStringLiteral("/gone.pdf"))});
+    EXPECT_EQ(unreachable->errorMessages(), QStringList{QStringLiteral("gone.pdf: File has no content")});
     library->close();
 }
 

@@ -215,6 +215,46 @@ extern "C" const char* __asan_default_options()
     return "new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
 }
 
+// An e-mail becomes its first PDF attachment, or in the alternative mode its rendered body; one
+// with neither an attachment nor an HTML body fails with the e-mail message.
+TEST_F(ImportRenderingTest, EmailsByTheirContent)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray first = textPDF("Rechnung Nummer 7");
+    QByteArray two = eml("Zwei Anhaenge", "<p>body</p>", "erste.pdf", first);
+    two.replace("--b1--\r\n",
+                "--b1\r\nContent-Type: application/pdf; name=\"zweite.pdf\"\r\nContent-Disposition: attachment; "
+                "filename=\"zweite.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                    + textPDF("Rechnung Nummer 8").toBase64() + "\r\n--b1--\r\n");
+    const QString twoPath = writeFile(QStringLiteral("two.eml"), two);
+    const QString plain =
+        writeFile(QStringLiteral("plain.eml"),
+                  "Subject: Nur Text\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHallo\r\n");
+
+    auto session = importBatch({QUrl::fromLocalFile(twoPath), QUrl::fromLocalFile(plain)});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_EQ(session->errorMessages(),
+              QStringList{QStringLiteral("Nur Text: Email has not been handled due to internal error. Please contact "
+                                         "support for help.")});
+    auto* doc = document(*library, session->importedUIDs().value(0));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->title(), QStringLiteral("erste.pdf"));
+    EXPECT_EQ(doc->zqAssetData(), first);
+
+    auto alternative = std::make_shared<QYImportSession>();
+    alternative->isAltMode = true;
+    alternative->selectAfterImport = false;
+    questions->importDuplicate = true;
+    importBatch({QUrl::fromLocalFile(twoPath)}, alternative);
+    ASSERT_EQ(alternative->importCount(), 1);
+    auto* body = document(*library, alternative->importedUIDs().value(0));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->title(), QStringLiteral("Zwei Anhaenge"));
+    EXPECT_TRUE(pdfText(*body->zqAssetData()).contains(QStringLiteral("body")));
+    library->close();
+}
+
 int main(int argc, char** argv)
 {
     if (!testsupport::TestFolders::setUp())
