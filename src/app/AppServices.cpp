@@ -6,14 +6,16 @@
 
 #include "kit/LibraryLink.h"
 
-#include "import/DesktopNotifier.h"
+#include "import/ImportNotifier.h"
+#include "import/ImportServiceRegistration.h"
 #include "import/QYImport.h"
-#include "import/analyze/ClassifierServices.h"
 
 #include "library/LibraryModules.h"
 #include "library/QYLibraryController.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/ServiceRegistration.h"
+
+#include "model/ImportServices.h"
 
 #include "foundation/ErrorAlert.h"
 
@@ -65,9 +67,8 @@ std::shared_ptr<T> borrowed(T& object)
 AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI, const QString& scriptsFolder)
 {
     registerServices();
-    ServiceSlot<ImportServices>::set(std::make_shared<ClassifierServices>());
+    registerImportServices();
     ServiceSlot<TransformerTextAnalysis>::set(std::make_shared<AnalysisTextFinders>());
-    ServiceSlot<ImportNotifier>::set(std::make_shared<DesktopNotifier>());
     ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions, scriptsFolder));
     ServiceSlot<LibraryControllerUI>::set(borrowed(controllerUI));
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());

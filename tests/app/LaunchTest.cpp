@@ -38,7 +38,8 @@ protected:
     struct Launched
     {
         QYAppDelegate delegate;
-        AppServices services{delegate, delegate};
+        // The build's scripts, as the program finds them: text PDFs are read, not recognised.
+        AppServices services{delegate, delegate, QStringLiteral(PAPYRANT_BINARY_DIR "/resources/scripts")};
         explicit Launched(bool launch = true)
         {
             if (!launch)
