@@ -1,15 +1,21 @@
 #include "app/AppServices.h"
 
+#include "app/AnalysisTextFinders.h"
 #include "app/AppActions.h"
 #include "app/MainWindowController.h"
-#include "app/PdfImportModule.h"
 
 #include "kit/LibraryLink.h"
+
+#include "import/ImportNotifier.h"
+#include "import/ImportServiceRegistration.h"
+#include "import/QYImport.h"
 
 #include "library/LibraryModules.h"
 #include "library/QYLibraryController.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/ServiceRegistration.h"
+
+#include "model/ImportServices.h"
 
 #include "foundation/ErrorAlert.h"
 
@@ -24,8 +30,11 @@ namespace {
 class Shell : public LibraryShell
 {
 public:
-    explicit Shell(AppActions& actions) : m_actions(actions) {}
-    std::shared_ptr<LibraryImportModule> makeImportModule() override { return std::make_shared<PdfImportModule>(); }
+    Shell(AppActions& actions, QString scriptsFolder) : m_actions(actions), m_scriptsFolder(std::move(scriptsFolder)) {}
+    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    {
+        return QYImport::create(ImportSteps::standard(m_scriptsFolder));
+    }
     std::shared_ptr<LibraryWindowController> makeWindowController() override
     {
         return std::make_shared<MainWindowController>(m_actions);
@@ -34,6 +43,7 @@ public:
 
 private:
     AppActions& m_actions;
+    QString m_scriptsFolder;
 };
 
 class Alerts : public ErrorAlertPresenter
@@ -54,10 +64,12 @@ std::shared_ptr<T> borrowed(T& object)
 
 } // namespace
 
-AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI)
+AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI, const QString& scriptsFolder)
 {
     registerServices();
-    ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions));
+    registerImportServices();
+    ServiceSlot<TransformerTextAnalysis>::set(std::make_shared<AnalysisTextFinders>());
+    ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions, scriptsFolder));
     ServiceSlot<LibraryControllerUI>::set(borrowed(controllerUI));
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());
     ServiceSlot<LibraryLink>::set(std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>());
@@ -69,4 +81,7 @@ AppServices::~AppServices()
     ServiceSlot<ErrorAlertPresenter>::set(nullptr);
     ServiceSlot<LibraryControllerUI>::set(nullptr);
     ServiceSlot<LibraryShell>::set(nullptr);
+    ServiceSlot<ImportNotifier>::set(nullptr);
+    ServiceSlot<TransformerTextAnalysis>::set(nullptr);
+    ServiceSlot<ImportServices>::set(nullptr);
 }

@@ -8,12 +8,12 @@
 #include "app/FirstLaunchWindow.h"
 #include "app/FrameworkServices.h"
 #include "app/ImportCommand.h"
+#include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
 #include "app/LibraryWindow.h"
 #include "app/MainWindowController.h"
 #include "app/MuraManager.h"
 #include "app/QYGlobal.h"
-#include "app/ShellImport.h"
 #include "app/Updater.h"
 
 #include "library/NewLibraryCreator.h"
@@ -307,15 +307,15 @@ bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& p
     return false;
 }
 
-ShellImport* CocoaAppDelegate::currentImport() const
+std::unique_ptr<ShellImport> CocoaAppDelegate::currentImport() const
 {
     auto library = QYTabrinoLibrary::currentLibraryQuietly();
-    return library ? dynamic_cast<ShellImport*>(library->importModule().get()) : nullptr;
+    return library ? LibraryImport::of(library->importModule()) : nullptr;
 }
 
 ScriptCommandResult CocoaAppDelegate::importCommand(const QVariantMap& arguments)
 {
-    return ImportCommand::perform(arguments, currentImport());
+    return ImportCommand::perform(arguments, currentImport().get());
 }
 
 ScriptCommandResult CocoaAppDelegate::exportCommand(const QVariantMap& arguments)
@@ -353,13 +353,13 @@ bool CocoaAppDelegate::hasCurrentLibrary() const
 
 void CocoaAppDelegate::importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session)
 {
-    if (ShellImport* import = currentImport())
+    if (const auto import = currentImport())
         (void)import->importUrls(urls, session);
 }
 
 void CocoaAppDelegate::importPdfData(const QByteArray& pdf)
 {
-    if (ShellImport* import = currentImport())
+    if (const auto import = currentImport())
         (void)import->importData(pdf, QStringLiteral("com.adobe.pdf"), ImportSessionOptions{});
 }
 

@@ -115,7 +115,7 @@ protected:
     QString currentLibraryPath() const override;
 
 private:
-    ShellImport* currentImport() const;
+    std::unique_ptr<ShellImport> currentImport() const;
     void runCommands(const CommandLine& commandLine);
     void handleFocusWindowChanged();
 

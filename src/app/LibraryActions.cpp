@@ -1,7 +1,7 @@
 #include "app/LibraryActions.h"
 
+#include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
-#include "app/ShellImport.h"
 #include "app/WebLinks.h"
 
 #include "library/LibraryModules.h"
@@ -31,7 +31,7 @@ void LibraryActions::doImport(QWidget* window)
     auto library = m_library.lock();
     if (files.isEmpty() || !library)
         return;
-    auto* import = dynamic_cast<ShellImport*>(library->importModule().get());
+    const auto import = LibraryImport::of(library->importModule());
     if (!import)
         return;
     QList<QUrl> urls;

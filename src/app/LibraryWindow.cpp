@@ -2,6 +2,8 @@
 
 #include "app/AppActions.h"
 
+#include "import/QYImport.h"
+
 #include "library/QYTabrinoLibrary.h"
 
 #include "model/DocumentSchema.h"
@@ -142,6 +144,10 @@ void LibraryWindow::refreshDocuments()
 void LibraryWindow::showEvent(QShowEvent* event)
 {
     QYWindow::showEvent(event);
+    // The library's imports wait until its window is on screen.
+    if (auto library = m_library.lock())
+        if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
+            import->kickOffImports();
     reportShown();
 }
 

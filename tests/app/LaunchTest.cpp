@@ -38,7 +38,8 @@ protected:
     struct Launched
     {
         QYAppDelegate delegate;
-        AppServices services{delegate, delegate};
+        // The build's scripts, as the program finds them: text PDFs are read, not recognised.
+        AppServices services{delegate, delegate, QStringLiteral(PAPYRANT_BINARY_DIR "/resources/scripts")};
         explicit Launched(bool launch = true)
         {
             if (!launch)
@@ -165,10 +166,10 @@ TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
 {
     const QString package = makeLibrary(QStringLiteral("Books.papyrant"));
     const QString pdf = folder.filePath(QStringLiteral("Rechnung.pdf"));
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF-1.4\n%%EOF\n");
-    file.close();
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PAPYRANT_SOURCE_DIR
+                                   "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/EN16931_2_Teilrechnung.pdf"),
+                    pdf));
     CommandLine line;
     line.items = {QUrl::fromLocalFile(package), QUrl::fromLocalFile(pdf)};
     Launched app(false);
@@ -178,8 +179,9 @@ TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
     ASSERT_TRUE(library);
     EXPECT_TRUE(testsupport::pumpUntil(
         [&] {
+            // Imported to the end: its file read, no longer busy.
             return library->moc()->zqCount(QStringLiteral("DocumentSchema"),
-                                           Predicate::parse(QStringLiteral("title == \"Rechnung\"")))
+                                           Predicate::parse(QStringLiteral("busy == FALSE")))
                    == 1;
         },
         20000));

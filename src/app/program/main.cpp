@@ -9,13 +9,17 @@
 #include "app/CommandLine.h"
 #include "app/FrameworkServices.h"
 #include "app/QYAppDelegate.h"
+#include "app/ScriptsFolder.h"
 #include "app/SecondStart.h"
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
 
 #include "kit/KitApplication.h"
 
+#include "import/ocr/ThreadLimit.h"
+
 #include "foundation/Localization.h"
+#include "foundation/MuraLogger.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +55,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Before any thread or object exists: the recognition engines' thread limit is read only once.
+    (void)ThreadLimit::ensureSingleThreadedEngines(argv);
     KitApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("papyrant"));
     QApplication::setApplicationName(QStringLiteral("papyrant"));
@@ -80,7 +86,10 @@ int main(int argc, char** argv)
     CocoaAppDelegate::initialize(QApplication::applicationVersion());
     QYAppDelegate delegate;
     relay.target = &delegate;
-    AppServices services(delegate, delegate);
+    const QString scripts = ScriptsFolder::locate(QApplication::applicationDirPath());
+    if (scripts.isEmpty())
+        MuraLogger::warning(QStringLiteral("#app No scripts folder beside the program: imports read no values"));
+    AppServices services(delegate, delegate, scripts);
     TerminationSignals termination;
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
     delegate.applicationWillFinishLaunching();

@@ -1,8 +1,10 @@
 // The program as a user meets it, under a real X server (Xvfb) with its own session bus: the first
-// start shows the first-launch window; a library is created; a second start hands a PDF to the
+// start shows the first-launch window (and the program has started itself again with the
+// recognition's thread limit); a library is created; a second start hands an invoice PDF to the
 // running instance, as the file manager would; the export command over D-Bus answers with that
-// document. Screenshots of the first-launch window and the main window go into the given folder.
-// Then the start-up time with a library of 250 documents is measured and printed.
+// document and the date and amount the import read from it. Screenshots of the first-launch window
+// and the main window go into the given folder. Then the start-up time with a library of 250
+// documents is measured and printed.
 //
 // Usage: test_app_EndToEnd <papyrant program> <screenshot folder>
 
@@ -103,6 +105,12 @@ public:
                && m_log.contains(text);
     }
     qint64 elapsedMs() const { return m_clock.elapsed(); }
+    // The environment the running program image started with.
+    QByteArrayList environment() const
+    {
+        QFile file(QStringLiteral("/proc/%1/environ").arg(m_process.processId()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\0') : QByteArrayList();
+    }
     bool quit()
     {
         m_process.terminate();
@@ -198,6 +206,7 @@ int main(int argc, char** argv)
     QDir().mkpath(shots);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OMP_THREAD_LIMIT"));
     environment.insert(QStringLiteral("PAPYRANT_LOG_LEVEL"), QStringLiteral("info"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
@@ -229,6 +238,8 @@ int main(int argc, char** argv)
         papyrant.start({});
         check(papyrant.waitForLog("#app first-launch window shown", 30000),
               QStringLiteral("first start shows the first-launch window"));
+        check(papyrant.environment().contains("OMP_THREAD_LIMIT=1"),
+              QStringLiteral("the program started itself again with OMP_THREAD_LIMIT=1"));
         screenshot(shots, QStringLiteral("first-launch-window.png"));
 
         // 2. The user creates a library (the first-launch window's action, with a place given).
@@ -242,18 +253,16 @@ int main(int argc, char** argv)
               QStringLiteral("the new library's window is shown"));
         check(QFile::exists(package + QStringLiteral("/info.json")), QStringLiteral("the library package exists"));
 
-        // 3. A second start hands a PDF to the running instance and ends.
+        // 3. A second start hands an invoice to the running instance and ends.
         const QString document = h + QStringLiteral("/Rechnung-4711.pdf");
-        QFile file(document);
-        check(file.open(QIODevice::WriteOnly) && file.write(pdf("4711")) > 0, QStringLiteral("PDF written"));
-        file.close();
+        check(QFile::copy(QStringLiteral(PAPYRANT_PDF_SAMPLES "/corpus/XML-Rechnung/FX/EN16931_2_Teilrechnung.pdf"),
+                          document),
+              QStringLiteral("invoice PDF written"));
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(program, {document});
         check(second.waitForFinished(30000) && second.exitCode() == 0,
               QStringLiteral("the second start hands over and ends"));
-        check(papyrant.waitForLog("#import Imported Rechnung-4711.pdf", 30000),
-              QStringLiteral("the running instance imports the PDF"));
 
         // A start by another user never reaches this user's instance (checked where the test may
         // change its user).
@@ -278,8 +287,16 @@ int main(int argc, char** argv)
                   QStringLiteral("a start by another user does not reach the instance"));
         }
 
-        // 4. The export command over D-Bus answers with that document.
+        // 4. The export command over D-Bus answers with that document, once the import has read
+        // its values.
         QJsonArray items;
+        const auto gross = [](const QJsonArray& found) {
+            return found.first()
+                .toObject()
+                .value(QStringLiteral("amountsOriginal"))
+                .toObject()
+                .value(QStringLiteral("gross"));
+        };
         pumpUntil(
             [&] {
                 const QDBusMessage answer =
@@ -291,13 +308,19 @@ int main(int argc, char** argv)
                             .object()
                             .value(QStringLiteral("items"))
                             .toArray();
-                return !items.isEmpty();
+                return !items.isEmpty() && !gross(items).toString().isEmpty();
             },
-            30000);
-        check(items.size() == 1
-                  && items.first().toObject().value(QStringLiteral("title")).toString()
-                         == QStringLiteral("Rechnung-4711"),
-              QStringLiteral("Export answers with the imported document"));
+            60000);
+        check(items.size() == 1, QStringLiteral("Export answers with the imported document"));
+        if (!items.isEmpty()) {
+            const QJsonObject imported = items.first().toObject();
+            check(gross(items).toString() == QStringLiteral("23.54"),
+                  QStringLiteral("the import read the gross amount: ") + gross(items).toString());
+            check(imported.value(QStringLiteral("date")).toString().startsWith(QStringLiteral("2018-06-13")),
+                  QStringLiteral("the import read the date: ") + imported.value(QStringLiteral("date")).toString());
+            check(!imported.value(QStringLiteral("text")).toString().isEmpty(),
+                  QStringLiteral("the import stored the document's text"));
+        }
         const QDBusMessage refused = busCall(QStringLiteral("de.quenby.Papyrant.Scripting"), QStringLiteral("Export"),
                                              {QStringLiteral("SettingsSchema"), QVariantMap()});
         check(refused.type() == QDBusMessage::ErrorMessage,
@@ -325,11 +348,16 @@ int main(int argc, char** argv)
         registerServices();
         const QString package = h + QStringLiteral("/Archiv.papyrant");
         check(makeLibrary(package, 250), QStringLiteral("a library of 250 documents"));
-        Program papyrant(program, environment);
+        // A thread limit the user set stays as it is.
+        QProcessEnvironment limited = environment;
+        limited.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("2"));
+        Program papyrant(program, limited);
         papyrant.start({QStringLiteral("--library"), package});
         const bool shown = papyrant.waitForLog("#app main window shown with 250 documents", 60000);
         const qint64 ms = papyrant.elapsedMs();
         check(shown, QStringLiteral("the library of 250 documents is shown"));
+        check(papyrant.environment().contains("OMP_THREAD_LIMIT=2"),
+              QStringLiteral("the program keeps the thread limit it was given"));
         out << "start-up time (process start to main window with 250 documents): " << ms << " ms (goal: under 1000 ms)"
             << Qt::endl;
         screenshot(shots, QStringLiteral("main-window-250.png"));

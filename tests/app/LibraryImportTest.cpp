@@ -1,0 +1,96 @@
+// The shell's requests reaching the import module of an open library.
+#include "AppLibraryFixture.h"
+
+#include "app/LibraryImport.h"
+
+#include "import/QYImport.h"
+
+#include "library/LibraryModules.h"
+
+#include "foundation/Trash.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace apptest;
+
+namespace {
+
+const QString kSamples = QStringLiteral(PAPYRANT_SOURCE_DIR "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/");
+
+class Shell : public LibraryShell
+{
+public:
+    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    {
+        module = QYImport::create(ImportSteps{});
+        module->trashDelayMs = 0;
+        return module;
+    }
+    std::shared_ptr<QYImport> module;
+};
+
+// Keeps what is thrown away where it was, and notes it.
+class RecordingTrash : public Trash
+{
+public:
+    bool moveToTrash(const QString& path) override
+    {
+        trashed << path;
+        return QFile::remove(path);
+    }
+    QStringList trashed;
+};
+
+class LibraryImportTest : public AppLibraryFixture
+{
+protected:
+    QString copySample(const QString& sample, const QString& name)
+    {
+        const QString path = root.filePath(name);
+        EXPECT_TRUE(QFile::copy(kSamples + sample, path));
+        return path;
+    }
+
+    qint64 importedCount() const
+    {
+        return moc()->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("busy == FALSE")));
+    }
+
+    // Registered before the fixture opens the library, which makes its modules then.
+    std::shared_ptr<Shell> shell = std::make_shared<Shell>();
+    ScopedService<LibraryShell> shellGuard{shell};
+    std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
+    ScopedService<Trash> trashGuard{trash};
+};
+
+} // namespace
+
+// A request may mark some of its files to go to the trash once imported (those the program was
+// handed in its temporary folder): only those go, the others stay where the user keeps them.
+TEST_F(LibraryImportTest, OnlyTheMarkedFilesGoToTheTrash)
+{
+    ASSERT_TRUE(shell->module);
+    const auto import = LibraryImport::of(library->importModule());
+    ASSERT_TRUE(import);
+    const QString kept = copySample(QStringLiteral("EN16931_1_Teilrechnung.pdf"), QStringLiteral("kept.pdf"));
+    const QString moved = copySample(QStringLiteral("EN16931_2_Teilrechnung.pdf"), QStringLiteral("moved.pdf"));
+    ImportSessionOptions options;
+    options.manualMode = false; // as a command: the queue is released without a window
+    options.deleteAfterImport = {moved};
+    EXPECT_EQ(import->importUrls({QUrl::fromLocalFile(kept), QUrl::fromLocalFile(moved)}, options), 2);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return importedCount() == 2 && !trash->trashed.isEmpty(); }, 30000));
+    EXPECT_EQ(trash->trashed, QStringList{moved});
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+// What cannot be queued is counted as nothing, so that a command can say it imported nothing.
+TEST_F(LibraryImportTest, RequestsThatQueueNothingAnswerZero)
+{
+    const auto import = LibraryImport::of(library->importModule());
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->importUrls({QUrl::fromLocalFile(root.filePath(QStringLiteral("missing.pdf")))}, {}), 0);
+    EXPECT_EQ(import->importData({}, QStringLiteral("com.adobe.pdf"), {}), 0);
+    EXPECT_EQ(import->importJson(QVariantList{QStringLiteral("no record")}, {}), 0);
+    EXPECT_EQ(LibraryImport::of(nullptr), nullptr);
+}
