@@ -2,8 +2,8 @@
 
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
-#include "model/BaseSchema.h"
 #include "store/ManagedObjectContext.h"
+#include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
@@ -269,30 +269,20 @@ void LibraryWindow::updateRightPane()
     }
 }
 
-int LibraryWindow::setArchivedOnSelection(bool archived)
+QStringList LibraryWindow::selectedUids() const
 {
     QStringList uids;
     for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
         uids.append(m_documents->uidAt(index.row()));
-    int changed = 0;
-    for (const QString& uid : uids)
-        if (auto* record = BaseSchema::zqGetRecord<BaseSchema>(m_context.get(), uid)) {
-            if (record->value(QStringLiteral("archived")).toBool() != archived) {
-                record->setValue(QStringLiteral("archived"), archived);
-                ++changed;
-            }
-        }
-    if (changed && !m_context->zqSaveAndHandleError())
-        return 0;
-    return changed;
+    return uids;
 }
 
 int LibraryWindow::trashSelected()
 {
-    return setArchivedOnSelection(true);
+    return DocumentCommands(m_context.get()).trash(selectedUids());
 }
 
 int LibraryWindow::restoreSelected()
 {
-    return setArchivedOnSelection(false);
+    return DocumentCommands(m_context.get()).restore(selectedUids());
 }

@@ -53,7 +53,7 @@ private:
     void showNode(const QString& uid);
     void rebuildFilters(QYTreeObject::Kind kind);
     void updateRightPane();
-    int setArchivedOnSelection(bool archived);
+    QStringList selectedUids() const;
 
     std::shared_ptr<ManagedObjectContext> m_context;
     QHash<int, QStringList> m_periodNames;
