@@ -21,13 +21,14 @@ int effectiveGrouping(int grouping)
 }
 
 QYTreeObjectPtr journalNode(const QString& title, const QString& uid, const PredicatePtr& live,
-                            const PredicatePtr& range, const PredicatePtr& badge)
+                            const PredicatePtr& range, const JournalTree::BadgeRule& badge)
 {
     QYTreeObjectPtr node = QYTreeObject::make(title, QYTreeObject::Kind::Journal);
     node->setUid(uid);
     node->setImage(QStringLiteral("FolderTemplate"));
     node->setPredicate(live ? period::andPredicate(live, range) : range);
-    node->setBadgePredicate(badge);
+    if (badge)
+        node->setBadgePredicate(badge(node->predicate()));
     node->setSorting({SortDescriptor(QStringLiteral("date"))});
     return node;
 }
@@ -36,7 +37,7 @@ QYTreeObjectPtr journalNode(const QString& title, const QString& uid, const Pred
 // year's end, so that no document is listed under two years, and the uid counts the weeks of the
 // year, so that a first and a last week with the same calendar number never share a uid.
 void addWeeks(const QYTreeObjectPtr& year, int y, const QDateTime& start, const QDateTime& end,
-              const JournalTree::Settings& settings, const PredicatePtr& live, const PredicatePtr& badge)
+              const JournalTree::Settings& settings, const PredicatePtr& live, const JournalTree::BadgeRule& badge)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = settings.localeName.isEmpty() ? icu::Locale::getDefault()
@@ -68,7 +69,7 @@ void addWeeks(const QYTreeObjectPtr& year, int y, const QDateTime& start, const 
 }
 
 void addPeriods(const QYTreeObjectPtr& year, int y, int grouping, const JournalTree::Settings& settings,
-                const QHash<int, QStringList>& names, const PredicatePtr& live, const PredicatePtr& badge)
+                const QHash<int, QStringList>& names, const PredicatePtr& live, const JournalTree::BadgeRule& badge)
 {
     const QStringList list = names.value(grouping);
     const int count = 12 / grouping;
@@ -115,7 +116,7 @@ int JournalTree::financialYear(const QDateTime& date, int day, int month)
 
 QYTreeObjectPtr JournalTree::build(const QList<QDateTime>& dates, const Settings& settings,
                                    const QHash<int, QStringList>& names, qint64 noDateCount, const PredicatePtr& live,
-                                   const PredicatePtr& badge)
+                                   const BadgeRule& badge)
 {
     Settings s = settings;
     s.financialYearMonth = (s.financialYearMonth >= 1 && s.financialYearMonth <= 12) ? s.financialYearMonth : 1;

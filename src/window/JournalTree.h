@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // The journal group of the source list: one node per financial year that holds documents, inside
 // each its periods (months, quarters, trimesters, semesters) or weeks, and the node of documents
 // without a date. Pure: the caller fetches the dates and the no-date count.
@@ -31,9 +33,10 @@ public:
     static int financialYear(const QDateTime& date, int day, int month);
 
     // The journal group. `names` maps the grouping to the period names of a year; `noDateCount`
-    // decides the no-date node when there are years; `live` and `badge` are the tree's shared
-    // filter and its unconfirmed badge rule.
+    // decides the no-date node when there are years; `live` is the tree's shared filter and
+    // `badgeRule` gives a node's badge predicate for its predicate (none without a rule).
+    using BadgeRule = std::function<PredicatePtr(const PredicatePtr&)>;
     static QYTreeObjectPtr build(const QList<QDateTime>& dates, const Settings& settings,
                                  const QHash<int, QStringList>& names, qint64 noDateCount, const PredicatePtr& live,
-                                 const PredicatePtr& badge);
+                                 const BadgeRule& badgeRule = {});
 };

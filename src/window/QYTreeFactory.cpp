@@ -186,7 +186,8 @@ QList<QYTreeObjectPtr> QYTreeFactory::generateContent(const TreeInput& input)
     nodes.append(trash);
 
     nodes.append(JournalTree::build(input.journalDates, input.journal, input.periodNames, input.noDateCount,
-                                    liveFilter(), badgeForInboxWidthPredicate(nullptr, u)));
+                                    liveFilter(),
+                                    [u](const PredicatePtr& p) { return badgeForInboxWidthPredicate(p, u); }));
 
     if (input.showContact)
         addGroup(nodes,

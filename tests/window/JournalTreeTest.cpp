@@ -33,7 +33,7 @@ QHash<int, QStringList> names()
 
 QYTreeObjectPtr build(const QList<QDateTime>& dates, JournalTree::Settings settings, qint64 noDate = 0)
 {
-    return JournalTree::build(dates, settings, names(), noDate, nullptr, nullptr);
+    return JournalTree::build(dates, settings, names(), noDate, nullptr);
 }
 
 QStringList uids(const QYTreeObjectPtr& node)

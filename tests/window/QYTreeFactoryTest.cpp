@@ -69,13 +69,25 @@ TEST(QYTreeFactory, RecordNodesAreSortedDimmedAndBadgedByTheSettings)
     EXPECT_EQ(a->predicate()->format(),
               QStringLiteral("(deleted_ != TRUE AND archived != TRUE) AND category == \"u-A\""));
     EXPECT_EQ(a->parentNode(), categories);
-    // "ShowUnconfirmed" off: record nodes have no badge; on: their unconfirmed documents.
+    // "ShowUnconfirmed" off: record and journal nodes have no badge; on: their unconfirmed documents.
     EXPECT_FALSE(a->badgePredicate());
+    input.journalDates = {at(2024, 3, 1, 9)};
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months.append(QStringLiteral("M%1").arg(m));
+    input.periodNames = {{1, months}};
+    nodes = QYTreeFactory::generateContent(input);
+    ASSERT_TRUE(nodeForUID(nodes, QStringLiteral("journal/2024/3")));
+    EXPECT_FALSE(nodeForUID(nodes, QStringLiteral("journal/2024/3"))->badgePredicate());
     input.showUnconfirmed = true;
     nodes = QYTreeFactory::generateContent(input);
     const PredicatePtr badge = nodeForUID(nodes, QStringLiteral("u-A"))->badgePredicate();
     ASSERT_TRUE(badge);
     EXPECT_TRUE(badge->format().contains(QStringLiteral("confirmed != TRUE"))) << badge->format().toStdString();
+    // A month counts its own unconfirmed documents, not the whole library's.
+    const PredicatePtr march = nodeForUID(nodes, QStringLiteral("journal/2024/3"))->badgePredicate();
+    ASSERT_TRUE(march);
+    EXPECT_TRUE(march->format().contains(QStringLiteral("date >= "))) << march->format().toStdString();
 }
 
 TEST(QYTreeFactory, RecentBarrier)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "store/Predicate.h"
+#include "store/SortDescriptor.h"
+#include "window/DocumentRow.h"
+
+#include <QList>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class ManagedObjectContext;
+
+// One fetch of the document list: the node's predicate and the filter bar's run in the store; the
+// search, which may name computed titles, is evaluated over the fetched rows. Runs in a private
+// context off the main thread and can be abandoned between records.
+struct DocumentListQuery
+{
+    PredicatePtr node;
+    PredicatePtr filter;
+    QString search;
+    QList<SortDescriptor> sorting;      // the node's order, done by the store
+    std::optional<SortDescriptor> user; // a column the user chose, done over the rows
+
+    // The rows, or nothing when `cancelled` was set while running.
+    std::optional<QVector<DocumentRow>> run(ManagedObjectContext& context, const std::atomic<bool>& cancelled) const;
+};

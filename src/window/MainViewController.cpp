@@ -1,0 +1,168 @@
+#include "window/MainViewController.h"
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
+#include "store/ChangeSet.h"
+#include "store/ManagedObjectContext.h"
+#include "window/SourceTreeModel.h"
+#include "window/TreeInputReader.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+// One tree build and one badge count at a time, beside the list's queries.
+QThreadPool* serialPool()
+{
+    auto* pool = new QThreadPool;
+    pool->setMaxThreadCount(1);
+    return pool;
+}
+
+QThreadPool& treeQueue()
+{
+    static QThreadPool* pool = serialPool();
+    return *pool;
+}
+
+QThreadPool& badgeQueue()
+{
+    static QThreadPool* pool = serialPool();
+    return *pool;
+}
+
+} // namespace
+
+MainViewController::MainViewController(std::shared_ptr<ManagedObjectContext> context, SourceTreeModel* model,
+                                       QHash<int, QStringList> periodNames, QObject* parent)
+    : QObject(parent),
+      m_context(std::move(context)),
+      m_model(model),
+      m_periodNames(std::move(periodNames)),
+      m_badges([this] { countBadges(); })
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_badges.tick(); });
+}
+
+MainViewController::~MainViewController()
+{
+    stop();
+}
+
+void MainViewController::start()
+{
+    if (m_observing || !m_context)
+        return;
+    m_observing = true;
+    QPointer<MainViewController> self(this);
+    const auto later = [self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self)
+                    self->updateContent();
+            },
+            Qt::QueuedConnection);
+    };
+    m_saveObserver =
+        m_context->addObserver(ContextEvent::DidSave, [later](ManagedObjectContext&, const ChangeSet&) { later(); });
+    m_viewObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateView, nullptr,
+                                                                     [later](const Notification&) { later(); });
+    m_timer.start();
+    updateContent(true);
+}
+
+void MainViewController::stop()
+{
+    if (!m_observing)
+        return;
+    m_observing = false;
+    m_alive->store(false);
+    m_alive = std::make_shared<std::atomic<bool>>(true);
+    m_badges.stop();
+    m_timer.stop();
+    m_context->removeObserver(m_saveObserver);
+    NotificationCenter::defaultCenter().removeObserver(m_viewObserver);
+}
+
+void MainViewController::updateContent(bool force)
+{
+    if (!m_observing)
+        return;
+    const quint64 generation = ++m_generation;
+    m_building = true;
+    const std::shared_ptr<ManagedObjectContext> parent = m_context;
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    const QHash<int, QStringList> names = m_periodNames;
+    const bool showUnconfirmed = UserDefaults::standard().boolForKey(QStringLiteral("ShowUnconfirmed"));
+    QPointer<MainViewController> self(this);
+    treeQueue().start([=] {
+        if (!*alive)
+            return;
+        const auto context = parent->zqPrivateMOC();
+        QList<QYTreeObjectPtr> roots;
+        context->performAndWait([&] {
+            roots = QYTreeFactory::generateContent(
+                readTreeInput(*context, QDateTime::currentDateTimeUtc(), showUnconfirmed, names));
+        });
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, alive, generation, roots = std::move(roots), force]() mutable {
+                if (self && *alive)
+                    self->applyTree(generation, std::move(roots), force);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainViewController::applyTree(quint64 generation, QList<QYTreeObjectPtr> roots, bool force)
+{
+    if (generation != m_generation)
+        return;
+    m_building = false;
+    // Known counts show at once; the tree is counted anew with the next tick.
+    m_counts->applyBadges(roots);
+    if (m_model->setRoots(std::move(roots), force))
+        ++m_treesApplied;
+    m_badges.markStale();
+    m_badges.tick();
+    emit treeApplied();
+}
+
+void MainViewController::countBadges()
+{
+    const QList<QYTreeObjectPtr> roots = m_model->roots();
+    const std::shared_ptr<ManagedObjectContext> parent = m_context;
+    const std::shared_ptr<std::atomic<bool>> alive = m_alive;
+    const std::shared_ptr<BadgeCounts> counts = m_counts;
+    QPointer<MainViewController> self(this);
+    badgeQueue().start([=] {
+        if (*alive) {
+            const auto context = parent->zqPrivateMOC();
+            context->performAndWait([&] {
+                counts->countNodes(
+                    roots, [&](const PredicatePtr& p) { return context->zqCount(QStringLiteral("DocumentSchema"), p); },
+                    [&] { return !*alive; });
+            });
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, alive, counts] {
+                if (!self)
+                    return;
+                self->m_badges.finished();
+                if (!*alive)
+                    return;
+                counts->applyBadges(self->m_model->roots());
+                self->m_model->badgesChanged();
+                ++self->m_badgePasses;
+                NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateTreeCell);
+                emit self->badgesApplied();
+            },
+            Qt::QueuedConnection);
+    });
+}

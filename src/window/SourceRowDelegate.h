@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Paints a source-list row: its title (dimmed for archived records) and, at the right edge, its
+// badge as a rounded count.
+class SourceRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The title's width in a row: the row less 46 points beside an action button, else 16.
+    static int titleWidth(int rowWidth, bool narrow) { return rowWidth - (narrow ? 46 : 16); }
+};

@@ -1,0 +1,122 @@
+#include "window/SourceTreeModel.h"
+
+#include <QFont>
+
+bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
+{
+    if (!force && QYTreeObject::listsEqual(m_roots, roots))
+        return false;
+    beginResetModel();
+    m_roots = std::move(roots);
+    endResetModel();
+    return true;
+}
+
+void SourceTreeModel::badgesChanged()
+{
+    // Badges live in the nodes; one repaint of every row shows them.
+    emit layoutChanged();
+}
+
+QYTreeObjectPtr SourceTreeModel::nodeAt(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    const auto* parentNode = static_cast<const QYTreeObject*>(index.internalPointer());
+    const QList<QYTreeObjectPtr>& siblings = parentNode ? parentNode->children() : m_roots;
+    return siblings.value(index.row());
+}
+
+const QList<QYTreeObjectPtr>& SourceTreeModel::childrenOf(const QModelIndex& parent) const
+{
+    static const QList<QYTreeObjectPtr> none;
+    if (!parent.isValid())
+        return m_roots;
+    const QYTreeObjectPtr node = nodeAt(parent);
+    return node ? node->children() : none;
+}
+
+QModelIndex SourceTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0 || row >= childrenOf(parent).size())
+        return {};
+    // The internal pointer names the parent node (none for a root row).
+    const QYTreeObjectPtr parentNode = nodeAt(parent);
+    return createIndex(row, column, parentNode.get());
+}
+
+QModelIndex SourceTreeModel::indexOfNode(const QYTreeObject* node) const
+{
+    if (!node)
+        return {};
+    const QYTreeObjectPtr parentNode = node->parentNode();
+    const QList<QYTreeObjectPtr>& siblings = parentNode ? parentNode->children() : m_roots;
+    for (qsizetype i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == node)
+            return createIndex(int(i), 0, parentNode.get());
+    return {};
+}
+
+QModelIndex SourceTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return indexOfNode(static_cast<const QYTreeObject*>(child.internalPointer()));
+}
+
+QModelIndex SourceTreeModel::indexOfUid(const QString& uid) const
+{
+    const QYTreeObjectPtr node = nodeForUID(m_roots, uid);
+    return node ? indexOfNode(node.get()) : QModelIndex();
+}
+
+int SourceTreeModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.column() > 0 ? 0 : int(childrenOf(parent).size());
+}
+
+int SourceTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool SourceTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return !childrenOf(parent).isEmpty();
+}
+
+QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
+{
+    const QYTreeObjectPtr node = nodeAt(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return node->title();
+    case Qt::ToolTipRole: return node->entityNotes().isEmpty() ? QVariant() : QVariant(node->entityNotes());
+    case Qt::FontRole:
+        if (node->isSourceGroup()) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case UidRole: return node->uid();
+    case BadgeRole: return node->badge();
+    case DimmedRole: return node->isDimmed();
+    default: return {};
+    }
+}
+
+Qt::ItemFlags SourceTreeModel::flags(const QModelIndex& index) const
+{
+    const QYTreeObjectPtr node = nodeAt(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    if (node->isSourceGroup())
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (node->editable() == true)
+        f |= Qt::ItemIsEditable;
+    return f;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "window/QYTreeObject.h"
+
+#include <QAbstractItemModel>
+
+// The source list's rows over a tree of nodes. Group rows are headers that cannot be selected.
+// The model holds the root nodes strongly, so the node a list shows stays alive across rebuilds.
+class SourceTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    static constexpr int UidRole = Qt::UserRole + 1;
+    static constexpr int BadgeRole = Qt::UserRole + 2;
+    static constexpr int DimmedRole = Qt::UserRole + 3;
+
+    using QAbstractItemModel::QAbstractItemModel;
+
+    const QList<QYTreeObjectPtr>& roots() const { return m_roots; }
+    // Takes the new tree over unless it equals the shown one (badges aside) and `force` is off; true
+    // when it was taken over.
+    bool setRoots(QList<QYTreeObjectPtr> roots, bool force = false);
+    // Repaints the badges after a count.
+    void badgesChanged();
+
+    QYTreeObjectPtr nodeAt(const QModelIndex& index) const;
+    QModelIndex indexOfUid(const QString& uid) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    const QList<QYTreeObjectPtr>& childrenOf(const QModelIndex& parent) const;
+    QModelIndex indexOfNode(const QYTreeObject* node) const;
+
+    QList<QYTreeObjectPtr> m_roots;
+};

@@ -1,0 +1,73 @@
+#include "window/TreeInputReader.h"
+
+#include "model/SettingsSchema.h"
+#include "store/ManagedObjectContext.h"
+
+namespace {
+
+bool flag(const ManagedObject* settings, const char* key, bool fallback)
+{
+    if (!settings)
+        return fallback;
+    const QVariant v = settings->value(QString::fromLatin1(key));
+    return v.isValid() && !v.isNull() ? v.toBool() : fallback;
+}
+
+QList<QYTreeFactory::Record> records(ManagedObjectContext& context, const QString& entity, bool showArchived)
+{
+    QList<QYTreeFactory::Record> list;
+    for (ManagedObject* object : context.zqFetch(entity, QYTreeFactory::groupFilter(showArchived)))
+        list.append({object->value(QStringLiteral("uid")).toString(), object->value(QStringLiteral("title")).toString(),
+                     object->value(QStringLiteral("notes")).toString(),
+                     object->value(QStringLiteral("archived")).toBool()});
+    return list;
+}
+
+} // namespace
+
+QYTreeFactory::TreeInput readTreeInput(ManagedObjectContext& context, const QDateTime& now, bool showUnconfirmed,
+                                       const QHash<int, QStringList>& periodNames)
+{
+    QYTreeFactory::TreeInput input;
+    input.now = now;
+    input.showUnconfirmed = showUnconfirmed;
+    input.periodNames = periodNames;
+    const QList<ManagedObject*> found = context.zqFetch(
+        QStringLiteral("SettingsSchema"),
+        Predicate::parse(QStringLiteral("uid = %@"), {QString::fromUtf16(SettingsSchema::kSingletonUid)}));
+    const ManagedObject* settings = found.value(0);
+    input.showPayment = flag(settings, "sShowPayment", false);
+    input.showContact = flag(settings, "sShowContact", true);
+    input.showCategory = flag(settings, "sShowCategory", true);
+    input.showTag = flag(settings, "sShowTag", true);
+    const bool showArchived = false; // the per-device lShowArchived: archived records listed, dimmed
+    if (const auto* s = dynamic_cast<const SettingsSchema*>(settings)) {
+        input.journal.grouping = s->zqJournal();
+        input.journal.financialYearDay = s->zqFinancialYearDay();
+        input.journal.financialYearMonth = s->zqFinancialYearMonth();
+        input.importDateRecent = s->value(QStringLiteral("sImportDateRecent")).toDouble();
+    }
+    input.journal.paymentDateSignificant = flag(settings, "sPaymentDateSignificant", false);
+
+    input.contacts = records(context, QStringLiteral("ContactSchema"), showArchived);
+    input.categories = records(context, QStringLiteral("CategorySchema"), showArchived);
+    input.tags = records(context, QStringLiteral("TagSchema"), showArchived);
+
+    const QString key = input.journal.paymentDateSignificant ? QStringLiteral("paymentDate") : QStringLiteral("date");
+    for (ManagedObject* object : context.zqFetch(QStringLiteral("DocumentSchema"),
+                                                 JournalTree::datedPredicate(input.journal.paymentDateSignificant)))
+        input.journalDates.append(object->value(key).toDateTime());
+    input.noDateCount = context.zqCount(QStringLiteral("DocumentSchema"),
+                                        JournalTree::noDatePredicate(input.journal.paymentDateSignificant));
+
+    FetchRequest newest(QStringLiteral("DocumentSchema"), QYTreeFactory::liveFilter());
+    newest.sortDescriptors = {SortDescriptor(QStringLiteral("importGroupDate"), false)};
+    newest.fetchLimit = 1;
+    const QList<ManagedObject*> last = context.zqFetchRequest(newest);
+    if (!last.isEmpty()) {
+        const QDateTime created = last.first()->value(QStringLiteral("dateCreated")).toDateTime();
+        if (created.isValid())
+            input.newestImportCreated = created;
+    }
+    return input;
+}

@@ -1,0 +1,110 @@
+#include "window/DocumentListModel.h"
+#include "window/QYTreeFactory.h"
+
+#include "../library/LibraryFixture.h"
+
+#include "foundation/Decimal.h"
+
+namespace {
+
+using librarytest::LibraryFixture;
+
+class DocumentListModelTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        library = open(computerA);
+        ASSERT_TRUE(library);
+        rent = add(QStringLiteral("Rent March"), Decimal(950));
+        chair = add(QStringLiteral("Office chair"), Decimal(120));
+        cafe = add(QStringLiteral("Café Central"), Decimal(12));
+    }
+
+    QString add(const QString& title, const Decimal& gross)
+    {
+        const QString uid = addDocument(*library, title, librarytest::pdfBytes(title.toUtf8()));
+        DocumentSchema* doc = document(*library, uid);
+        EXPECT_TRUE(doc);
+        if (doc) {
+            doc->setValue(QStringLiteral("gross"), QVariant::fromValue(gross));
+            doc->setValue(QStringLiteral("currencyCode"), QStringLiteral("EUR"));
+        }
+        EXPECT_TRUE(library->moc()->zqSaveAndHandleError());
+        return uid;
+    }
+
+    // Waits for the rows of the query in flight.
+    QStringList titles(DocumentListModel& model)
+    {
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !model.isLoading(); }, 20000));
+        QStringList list;
+        for (int i = 0; i < model.rowCount(); ++i)
+            list.append(model.rowAt(i)->text("title"));
+        return list;
+    }
+
+    void setArchived(const QString& uid, bool archived)
+    {
+        document(*library, uid)->setValue(QStringLiteral("archived"), archived);
+        ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    }
+
+    QYTabrinoLibraryPtr library;
+    QString rent, chair, cafe;
+};
+
+} // namespace
+
+TEST_F(DocumentListModelTest, NodeSearchAndSortRunOffTheMainThread)
+{
+    DocumentListModel model(library->moc());
+    DocumentListQuery query;
+    query.node = QYTreeFactory::liveFilter();
+    query.sorting = {SortDescriptor(QStringLiteral("title"))};
+    model.setQuery(query);
+    EXPECT_TRUE(model.isLoading());
+    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Office chair"),
+                                          QStringLiteral("Rent March")}));
+
+    // Case and accents are ignored; amounts compare as numbers.
+    model.setSearch(QStringLiteral("CAFE"));
+    EXPECT_EQ(titles(model), QStringList{QStringLiteral("Café Central")});
+    model.setSearch(QStringLiteral(">=100"));
+    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Office chair"), QStringLiteral("Rent March")}));
+    model.setSearch(QStringLiteral("-rent"));
+    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Office chair")}));
+
+    // A newer query supersedes one in flight: only its rows arrive.
+    model.setSearch(QStringLiteral("chair"));
+    model.setSearch(QString());
+    EXPECT_EQ(titles(model).size(), 3);
+
+    model.sort(DocumentListModel::AmountColumn, Qt::DescendingOrder);
+    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Rent March"), QStringLiteral("Office chair"),
+                                          QStringLiteral("Café Central")}));
+
+    // The filter bar narrows the node further.
+    model.setFilter(Predicate::parse(QStringLiteral("gross < 100")));
+    EXPECT_EQ(titles(model), QStringList{QStringLiteral("Café Central")});
+}
+
+TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
+{
+    DocumentListModel live(library->moc());
+    DocumentListModel trash(library->moc());
+    live.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+    trash.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
+    EXPECT_EQ(titles(live).size(), 3);
+    EXPECT_TRUE(titles(trash).isEmpty());
+
+    setArchived(chair, true);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 2 && trash.rowCount() == 1; }, 20000));
+    EXPECT_EQ(trash.uidAt(0), chair);
+    EXPECT_EQ(live.rowOfUid(chair), -1);
+
+    setArchived(chair, false);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 3 && trash.rowCount() == 0; }, 20000));
+    EXPECT_EQ(titles(live)[1], QStringLiteral("Office chair"));
+}

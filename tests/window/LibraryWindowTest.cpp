@@ -1,0 +1,187 @@
+#include "window/LibraryWindow.h"
+#include "window/DocumentListModel.h"
+#include "window/MainViewController.h"
+#include "window/SourceTreeModel.h"
+
+#include "../library/LibraryFixture.h"
+
+#include "foundation/Decimal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QStackedWidget>
+#include <QStyleFactory>
+#include <QTableView>
+
+namespace {
+
+using librarytest::LibraryFixture;
+
+const QHash<int, QStringList> kNames = {
+    {1,
+     {QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"), QStringLiteral("April"),
+      QStringLiteral("May"), QStringLiteral("June"), QStringLiteral("July"), QStringLiteral("August"),
+      QStringLiteral("September"), QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")}},
+    {3, {QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3"), QStringLiteral("Q4")}}};
+
+class LibraryWindowTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        library = open(computerA);
+        ASSERT_TRUE(library);
+    }
+
+    // Documents made as an import would leave them: a title, a date, an amount and a contact.
+    void generate(int count)
+    {
+        static const char* const contacts[] = {"Acme Office Supplies", "Bolt Energy", "Café Central", "Stadtwerke",
+                                               "Northwind Travel"};
+        static const char* const subjects[] = {"Invoice", "Receipt", "Credit note", "Subscription", "Order"};
+        ManagedObjectContext* moc = library->moc().get();
+        for (int i = 0; i < count; ++i) {
+            DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc);
+            const QString contact = QString::fromUtf8(contacts[i % 5]);
+            doc->setValue(
+                QStringLiteral("title"),
+                QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(subjects[(i / 5) % 5]), contact).arg(1000 + i));
+            doc->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(12 + (i * 37) % 900))));
+            doc->setValue(QStringLiteral("currencyCode"), QStringLiteral("EUR"));
+            doc->setValue(QStringLiteral("date"),
+                          QDateTime(QDate(2024, 1 + i % 12, 1 + i % 27), QTime(12, 0), Qt::UTC));
+            doc->setValue(QStringLiteral("star"), i % 7 == 0);
+            doc->setValue(QStringLiteral("confirmed"), i % 3 != 0);
+            if (BaseSchema* record = doc->zqAssignByTitle(QStringLiteral("ContactSchema"), contact))
+                doc->setValue(QStringLiteral("contact"), record->uid());
+        }
+        ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    }
+
+    bool settled(LibraryWindow& window)
+    {
+        return testsupport::pumpUntil(
+            [&] {
+                return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
+                       && !window.documents()->isLoading();
+            },
+            30000);
+    }
+
+    static QString screenshotPath(const QString& name)
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        return folder + u'/' + name;
+    }
+
+    QYTabrinoLibraryPtr library;
+};
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
+    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x38));
+    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd0));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+    return p;
+}
+
+} // namespace
+
+TEST_F(LibraryWindowTest, SelectSearchFilterSortTrashAndRestore)
+{
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.finishLoading(); // once only
+    window.show();
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.selectedNodeUid(), QStringLiteral("all"));
+    EXPECT_EQ(window.documents()->rowCount(), 12);
+    EXPECT_EQ(window.rightPane()->currentIndex(), 2); // the dashboard over all listed documents
+
+    // The contacts became nodes of the tree.
+    ASSERT_TRUE(window.tree()->indexOfUid(QStringLiteral("contacts")).isValid());
+    EXPECT_EQ(window.tree()->rowCount(window.tree()->indexOfUid(QStringLiteral("contacts"))), 6);
+
+    // A node of its own: the starred documents (0, 7).
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/starred")));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.documents()->rowCount(), 2);
+    // Group headers cannot be selected.
+    EXPECT_FALSE(window.selectNode(QStringLiteral("contacts")));
+
+    ASSERT_TRUE(window.selectNode(QStringLiteral("all")));
+    window.setSearchString(QStringLiteral("cafe"));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.documents()->rowCount(), 2); // the documents of Café Central (2, 7)
+
+    window.setSearchString(QString());
+    window.chooseFilter(FilterMenus::Features, 6); // "Starred"
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.documents()->rowCount(), 2);
+    window.chooseFilter(FilterMenus::Features, 0); // "All"
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.documents()->rowCount(), 12);
+
+    window.documentList()->sortByColumn(DocumentListModel::AmountColumn, Qt::DescendingOrder);
+    ASSERT_TRUE(settled(window));
+    const Decimal first = window.documents()->rowAt(0)->value(QStringLiteral("gross")).value<Decimal>();
+    const Decimal last = window.documents()->rowAt(11)->value(QStringLiteral("gross")).value<Decimal>();
+    EXPECT_GT(first, last);
+
+    // Trash the first row: it leaves the list and shows in the trash, and comes back from there.
+    window.documentList()->selectRow(0);
+    EXPECT_EQ(window.rightPane()->currentIndex(), 1); // one document: its detail
+    const QString trashed = window.documents()->uidAt(0);
+    EXPECT_EQ(window.trashSelected(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 11; }, 20000));
+    ASSERT_TRUE(window.selectNode(QStringLiteral("journal/trash")));
+    ASSERT_TRUE(settled(window));
+    ASSERT_EQ(window.documents()->rowCount(), 1);
+    EXPECT_EQ(window.documents()->uidAt(0), trashed);
+    window.documentList()->selectRow(0);
+    EXPECT_EQ(window.restoreSelected(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 0; }, 20000));
+    EXPECT_EQ(window.rightPane()->currentIndex(), 0); // the placeholder of an empty list
+
+    // The badges arrive from the counting queue: 4 unconfirmed documents (0, 3, 6, 9).
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->badgePasses() > 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            return window.tree()->data(window.tree()->indexOfUid(QStringLiteral("filter/inbox")),
+                                       SourceTreeModel::BadgeRole)
+                   == QStringLiteral("4");
+        },
+        20000));
+}
+
+TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
+{
+    generate(250);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->badgePasses() > 0; }, 20000));
+    window.documentList()->selectRow(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-light.png"))));
+
+    const QPalette light = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(darkPalette());
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-dark.png"))));
+    QApplication::setPalette(light);
+}

@@ -1,0 +1,59 @@
+#include "window/SourceTreeModel.h"
+#include "window/SourceRowDelegate.h"
+
+#include "window/QYTreeFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+QList<QYTreeObjectPtr> tree(const QString& firstContact = QStringLiteral("Acme"))
+{
+    QYTreeFactory::TreeInput input;
+    input.now = QDateTime(QDate(2024, 3, 10), QTime(9, 0), Qt::UTC);
+    input.contacts = {{QStringLiteral("c1"), firstContact, {}, false},
+                      {QStringLiteral("c2"), QStringLiteral("Bolt"), {}, true}};
+    return QYTreeFactory::generateContent(input);
+}
+
+} // namespace
+
+TEST(SourceTreeModel, AnUnchangedTreeIsNotTakenOverUnlessForced)
+{
+    SourceTreeModel model;
+    EXPECT_TRUE(model.setRoots(tree()));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QList<QYTreeObjectPtr> again = tree();
+    again[1]->setBadge(QStringLiteral("5")); // a badge alone is no change
+    EXPECT_FALSE(model.setRoots(again));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(model.setRoots(tree(), true));
+    EXPECT_TRUE(model.setRoots(tree(QStringLiteral("Acme AG"))));
+    EXPECT_EQ(resets.count(), 2);
+}
+
+TEST(SourceTreeModel, RowsMirrorTheNodes)
+{
+    SourceTreeModel model;
+    model.setRoots(tree());
+    const QModelIndex contacts = model.indexOfUid(QStringLiteral("contacts"));
+    ASSERT_TRUE(contacts.isValid());
+    EXPECT_EQ(model.rowCount(contacts), 3);
+    // Group rows are headers: shown, never selected.
+    EXPECT_FALSE(model.flags(contacts) & Qt::ItemIsSelectable);
+    const QModelIndex bolt = model.indexOfUid(QStringLiteral("c2"));
+    ASSERT_TRUE(bolt.isValid());
+    EXPECT_EQ(model.parent(bolt), contacts);
+    EXPECT_EQ(model.data(bolt).toString(), QStringLiteral("Bolt"));
+    EXPECT_TRUE(model.data(bolt, SourceTreeModel::DimmedRole).toBool());
+    // Record rows may be renamed in place, the unassigned row not.
+    EXPECT_TRUE(model.flags(bolt) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.indexOfUid(QStringLiteral("contacts/unassigned"))) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.parent(model.indexOfUid(QStringLiteral("all"))).isValid());
+    EXPECT_EQ(model.nodeAt(bolt)->uid(), QStringLiteral("c2"));
+
+    EXPECT_EQ(SourceRowDelegate::titleWidth(200, true), 154);
+    EXPECT_EQ(SourceRowDelegate::titleWidth(200, false), 184);
+}
