@@ -589,12 +589,14 @@ QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
         return std::nullopt;
     }
     const auto pdf = m_steps.recognizer->makeSearchablePDF(m_data, m_uti);
-    if (pdf && ImportTypes::isCompletePDF(*pdf)) {
-        m_data = *pdf;
-        m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
-    }
+    if (!pdf || !ImportTypes::isCompletePDF(*pdf))
+        return checkCancelled();
+    m_data = *pdf;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
     if (auto failure = checkCancelled())
         return failure;
+    // The answer for the text before recognition must not stand in for the one after it.
+    m_context.features.reset();
     runFeatureScript();
     return std::nullopt;
 }

@@ -281,3 +281,49 @@ TEST_F(ImportOperationTest, CancelledBatchLeavesNoHalfMadeDocument)
     EXPECT_TRUE(session->errorMessages().isEmpty());
     library->close();
 }
+
+namespace {
+
+// Recognition that gives a PDF with the words it was told, counting its calls.
+class FakeRecognizer : public TextRecognizer
+{
+public:
+    explicit FakeRecognizer(QByteArray words) : m_words(std::move(words)) {}
+    std::optional<QByteArray> makeSearchablePDF(const QByteArray&, const QString&) override
+    {
+        ++calls;
+        return textPDF(m_words);
+    }
+    std::atomic<int> calls{0};
+
+private:
+    QByteArray m_words;
+};
+
+} // namespace
+
+// A PDF with fewer than nine letters of text is recognised, and the values come from the script's
+// second run over the recognised text; a PDF with real text is never recognised.
+TEST_F(ImportOperationTest, APdfWithAlmostNoTextIsRecognisedAndReadAgain)
+{
+    auto recognizer = std::make_shared<FakeRecognizer>("Rechnung Betrag 42.00");
+    shell->steps.recognizer = recognizer;
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+
+    auto scanned = importBatch({QUrl::fromLocalFile(writeFile(QStringLiteral("scan.pdf"), textPDF("Nr 7 1.00")))});
+    ASSERT_EQ(scanned->importCount(), 1) << scanned->errorMessages().join(u'\n').toStdString();
+    auto* doc = document(*library, scanned->importedUIDs().first());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(recognizer->calls, 1);
+    EXPECT_EQ(features->calls, 2);
+    EXPECT_EQ(doc->zqGross(), Decimal::fromString(u"42.00"));
+    EXPECT_TRUE(doc->flagValue(QStringLiteral("ocr")).value_or(false));
+
+    auto text = importBatch(
+        {QUrl::fromLocalFile(writeFile(QStringLiteral("text.pdf"), textPDF("Rechnung Nummer 8 Betrag 10.00")))});
+    ASSERT_EQ(text->importCount(), 1);
+    EXPECT_EQ(recognizer->calls, 1);
+    EXPECT_EQ(document(*library, text->importedUIDs().first())->zqGross(), Decimal::fromString(u"10.00"));
+    library->close();
+}
