@@ -184,6 +184,7 @@ public:
     QString packagePath() const override { return m_fileURL; }
     ManagedObjectContextPtr mainContext() const override { return m_moc; }
     void updateChangeCountCleared() override { m_changeCount = 0; }
+    std::optional<std::weak_ptr<const void>> hostLifetime() const override { return weak_from_this(); }
     void migrateSettings() override;
     void finishLoading() override;
     void duplicatesFillCache(ManagedObjectContext& moc) override;

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 // What the sync engine needs of the library document that owns it. The library document
 // implements it; tests drive the engine with a small stand-in.
 class SyncLibraryHost
@@ -18,6 +21,9 @@ public:
 
     // The library shows no unsaved changes afterwards (main thread).
     virtual void updateChangeCountCleared() {}
+    // Expires with the library, for work queued on the main thread that may run after it is gone;
+    // nothing when the host outlives every such task (as test hosts do).
+    virtual std::optional<std::weak_ptr<const void>> hostLifetime() const { return std::nullopt; }
     // The end of the first read of a library, on the main thread in this order.
     virtual void migrateSettings() {}
     virtual void finishLoading() {}

@@ -293,7 +293,9 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
                 noteKey(flags, change.entityName, key, change.object);
         }
     }
-    zqRunOnMainAsync([flags, lifetime = m_lifetime, host = &m_host] {
+    // The engine can outlive its library for a moment while a later library closes: the task
+    // touches the library only while both are there.
+    zqRunOnMainAsync([flags, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         if (flags.tree)
             center.post(NOTIFICATION_shouldUpdateTree);
@@ -307,7 +309,9 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
             center.post(NOTIFICATION_shouldCheckDocumentCount);
         if (flags.view)
             center.post(NOTIFICATION_shouldUpdateView);
-        if (const auto alive = lifetime.lock())
+        const auto alive = lifetime.lock();
+        const auto hostAlive = hostLifetime ? hostLifetime->lock() : alive;
+        if (alive && hostAlive)
             host->updateChangeCountCleared();
     });
 }

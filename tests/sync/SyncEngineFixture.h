@@ -48,6 +48,7 @@ public:
     QString packagePath() const override { return m_package; }
     ManagedObjectContextPtr mainContext() const override { return moc; }
     void updateChangeCountCleared() override { ++changeCountCleared; }
+    std::optional<std::weak_ptr<const void>> hostLifetime() const override { return std::weak_ptr<const void>(alive); }
     void finishLoading() override { ++finishLoadingCount; }
     void removeDuplicates(const QString& uid) override { removedDuplicates.append(uid); }
 
@@ -125,6 +126,7 @@ public:
     std::shared_ptr<testsupport::FailingFileSystem> files = std::make_shared<testsupport::FailingFileSystem>();
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
     int changeCountCleared = 0;
+    std::shared_ptr<int> alive = std::make_shared<int>(0); // reset: the library is gone
     int finishLoadingCount = 0;
     QStringList removedDuplicates;
     QList<SyncDamagedFile> damagedFiles; // of the last read

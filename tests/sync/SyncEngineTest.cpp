@@ -556,6 +556,22 @@ TEST_F(SyncEngineTest, UnsavedLocalEditGoesOutAloneWhenAMergeSavesTheSameRecord)
     EXPECT_EQ(fileCount(b->ownFolder()), 1);
 }
 
+// A refresh queued for the main thread runs after its library is gone (a later library's closing
+// runs the loop while the engine still stands): it leaves the library alone.
+TEST_F(SyncEngineTest, ARefreshQueuedBeforeItsLibraryWentDoesNotTouchIt)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* document = a->newDocument(QStringLiteral("shown"));
+    ASSERT_TRUE(a->save());
+    a->settle();
+    const int cleared = a->changeCountCleared;
+    document->setValue(QStringLiteral("title"), QStringLiteral("renamed"));
+    a->moc->processPendingChanges();
+    a->alive.reset();
+    testsupport::pumpFor(50);
+    EXPECT_EQ(a->changeCountCleared, cleared);
+}
+
 TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
 {
     auto a = makeComputer(QStringLiteral("a"));
