@@ -15,11 +15,11 @@ function textOf(value) {
   return undefined;
 }
 
-function fileName(spec) {
-  return textOf(spec.lookup(PDFName.of('UF'))) ?? textOf(spec.lookup(PDFName.of('F'))) ?? '';
+function fileName(fileEntry) {
+  return textOf(fileEntry.lookup(PDFName.of('UF'))) ?? textOf(fileEntry.lookup(PDFName.of('F'))) ?? '';
 }
 
-// Every file specification of the embedded-files name tree, with the tree's own names.
+// Every file entry of the embedded-files name tree, with the tree's own names.
 function namedFiles(catalog) {
   const names = catalog.lookupMaybe(PDFName.of('Names'), PDFDict);
   const root = names?.lookupMaybe(PDFName.of('EmbeddedFiles'), PDFDict);
@@ -37,8 +37,8 @@ function namedFiles(catalog) {
     }
     const pairs = node.lookupMaybe(PDFName.of('Names'), PDFArray);
     for (let i = 0; pairs && i + 1 < pairs.size(); i += 2) {
-      const spec = pairs.lookup(i + 1);
-      if (spec instanceof PDFDict) found.push({ spec, name: fileName(spec) || textOf(pairs.lookup(i)) || '' });
+      const fileEntry = pairs.lookup(i + 1);
+      if (fileEntry instanceof PDFDict) found.push({ fileEntry, name: fileName(fileEntry) || textOf(pairs.lookup(i)) || '' });
     }
   }
   return found;
@@ -48,8 +48,8 @@ function associatedFiles(catalog) {
   const af = catalog.lookupMaybe(PDFName.of('AF'), PDFArray);
   const found = [];
   for (let i = 0; af && i < af.size(); i++) {
-    const spec = af.lookup(i);
-    if (spec instanceof PDFDict) found.push({ spec, name: fileName(spec), associated: true });
+    const fileEntry = af.lookup(i);
+    if (fileEntry instanceof PDFDict) found.push({ fileEntry, name: fileName(fileEntry), associated: true });
   }
   return found;
 }
@@ -74,8 +74,8 @@ function inflate(bytes, limit) {
   return out;
 }
 
-function fileBytes(spec) {
-  const ef = spec.lookupMaybe(PDFName.of('EF'), PDFDict);
+function fileBytes(fileEntry) {
+  const ef = fileEntry.lookupMaybe(PDFName.of('EF'), PDFDict);
   const stream = ef?.lookup(PDFName.of('UF')) ?? ef?.lookup(PDFName.of('F'));
   if (!(stream instanceof PDFRawStream)) throw new InputError('The attachment has no embedded file');
   let filters = stream.dict.lookup(PDFName.of('Filter'));
@@ -106,5 +106,5 @@ export async function embeddedInvoice(pdfBytes) {
   const anyXml = files.find((f) => f.name.toLowerCase().endsWith('.xml'));
   const chosen = known ?? associatedXml ?? anyXml;
   if (!chosen) throw new InputError(`The PDF has no embedded invoice XML (attachments: ${files.map((f) => f.name).join(', ').slice(0, 200)})`);
-  return { name: chosen.name, bytes: fileBytes(chosen.spec) };
+  return { name: chosen.name, bytes: fileBytes(chosen.fileEntry) };
 }

@@ -20,13 +20,13 @@ bool pdfHasEmbeddedFiles(const QByteArray& data)
         // A name tree or list left behind empty, as tools that strip attachments leave them, holds none.
         if (!QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles().empty())
             return true;
-        // Associated files count only as file specifications that still hold a file.
+        // Associated files count only as file entries that still hold a file.
         QPDFObjectHandle associated = pdf.getRoot().getKey("/AF");
         if (!associated.isArray())
             return false;
         for (int at = 0; at < associated.getArrayNItems(); ++at) {
-            QPDFObjectHandle spec = associated.getArrayItem(at);
-            if (spec.isDictionary() && spec.getKey("/EF").isDictionary())
+            QPDFObjectHandle entry = associated.getArrayItem(at);
+            if (entry.isDictionary() && entry.getKey("/EF").isDictionary())
                 return true;
         }
         return false;

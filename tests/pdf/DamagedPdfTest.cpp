@@ -13,7 +13,7 @@ namespace {
 
 QByteArray richPdf()
 {
-    fixtures::PageSpec withImage = fixtures::pageSpec(
+    fixtures::PageRecipe withImage = fixtures::pageSpec(
         {0, 0, 595, 842}, fixtures::textAt(72, 700, 12, "Rechnung 2024-17")
                               + fixtures::textAt(72, 680, 12, "Summe 12,50 EUR") + "q 100 0 0 50 72 500 cm /Im Do Q\n");
     withImage.resources = [](QPDF& pdf, QPDFObjectHandle resources) {

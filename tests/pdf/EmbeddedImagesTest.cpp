@@ -23,8 +23,8 @@ struct XObject
 
 SmartPDFPage::Ptr pageWith(const std::vector<XObject>& xobjects)
 {
-    fixtures::PageSpec spec;
-    spec.resources = [&](QPDF& pdf, QPDFObjectHandle resources) {
+    fixtures::PageRecipe recipe;
+    recipe.resources = [&](QPDF& pdf, QPDFObjectHandle resources) {
         QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
         for (const XObject& x : xobjects) {
             QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
@@ -39,7 +39,7 @@ SmartPDFPage::Ptr pageWith(const std::vector<XObject>& xobjects)
         }
         resources.replaceKey("/XObject", dict);
     };
-    const auto document = SmartPDFDocument::fromData(fixtures::makePdf({spec}));
+    const auto document = SmartPDFDocument::fromData(fixtures::makePdf({recipe}));
     return document ? document->page(0) : nullptr;
 }
 
@@ -166,8 +166,8 @@ TEST(EmbeddedImages, IndexedTablesAsStreamsAndAtTheirLimit)
     EXPECT_EQ(found["Limit"].image().pixel(0, 0), qRgb(0, 0, 0));
 
     // A lookup table in a stream of its own.
-    fixtures::PageSpec spec;
-    spec.resources = [](QPDF& pdf, QPDFObjectHandle resources) {
+    fixtures::PageRecipe recipe;
+    recipe.resources = [](QPDF& pdf, QPDFObjectHandle resources) {
         QPDFObjectHandle table = QPDFObjectHandle::newStream(&pdf, std::string("\x00\x00\xff\xff\x00\x00", 6));
         QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string("\x01", 1));
         image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -181,7 +181,7 @@ TEST(EmbeddedImages, IndexedTablesAsStreamsAndAtTheirLimit)
         xobjects.replaceKey("/Im", image);
         resources.replaceKey("/XObject", xobjects);
     };
-    const auto streamed = SmartPDFDocument::fromData(fixtures::makePdf({spec}));
+    const auto streamed = SmartPDFDocument::fromData(fixtures::makePdf({recipe}));
     ASSERT_TRUE(streamed);
     auto fromStream = walk(*streamed->page(0));
     ASSERT_TRUE(fromStream.count("Im") == 1);
@@ -205,8 +205,8 @@ TEST(EmbeddedImages, IccBasedSpaces)
         {"N of 2", "<< /N 2 >>", false},
     };
     for (const Case& c : cases) {
-        fixtures::PageSpec spec;
-        spec.resources = [&](QPDF& pdf, QPDFObjectHandle resources) {
+        fixtures::PageRecipe recipe;
+        recipe.resources = [&](QPDF& pdf, QPDFObjectHandle resources) {
             QPDFObjectHandle profile = QPDFObjectHandle::newStream(&pdf, "not really a profile");
             QPDFObjectHandle keys = QPDFObjectHandle::parse(c.dictionary);
             for (const auto& key : keys.getKeys())
@@ -222,7 +222,7 @@ TEST(EmbeddedImages, IccBasedSpaces)
             xobjects.replaceKey("/Im", image);
             resources.replaceKey("/XObject", xobjects);
         };
-        const auto document = SmartPDFDocument::fromData(fixtures::makePdf({spec}));
+        const auto document = SmartPDFDocument::fromData(fixtures::makePdf({recipe}));
         ASSERT_TRUE(document) << c.what;
         testsupport::LogCapture log;
         auto found = walk(*document->page(0));
@@ -265,7 +265,7 @@ TEST(EmbeddedImages, PagesWithoutImagesOrResources)
         EXPECT_EQ(log.count(QStringLiteral("Error")), 0);
     }
 
-    const auto bare = SmartPDFDocument::fromData(fixtures::makePdf({fixtures::PageSpec{}}, [](QPDF& pdf) {
+    const auto bare = SmartPDFDocument::fromData(fixtures::makePdf({fixtures::PageRecipe{}}, [](QPDF& pdf) {
         QPDFObjectHandle page = pdf.getAllPages().front();
         page.removeKey("/Resources");
     }));
@@ -275,7 +275,7 @@ TEST(EmbeddedImages, PagesWithoutImagesOrResources)
     EXPECT_TRUE(log.contains(QStringLiteral("Error couldNotReadResources"), MuraLog::Warning));
 
     // Images inside a form are not the page's own.
-    fixtures::PageSpec formSpec;
+    fixtures::PageRecipe formSpec;
     formSpec.resources = [](QPDF& pdf, QPDFObjectHandle resources) {
         QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string("\x10", 1));
         QPDFObjectHandle keys = QPDFObjectHandle::parse(rgbImage(1, 1, "/DeviceGray"));

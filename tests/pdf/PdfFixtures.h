@@ -41,7 +41,7 @@ inline std::string textAt(double x, double y, double size, const std::string& te
            + ") Tj ET\n";
 }
 
-struct PageSpec
+struct PageRecipe
 {
     QRectF mediaBox{0, 0, 612, 792};
     std::string content;
@@ -50,43 +50,43 @@ struct PageSpec
     std::function<void(QPDF&, QPDFObjectHandle resources)> resources;
 };
 
-inline PageSpec pageSpec(QRectF mediaBox, std::string content, int rotate = 0)
+inline PageRecipe pageSpec(QRectF mediaBox, std::string content, int rotate = 0)
 {
-    PageSpec spec;
-    spec.mediaBox = mediaBox;
-    spec.content = std::move(content);
-    spec.rotate = rotate;
-    return spec;
+    PageRecipe recipe;
+    recipe.mediaBox = mediaBox;
+    recipe.content = std::move(content);
+    recipe.rotate = rotate;
+    return recipe;
 }
 
-inline QPDFObjectHandle addPage(QPDF& pdf, const PageSpec& spec)
+inline QPDFObjectHandle addPage(QPDF& pdf, const PageRecipe& recipe)
 {
     QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    const QRectF& b = spec.mediaBox;
+    const QRectF& b = recipe.mediaBox;
     page.replaceKey("/MediaBox",
                     QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(b.left(), b.top(), b.right(), b.bottom())));
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/F1", helvetica(pdf));
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/Font", fonts);
-    if (spec.resources)
-        spec.resources(pdf, resources);
+    if (recipe.resources)
+        recipe.resources(pdf, resources);
     page.replaceKey("/Resources", resources);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
-    if (spec.rotate)
-        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, recipe.content));
+    if (recipe.rotate)
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(recipe.rotate));
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
     return page;
 }
 
 // A PDF of the given pages; `finish` may change the file before it is written (Info, damage).
-inline QByteArray makePdf(const std::vector<PageSpec>& pages, const std::function<void(QPDF&)>& finish = {})
+inline QByteArray makePdf(const std::vector<PageRecipe>& pages, const std::function<void(QPDF&)>& finish = {})
 {
     QPDF pdf;
     pdf.emptyPDF();
-    for (const PageSpec& spec : pages)
-        addPage(pdf, spec);
+    for (const PageRecipe& recipe : pages)
+        addPage(pdf, recipe);
     if (finish)
         finish(pdf);
     return write(pdf);
@@ -95,7 +95,7 @@ inline QByteArray makePdf(const std::vector<PageSpec>& pages, const std::functio
 // A PDF of one page per text, each text on one line at the top.
 inline QByteArray textPdf(const std::vector<std::string>& texts)
 {
-    std::vector<PageSpec> pages;
+    std::vector<PageRecipe> pages;
     for (const std::string& text : texts)
         pages.push_back(pageSpec({0, 0, 612, 792}, textAt(72, 700, 12, text)));
     return makePdf(pages);

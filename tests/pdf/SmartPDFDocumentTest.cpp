@@ -8,13 +8,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-using fixtures::PageSpec;
+using fixtures::PageRecipe;
 
 namespace {
 
 QByteArray withInfo(const std::string& info)
 {
-    return fixtures::makePdf({PageSpec{}}, [&](QPDF& pdf) {
+    return fixtures::makePdf({PageRecipe{}}, [&](QPDF& pdf) {
         pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(QPDFObjectHandle::parse(info)));
     });
 }
@@ -188,7 +188,7 @@ TEST(SmartPDFDocument, WritingKeepsRotationAndMakesAValidFile)
     EXPECT_EQ(written->page(0)->bounds(PdfDisplayBox::mediaBox), QRectF(0, 0, 595, 842));
 
     // Pages inherit their box and resources from the page tree in many files.
-    const auto inherited = SmartPDFDocument::fromData(fixtures::makePdf({PageSpec{}}, [](QPDF& pdf) {
+    const auto inherited = SmartPDFDocument::fromData(fixtures::makePdf({PageRecipe{}}, [](QPDF& pdf) {
         QPDFObjectHandle page = QPDFObjectHandle(pdf.getAllPages().front());
         QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
         pages.replaceKey("/MediaBox", page.getKey("/MediaBox"));
@@ -205,7 +205,7 @@ TEST(SmartPDFDocument, DocumentTextJoinsThePages)
     const auto document = SmartPDFDocument::fromData(fixtures::textPdf({"first page", "second"}));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->string(), QStringLiteral("first page\nsecond"));
-    const auto blank = SmartPDFDocument::fromData(fixtures::makePdf({PageSpec{}}));
+    const auto blank = SmartPDFDocument::fromData(fixtures::makePdf({PageRecipe{}}));
     ASSERT_TRUE(blank);
     EXPECT_FALSE(blank->string().has_value());
 }
@@ -265,7 +265,7 @@ TEST(SmartPDFDocument, HostileFilesGiveAClearAnswer)
     EXPECT_EQ(pageTexts(*repaired), (std::vector<std::string>{"alpha beta", "gamma"}));
 
     // A page tree whose node lists itself as its own kid.
-    const QByteArray loop = fixtures::makePdf({PageSpec{}}, [](QPDF& pdf) {
+    const QByteArray loop = fixtures::makePdf({PageRecipe{}}, [](QPDF& pdf) {
         QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
         pages.getKey("/Kids").appendItem(pages);
         pages.replaceKey("/Count", QPDFObjectHandle::newInteger(2));

@@ -144,7 +144,7 @@ TEST(SmartPDFPage, DebugDefaultSwitchesDebugOnForGood)
 
 TEST(SmartPDFPage, AnnotationsTravelWithThePage)
 {
-    const auto annotated = SmartPDFDocument::fromData(fixtures::makePdf({fixtures::PageSpec{}}, [](QPDF& pdf) {
+    const auto annotated = SmartPDFDocument::fromData(fixtures::makePdf({fixtures::PageRecipe{}}, [](QPDF& pdf) {
         QPDFObjectHandle page = pdf.getAllPages().front();
         QPDFObjectHandle note = pdf.makeIndirectObject(
             QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (first) >>"));

@@ -39,9 +39,9 @@ QByteArray deflated(const QByteArray& raw)
 QByteArray imagesPdf(const std::vector<QSize>& images, QSizeF size = QSizeF(595, 842), const std::string& text = {},
                      bool noisy = false)
 {
-    fixtures::PageSpec spec =
+    fixtures::PageRecipe recipe =
         fixtures::pageSpec(QRectF(QPointF(0, 0), size), text.empty() ? "" : fixtures::textAt(72, 700, 12, text));
-    spec.resources = [&](QPDF& pdf, QPDFObjectHandle resources) {
+    recipe.resources = [&](QPDF& pdf, QPDFObjectHandle resources) {
         QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
         int n = 0;
         for (const QSize& s : images) {
@@ -66,9 +66,9 @@ QByteArray imagesPdf(const std::vector<QSize>& images, QSizeF size = QSizeF(595,
         resources.replaceKey("/XObject", xobjects);
     };
     for (size_t i = 1; i <= images.size(); ++i)
-        spec.content += "q " + std::to_string(size.width()) + " 0 0 " + std::to_string(size.height()) + " 0 0 cm /Im"
-                        + std::to_string(i) + " Do Q\n";
-    return fixtures::makePdf({spec});
+        recipe.content += "q " + std::to_string(size.width()) + " 0 0 " + std::to_string(size.height()) + " 0 0 cm /Im"
+                          + std::to_string(i) + " Do Q\n";
+    return fixtures::makePdf({recipe});
 }
 
 SmartFoundPage foundWords(const std::vector<std::pair<QString, QRectF>>& words, QSizeF space)
