@@ -199,6 +199,9 @@ void SyncDataObserverCRDT::stop()
         m_contextObserverTokens.clear();
         m_observedContext.reset();
     }
+    // Saved changes reach the package before stop returns: a read pass that finished a moment ago
+    // may still hold this engine, so its destructor is no promise that the writes ran.
+    m_queue->waitUntilAllOperationsAreFinished();
 }
 
 SyncStatus SyncDataObserverCRDT::statusCopy() const

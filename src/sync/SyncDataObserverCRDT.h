@@ -80,7 +80,7 @@ public:
     // Attaches the engine to the library's main context (saves become transactions, change events
     // refresh the windows) and to the file watcher; publishes transactions a crash left behind.
     void addObservers();
-    // Detaches everything and stops the triggers (the library closes). Queued work still ends.
+    // Detaches everything, stops the triggers and lets the queued writes end (the library closes).
     void stop();
 
     // --- Status and bookkeeping (any thread, under the engine's lock) ---

@@ -184,6 +184,27 @@ TEST_F(LibraryOpenTest, DocumentsAndFilesSurviveReopeningAndReachAnotherComputer
     }
 }
 
+TEST_F(LibraryOpenTest, ClosingWritesEverySavedChangeEvenWhileTheEngineIsStillHeld)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString client = library->sync()->localClientId();
+    // A read pass that has just finished may hold the engine a moment longer than the library
+    // does; closing must not leave the writes of the last saves to the engine's destructor.
+    const auto stillHeld = library->sync();
+    QStringList uids;
+    for (int i = 0; i < 20; ++i) {
+        DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+        doc->setValue(QStringLiteral("title"), QStringLiteral("Saved %1").arg(i));
+        uids << doc->uid();
+        ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    }
+    library->close();
+    const QVariantList records = recordsOfClient(client);
+    for (const QString& uid : std::as_const(uids))
+        EXPECT_TRUE(holdsRecord(records, uid)) << uid.toStdString();
+}
+
 TEST_F(LibraryOpenTest, ADamagedPerDeviceStoreIsRebuiltOnceFromThePackage)
 {
     QString uid;
