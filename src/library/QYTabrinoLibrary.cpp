@@ -238,10 +238,13 @@ void QYTabrinoLibrary::notifyReferenceNumber(bool willChange)
 
 void QYTabrinoLibrary::setCount(qint64 count)
 {
-    if (count == m_count)
+    if (count == m_count) {
+        MuraLogger::debug(QStringLiteral("Document Count = unchanged"));
         return;
+    }
     m_count = count;
-    NotificationCenter::defaultCenter().post(NOTIFICATION_didChangeDocumentCount, this);
+    MuraLogger::debug(QStringLiteral("Document Count = ") + QString::number(count));
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_didChangeDocumentCount, count);
 }
 
 void QYTabrinoLibrary::handleDocumentsCount()
@@ -253,10 +256,9 @@ void QYTabrinoLibrary::handleDocumentsCount()
 
 void QYTabrinoLibrary::setSearchString(const QString& text)
 {
-    if (text == m_searchString)
-        return;
+    // Every write is announced, an unchanged text too: the list filters again on each one.
     m_searchString = text;
-    NotificationCenter::defaultCenter().post(NOTIFICATION_didChangeSearchString, this);
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_didChangeSearchString, m_searchString);
 }
 
 void QYTabrinoLibrary::handleData(const QByteArray& data)

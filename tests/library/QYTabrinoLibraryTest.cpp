@@ -9,6 +9,9 @@
 #include "model/SettingsSchema.h"
 #include "model/SyncServices.h"
 
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+
 #include "support/LogCapture.h"
 
 #include <QRegularExpression>
@@ -45,6 +48,28 @@ TEST(QYTabrinoLibraryIdentity, ConstructionStartsTheLocalServer)
     auto library = QYTabrinoLibrary::create();
     ASSERT_TRUE(library->webserver());
     EXPECT_GT(library->webserverPort(), 0);
+}
+
+TEST(QYTabrinoLibraryIdentity, CountAndSearchTextAreAnnouncedWithTheirValues)
+{
+    auto library = QYTabrinoLibrary::create();
+    QList<QVariant> counts, texts;
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    const int countToken = centre.addObserver(NOTIFICATION_didChangeDocumentCount, nullptr,
+                                              [&](const Notification& n) { counts << n.value; });
+    const int textToken = centre.addObserver(NOTIFICATION_didChangeSearchString, nullptr,
+                                             [&](const Notification& n) { texts << n.value; });
+    library->setCount(7);
+    library->setCount(7);
+    library->setCount(0);
+    // The list filters again on every write of the search text, the same text too.
+    library->setSearchString(QStringLiteral("acme"));
+    library->setSearchString(QStringLiteral("acme"));
+    centre.removeObserver(countToken);
+    centre.removeObserver(textToken);
+    EXPECT_EQ(counts, (QList<QVariant>{qint64(7), qint64(0)}));
+    EXPECT_EQ(texts, (QList<QVariant>{QStringLiteral("acme"), QStringLiteral("acme")}));
+    EXPECT_EQ(library->searchString(), QStringLiteral("acme"));
 }
 
 class LibraryOpenTest : public LibraryFixture
