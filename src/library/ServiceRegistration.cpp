@@ -1,6 +1,7 @@
 #include "library/ServiceRegistration.h"
 
 #include "library/LibraryServicesBridge.h"
+#include "library/LibraryTransformerEnvironment.h"
 
 #include "sync/SyncDeviceId.h"
 
@@ -10,4 +11,5 @@ void registerServices()
 {
     ServiceSlot<SyncServices>::set(makeSyncServices());
     ServiceSlot<LibraryServices>::set(std::make_shared<LibraryServicesBridge>());
+    ServiceSlot<TransformerEnvironment>::set(std::make_shared<LibraryTransformerEnvironment>());
 }
