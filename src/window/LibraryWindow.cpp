@@ -3,8 +3,10 @@
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "store/ManagedObjectContext.h"
+#include "window/ClipboardCommands.h"
 #include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
+#include "window/LibraryDragAndDrop.h"
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
@@ -132,6 +134,8 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     setCentralWidget(splitter);
     resize(1100, 680);
     rebuildFilters(QYTreeObject::Kind::Plain);
+    new LibraryDragAndDrop(this);
+    new ClipboardCommands(this);
 }
 
 LibraryWindow::~LibraryWindow()
