@@ -231,7 +231,7 @@ void PaymentPane::ibanEdited()
 {
     if (!m_record || !m_ibanField->isAcceptable())
         return;
-    const QString text = m_ibanField->text().trimmed();
+    const QString text = SepaTransfer::compactIban(m_ibanField->text());
     if (text == m_record->value(QStringLiteral("iban")).toString())
         return;
     m_record->setValue(QStringLiteral("iban"), text.isEmpty() ? QVariant() : QVariant(text));
