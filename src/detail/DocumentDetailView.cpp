@@ -1,22 +1,59 @@
 #include "detail/DocumentDetailView.h"
 
+#include "detail/KindColors.h"
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
 #include "foundation/UndoManager.h"
+#include "import/analyze/QYFoundDate.h"
+#include "import/analyze/QYFoundNumber.h"
 #include "model/DocumentSchema.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QScrollArea>
+#include <QShortcut>
 
 #include <utility>
+
+namespace {
+
+// The files a drop may bring: PDFs and images, as the import takes them.
+bool isPdfOrImage(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return false;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(url.toLocalFile());
+    return type.inherits(QStringLiteral("application/pdf")) || type.name().startsWith(u"image/");
+}
+
+QString chooseFile(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(
+        parent, QCoreApplication::translate("PdfView", "Append PDF document..."), QString(),
+        QCoreApplication::translate("PdfView", "PDF documents and images")
+            + QStringLiteral(" (*.pdf *.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp)"));
+}
+
+} // namespace
 
 DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, RatesSource rates, QWidget* parent)
     : QWidget(parent),
       m_cache(std::move(foundSource)),
       m_rates(std::move(rates)),
-      m_undo(std::make_unique<UndoManager>())
+      m_fileChooser(chooseFile),
+      m_undo(std::make_unique<UndoManager>()),
+      m_self(std::make_shared<DocumentDetailView*>(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,43 +62,162 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_pdfView = new PdfView(m_cache);
     m_scroll->setWidget(m_pdfView);
     layout->addWidget(m_scroll);
+    setAcceptDrops(true);
     connect(m_pdfView, &PdfView::valueClicked, this, [this](const std::shared_ptr<const QYFoundElement>& element) {
         if (element)
             assign(*element);
     });
+    connect(m_pdfView, &PdfView::hoveredChanged, this, [this](const std::shared_ptr<const QYFoundElement>& element) {
+        m_hovered = element;
+        postHighlight(element.get());
+    });
+    connect(m_pdfView, &PdfView::contextMenuRequested, this, [this](const QPoint& point) {
+        if (std::unique_ptr<QMenu> menu = contextMenu(point))
+            menu->exec(m_pdfView->mapToGlobal(point));
+    });
+    auto* undo = new QShortcut(QKeySequence::Undo, m_pdfView, [this] { undoPageEdit(); });
+    undo->setContext(Qt::WidgetWithChildrenShortcut);
+    auto* redo = new QShortcut(QKeySequence::Redo, m_pdfView, [this] { redoPageEdit(); });
+    redo->setContext(Qt::WidgetWithChildrenShortcut);
 }
 
 DocumentDetailView::~DocumentDetailView()
 {
+    stopObserving();
     m_actions.reset();
+}
+
+void DocumentDetailView::setRecord(DocumentSchema* record)
+{
+    setRecord(record, record ? record->zqAssetFileUrl().toLocalFile() : QString());
 }
 
 void DocumentDetailView::setRecord(DocumentSchema* record, const QString& pdfPath)
 {
     if (record == m_record)
         return;
+    stopObserving();
     m_record = record;
+    m_hovered.reset();
+    m_shownAsset = record ? record->zqAsset() : QString();
+    load(record ? pdfPath : QString());
+    m_pdfView->setRecord(record);
+    if (record)
+        observe();
+}
+
+void DocumentDetailView::load(const QString& pdfPath)
+{
     m_actions.reset();
     m_model.reset();
     m_undo->removeAllActions();
-    if (record && !pdfPath.isEmpty()) {
+    m_currentPageIndex = 0;
+    if (!pdfPath.isEmpty()) {
         m_model = std::make_unique<SmartPDFDocumentManagerGeneric>(pdfPath);
         m_model->undoManager = m_undo.get();
-        m_actions = std::make_unique<PdfPageActions>(*m_model, [this](const QByteArray& pdf) {
-            m_cache.invalidateAll();
-            m_pdfView->documentChanged();
-            emit pdfEdited(pdf);
-        });
+        m_actions = std::make_unique<PdfPageActions>(*m_model, [this](const QByteArray& pdf) { writeBack(pdf); });
     }
     m_cache.setDocument(m_model ? m_model->pdfDoc : nullptr);
-    m_pdfView->setRecord(record);
     m_pdfView->documentChanged();
+    m_scroll->ensureVisible(0, 0);
+}
+
+void DocumentDetailView::observe()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const std::weak_ptr<DocumentDetailView*> self = m_self;
+    auto on = [self](void (*handler)(DocumentDetailView&, const Notification&)) {
+        return [self, handler](const Notification& notification) {
+            if (const std::shared_ptr<DocumentDetailView*> view = self.lock())
+                handler(**view, notification);
+        };
+    };
+    const auto keyPathOf = [](const Notification& n) {
+        QString keyPath = n.userInfo.value(QStringLiteral("keyPath")).toString();
+        if (keyPath.isEmpty())
+            if (const QObject* field = n.userInfo.value(QStringLiteral("field")).value<QObject*>())
+                keyPath = field->property("keyPath").toString();
+        return keyPath;
+    };
+    // The focused field says which value it edits ("tax" turns clicks into tax values).
+    m_observers.append(
+        center.addObserver(NOTIFICATION_didActivateTextField, nullptr, [self, keyPathOf](const Notification& n) {
+            if (const std::shared_ptr<DocumentDetailView*> view = self.lock()) {
+                const QString keyPath = keyPathOf(n);
+                (*view)->setActiveKeyPath(keyPath.isEmpty() ? QStringLiteral("-") : keyPath.split(u'.').last());
+            }
+        }));
+    m_observers.append(center.addObserver(
+        NOTIFICATION_didDeactivateTextField, nullptr,
+        on([](DocumentDetailView& view, const Notification&) { view.setActiveKeyPath(QStringLiteral("-")); })));
+    m_observers.append(center.addObserver(NOTIFICATION_shouldUpdateConfirmButton, nullptr,
+                                          on([](DocumentDetailView& view, const Notification&) {
+                                              // The modifier keys changed: the mode and the hover tint follow.
+                                              view.setActiveKeyPath(view.m_activeKeyPath);
+                                              view.postHighlight(view.m_hovered.get());
+                                          })));
+    m_observers.append(center.addObserver(NOTIFICATION_shouldUpdatePDFView, nullptr,
+                                          on([](DocumentDetailView& view, const Notification&) {
+                                              view.followRecordFile();
+                                              view.m_pdfView->update();
+                                          })));
+    m_observers.append(center.addObserver(
+        NOTIFICATION_didImportItem, nullptr, on([](DocumentDetailView& view, const Notification& n) {
+            QVariantMap info = n.value.toMap();
+            if (info.isEmpty())
+                info = n.userInfo;
+            if (view.m_record && info.value(QStringLiteral("docUID")).toString() == view.m_record->uid())
+                view.followRecordFile();
+        })));
+}
+
+void DocumentDetailView::stopObserving()
+{
+    for (const int token : std::as_const(m_observers))
+        NotificationCenter::defaultCenter().removeObserver(token);
+    m_observers.clear();
+}
+
+void DocumentDetailView::followRecordFile()
+{
+    // A new file of the record from elsewhere (an import into it, another computer) is shown;
+    // the file of our own write-back is what is shown already, with its undo steps.
+    if (!m_record || m_record->zqAsset() == m_shownAsset)
+        return;
+    m_shownAsset = m_record->zqAsset();
+    load(m_record->zqAssetFileUrl().toLocalFile());
 }
 
 void DocumentDetailView::setActiveKeyPath(const QString& keyPath)
 {
     m_activeKeyPath = keyPath.isEmpty() ? QStringLiteral("-") : keyPath;
     m_pdfView->setTaxMode(ValueAssignment::modeFor(QGuiApplication::keyboardModifiers(), m_activeKeyPath).tax);
+}
+
+void DocumentDetailView::postHighlight(const QYFoundElement* element)
+{
+    const QColor background = palette().color(QPalette::Base);
+    QVariantMap info{{QStringLiteral("name"), QString()},
+                     {QStringLiteral("color"), background},
+                     {QStringLiteral("defaultColor"), background}};
+    if (element) {
+        const ValueAssignment::Mode mode =
+            ValueAssignment::modeFor(QGuiApplication::keyboardModifiers(), m_activeKeyPath);
+        if (dynamic_cast<const QYFoundNumber*>(element)) {
+            info[QStringLiteral("name")] = mode.tax ? QStringLiteral("tax") : QStringLiteral("gross");
+            info[QStringLiteral("color")] = KindColors::withAlpha(
+                mode.tax ? KindColors::tabrinoTaxColor() : KindColors::tabrinoAmountColor(), KindColors::kHoverAlpha);
+            if (mode.tax)
+                info[QStringLiteral("action")] = mode.add ? QStringLiteral("add") : QStringLiteral("set");
+        } else if (dynamic_cast<const QYFoundDate*>(element)) {
+            info[QStringLiteral("name")] = QStringLiteral("date");
+            info[QStringLiteral("color")] =
+                KindColors::withAlpha(KindColors::tabrinoDateColor(), KindColors::kHoverAlpha);
+        } else {
+            return; // IBANs and title candidates tint no field
+        }
+    }
+    NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateValueHighlights, nullptr, info);
 }
 
 ValueAssignment::Outcome DocumentDetailView::assign(const QYFoundElement& element)
@@ -78,4 +234,172 @@ ValueAssignment::Outcome DocumentDetailView::assign(const QYFoundElement& elemen
     m_pdfView->update();
     emit recordChanged();
     return outcome;
+}
+
+std::unique_ptr<QMenu> DocumentDetailView::contextMenu(const QPoint& viewPoint)
+{
+    const std::shared_ptr<const QYFoundElement> element = m_pdfView->elementAt(viewPoint);
+    m_currentPageIndex = std::max(0, m_pdfView->pageAt(viewPoint));
+    PdfContextMenu::State state;
+    state.onValue = element != nullptr;
+    state.element = element.get();
+    state.document = m_record;
+    state.rates = m_rates ? m_rates() : QList<Decimal>();
+    std::sort(state.rates.begin(), state.rates.end());
+
+    auto menu = std::make_unique<QMenu>(this);
+    for (const PdfContextMenu::Item& item : PdfContextMenu::items(state)) {
+        if (item.row == PdfContextMenu::Row::Separator) {
+            menu->addSeparator();
+            continue;
+        }
+        const QString title = QCoreApplication::translate("PdfView", item.title.toUtf8().constData());
+        if (item.row == PdfContextMenu::Row::PdfDocument) {
+            QMenu* pages = menu->addMenu(title);
+            const auto add = [&](const char* key, auto action) {
+                pages->addAction(QCoreApplication::translate("PdfView", key), this, action)
+                    ->setEnabled(m_model != nullptr);
+            };
+            add("Rotate page to the left", [this] { rotatePage(true); });
+            add("Rotate page to the right", [this] { rotatePage(false); });
+            add("Remove page", [this] { removePage(); });
+            pages->addSeparator();
+            add("Append PDF document...", [this] { appendFile(); });
+            pages
+                ->addAction(QCoreApplication::translate("PdfView", "Remove PDF document"), this,
+                            [this] { removePdfDocument(); })
+                ->setEnabled(m_record != nullptr);
+            continue;
+        }
+        QAction* action = menu->addAction(title, this, [this, item, element] { perform(item, element); });
+        action->setEnabled(item.enabled && m_record);
+    }
+    return menu;
+}
+
+void DocumentDetailView::perform(const PdfContextMenu::Item& item, const std::shared_ptr<const QYFoundElement>& element)
+{
+    if (!m_record)
+        return;
+    const PdfContextMenu::Effect effect = PdfContextMenu::apply(item, *m_record, element.get(), QString());
+    if (effect == PdfContextMenu::Effect::Nothing)
+        return;
+    if (effect == PdfContextMenu::Effect::ChangedAndSave)
+        if (ManagedObjectContext* moc = m_record->managedObjectContext())
+            moc->zqSaveAndHandleError();
+    m_pdfView->update();
+    emit recordChanged();
+}
+
+void DocumentDetailView::pageEdited()
+{
+    // The shown document changed at once; what was made of pages that went is dropped now, and
+    // the edited pages are drawn anew (the cache keeps results by page object).
+    m_cache.prune();
+    m_pdfView->documentChanged();
+}
+
+void DocumentDetailView::rotatePage(bool left)
+{
+    if (!m_actions)
+        return;
+    m_actions->rotate(m_currentPageIndex, left);
+    pageEdited();
+}
+
+bool DocumentDetailView::removePage()
+{
+    if (!m_actions || !m_actions->removePage(m_currentPageIndex))
+        return false;
+    m_currentPageIndex = std::min(m_currentPageIndex, m_model->pdfDoc->pageCount() - 1);
+    pageEdited();
+    return true;
+}
+
+void DocumentDetailView::appendFile()
+{
+    if (!m_actions || !m_fileChooser)
+        return;
+    const QString path = m_fileChooser(this);
+    if (path.isEmpty())
+        return;
+    m_actions->appendFile(path);
+    pageEdited();
+}
+
+void DocumentDetailView::removePdfDocument()
+{
+    if (!m_record)
+        return;
+    m_record->setZqAsset(QString());
+    m_record->setZqAssetOriginal(QString());
+    m_shownAsset.clear();
+    load(QString());
+    emit recordChanged();
+}
+
+bool DocumentDetailView::undoPageEdit()
+{
+    if (!m_actions || !m_actions->undo())
+        return false;
+    pageEdited();
+    return true;
+}
+
+bool DocumentDetailView::redoPageEdit()
+{
+    if (!m_actions || !m_actions->redo())
+        return false;
+    pageEdited();
+    return true;
+}
+
+void DocumentDetailView::writeBack(const QByteArray& pdf)
+{
+    emit pdfEdited(pdf);
+    if (!m_record)
+        return;
+    const std::weak_ptr<DocumentDetailView*> self = m_self;
+    const QString uid = m_record->uid();
+    m_record->zqAssetSet(pdf, QString(), QStringLiteral("application/pdf"), [self, uid](bool stored) {
+        const std::shared_ptr<DocumentDetailView*> view = self.lock();
+        if (!view || !(*view)->m_record || (*view)->m_record->uid() != uid)
+            return;
+        if (stored)
+            (*view)->m_shownAsset = (*view)->m_record->zqAsset(); // our own file: no reload
+        else
+            MuraLogger::warning(QStringLiteral("#detail the edited PDF could not be stored"));
+    });
+}
+
+bool DocumentDetailView::acceptsFiles(const QList<QUrl>& files)
+{
+    return !files.isEmpty() && std::all_of(files.begin(), files.end(), isPdfOrImage);
+}
+
+void DocumentDetailView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void DocumentDetailView::dragMoveEvent(QDragMoveEvent* event)
+{
+    // A link: the file goes into the shown document, not into a new one.
+    if (m_record && m_dropImport && event->mimeData()->hasUrls() && acceptsFiles(event->mimeData()->urls())) {
+        event->setDropAction(Qt::LinkAction);
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void DocumentDetailView::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> files = event->mimeData()->urls();
+    if (!m_record || !m_dropImport || !acceptsFiles(files) || !m_dropImport(files, m_record->uid())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::LinkAction);
+    event->accept();
 }

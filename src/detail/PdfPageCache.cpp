@@ -38,26 +38,40 @@ void PdfPageCache::invalidateAll()
 
 void PdfPageCache::invalidatePage(int page)
 {
+    const SmartPDFPage::Ptr pdfPage = m_document ? m_document->page(page) : nullptr;
+    if (!pdfPage)
+        return;
     // A new generation drops every result on its way; the other pages' kept results stay.
     ++m_generation;
-    m_images.removeIf([page](const auto& item) { return item.key().page == page; });
+    m_images.removeIf([&](const auto& item) { return item.key().page == pdfPage.get(); });
     m_pendingImages.clear();
-    m_overlays.remove(page);
+    m_overlays.remove(pdfPage.get());
     m_pendingOverlays.clear();
+}
+
+void PdfPageCache::prune()
+{
+    if (!m_document) {
+        invalidateAll();
+        return;
+    }
+    const auto gone = [this](const SmartPDFPage::Ptr& page) { return m_document->index(page) < 0; };
+    m_images.removeIf([&](const auto& item) { return gone(item.value().page); });
+    m_overlays.removeIf([&](const auto& item) { return gone(item.value().page); });
 }
 
 QImage PdfPageCache::image(int page, double scale)
 {
     if (!m_document || page < 0 || page >= m_document->pageCount() || !(scale > 0))
         return {};
-    const ImageKey key{page, static_cast<int>(std::lround(scale * 1000))};
+    const SmartPDFPage::Ptr pdfPage = m_document->page(page);
+    const ImageKey key{pdfPage.get(), static_cast<int>(std::lround(scale * 1000))};
     const auto found = m_images.constFind(key);
     if (found != m_images.constEnd())
-        return *found;
+        return found->image;
     if (m_pendingImages.contains(key))
         return {};
-    m_pendingImages.insert(key);
-    const SmartPDFPage::Ptr pdfPage = m_document->page(page);
+    m_pendingImages.insert(key, pdfPage);
     const quint64 generation = m_generation;
     const std::weak_ptr<PdfPageCache*> self = m_self;
     m_worker.start([pdfPage, key, generation, self] {
@@ -78,9 +92,12 @@ QImage PdfPageCache::image(int page, double scale)
                 const std::shared_ptr<PdfPageCache*> cache = self.lock();
                 if (!cache || (*cache)->m_generation != generation)
                     return;
-                (*cache)->m_pendingImages.remove(key);
-                (*cache)->m_images.insert(key, image);
-                emit(*cache)->imageReady(key.page);
+                const SmartPDFPage::Ptr page = (*cache)->m_pendingImages.take(key);
+                const int index = (*cache)->m_document ? (*cache)->m_document->index(page) : -1;
+                if (!page || index < 0)
+                    return; // edited away while it was drawn
+                (*cache)->m_images.insert(key, Image{page, image});
+                emit(*cache)->imageReady(index);
             },
             Qt::QueuedConnection);
     });
@@ -93,13 +110,13 @@ std::optional<QList<FoundOverlay>> PdfPageCache::overlays(int page)
         return std::nullopt;
     if (page >= kFoundPageCount)
         return QList<FoundOverlay>();
-    const auto found = m_overlays.constFind(page);
-    if (found != m_overlays.constEnd())
-        return *found;
-    if (m_pendingOverlays.contains(page) || !m_foundSource)
-        return std::nullopt;
-    m_pendingOverlays.insert(page);
     const SmartPDFPage::Ptr pdfPage = m_document->page(page);
+    const auto found = m_overlays.constFind(pdfPage.get());
+    if (found != m_overlays.constEnd())
+        return found->overlays;
+    if (m_pendingOverlays.contains(pdfPage.get()) || !m_foundSource)
+        return std::nullopt;
+    m_pendingOverlays.insert(pdfPage.get(), pdfPage);
     const quint64 generation = m_generation;
     const std::weak_ptr<PdfPageCache*> self = m_self;
     const FoundSource source = m_foundSource;
@@ -111,13 +128,16 @@ std::optional<QList<FoundOverlay>> PdfPageCache::overlays(int page)
             return;
         QMetaObject::invokeMethod(
             *alive,
-            [self, page, generation, result] {
+            [self, pdfPage, generation, result] {
                 const std::shared_ptr<PdfPageCache*> cache = self.lock();
                 if (!cache || (*cache)->m_generation != generation)
                     return;
-                (*cache)->m_pendingOverlays.remove(page);
-                (*cache)->m_overlays.insert(page, result);
-                emit(*cache)->overlaysReady(page);
+                (*cache)->m_pendingOverlays.remove(pdfPage.get());
+                const int index = (*cache)->m_document ? (*cache)->m_document->index(pdfPage) : -1;
+                if (index < 0)
+                    return; // edited away while it was looked at
+                (*cache)->m_overlays.insert(pdfPage.get(), Found{pdfPage, result});
+                emit(*cache)->overlaysReady(index);
             },
             Qt::QueuedConnection);
     });

@@ -17,6 +17,13 @@
 // (images per page and scale), so that painting and hovering only read what is there. The one
 // worker keeps the engine's calls on one document in order. Results of a document that is no
 // longer shown are dropped.
+//
+// Edits and the worker. The page actions edit the shown document on the main thread while the
+// worker draws. The worker never reads the document: each job takes the page object it is for,
+// and a page object does not change once it is in a document (an edit puts a new object in its
+// place; undo puts the old one back), while its file's parsers are used under that file's lock.
+// Results are kept by page object, not by position, so an edited page is never shown with the
+// image or values of the page that stood there before, whenever the edit is noticed.
 class PdfPageCache : public QObject
 {
     Q_OBJECT
@@ -31,9 +38,11 @@ public:
 
     void setDocument(const SmartPDFDocument::Ptr& document);
     const SmartPDFDocument::Ptr& document() const { return m_document; }
-    // Forgets what was made of one page (after it was rotated or replaced) or of all.
+    // Forgets what was made of one page or of all.
     void invalidatePage(int page);
     void invalidateAll();
+    // Forgets what was made of pages that are no longer in the document (after an edit).
+    void prune();
 
     // The image of the page at `scale` (pixels per point), or a null image while it is being made.
     QImage image(int page, double scale);
@@ -50,19 +59,30 @@ signals:
 private:
     struct ImageKey
     {
-        int page;
+        const SmartPDFPage* page;
         int scaleMillis;
         bool operator==(const ImageKey&) const = default;
     };
     friend size_t qHash(const ImageKey& key, size_t seed) { return qHashMulti(seed, key.page, key.scaleMillis); }
+    // The entries hold their page, so that no other page can take its address while it is kept.
+    struct Image
+    {
+        SmartPDFPage::Ptr page;
+        QImage image;
+    };
+    struct Found
+    {
+        SmartPDFPage::Ptr page;
+        QList<FoundOverlay> overlays;
+    };
 
     FoundSource m_foundSource;
     SmartPDFDocument::Ptr m_document;
     quint64 m_generation = 0;
-    QHash<ImageKey, QImage> m_images;
-    QSet<ImageKey> m_pendingImages;
-    QHash<int, QList<FoundOverlay>> m_overlays;
-    QSet<int> m_pendingOverlays;
+    QHash<ImageKey, Image> m_images;
+    QHash<ImageKey, SmartPDFPage::Ptr> m_pendingImages;
+    QHash<const SmartPDFPage*, Found> m_overlays;
+    QHash<const SmartPDFPage*, SmartPDFPage::Ptr> m_pendingOverlays;
     QThreadPool m_worker;
     std::shared_ptr<PdfPageCache*> m_self; // lets late results find out that the cache is gone
 };

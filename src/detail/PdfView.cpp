@@ -3,12 +3,14 @@
 #include "detail/KindColors.h"
 #include "detail/PdfPageCache.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,6 +123,26 @@ std::shared_ptr<const QYFoundElement> PdfView::elementAt(const QPointF& point) c
     return nullptr;
 }
 
+int PdfView::pageAt(const QPointF& point) const
+{
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    if (!document || document->pageCount() == 0)
+        return -1;
+    int nearest = 0;
+    double distance = std::numeric_limits<double>::max();
+    for (int page = 0; page < document->pageCount(); ++page) {
+        const QRectF frame = pageRect(page);
+        if (frame.contains(point))
+            return page;
+        const double d = std::min(std::abs(point.y() - frame.top()), std::abs(point.y() - frame.bottom()));
+        if (d < distance) {
+            distance = d;
+            nearest = page;
+        }
+    }
+    return nearest;
+}
+
 int PdfView::heightForWidth(int width) const
 {
     const SmartPDFDocument::Ptr& document = m_cache.document();
@@ -199,6 +221,12 @@ void PdfView::leaveEvent(QEvent* event)
     setHovered(nullptr);
     update();
     QWidget::leaveEvent(event);
+}
+
+void PdfView::contextMenuEvent(QContextMenuEvent* event)
+{
+    emit contextMenuRequested(event->pos());
+    event->accept();
 }
 
 void PdfView::resizeEvent(QResizeEvent* event)

@@ -36,6 +36,8 @@ public:
     // The value under a point of the view, or nothing.
     std::shared_ptr<const QYFoundElement> elementAt(const QPointF& point) const;
     const QYFoundElement* hoveredElement() const { return m_hovered.get(); }
+    // The page at a point of the view, or the nearest page; -1 without pages.
+    int pageAt(const QPointF& point) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -44,12 +46,15 @@ public:
 signals:
     void valueClicked(std::shared_ptr<const QYFoundElement> element);
     void hoveredChanged(std::shared_ptr<const QYFoundElement> element);
+    // A right click (or the menu key) at a point of the view.
+    void contextMenuRequested(const QPoint& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "detail/PdfPageCache.h"
 
+#include "foundation/UndoManager.h"
+#include "pdf/SmartPDFDocumentManagerGeneric.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +79,68 @@ TEST_F(PdfPageCacheTest, ResultsOfAnEarlierDocumentAreDropped)
     EXPECT_EQ(ready, 0);
     EXPECT_FALSE(cache.overlays(0)); // asked anew for the new document
     ASSERT_TRUE(testsupport::pumpUntil([&] { return ready == 1; }));
+}
+
+TEST_F(PdfPageCacheTest, AnEditedPageIsNeverShownWithThePageBeforeIt)
+{
+    SmartPDFDocumentManagerGeneric model(kSample);
+    ASSERT_GE(model.pdfDoc->pageCount(), 1);
+    cache.setDocument(model.pdfDoc);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !cache.image(0, 0.5).isNull(); }));
+    const QSize upright = cache.image(0, 0.5).size();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return cache.overlays(0).has_value(); }));
+
+    // Turned without telling the cache: the old image is not handed out for the new page.
+    model.rotate(0, false);
+    EXPECT_TRUE(cache.image(0, 0.5).isNull());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !cache.image(0, 0.5).isNull(); }));
+    EXPECT_EQ(cache.image(0, 0.5).size(), upright.transposed());
+    EXPECT_FALSE(cache.overlays(0).has_value()); // looked for again on the new page
+}
+
+// The page actions edit the shown document on the main thread while the worker draws its pages
+// and reads their words; under the sanitizers a shared structure that is not guarded shows here.
+TEST_F(PdfPageCacheTest, EditsWhileTheWorkerDrawsStayConsistent)
+{
+    UndoManager undo;
+    SmartPDFDocumentManagerGeneric model(kSample);
+    model.undoManager = &undo;
+    ASSERT_GE(model.pdfDoc->pageCount(), 1);
+    cache.setDocument(model.pdfDoc);
+    for (int round = 0; round < 12; ++round) {
+        for (int page = 0; page < model.pdfDoc->pageCount(); ++page) {
+            (void)cache.image(page, 0.3 + 0.05 * (round % 3));
+            (void)cache.overlays(page);
+        }
+        switch (round % 4) {
+        case 0: model.rotate(0, round % 8 == 0); break;
+        case 1: model.append(*SmartPDFDocument::fromFile(kSample)); break;
+        case 2:
+            if (model.pdfDoc->pageCount() > 1)
+                model.remove(model.pdfDoc->pageCount() - 1);
+            break;
+        case 3: (void)model.dataRepresentation(); break; // the write-back reads every page
+        }
+        cache.prune();
+        testsupport::pumpFor(1);
+    }
+    while (undo.canUndo())
+        undo.undo();
+    cache.prune();
+    const int pages = model.pdfDoc->pageCount();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            bool all = true;
+            for (int page = 0; page < pages; ++page)
+                all = !cache.image(page, 0.5).isNull() && all;
+            return all;
+        },
+        30000));
+    for (int page = 0; page < pages; ++page) {
+        const QSizeF points = model.pdfDoc->page(page)->drawnSize() * 0.5;
+        EXPECT_NEAR(cache.image(page, 0.5).width(), points.width(), 1) << page;
+        EXPECT_NEAR(cache.image(page, 0.5).height(), points.height(), 1) << page;
+    }
 }
 
 } // namespace

@@ -1,0 +1,349 @@
+#include "detail/PaymentPane.h"
+
+#include "detail/EpcPayload.h"
+#include "detail/IbanLineEdit.h"
+#include "detail/PaymentReason.h"
+#include "detail/PaymentWays.h"
+#include "detail/QrCodeImage.h"
+#include "detail/SepaTransfer.h"
+#include "foundation/Identifiers.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
+#include "model/ContactSchema.h"
+#include "model/DocumentSchema.h"
+#include "model/ModelUtilities.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString tr(const char* key)
+{
+    return QCoreApplication::translate("PaymentPane", key);
+}
+
+class StandardDialogs : public PaymentDialogs
+{
+public:
+    QString saveFileName(QWidget* parent, const QString& proposedName) override
+    {
+        return QFileDialog::getSaveFileName(parent, tr("Save SEPA transfer"), proposedName,
+                                            tr("XML files") + QStringLiteral(" (*.xml)"));
+    }
+    void alert(QWidget* parent, const QString& title, const QString& text, const QString& button) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        box.addButton(button, QMessageBox::AcceptRole);
+        box.exec();
+    }
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+QString wayTitle(const QString& identifier)
+{
+    if (identifier == PaymentWays::kSepa)
+        return tr("SEPA");
+    if (identifier == PaymentWays::kSepaQr)
+        return tr("SEPA QR Code");
+    return identifier;
+}
+
+QString contactTitle(const DocumentSchema& doc)
+{
+    return doc.zqContactTitle().trimmed();
+}
+
+QString currencyOf(const DocumentSchema& doc)
+{
+    if (!doc.zqCurrencyCode().isEmpty())
+        return doc.zqCurrencyCode();
+    if (!doc.defaultCurrencyCode().isEmpty())
+        return doc.defaultCurrencyCode();
+    return QStringLiteral("EUR");
+}
+
+QString sepaErrorText(SepaError error)
+{
+    switch (error) {
+    case SepaError::MissingDebitor: return tr("Debitor name and IBAN are required settings for SEPA support.");
+    case SepaError::MissingCreditorIban: return tr("The IBAN is required to generate a SEPA XML transaction request.");
+    case SepaError::InvalidDebitorIban: return tr("The debitor IBAN in the settings is not a valid IBAN.");
+    case SepaError::InvalidCreditorIban: return tr("The IBAN of this document is not a valid IBAN.");
+    case SepaError::InvalidDebitorBic: return tr("The debitor BIC in the settings is not a valid BIC.");
+    case SepaError::MissingAmount: return tr("A transfer needs a gross amount above zero.");
+    case SepaError::InvalidAmount: return tr("The gross amount cannot be transferred with SEPA.");
+    case SepaError::MissingTemplate: return tr("The transfer template is missing.");
+    }
+    return {};
+}
+
+QString epcErrorText(EpcError error)
+{
+    switch (error) {
+    case EpcError::NotEuro: return tr("Payment codes carry euro amounts only.");
+    case EpcError::MissingIban: return tr("The IBAN is missing.");
+    case EpcError::InvalidIban: return tr("The IBAN is not valid.");
+    case EpcError::InvalidBic: return tr("The BIC is not valid.");
+    case EpcError::MissingAmount: return tr("A payment needs a gross amount above zero.");
+    case EpcError::InvalidAmount: return tr("The gross amount cannot be paid with a payment code.");
+    case EpcError::MissingName: return tr("The recipient's name is missing.");
+    case EpcError::TooLong: return tr("The payment does not fit into a payment code.");
+    }
+    return {};
+}
+
+} // namespace
+
+std::shared_ptr<PaymentDialogs> PaymentDialogs::standard()
+{
+    return std::make_shared<StandardDialogs>();
+}
+
+PaymentPane::PaymentPane(QString scriptsFolder, std::shared_ptr<PaymentDialogs> dialogs, QWidget* parent)
+    : QWidget(parent),
+      m_scriptsFolder(std::move(scriptsFolder)),
+      m_dialogs(std::move(dialogs)),
+      m_reason([](const DocumentSchema& doc) {
+          const QString reference = doc.value(QStringLiteral("name")).toString();
+          return reference.isEmpty() ? doc.value(QStringLiteral("title")).toString() : reference;
+      }),
+      m_self(std::make_shared<PaymentPane*>(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto* caption = new QLabel(tr("IBAN"), this);
+    layout->addWidget(caption);
+    auto* row = new QHBoxLayout;
+    m_ibanField = new IbanLineEdit(this);
+    m_ibanField->setObjectName(QStringLiteral("ibanField"));
+    row->addWidget(m_ibanField, 1);
+    m_payButton = new QToolButton(this);
+    m_payButton->setObjectName(QStringLiteral("payButton"));
+    m_payButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row->addWidget(m_payButton);
+    m_ways = new QComboBox(this);
+    m_ways->setObjectName(QStringLiteral("paymentWays"));
+    row->addWidget(m_ways);
+    layout->addLayout(row);
+
+    m_codePopup = new QFrame(this, Qt::Popup);
+    m_codePopup->setFrameShape(QFrame::StyledPanel);
+    auto* popupLayout = new QVBoxLayout(m_codePopup);
+    m_codeLabel = new QLabel(m_codePopup);
+    m_codeLabel->setAlignment(Qt::AlignCenter);
+    m_codeText = new QLabel(m_codePopup);
+    m_codeText->setWordWrap(true);
+    m_codeText->setAlignment(Qt::AlignCenter);
+    popupLayout->addWidget(m_codeLabel);
+    popupLayout->addWidget(m_codeText);
+
+    connect(m_payButton, &QToolButton::clicked, this, [this] { pay(); });
+    connect(m_ways, &QComboBox::activated, this, [this](int index) {
+        // A new choice is stored and pays at once.
+        UserDefaults::standard().setValue(kChosenWayKey, m_ways->itemData(index));
+        UserDefaults::standard().synchronize();
+        updateButtons();
+        pay();
+    });
+    connect(m_ibanField, &QLineEdit::editingFinished, this, [this] { ibanEdited(); });
+    setEnabled(false);
+}
+
+PaymentPane::~PaymentPane()
+{
+    setRecord(nullptr);
+}
+
+void PaymentPane::setInstalledPrograms(const QStringList& programs)
+{
+    m_installed = programs;
+    updateButtons();
+}
+
+void PaymentPane::setRecord(DocumentSchema* record)
+{
+    if (m_paymentObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_paymentObserver);
+    m_paymentObserver = 0;
+    m_record = record;
+    m_codePopup->hide();
+    setEnabled(record != nullptr);
+    if (!record) {
+        m_ibanField->clear();
+        return;
+    }
+    m_ibanField->setText(record->value(QStringLiteral("iban")).toString());
+    const std::weak_ptr<PaymentPane*> self = m_self;
+    // "Payment with purpose" of the PDF view hands over the selected text.
+    m_paymentObserver = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldPerformPayment, nullptr, [self](const Notification& notification) {
+            if (const std::shared_ptr<PaymentPane*> pane = self.lock())
+                (*pane)->payWithReason(notification.value.toString());
+        });
+    updateButtons();
+}
+
+QString PaymentPane::iban() const
+{
+    if (!m_record)
+        return {};
+    const QString own = m_record->value(QStringLiteral("iban")).toString().trimmed();
+    if (!own.isEmpty())
+        return own;
+    if (const ContactSchema* contact = m_record->zqContact())
+        return contact->iban().trimmed();
+    return {};
+}
+
+void PaymentPane::updateButtons()
+{
+    const QString shown = iban();
+    m_ibanField->setPlaceholderText(shown.isEmpty() ? tr("IBAN") : shown);
+    const QStringList ways = PaymentWays::ways(m_installed);
+    const QString stored = UserDefaults::standard().value(kChosenWayKey).toString();
+    const QString chosen = PaymentWays::chosen(ways, stored);
+    if (chosen != stored && !chosen.isEmpty()) {
+        UserDefaults::standard().setValue(kChosenWayKey, chosen);
+        UserDefaults::standard().synchronize();
+    }
+    m_ways->clear();
+    for (const QString& way : ways)
+        m_ways->addItem(wayTitle(way), way);
+    m_ways->setCurrentIndex(std::max(0, static_cast<int>(ways.indexOf(chosen))));
+    m_ways->setVisible(ways.size() >= 2);
+    m_payButton->setText(chosen == PaymentWays::kSepaQr ? tr("QR Code") : tr("Pay"));
+    m_payButton->setToolTip(wayTitle(chosen));
+}
+
+void PaymentPane::ibanEdited()
+{
+    if (!m_record || !m_ibanField->isAcceptable())
+        return;
+    const QString text = SepaTransfer::compactIban(m_ibanField->text());
+    if (text == m_record->value(QStringLiteral("iban")).toString())
+        return;
+    m_record->setValue(QStringLiteral("iban"), text.isEmpty() ? QVariant() : QVariant(text));
+    updateButtons();
+}
+
+void PaymentPane::pay()
+{
+    if (!m_record)
+        return;
+    payWithReason(m_reason ? m_reason(*m_record) : QString());
+}
+
+void PaymentPane::payWithReason(const QString& reason)
+{
+    if (!m_record)
+        return;
+    const QString normalized = PaymentReason::normalize(reason).value_or(QString());
+    const QString identifier = UserDefaults::standard().value(kChosenWayKey).toString();
+    switch (PaymentWays::wayFor(identifier)) {
+    case PaymentWays::Way::Help:
+        m_dialogs->alert(this, tr("Payment"), tr("Choose a way of payment in the menu beside the IBAN."), tr("OK"));
+        return;
+    case PaymentWays::Way::SepaFile: paySepaFile(normalized); return;
+    case PaymentWays::Way::QrCode: payQrCode(normalized); return;
+    case PaymentWays::Way::IFinance:
+    case PaymentWays::Way::Generic: handOff(identifier, normalized); return;
+    }
+}
+
+void PaymentPane::paySepaFile(const QString& reason)
+{
+    const Payer payer = m_payer ? m_payer() : Payer();
+    if (payer.name.trimmed().isEmpty() || payer.iban.trimmed().isEmpty()) {
+        m_dialogs->alert(this, tr("SEPA Setup"), sepaErrorText(SepaError::MissingDebitor), tr("Open settings"));
+        return;
+    }
+    const QString creditorIban = iban();
+    if (creditorIban.isEmpty()) {
+        m_dialogs->alert(this, tr("IBAN is missing"), sepaErrorText(SepaError::MissingCreditorIban), tr("OK"));
+        return;
+    }
+    SepaPayment payment;
+    payment.debitorName = payer.name;
+    payment.debitorIban = payer.iban;
+    payment.debitorBic = payer.bic;
+    payment.creditorName = contactTitle(*m_record);
+    payment.creditorIban = creditorIban;
+    payment.amount = m_record->zqGross();
+    payment.currency = currencyOf(*m_record);
+    payment.defaultCurrency = m_record->defaultCurrencyCode();
+    payment.reason = reason;
+    const auto xml = SepaTransfer::xml(payment, QDateTime::currentDateTime(), [] { return zqUUID(); });
+    if (!xml.ok()) {
+        m_dialogs->alert(this, tr("No SEPA transfer"), sepaErrorText(xml.error()), tr("OK"));
+        return;
+    }
+    MuraLogger::debug(QStringLiteral("#detail SEPA transfer made for ") + m_record->uid());
+    const QString path = m_dialogs->saveFileName(this, tr("sepa") + QStringLiteral(".xml"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    const QByteArray bytes = xml.value().toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        m_dialogs->alert(this, tr("The SEPA transfer was not saved"), file.errorString(), tr("OK"));
+        return;
+    }
+    emit transferFileWritten(path);
+}
+
+void PaymentPane::payQrCode(const QString& reason)
+{
+    m_codeImage = QImage();
+    m_codeLabel->clear();
+    m_codeText->clear();
+    QrPayment payment;
+    payment.currency = currencyOf(*m_record);
+    payment.amount = m_record->zqGross();
+    const QString recipient = contactTitle(*m_record);
+    payment.recipient = recipient.isEmpty() ? QStringLiteral("NOTPROVIDED") : recipient;
+    payment.iban = iban();
+    payment.reason = reason.left(QrPayment::kMaxReasonLength);
+    const auto text = EpcPayload::text(payment);
+    if (text.ok())
+        m_codeImage = QrCodeImage::image(text.value(), m_scriptsFolder, 256);
+    if (!m_codeImage.isNull()) {
+        m_codeLabel->setPixmap(QPixmap::fromImage(m_codeImage));
+        m_codeText->setText(tr("Scan the code with your banking app."));
+    } else {
+        m_codeText->setText(text.ok() ? tr("The payment code could not be drawn.") : epcErrorText(text.error()));
+    }
+    m_codePopup->adjustSize();
+    // Beside the payment button, on its right.
+    const QPoint at = m_payButton->mapToGlobal(QPoint(m_payButton->width(), 0));
+    m_codePopup->move(at);
+    m_codePopup->show();
+}
+
+void PaymentPane::handOff(const QString& identifier, const QString& reason)
+{
+    PaymentWays::Transfer transfer;
+    transfer.name = contactTitle(*m_record);
+    transfer.iban = iban();
+    transfer.amount = m_record->zqGross();
+    transfer.reason = reason;
+    const QUrl url = PaymentWays::wayFor(identifier) == PaymentWays::Way::IFinance ? PaymentWays::iFinanceUrl(transfer)
+                                                                                   : PaymentWays::genericUrl(transfer);
+    if (url.isEmpty()) {
+        m_dialogs->alert(this, tr("No payment"), sepaErrorText(SepaError::MissingAmount), tr("OK"));
+        return;
+    }
+    MuraLogger::debug(QStringLiteral("#detail payment handed to ") + identifier);
+    if (!m_dialogs->openUrl(url))
+        m_dialogs->alert(this, tr("No payment"), tr("No program took the payment."), tr("OK"));
+}

@@ -1,0 +1,226 @@
+#include "detail/PaymentPane.h"
+#include "detail/IbanLineEdit.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
+#include "model/ContactSchema.h"
+#include "model/ModelFixture.h"
+#include "support/MainLoop.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDomDocument>
+#include <QFile>
+#include <QFrame>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace modeltest;
+
+namespace {
+
+// Answers the pane's windows: the save dialog gives a chosen path, alerts and addresses are kept.
+struct FakeDialogs : PaymentDialogs
+{
+    QString savePath;
+    QStringList proposedNames;
+    struct Alert
+    {
+        QString title, text, button;
+    };
+    QList<Alert> alerts;
+    QList<QUrl> opened;
+
+    QString saveFileName(QWidget*, const QString& proposedName) override
+    {
+        proposedNames.append(proposedName);
+        return savePath;
+    }
+    void alert(QWidget*, const QString& title, const QString& text, const QString& button) override
+    {
+        alerts.append({title, text, button});
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+};
+
+class PaymentPaneTest : public ModelTest
+{
+public:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        reset();
+    }
+    // A new pane on a new document, with nothing stored or asked yet.
+    void reset()
+    {
+        pane.reset();
+        QFile::remove(folder.filePath(u"transfer.xml"_qs));
+        UserDefaults::standard().removeObject(PaymentPane::kChosenWayKey);
+        payer = {u"Anna Beispiel"_qs, u"DE89370400440532013000"_qs, u"COBADEFFXXX"_qs};
+        dialogs = std::make_shared<FakeDialogs>();
+        dialogs->savePath = folder.filePath(u"transfer.xml"_qs);
+        pane = std::make_unique<PaymentPane>(QStringLiteral(PAPYRANT_SCRIPTS_DIR), dialogs);
+        pane->setPayerSource([this] { return payer; });
+        pane->resize(360, 80);
+        pane->show();
+        doc = newDocument();
+        doc->setZqGross(dec("119.00"));
+        doc->zqAssignContactWithTitle(u"Acme GmbH"_qs);
+        doc->setValue(u"name"_qs, u"R-2024-17"_qs);
+        doc->setValue(u"iban"_qs, u"AT611904300234573201"_qs);
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        ModelTest::TearDown();
+    }
+    void choose(const QString& way)
+    {
+        UserDefaults::standard().setValue(PaymentPane::kChosenWayKey, way);
+        pane->updateButtons();
+    }
+
+    QTemporaryDir folder;
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    PaymentPane::Payer payer;
+    std::unique_ptr<PaymentPane> pane;
+    DocumentSchema* doc = nullptr;
+};
+
+TEST_F(PaymentPaneTest, TheWaysHereAreTheFileAndTheCode)
+{
+    pane->setRecord(doc);
+    ASSERT_EQ(pane->waysBox()->count(), 2);
+    EXPECT_EQ(pane->waysBox()->itemText(0), u"SEPA");
+    EXPECT_EQ(pane->waysBox()->itemText(1), u"SEPA QR Code");
+    // Without a stored choice the first way is stored.
+    EXPECT_EQ(UserDefaults::standard().value(PaymentPane::kChosenWayKey).toString(), u"sepa");
+    EXPECT_TRUE(pane->waysBox()->isVisible());
+}
+
+TEST_F(PaymentPaneTest, TheTransferFileIsWrittenWhereTheUserSaysWithTheDocumentsValues)
+{
+    pane->setRecord(doc);
+    choose(u"sepa"_qs);
+    QSignalSpy written(pane.get(), &PaymentPane::transferFileWritten);
+    pane->pay();
+    ASSERT_TRUE(dialogs->alerts.isEmpty()) << dialogs->alerts.first().text.toStdString();
+    EXPECT_EQ(dialogs->proposedNames, QStringList{u"sepa.xml"_qs});
+    ASSERT_EQ(written.size(), 1);
+    QFile file(dialogs->savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(&file, true));
+    EXPECT_EQ(xml.elementsByTagName(u"InstdAmt"_qs).at(0).toElement().text(), u"119.00");
+    EXPECT_EQ(xml.elementsByTagName(u"Ustrd"_qs).at(0).toElement().text(), u"R-2024-17");
+    EXPECT_EQ(xml.elementsByTagName(u"IBAN"_qs).at(1).toElement().text(), u"AT611904300234573201");
+
+    // Cancelling the save dialog writes nothing.
+    dialogs->savePath.clear();
+    pane->pay();
+    EXPECT_EQ(written.size(), 1);
+}
+
+TEST_F(PaymentPaneTest, WhatIsMissingIsSaidAndNoFileWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(PaymentPaneTest&)> change;
+        QString title;
+    };
+    const Case cases[] = {
+        {"no payer", [](PaymentPaneTest& t) { t.payer.iban.clear(); }, u"SEPA Setup"_qs},
+        {"no IBAN", [](PaymentPaneTest& t) { t.doc->setValue(u"iban"_qs, QVariant()); }, u"IBAN is missing"_qs},
+        {"no gross", [](PaymentPaneTest& t) { t.doc->setZqGross(std::nullopt); }, u"No SEPA transfer"_qs},
+        {"gross 0", [](PaymentPaneTest& t) { t.doc->setZqGross(dec("0")); }, u"No SEPA transfer"_qs},
+        {"unwritable", [](PaymentPaneTest& t) { t.dialogs->savePath = u"/nonexistent/folder/sepa.xml"_qs; },
+         u"The SEPA transfer was not saved"_qs},
+    };
+    for (const Case& c : cases) {
+        reset();
+        pane->setRecord(doc);
+        choose(u"sepa"_qs);
+        c.change(*this);
+        pane->pay();
+        ASSERT_EQ(dialogs->alerts.size(), 1) << c.name;
+        EXPECT_EQ(dialogs->alerts.first().title, c.title) << c.name;
+        EXPECT_FALSE(QFile::exists(folder.filePath(u"transfer.xml"_qs))) << c.name;
+    }
+}
+
+TEST_F(PaymentPaneTest, TheContactsIbanStandsInAndThePaymentCodeIsShown)
+{
+    doc->setValue(u"iban"_qs, QVariant());
+    doc->zqContact()->setValue(u"iban"_qs, u"DE89370400440532013000"_qs);
+    pane->setRecord(doc);
+    EXPECT_EQ(pane->iban(), u"DE89370400440532013000");
+    EXPECT_EQ(pane->ibanField()->placeholderText(), u"DE89370400440532013000");
+    EXPECT_TRUE(pane->ibanField()->text().isEmpty());
+
+    choose(u"sepa_qr"_qs);
+    doc->setZqCurrencyCode(u"EUR"_qs); // the library's own currency is the dollar
+    pane->pay();
+    EXPECT_TRUE(pane->codePopup()->isVisible());
+    ASSERT_FALSE(pane->codeImage().isNull());
+    EXPECT_EQ(pane->codeImage().width(), 256);
+    pane->codePopup()->hide();
+
+    // A document the code cannot carry shows why, with no code.
+    doc->setZqCurrencyCode(u"CHF"_qs);
+    pane->pay();
+    EXPECT_TRUE(pane->codeImage().isNull());
+    EXPECT_TRUE(pane->codePopup()->isVisible());
+}
+
+TEST_F(PaymentPaneTest, ThePdfViewsPurposeIsTheReason)
+{
+    pane->setRecord(doc);
+    choose(u"sepa"_qs);
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldPerformPayment, u"Order\n4711 \u20AC"_qs);
+    QFile file(dialogs->savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(&file, true));
+    EXPECT_EQ(xml.elementsByTagName(u"Ustrd"_qs).at(0).toElement().text(), u"Order 4711");
+
+    // Without a document the pane no longer listens.
+    pane->setRecord(nullptr);
+    QFile::remove(dialogs->savePath);
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldPerformPayment, u"Again"_qs);
+    EXPECT_FALSE(QFile::exists(dialogs->savePath));
+}
+
+TEST_F(PaymentPaneTest, TheIbanFieldKeepsTheFocusWhileItsTextIsInvalid)
+{
+    pane->setRecord(doc);
+    QLineEdit other(pane.get());
+    other.show();
+    IbanLineEdit* field = pane->ibanField();
+    pane->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return field->hasFocus(); }));
+    field->setText(u"DE89 3704 0044 0532 0130 01"_qs); // a wrong check digit
+    other.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return field->hasFocus(); }));
+    EXPECT_EQ(doc->value(u"iban"_qs).toString(), u"AT611904300234573201"); // not taken
+
+    field->setText(u"de89 3704 0044 0532 0130 00"_qs);
+    other.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return other.hasFocus(); }));
+    EXPECT_EQ(doc->value(u"iban"_qs).toString(), u"DE89370400440532013000"); // kept as the file carries it
+
+    for (const char16_t* text : {u"", u"  ", u"AT611904300234573201", u"at61 1904 3002 3457 3201"})
+        EXPECT_TRUE(IbanValidator::isAcceptable(QString::fromUtf16(text)));
+    for (const char16_t* text : {u"AT61190430023457320", u"XX611904300234573201", u"not an iban"})
+        EXPECT_FALSE(IbanValidator::isAcceptable(QString::fromUtf16(text)));
+}
+
+} // namespace
