@@ -37,7 +37,7 @@ public:
     }
     std::shared_ptr<LibraryWindowController> makeWindowController() override
     {
-        return std::make_shared<MainWindowController>(m_actions);
+        return std::make_shared<MainWindowController>(m_actions, m_scriptsFolder);
     }
     void openFile(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 

@@ -10,7 +10,7 @@
 #include "app/ImportCommand.h"
 #include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
-#include "app/LibraryWindow.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/MuraManager.h"
 #include "app/QYGlobal.h"
@@ -86,7 +86,7 @@ void CocoaAppDelegate::applicationWillFinishLaunching()
 void CocoaAppDelegate::handleFocusWindowChanged()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* window = qobject_cast<LibraryWindow*>(widget);
+        auto* window = qobject_cast<MainWindow*>(widget);
         if (window && window->windowHandle() && window->windowHandle() == QGuiApplication::focusWindow()) {
             if (auto library = window->shownLibrary()) {
                 m_lastActiveDocument = library;
@@ -275,7 +275,7 @@ QString CocoaAppDelegate::currentLibraryPath() const
 void CocoaAppDelegate::activate()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<LibraryWindow*>(widget) && widget->isVisible()) {
+        if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
             widget->raise();
             widget->activateWindow();
             return;

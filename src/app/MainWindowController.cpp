@@ -1,6 +1,6 @@
 #include "app/MainWindowController.h"
 
-#include "app/LibraryWindow.h"
+#include "app/MainWindow.h"
 
 #include "kit/WindowEditing.h"
 
@@ -29,7 +29,7 @@ void MainWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& l
     }
     if (m_window)
         return;
-    m_window = new LibraryWindow(library, m_actions);
+    m_window = new MainWindow(library, m_actions, m_scriptsFolder);
     m_controller.setWindow(m_window);
     m_window->setAttribute(Qt::WA_QuitOnClose, true);
     m_window->show();

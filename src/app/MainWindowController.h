@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LibraryWindow.h"
+#include "app/MainWindow.h"
 
 #include "kit/QYWindowController.h"
 
@@ -17,7 +17,10 @@ class AppActions;
 class MainWindowController : public LibraryWindowController
 {
 public:
-    explicit MainWindowController(AppActions& actions) : m_actions(actions) {}
+    MainWindowController(AppActions& actions, QString scriptsFolder)
+        : m_actions(actions), m_scriptsFolder(std::move(scriptsFolder))
+    {
+    }
     ~MainWindowController() override;
 
     void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override;
@@ -25,11 +28,12 @@ public:
     void clearRepresentedObject() override {}
     void finishLoading() override;
 
-    LibraryWindow* window() const { return m_window; }
+    MainWindow* window() const { return m_window; }
 
 private:
     AppActions& m_actions;
+    QString m_scriptsFolder;
     QYWindowController m_controller; // owns the window
-    QPointer<LibraryWindow> m_window;
+    QPointer<MainWindow> m_window;
     bool m_finished = false;
 };

@@ -4,6 +4,7 @@
 #include "foundation/Localization.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/QYAmountTransformer.h"
 #include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
 
@@ -156,6 +157,8 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == UidRole)
         return row->uid;
+    if (role == Qt::TextAlignmentRole && index.column() == AmountColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -169,7 +172,10 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
         const QVariant gross = row->value(QStringLiteral("gross"));
         if (gross.typeId() != qMetaTypeId<Decimal>())
             return {};
-        return gross.value<Decimal>().rounded(2).toString() + u' ' + row->text("currencyCode");
+        // Two decimals with the locale's marks, as amount fields show them.
+        const QString amount = ValueTransformer::transformedValue<QYAmountTransformer>(gross).toString();
+        const QString currency = row->text("currencyCode");
+        return currency.isEmpty() ? amount : amount + u' ' + currency;
     }
     default: return {};
     }

@@ -2,6 +2,9 @@
 
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "library/QYTabrinoLibrary.h"
 #include "store/ManagedObjectContext.h"
 #include "window/ClipboardCommands.h"
 #include "window/DocumentCommands.h"
@@ -10,15 +13,20 @@
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
+#include "window/QYTreeController.h"
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -29,16 +37,18 @@
 
 LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHash<int, QStringList> periodNames,
                              QWidget* parent)
-    : QMainWindow(parent),
+    : QYWindow(parent),
       m_context(std::move(context)),
       m_periodNames(std::move(periodNames)),
       m_treeModel(new SourceTreeModel(this)),
       m_documents(new DocumentListModel(m_context, this)),
       m_controller(new MainViewController(m_context, m_treeModel, m_periodNames, this)),
       m_tree(new QTreeView),
+      m_treeController(nullptr),
       m_table(new QTableView),
       m_search(new QLineEdit),
       m_rightPane(new QStackedWidget),
+      m_content(new QStackedWidget),
       m_placeholder(new PlaceholderPane),
       m_detail(new QLabel),
       m_dashboard(new QLabel)
@@ -53,26 +63,50 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
     toolbar->addWidget(m_search);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_documents->setSearch(text); });
+    connect(m_search, &QLineEdit::textChanged, this, &LibraryWindow::searchEdited);
+    m_findAction = new QAction(lc(QStringLiteral("menu.find")), this);
+    m_findAction->setShortcut(QKeySequence::Find);
+    connect(m_findAction, &QAction::triggered, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    addAction(m_findAction);
 
     m_tree->setModel(m_treeModel);
+    m_treeController = new QYTreeController(m_tree, m_treeModel, this);
     m_tree->setItemDelegate(new SourceRowDelegate(m_tree));
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
-        const QYTreeObjectPtr node = m_treeModel->nodeAt(index);
-        if (node && !node->isSourceGroup())
-            showNode(node->uid());
-    });
-    connect(m_controller, &MainViewController::treeApplied, this, [this] {
-        m_tree->expandAll();
-        // The shown node survives a rebuild under its uid; the first tree shows "All".
-        const QString uid = m_shownUid.isEmpty() ? QStringLiteral("all") : m_shownUid;
-        if (!selectNode(uid))
-            selectNode(QStringLiteral("all"));
-    });
+    connect(m_treeController, &QYTreeController::nodeSelected, this, [this](const QString& uid) { showNode(uid); });
+    connect(m_controller, &MainViewController::treeApplied, this, [this] { m_treeController->contentChanged(); });
+    // Other parts of the program ask for a node (the import for the recent imports) or a document.
+    QPointer<LibraryWindow> self(this);
+    const auto onMain = [self](std::function<void(LibraryWindow&)> work) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, work = std::move(work)] {
+                if (self)
+                    work(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldSelectTreeNode, nullptr, [onMain](const Notification& notification) {
+            const QString uid = notification.value.toString();
+            if (!uid.isEmpty())
+                onMain([uid](LibraryWindow& window) {
+                    if (uid != window.m_treeController->selectedUID())
+                        window.selectNode(uid);
+                });
+        });
+    m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldSelectDocumentByUID, nullptr, [onMain](const Notification& notification) {
+            const QString uid = notification.value.toString();
+            if (!uid.isEmpty())
+                onMain([uid](LibraryWindow& window) { window.selectDocument(uid); });
+        });
 
     m_table->setModel(m_documents);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -84,10 +118,17 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_table->setAlternatingRowColors(true);
     m_table->sortByColumn(-1, Qt::AscendingOrder);
     connect(m_documents, &DocumentListModel::rowsReady, this, [this] {
-        if (shouldSelectFirst(m_shownUid == u"filter/inbox" || m_shownUid == u"filter/recent",
-                              m_table->selectionModel()->selectedRows().size(), m_documents->rowCount()))
+        if (!m_pendingDocument.isEmpty())
+            selectPendingDocument();
+        else if (shouldSelectFirst(m_shownUid == u"filter/inbox" || m_shownUid == u"filter/recent",
+                                   m_table->selectionModel()->selectedRows().size(), m_documents->rowCount()))
             m_table->selectRow(0);
         updateRightPane();
+        MuraLogger::info(
+            QStringLiteral("#win list %1%2 shows %3 documents")
+                .arg(m_shownUid, m_documents->query().search.isEmpty() ? QString() : QStringLiteral(" with search"))
+                .arg(m_documents->rowCount()));
+        emit rowsShown(m_documents->rowCount());
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateRightPane(); });
 
@@ -117,7 +158,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     middleColumn->addWidget(filterBar);
     middleColumn->addWidget(m_table);
 
-    m_detail->setAlignment(Qt::AlignCenter);
+    static_cast<QLabel*>(m_detail)->setAlignment(Qt::AlignCenter);
     m_dashboard->setAlignment(Qt::AlignCenter);
     m_rightPane->addWidget(m_placeholder);
     m_rightPane->addWidget(m_detail);
@@ -131,38 +172,117 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({220, 520, 300});
-    setCentralWidget(splitter);
+
+    // The loading note covers the window until the library's first read is done.
+    auto* loading = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addStretch();
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(240);
+    spinner->setTextVisible(false);
+    auto* loadingText = new QLabel(lc(QStringLiteral("l.loading")));
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingColumn->addWidget(loadingText);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+    loadingColumn->addStretch();
+    m_content->addWidget(loading);
+    m_content->addWidget(splitter);
+    setCentralWidget(m_content);
     resize(1100, 680);
     rebuildFilters(QYTreeObject::Kind::Plain);
     new LibraryDragAndDrop(this);
     new ClipboardCommands(this);
 }
 
+LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, QHash<int, QStringList> periodNames,
+                             QWidget* parent)
+    : LibraryWindow(library ? library->moc() : nullptr, std::move(periodNames), parent)
+{
+    m_library = library;
+    if (!library)
+        return;
+    m_search->setText(library->searchString());
+    // The library's search string is the field's value, whoever changes it.
+    QPointer<LibraryWindow> self(this);
+    const void* shown = library.get();
+    m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_didChangeSearchString, shown, [self](const Notification&) {
+            if (!self)
+                return;
+            if (auto own = self->m_library.lock(); own && own->searchString() != self->m_search->text())
+                self->m_search->setText(own->searchString());
+        });
+}
+
 LibraryWindow::~LibraryWindow()
 {
+    for (int token : std::as_const(m_observers))
+        NotificationCenter::defaultCenter().removeObserver(token);
     m_controller->stop();
 }
 
 void LibraryWindow::finishLoading()
 {
+    MuraLogger::info(QStringLiteral("#win finish loading %1").arg(m_loaded ? 1 : 0));
     if (m_loaded)
         return;
     m_loaded = true;
-    MuraLogger::info(QStringLiteral("#win finish loading %1").arg(1));
+    m_content->setCurrentIndex(1);
     m_controller->start();
+}
+
+void LibraryWindow::setDetailPane(QWidget* pane, DetailShower show)
+{
+    if (!pane)
+        return;
+    m_rightPane->removeWidget(m_detail);
+    delete m_detail;
+    m_detail = pane;
+    m_showDetail = std::move(show);
+    m_rightPane->insertWidget(1, m_detail);
+    updateRightPane();
+}
+
+void LibraryWindow::searchEdited(const QString& text)
+{
+    if (auto library = m_library.lock())
+        library->setSearchString(text);
+    m_documents->setSearch(text);
 }
 
 bool LibraryWindow::selectNode(const QString& uid)
 {
-    const QModelIndex index = m_treeModel->indexOfUid(uid);
-    if (!index.isValid() || !(m_treeModel->flags(index) & Qt::ItemIsSelectable))
-        return false;
-    m_tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    // A rebuilt tree brings an equal node under the same uid: the list keeps its query, but it holds
-    // the new node so that the old tree can go.
-    if (uid == m_shownUid)
-        m_shownNode = m_treeModel->nodeAt(index);
-    return true;
+    return m_treeController->selectNodeByUID(uid);
+}
+
+void LibraryWindow::selectDocument(const QString& uid)
+{
+    m_pendingDocument = uid;
+    m_pendingRetried = false;
+    if (!m_documents->isLoading())
+        selectPendingDocument();
+}
+
+void LibraryWindow::selectPendingDocument()
+{
+    const int row = m_documents->rowOfUid(m_pendingDocument);
+    if (row >= 0) {
+        m_pendingDocument.clear();
+        m_table->selectRow(row);
+        m_table->scrollTo(m_documents->index(row, 0));
+        return;
+    }
+    // A document the shown node hides is looked for once more among all documents.
+    if (m_pendingRetried || m_shownUid == u"all") {
+        m_pendingDocument.clear();
+        return;
+    }
+    m_pendingRetried = true;
+    if (!m_search->text().isEmpty())
+        m_search->clear();
+    if (!selectNode(QStringLiteral("all")))
+        m_pendingDocument.clear();
 }
 
 QString LibraryWindow::selectedNodeUid() const
@@ -258,12 +378,16 @@ void LibraryWindow::updateRightPane()
 {
     const QModelIndexList selected = m_table->selectionModel()->selectedRows();
     switch (rightPaneFor(selected.size(), m_documents->rowCount())) {
-    case RightPane::Detail:
-        m_detail->setText(m_documents->rowAt(selected.first().row())
-                              ? m_documents->rowAt(selected.first().row())->text("title")
-                              : QString());
+    case RightPane::Detail: {
+        const int row = selected.first().row();
+        // The pane is placed first, then it gets its document.
         m_rightPane->setCurrentWidget(m_detail);
-        break;
+        if (m_showDetail)
+            m_showDetail(m_documents->uidAt(row));
+        else if (auto* label = qobject_cast<QLabel*>(m_detail))
+            label->setText(m_documents->rowAt(row) ? m_documents->rowAt(row)->text("title") : QString());
+        return;
+    }
     case RightPane::Dashboard:
         m_dashboard->setText(lc(QStringLiteral("%1 documents"))
                                  .arg(selected.isEmpty() ? m_documents->rowCount() : int(selected.size())));
@@ -271,6 +395,9 @@ void LibraryWindow::updateRightPane()
         break;
     case RightPane::Placeholder: m_rightPane->setCurrentWidget(m_placeholder); break;
     }
+    // The detail lets its document go when it leaves the pane.
+    if (m_showDetail)
+        m_showDetail(QString());
 }
 
 QStringList LibraryWindow::selectedUids() const

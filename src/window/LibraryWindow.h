@@ -2,15 +2,19 @@
 
 #include "window/FilterMenus.h"
 
-#include <QHash>
-#include <QMainWindow>
+#include "kit/QYWindow.h"
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
 
 class DocumentListModel;
 class MainViewController;
 class ManagedObjectContext;
 class PlaceholderPane;
+class QYTreeController;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -18,22 +22,36 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class QTreeView;
+class QYTabrinoLibrary;
 class SourceTreeModel;
 
 // The library window: the source list, the search field and filter bar over the document list, and
-// the right pane (one document, a summary of several, or the placeholder of an empty list).
-class LibraryWindow : public QMainWindow
+// the right pane (one document, a summary of several, or the placeholder of an empty list). Until
+// the library's first read has finished it shows a loading note.
+class LibraryWindow : public QYWindow
 {
     Q_OBJECT
 public:
     LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHash<int, QStringList> periodNames,
                   QWidget* parent = nullptr);
+    // The window of an open library: the search field edits the library's search string.
+    LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, QHash<int, QStringList> periodNames,
+                  QWidget* parent = nullptr);
     ~LibraryWindow() override;
 
-    // Starts the tree; the first rows follow once the tree is in.
+    // Replaces the loading note by the source list and the documents; the first rows follow once
+    // the tree is in. Only the first call counts.
     void finishLoading();
+    bool isLoaded() const { return m_loaded; }
+
+    // The right pane's detail of one document, which the program provides: `show` gets the uid of
+    // the one selected document, or an empty uid when the pane leaves it.
+    using DetailShower = std::function<void(const QString& uid)>;
+    void setDetailPane(QWidget* pane, DetailShower show);
 
     bool selectNode(const QString& uid);
+    // Selects the document in the list, in the list of all documents when the shown node hides it.
+    void selectDocument(const QString& uid);
     QString selectedNodeUid() const;
     void setSearchString(const QString& text);
     void chooseFilter(FilterMenus::Button button, int itemIndex);
@@ -42,12 +60,20 @@ public:
     int restoreSelected();
 
     QTreeView* sourceList() const { return m_tree; }
+    QYTreeController* treeController() const { return m_treeController; }
     QTableView* documentList() const { return m_table; }
     DocumentListModel* documents() const { return m_documents; }
     SourceTreeModel* tree() const { return m_treeModel; }
     MainViewController* controller() const { return m_controller; }
     QStackedWidget* rightPane() const { return m_rightPane; }
     QPushButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }
+    QLineEdit* searchField() const { return m_search; }
+    // Puts the focus into the search field (for the program's menu).
+    QAction* findAction() const { return m_findAction; }
+
+signals:
+    // The rows of the shown node (and search and filter) are in the list.
+    void rowsShown(int count);
 
 private:
     void showNode(const QString& uid);
@@ -55,17 +81,25 @@ private:
     void updateRightPane();
     QStringList selectedUids() const;
 
+    void searchEdited(const QString& text);
+    void selectPendingDocument();
+
+    std::weak_ptr<QYTabrinoLibrary> m_library;
     std::shared_ptr<ManagedObjectContext> m_context;
     QHash<int, QStringList> m_periodNames;
     SourceTreeModel* m_treeModel;
     DocumentListModel* m_documents;
     MainViewController* m_controller;
     QTreeView* m_tree;
+    QYTreeController* m_treeController;
     QTableView* m_table;
     QLineEdit* m_search;
+    QAction* m_findAction = nullptr;
     QStackedWidget* m_rightPane;
+    QStackedWidget* m_content;
     PlaceholderPane* m_placeholder;
-    QLabel* m_detail;
+    QWidget* m_detail;
+    DetailShower m_showDetail;
     QLabel* m_dashboard;
     QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
     QHash<QPushButton*, QMenu*> m_filterMenus;
@@ -74,5 +108,8 @@ private:
     QList<FilterMenus::Button> m_activeButtons;
     QString m_shownUid;
     QYTreeObjectPtr m_shownNode; // kept alive across rebuilds of the tree
+    QList<int> m_observers;
+    QString m_pendingDocument;
+    bool m_pendingRetried = false;
     bool m_loaded = false;
 };

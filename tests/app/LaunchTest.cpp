@@ -1,5 +1,5 @@
 #include "app/AppServices.h"
-#include "app/LibraryWindow.h"
+#include "app/MainWindow.h"
 #include "app/QYAppDelegate.h"
 
 #include "library/NewLibraryCreator.h"
@@ -58,10 +58,10 @@ protected:
         return package;
     }
 
-    static LibraryWindow* libraryWindow()
+    static MainWindow* libraryWindow()
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<LibraryWindow*>(widget); window && window->isVisible())
+            if (auto* window = qobject_cast<MainWindow*>(widget); window && window->isVisible())
                 return window;
         return nullptr;
     }

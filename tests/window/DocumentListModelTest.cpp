@@ -108,3 +108,24 @@ TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 3 && trash.rowCount() == 0; }, 20000));
     EXPECT_EQ(titles(live)[1], QStringLiteral("Office chair"));
 }
+
+TEST_F(DocumentListModelTest, AmountsShowTwoDecimalsAndTheirCurrency)
+{
+    const QString none = add(QStringLiteral("No amount"), Decimal(0));
+    document(*library, none)->setValue(QStringLiteral("gross"), QVariant());
+    const QString dollars = add(QStringLiteral("Dollars"), Decimal::fromString(u"1234.5"));
+    document(*library, dollars)->setValue(QStringLiteral("currencyCode"), QStringLiteral("USD"));
+    const QString refund = add(QStringLiteral("Refund"), Decimal::fromString(u"-0.5"));
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+
+    DocumentListModel model(library->moc());
+    model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {}, {}});
+    titles(model);
+    const auto amount = [&](const QString& uid) {
+        return model.data(model.index(model.rowOfUid(uid), DocumentListModel::AmountColumn)).toString();
+    };
+    EXPECT_EQ(amount(cafe), QStringLiteral("12.00 EUR"));
+    EXPECT_EQ(amount(dollars), QStringLiteral("1,234.50 USD"));
+    EXPECT_EQ(amount(refund), QStringLiteral("-0.50 EUR"));
+    EXPECT_EQ(amount(none), QString());
+}

@@ -1,7 +1,11 @@
 #include "window/LibraryWindow.h"
 #include "window/DocumentListModel.h"
 #include "window/MainViewController.h"
+#include "window/QYTreeController.h"
 #include "window/SourceTreeModel.h"
+
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
 
 #include "../library/LibraryFixture.h"
 
@@ -13,6 +17,7 @@
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTreeView>
 
 namespace {
 
@@ -164,6 +169,52 @@ TEST_F(LibraryWindowTest, SelectSearchFilterSortTrashAndRestore)
                    == QStringLiteral("4");
         },
         20000));
+}
+
+TEST_F(LibraryWindowTest, SelectionAndExpansionAreKeptAcrossStarts)
+{
+    generate(5);
+    const auto expanded = [](LibraryWindow& window, const char* uid) {
+        return window.sourceList()->isExpanded(window.tree()->indexOfUid(QString::fromLatin1(uid)));
+    };
+    QString contact;
+    {
+        LibraryWindow window(library->moc(), kNames);
+        window.finishLoading();
+        window.show();
+        ASSERT_TRUE(settled(window));
+        // A first start: all documents, the four groups open.
+        EXPECT_EQ(window.selectedNodeUid(), QStringLiteral("all"));
+        for (const char* group : {"journal", "contacts", "categories", "tags"})
+            EXPECT_TRUE(expanded(window, group)) << group;
+        window.sourceList()->collapse(window.tree()->indexOfUid(QStringLiteral("journal")));
+        contact = window.tree()
+                      ->nodeAt(window.tree()->index(0, 0, window.tree()->indexOfUid(QStringLiteral("contacts"))))
+                      ->uid();
+        ASSERT_TRUE(window.selectNode(contact));
+        ASSERT_TRUE(settled(window));
+        EXPECT_EQ(window.documents()->rowCount(), 1);
+
+        // A node asked to be opened is selected with the next tree, not before.
+        NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldOpenTreeItem, QStringLiteral("filter/recent"));
+        EXPECT_EQ(window.selectedNodeUid(), contact);
+        const int trees = window.controller()->treesApplied();
+        window.controller()->updateContent(true);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->treesApplied() > trees; }, 20000));
+        EXPECT_EQ(window.selectedNodeUid(), QStringLiteral("filter/recent"));
+        // A rebuilt tree keeps what the user opened and closed.
+        EXPECT_FALSE(expanded(window, "journal"));
+        EXPECT_TRUE(expanded(window, "contacts"));
+        ASSERT_TRUE(window.selectNode(contact));
+    }
+    LibraryWindow again(library->moc(), kNames);
+    again.finishLoading();
+    again.show();
+    ASSERT_TRUE(settled(again));
+    EXPECT_EQ(again.selectedNodeUid(), contact);
+    EXPECT_EQ(again.documents()->rowCount(), 1);
+    EXPECT_FALSE(expanded(again, "journal"));
+    EXPECT_TRUE(expanded(again, "tags"));
 }
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)

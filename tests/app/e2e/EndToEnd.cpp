@@ -3,8 +3,10 @@
 // recognition's thread limit); a library is created; a second start hands an invoice PDF to the
 // running instance, as the file manager would; the export command over D-Bus answers with that
 // document and the date and amount the import read from it. Screenshots of the first-launch window
-// and the main window go into the given folder. Then the start-up time with a library of 250
-// documents is measured and printed.
+// and the main window go into the given folder. Started again on its Inbox (the selection the
+// program keeps), the window lists the imported document there, and a search typed on the keyboard
+// for its contact finds it. Then the start-up time with a library of 250 documents is measured and
+// printed.
 //
 // Usage: test_app_EndToEnd <papyrant program> <screenshot folder>
 
@@ -30,12 +32,16 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 // The desktop's settings portal as far as the program asks it: light or dark.
@@ -126,6 +132,134 @@ private:
     QElapsedTimer m_clock;
 };
 
+// The X server's keyboard and pointer, driven as a user would (the XTest extension). The two
+// libraries are loaded by name, so that the driver needs no headers of them.
+class Keyboard
+{
+public:
+    Keyboard()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW);
+        m_xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!m_x11 || !m_xtst)
+            return;
+        m_open = reinterpret_cast<OpenDisplay>(dlsym(m_x11, "XOpenDisplay"));
+        m_close = reinterpret_cast<CloseDisplay>(dlsym(m_x11, "XCloseDisplay"));
+        m_keycode = reinterpret_cast<KeysymToKeycode>(dlsym(m_x11, "XKeysymToKeycode"));
+        m_flush = reinterpret_cast<Flush>(dlsym(m_x11, "XFlush"));
+        m_key = reinterpret_cast<FakeKey>(dlsym(m_xtst, "XTestFakeKeyEvent"));
+        m_motion = reinterpret_cast<FakeMotion>(dlsym(m_xtst, "XTestFakeMotionEvent"));
+        m_root = reinterpret_cast<DefaultRoot>(dlsym(m_x11, "XDefaultRootWindow"));
+        m_query = reinterpret_cast<QueryTree>(dlsym(m_x11, "XQueryTree"));
+        m_fetchName = reinterpret_cast<FetchName>(dlsym(m_x11, "XFetchName"));
+        m_free = reinterpret_cast<Free>(dlsym(m_x11, "XFree"));
+        m_setFocus = reinterpret_cast<SetInputFocus>(dlsym(m_x11, "XSetInputFocus"));
+        if (m_open && m_close && m_keycode && m_flush && m_key && m_motion && m_root && m_query && m_fetchName && m_free
+            && m_setFocus)
+            m_display = m_open(nullptr);
+    }
+    ~Keyboard()
+    {
+        if (m_display)
+            m_close(m_display);
+        if (m_xtst)
+            dlclose(m_xtst);
+        if (m_x11)
+            dlclose(m_x11);
+    }
+    bool isReady() const { return m_display; }
+
+    // Gives the keyboard to the top-level window of that title, as a window manager would on a
+    // click (there is none on this server); false when there is no such window.
+    bool focusWindow(const QString& title)
+    {
+        unsigned long rootReturn = 0, parent = 0;
+        unsigned long* children = nullptr;
+        unsigned int count = 0;
+        if (!m_query(m_display, m_root(m_display), &rootReturn, &parent, &children, &count))
+            return false;
+        unsigned long found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (m_fetchName(m_display, children[i], &name) && name) {
+                if (QString::fromUtf8(name) == title)
+                    found = children[i];
+                m_free(name);
+            }
+        }
+        if (children)
+            m_free(children);
+        if (found) {
+            m_setFocus(m_display, found, 2 /* RevertToParent */, 0 /* CurrentTime */);
+            m_flush(m_display);
+        }
+        return found;
+    }
+
+    void pointAt(int x, int y)
+    {
+        m_motion(m_display, -1, x, y, 0);
+        m_flush(m_display);
+    }
+    // Keys held together, released in reverse order.
+    void chord(const QList<unsigned long>& keysyms)
+    {
+        for (unsigned long keysym : keysyms)
+            m_key(m_display, m_keycode(m_display, keysym), 1, 0);
+        for (auto it = keysyms.crbegin(); it != keysyms.crend(); ++it)
+            m_key(m_display, m_keycode(m_display, *it), 0, 0);
+        m_flush(m_display);
+        pumpFor(60);
+    }
+    // Lower-case letters, digits and spaces (their keysyms are their Latin-1 codes).
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            chord({c.unicode()});
+    }
+
+    static constexpr unsigned long kControl = 0xffe3; // Control_L
+    static constexpr unsigned long kBackSpace = 0xff08;
+
+private:
+    using OpenDisplay = void* (*)(const char*);
+    using CloseDisplay = int (*)(void*);
+    using KeysymToKeycode = unsigned char (*)(void*, unsigned long);
+    using Flush = int (*)(void*);
+    using FakeKey = int (*)(void*, unsigned int, int, unsigned long);
+    using FakeMotion = int (*)(void*, int, int, int, unsigned long);
+    using DefaultRoot = unsigned long (*)(void*);
+    using QueryTree = int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*);
+    using FetchName = int (*)(void*, unsigned long, char**);
+    using Free = int (*)(void*);
+    using SetInputFocus = int (*)(void*, unsigned long, int, unsigned long);
+
+    void* m_x11 = nullptr;
+    void* m_xtst = nullptr;
+    void* m_display = nullptr;
+    OpenDisplay m_open = nullptr;
+    CloseDisplay m_close = nullptr;
+    KeysymToKeycode m_keycode = nullptr;
+    Flush m_flush = nullptr;
+    FakeKey m_key = nullptr;
+    FakeMotion m_motion = nullptr;
+    DefaultRoot m_root = nullptr;
+    QueryTree m_query = nullptr;
+    FetchName m_fetchName = nullptr;
+    Free m_free = nullptr;
+    SetInputFocus m_setFocus = nullptr;
+};
+
+// A word of a title that the keyboard can type: the longest run of plain letters, in lower case.
+QString typableWord(const QString& title)
+{
+    QString best;
+    for (const QString& word : title.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts))
+        if (word.size() > best.size())
+            best = word;
+    return best.toLower();
+}
+
 QDBusMessage busCall(const QString& interface, const QString& method, const QVariantList& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("de.quenby.Papyrant"),
@@ -149,18 +283,28 @@ QByteArray pdf(const QByteArray& marker)
 
 // A library of `count` documents, made with the library layer directly (as another computer of the
 // user would have made it).
+// The library of a package once its first read is done; nullptr when it does not open.
+std::shared_ptr<QYTabrinoLibrary> openLibrary(const QString& package)
+{
+    auto library = QYTabrinoLibrary::create();
+    if (library->read(package))
+        return nullptr;
+    int syncs = 0;
+    const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
+                                                                      [&](const Notification&) { ++syncs; });
+    pumpUntil([&] { return syncs > 0; }, 30000);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    return library;
+}
+
 bool makeLibrary(const QString& package, int count)
 {
     StateCreate state = StateCreate::makeDefault();
     if (!NewLibraryCreator::createNewLibrary(package, state))
         return false;
-    auto library = QYTabrinoLibrary::create();
-    if (library->read(package))
+    auto library = openLibrary(package);
+    if (!library)
         return false;
-    int syncs = 0;
-    const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
-                                                                      [&](const Notification&) { ++syncs; });
-    pumpUntil([&] { return syncs > 0; }, 30000);
     ManagedObjectContext* moc = library->moc().get();
     for (int i = 0; i < count; ++i) {
         DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(moc);
@@ -172,8 +316,22 @@ bool makeLibrary(const QString& package, int count)
     }
     moc->zqSaveAndHandleError();
     library->close();
-    NotificationCenter::defaultCenter().removeObserver(token);
     return true;
+}
+
+// Gives a document of the library a contact, with the library layer directly (as another computer
+// of the user would).
+bool assignContact(const QString& package, const QString& uid, const QString& contact)
+{
+    auto library = openLibrary(package);
+    if (!library)
+        return false;
+    DocumentSchema* document = BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid);
+    if (document)
+        document->zqAssignContactWithTitle(contact);
+    const bool saved = document && library->moc()->zqSaveAndHandleError();
+    library->close();
+    return saved;
 }
 
 } // namespace
@@ -340,12 +498,51 @@ int main(int argc, char** argv)
               QStringLiteral("papyrant --export prints the document"));
         pumpFor(500);
         screenshot(shots, QStringLiteral("main-window.png"));
+
+        const QString uid =
+            items.isEmpty() ? QString() : items.first().toObject().value(QStringLiteral("id")).toString();
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+
+        // The first document of a library has no contact to be matched with; the user gives it one
+        // on another computer, whose change arrives with the library.
+        registerServices();
+        const QString contact = QStringLiteral("Lieferant Kraxi");
+        check(assignContact(package, uid, contact), QStringLiteral("another computer gives the document a contact"));
+        const QString word = typableWord(contact);
+
+        // 5. Started again, the program shows the node the user was on: here the Inbox, where the
+        // imported (unconfirmed) document is listed. A search for its contact, typed into the search
+        // field, finds it; two more letters find nothing.
+        {
+            QSettings defaults(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                   + QStringLiteral("/UserDefaults.ini"),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("QYOutlineSelection"), QStringLiteral("filter/inbox"));
+        }
+        Program again(program, environment);
+        again.start({QStringLiteral("--library"), package});
+        check(again.waitForLog("#win list filter/inbox shows 1 documents", 60000),
+              QStringLiteral("the Inbox lists the imported document"));
+        Keyboard keyboard;
+        check(keyboard.isReady(), QStringLiteral("the keyboard of the X server can be driven"));
+        if (keyboard.isReady() && !word.isEmpty()) {
+            check(keyboard.focusWindow(QStringLiteral("Belege")),
+                  QStringLiteral("the library window takes the keyboard"));
+            pumpFor(300);
+            keyboard.chord({Keyboard::kControl, 'f'});
+            keyboard.type(word);
+            check(again.waitForLog("#win list filter/inbox with search shows 1 documents", 30000),
+                  QStringLiteral("a search for \"") + word + QStringLiteral("\" finds the document"));
+            keyboard.type(QStringLiteral("qq"));
+            check(again.waitForLog("#win list filter/inbox with search shows 0 documents", 30000),
+                  QStringLiteral("a search for \"") + word + QStringLiteral("qq\" finds nothing"));
+            screenshot(shots, QStringLiteral("main-window-search.png"));
+        }
+        check(again.quit(), QStringLiteral("the program ends cleanly"));
     }
 
-    // 5. Start-up time with a library of 250 documents.
+    // 6. Start-up time with a library of 250 documents.
     {
-        registerServices();
         const QString package = h + QStringLiteral("/Archiv.papyrant");
         check(makeLibrary(package, 250), QStringLiteral("a library of 250 documents"));
         // A thread limit the user set stays as it is.
@@ -363,7 +560,7 @@ int main(int argc, char** argv)
         screenshot(shots, QStringLiteral("main-window-250.png"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
     }
-    // 6. The main window in dark colours at twice the scale.
+    // 7. The main window in dark colours at twice the scale.
     {
         portal.scheme = 1;
         QProcessEnvironment scaled = environment;

@@ -1,12 +1,17 @@
-#include "app/LibraryWindow.h"
+#include "app/MainWindow.h"
 
 #include "app/AppActions.h"
+#include "app/QYGlobal.h"
+
+#include "detail/DocumentDetailView.h"
+#include "detail/ScriptFoundSource.h"
 
 #include "import/QYImport.h"
 
 #include "library/QYTabrinoLibrary.h"
 
 #include "model/DocumentSchema.h"
+#include "model/SettingsSchema.h"
 
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
@@ -15,48 +20,49 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 
-LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActions& actions)
-    : m_library(library), m_actions(actions), m_libraryActions(library)
+MainWindow::MainWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActions& actions,
+                       const QString& scriptsFolder)
+    : LibraryWindow(library, QYGlobal::sharedObject().datePeriodNames()),
+      m_library(library),
+      m_actions(actions),
+      m_libraryActions(library)
 {
     setObjectName(QStringLiteral("libraryWindow"));
     setWindowTitle(library->displayName());
-    m_stack = new QStackedWidget(this);
-    m_loading = new QLabel(lc(QStringLiteral("l.loading")), m_stack);
-    m_loading->setAlignment(Qt::AlignCenter);
-    m_list = new QListWidget(m_stack);
-    m_list->setObjectName(QStringLiteral("documentList"));
-    m_list->setAccessibleName(lc(QStringLiteral("l.documents")));
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_list);
-    setCentralWidget(m_stack);
-    resize(900, 600);
+    std::weak_ptr<QYTabrinoLibrary> weak = library;
+    m_detailView = new DocumentDetailView(ScriptFoundSource::make(scriptsFolder), [weak] {
+        auto shown = weak.lock();
+        SettingsSchema* settings = shown && shown->moc() ? shown->settingsShare() : nullptr;
+        return settings ? settings->zqTaxRatesList() : QList<Decimal>();
+    });
+    setDetailPane(m_detailView, [this](const QString& uid) { showDetail(uid); });
     buildMenus();
-
-    NotificationCenter& centre = NotificationCenter::defaultCenter();
-    for (const QString& name :
-         {NOTIFICATION_didImportItem, NOTIFICATION_didChangeDocumentCount, NOTIFICATION_shouldUpdateView})
-        m_observers << centre.addObserver(name, nullptr, [this](const Notification&) {
-            QMetaObject::invokeMethod(
-                this, [this] { refreshDocuments(); }, Qt::QueuedConnection);
-        });
+    connect(this, &LibraryWindow::rowsShown, this, [this](int count) {
+        if (m_shownRows < 0)
+            m_shownRows = count;
+        reportShown();
+        statusBar()->showMessage(
+            lc(QStringLiteral("l.documentCount")).replace(QStringLiteral("%@"), QString::number(count)));
+    });
 }
 
-LibraryWindow::~LibraryWindow()
+MainWindow::~MainWindow() = default;
+
+void MainWindow::showDetail(const QString& uid)
 {
-    for (int token : std::as_const(m_observers))
-        NotificationCenter::defaultCenter().removeObserver(token);
+    auto library = m_library.lock();
+    DocumentSchema* record = library && library->moc() && !uid.isEmpty()
+                                 ? BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid)
+                                 : nullptr;
+    m_detailView->setRecord(record, record ? record->zqAssetFileUrl().toLocalFile() : QString());
 }
 
-void LibraryWindow::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(lc(QStringLiteral("menu.file")));
     file->addAction(lc(QStringLiteral("menu.newLibrary")), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
@@ -72,6 +78,7 @@ void LibraryWindow::buildMenus()
     file->addAction(lc(QStringLiteral("menu.quit")), QKeySequence::Quit, [this] { m_actions.doQuit(); });
 
     QMenu* libraryMenu = menuBar()->addMenu(lc(QStringLiteral("menu.library")));
+    libraryMenu->addAction(findAction());
     libraryMenu->addAction(lc(QStringLiteral("menu.sync")), [this] {
         if (auto library = m_library.lock())
             library->doSync();
@@ -111,39 +118,9 @@ void LibraryWindow::buildMenus()
     }
 }
 
-void LibraryWindow::finishLoading()
+void MainWindow::showEvent(QShowEvent* event)
 {
-    m_loaded = true;
-    refreshDocuments();
-    m_stack->setCurrentWidget(m_list);
-    reportShown();
-}
-
-void LibraryWindow::refreshDocuments()
-{
-    auto library = m_library.lock();
-    if (!m_loaded || !library || !library->moc())
-        return;
-    FetchRequest request(QString::fromUtf16(DocumentSchema::kEntityName),
-                         Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)")));
-    request.sortDescriptors = {SortDescriptor(QStringLiteral("importGroupDate"), false)};
-    const QList<ManagedObject*> documents = library->moc()->zqFetchRequest(request);
-    m_list->clear();
-    for (ManagedObject* object : documents) {
-        auto* document = dynamic_cast<DocumentSchema*>(object);
-        if (!document)
-            continue;
-        const QString title = document->title().isEmpty() ? lc(QStringLiteral("l.untitled")) : document->title();
-        auto* item = new QListWidgetItem(title, m_list);
-        item->setData(Qt::UserRole, document->uid());
-    }
-    statusBar()->showMessage(
-        lc(QStringLiteral("l.documentCount")).replace(QStringLiteral("%@"), QString::number(m_list->count())));
-}
-
-void LibraryWindow::showEvent(QShowEvent* event)
-{
-    QYWindow::showEvent(event);
+    LibraryWindow::showEvent(event);
     // The library's imports wait until its window is on screen.
     if (auto library = m_library.lock())
         if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
@@ -151,24 +128,24 @@ void LibraryWindow::showEvent(QShowEvent* event)
     reportShown();
 }
 
-void LibraryWindow::reportShown()
+void MainWindow::reportShown()
 {
-    if (m_reported || !m_loaded || !isVisible())
+    if (m_reported || m_shownRows < 0 || !isVisible())
         return;
     m_reported = true;
     // After the first paint: the user sees the list.
     QTimer::singleShot(0, this, [this] {
-        MuraLogger::info(QStringLiteral("#app main window shown with ") + QString::number(m_list->count())
+        MuraLogger::info(QStringLiteral("#app main window shown with ") + QString::number(m_shownRows)
                          + QStringLiteral(" documents"));
     });
 }
 
-void LibraryWindow::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     auto library = m_library.lock();
     if (library && !library->windowShouldClose()) {
         event->ignore();
         return;
     }
-    QYWindow::closeEvent(event);
+    LibraryWindow::closeEvent(event);
 }

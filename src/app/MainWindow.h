@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/LibraryActions.h"
+#include "app/QYState.h"
+
+#include "window/LibraryWindow.h"
+
+#include <memory>
+
+class AppActions;
+class DocumentDetailView;
+class QYTabrinoLibrary;
+
+// The program's window of the open library: the library window with the program's menus, and the
+// detail of the selected document in its right pane.
+class MainWindow : public LibraryWindow
+{
+    Q_OBJECT
+public:
+    MainWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActions& actions, const QString& scriptsFolder);
+    ~MainWindow() override;
+
+    // The library this window was made for (the base's library() is the open one).
+    std::shared_ptr<QYTabrinoLibrary> shownLibrary() const { return m_library.lock(); }
+    QYState& state() { return m_state; }
+    DocumentDetailView* detailView() const { return m_detailView; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenus();
+    void showDetail(const QString& uid);
+    void reportShown();
+
+    std::weak_ptr<QYTabrinoLibrary> m_library;
+    AppActions& m_actions;
+    LibraryActions m_libraryActions;
+    QYState m_state;
+    DocumentDetailView* m_detailView = nullptr;
+    int m_shownRows = -1; // the rows of the first list, once they are in
+    bool m_reported = false;
+};
