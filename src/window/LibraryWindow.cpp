@@ -11,6 +11,7 @@
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
+#include "window/SettingsPopoverHost.h"
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
 
@@ -138,6 +139,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     DocumentRowDelegate::install(this);
     new LibraryDragAndDrop(this);
     new ClipboardCommands(this);
+    new SettingsPopoverHost(this);
 }
 
 LibraryWindow::~LibraryWindow()
