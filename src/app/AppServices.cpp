@@ -17,6 +17,8 @@
 
 #include "model/ImportServices.h"
 
+#include "window/PasteboardQuestionDialog.h"
+
 #include "foundation/ErrorAlert.h"
 
 #include <QApplication>
@@ -73,10 +75,12 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI,
     ServiceSlot<LibraryControllerUI>::set(borrowed(controllerUI));
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());
     ServiceSlot<LibraryLink>::set(std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>());
+    ServiceSlot<PasteboardQuestions>::set(std::make_shared<PasteboardQuestionDialog>());
 }
 
 AppServices::~AppServices()
 {
+    ServiceSlot<PasteboardQuestions>::set(nullptr);
     ServiceSlot<LibraryLink>::set(nullptr);
     ServiceSlot<ErrorAlertPresenter>::set(nullptr);
     ServiceSlot<LibraryControllerUI>::set(nullptr);

@@ -9,11 +9,13 @@
 #include "window/ClipboardCommands.h"
 #include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
+#include "window/DocumentRowDelegate.h"
 #include "window/LibraryDragAndDrop.h"
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
 #include "window/QYTreeController.h"
+#include "window/SettingsPopoverHost.h"
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
 
@@ -191,8 +193,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     setCentralWidget(m_content);
     resize(1100, 680);
     rebuildFilters(QYTreeObject::Kind::Plain);
+    DocumentRowDelegate::install(this);
     new LibraryDragAndDrop(this);
     new ClipboardCommands(this);
+    new SettingsPopoverHost(this);
 }
 
 LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, QHash<int, QStringList> periodNames,
@@ -205,9 +209,8 @@ LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, Q
     m_search->setText(library->searchString());
     // The library's search string is the field's value, whoever changes it.
     QPointer<LibraryWindow> self(this);
-    const void* shown = library.get();
     m_observers << NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_didChangeSearchString, shown, [self](const Notification&) {
+        NOTIFICATION_didChangeSearchString, nullptr, [self](const Notification&) {
             if (!self)
                 return;
             if (auto own = self->m_library.lock(); own && own->searchString() != self->m_search->text())
