@@ -7,6 +7,7 @@
 #include "model/ModelStore.h"
 #include "model/ModelUtilities.h"
 #include "model/TagSchema.h"
+#include "store/FlagKeys.h"
 #include "store/Predicate.h"
 
 #include <QCollator>
@@ -47,13 +48,8 @@ QByteArray encodeTags(const QMap<QString, bool>& tags)
 
 QStringList DocumentSchema::zqTagsUIDList() const
 {
-    const std::optional<QMap<QString, bool>> tags = decodeTags(dataValue(kTagsJson));
-    QStringList uids;
-    if (tags)
-        for (auto it = tags->cbegin(); it != tags->cend(); ++it)
-            if (it.value())
-                uids.append(it.key());
-    return uids;
+    // The store's reading, so that fetches by tag give the same answer.
+    return flagkeys::members(dataValue(kTagsJson));
 }
 
 void DocumentSchema::zqTagsSetByUID(const QStringList& uids)

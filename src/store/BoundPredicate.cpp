@@ -1,5 +1,6 @@
 #include "store/BoundPredicate.h"
 
+#include "store/FlagKeys.h"
 #include "store/StorageValue.h"
 #include "store/TextFolding.h"
 
@@ -35,6 +36,101 @@ textfolding::Match textMatch(Op op)
     }
 }
 
+const EntityDescription::FlagKeyList* listKeyNamed(const EntityDescription& entity, QString key)
+{
+    if (key.startsWith(QLatin1String("SELF."), Qt::CaseInsensitive))
+        key = key.mid(5);
+    return entity.flagKeyList(key);
+}
+
+// `value IN key` and `key.@count <op> number` over a list key of the entity; nullopt when the
+// comparison names no list key.
+std::optional<bool> bindListKey(const Predicate& p, const EntityDescription& entity, BoundPredicate& out,
+                                StoreError& error)
+{
+    using Expr = Predicate::Expression::Kind;
+    const Predicate::Expression& left = p.left();
+    const Predicate::Expression& right = p.right();
+    const auto wrongUse = [&] {
+        return refuse(error, StoreError::Code::WrongValueType,
+                      QStringLiteral("a list key takes only \"value IN key\" and \"key.@count\": ") + p.format());
+    };
+    if (left.kind == Expr::Constant && right.kind == Expr::KeyPath) {
+        const EntityDescription::FlagKeyList* list = listKeyNamed(entity, right.keyPath);
+        if (!list)
+            return std::nullopt;
+        if (p.op() != Op::In || p.options())
+            return wrongUse();
+        if (!AttributeDescription::isAbsent(left.constant) && left.constant.typeId() != QMetaType::QString)
+            return wrongUse();
+        out.list = BoundPredicate::ListTest::Member;
+        out.attribute = &entity.attributeAt(list->attribute);
+        out.op = Op::In;
+        if (!AttributeDescription::isAbsent(left.constant))
+            out.value = left.constant; // nil is never a member
+        return true;
+    }
+    if (left.kind != Expr::KeyPath)
+        return std::nullopt;
+    static const QString countSuffix = QStringLiteral(".@count");
+    if (left.keyPath.endsWith(countSuffix)) {
+        const EntityDescription::FlagKeyList* list = listKeyNamed(entity, left.keyPath.chopped(countSuffix.size()));
+        if (!list)
+            return std::nullopt;
+        if (int(p.op()) > int(Op::GreaterOrEqual) || right.kind != Expr::Constant)
+            return wrongUse();
+        // A number, kept whole: a count never equals 1.5, so nothing is rounded to make it.
+        static const AttributeDescription counter(QStringLiteral("@count"), Type::Number);
+        const std::optional<QVariant> n = counter.coerce(right.constant);
+        if (!n || n->typeId() != QMetaType::LongLong)
+            return wrongUse();
+        out.list = BoundPredicate::ListTest::Count;
+        out.attribute = &entity.attributeAt(list->attribute);
+        out.op = p.op();
+        out.value = *n;
+        return true;
+    }
+    if (listKeyNamed(entity, left.keyPath))
+        return wrongUse();
+    return std::nullopt;
+}
+
+bool evaluateListKey(const BoundPredicate& b, const QVector<QVariant>& record)
+{
+    const QVariant stored = record.value(b.attribute->index());
+    const QByteArray json = AttributeDescription::isAbsent(stored) ? QByteArray() : stored.toByteArray();
+    if (b.list == BoundPredicate::ListTest::Member)
+        return b.value.isValid() && flagkeys::contains(json, b.value.toString());
+    const qint64 n = flagkeys::count(json);
+    const qint64 m = b.value.toLongLong();
+    switch (b.op) {
+    case Op::Equal: return n == m;
+    case Op::NotEqual: return n != m;
+    case Op::Less: return n < m;
+    case Op::LessOrEqual: return n <= m;
+    case Op::Greater: return n > m;
+    case Op::GreaterOrEqual: return n >= m;
+    default: return false;
+    }
+}
+
+void appendListKeySql(const BoundPredicate& b, QString& sql, QVariantList& bindings)
+{
+    const QString raw = storagevalue::quotedIdentifier(b.attribute->name());
+    if (b.list == BoundPredicate::ListTest::Member) {
+        if (!b.value.isValid()) {
+            sql += QStringLiteral("0");
+            return;
+        }
+        sql += QStringLiteral("zq_flag_member(%1, ?)").arg(raw);
+        bindings.append(b.value.toString());
+        return;
+    }
+    static const char* const ops[] = {"=", "<>", "<", "<=", ">", ">="};
+    sql += QStringLiteral("(zq_flag_count(%1) %2 ?)").arg(raw, QLatin1String(ops[int(b.op)]));
+    bindings.append(b.value.toLongLong());
+}
+
 // `depth`: the AND, OR and NOT levels above `p`.
 bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicate& out, int depth, StoreError& error)
 {
@@ -64,6 +160,8 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     case Kind::Comparison: break;
     }
 
+    if (const std::optional<bool> listKey = bindListKey(p, entity, out, error))
+        return *listKey;
     const Predicate::Expression& left = p.left();
     const Predicate::Expression& right = p.right();
     if (left.kind != Predicate::Expression::Kind::KeyPath)
@@ -172,6 +270,8 @@ bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
     case Kind::Not: return !subpredicates.first().evaluate(record);
     case Kind::Comparison: break;
     }
+    if (list != ListTest::None)
+        return evaluateListKey(*this, record);
 
     QVariant v = record.value(attribute->index());
     if (AttributeDescription::isAbsent(v))
@@ -241,6 +341,10 @@ void BoundPredicate::appendSql(QString& sql, QVariantList& bindings) const
         sql += u')';
         return;
     case Kind::Comparison: break;
+    }
+    if (list != ListTest::None) {
+        appendListKeySql(*this, sql, bindings);
+        return;
     }
 
     const QString col = column(*this);

@@ -23,6 +23,10 @@ struct BoundPredicate
     QVariantList values;     // IN: the coerced non-nil members
     QString foldedText;      // text operators and folded comparisons: the folded value
     QStringList foldedTexts; // IN on texts with folding
+    // A test of a list key (EntityDescription::FlagKeyList) of the binary `attribute`:
+    // `value IN key` (Member) or `key.@count <op> value` (Count).
+    enum class ListTest { None, Member, Count };
+    ListTest list = ListTest::None;
 
     // Fails with InvalidPredicate for an invalid tree or one nested deeper than
     // Predicate::MaxNesting, UnknownKey for a key the entity lacks, and WrongValueType for a value

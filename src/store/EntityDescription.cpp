@@ -32,3 +32,11 @@ const AttributeDescription* EntityDescription::attribute(const QString& name) co
     const int i = indexOfAttribute(name);
     return i < 0 ? nullptr : &m_attributes.at(i);
 }
+
+const EntityDescription::FlagKeyList* EntityDescription::flagKeyList(const QString& name) const
+{
+    for (const FlagKeyList& list : m_flagKeyLists)
+        if (list.name == name)
+            return &list;
+    return nullptr;
+}

@@ -37,6 +37,17 @@ public:
     // Each index is a list of attribute names (a compound index when more than one).
     const QList<QStringList>& indexes() const { return m_indexes; }
 
+    // A key whose value is a list of texts read from a binary attribute holding a JSON object of
+    // flags (see FlagKeys.h), e.g. the tag uids of a document. Predicates take it in
+    // `value IN key` and `key.@count`; it has no column of its own.
+    struct FlagKeyList
+    {
+        QString name;
+        int attribute = -1; // index of the binary attribute
+    };
+    // nullptr when the entity has no list key of that name.
+    const FlagKeyList* flagKeyList(const QString& name) const;
+
 private:
     friend class ManagedObjectModel;
     QString m_name;
@@ -48,4 +59,5 @@ private:
     QList<int> m_orderByName;
     int m_uidIndex = -1;
     QList<QStringList> m_indexes;
+    QList<FlagKeyList> m_flagKeyLists;
 };

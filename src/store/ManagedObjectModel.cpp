@@ -19,6 +19,7 @@ struct RawEntity
     bool abstract = false;
     QList<AttributeDescription> attributes;
     QList<QStringList> indexes;
+    QList<std::pair<QString, QString>> flagKeyLists; // name, binary attribute
 };
 
 bool fail(QString* error, const QString& text)
@@ -60,6 +61,10 @@ bool readEntity(const QJsonValue& value, RawEntity& out, QString* error)
         if (columns.isEmpty())
             return fail(error, QStringLiteral("entity '%1' has an empty index").arg(out.name));
         out.indexes.append(columns);
+    }
+    for (const QJsonValue& lv : o.value(u"flagKeyLists").toArray()) {
+        const QJsonObject l = lv.toObject();
+        out.flagKeyLists.append({l.value(u"name").toString(), l.value(u"attribute").toString()});
     }
     return true;
 }
@@ -154,6 +159,17 @@ ManagedObjectModelPtr ManagedObjectModel::fromJson(const QByteArray& json, QStri
                 }
             e.m_indexes.append(index);
         }
+        for (const EntityDescription* link : chain)
+            for (const auto& [name, source] : raws[byName.value(link->m_name)].flagKeyLists) {
+                const AttributeDescription* a = e.attribute(source);
+                if (name.isEmpty() || e.m_index.contains(name) || e.flagKeyList(name) || !a
+                    || a->type() != AttributeDescription::Type::Binary) {
+                    fail(error, QStringLiteral("the list key '%1.%2' needs a new name and a binary attribute")
+                                    .arg(e.m_name, name));
+                    return nullptr;
+                }
+                e.m_flagKeyLists.append({name, a->index()});
+            }
     }
     return model;
 }

@@ -16,6 +16,8 @@ using ManagedObjectModelPtr = std::shared_ptr<const ManagedObjectModel>;
 // The entities of a store, loaded from a JSON description:
 //   {"entities":[{"name":"BaseSchema","abstract":true,"attributes":[{"name":"archived","type":"boolean"}]},
 //                {"name":"DocumentSchema","parent":"BaseSchema","attributes":[...],"indexes":[["contact"],["date"]]}]}
+// An entity may also name list keys read from one of its binary attributes (EntityDescription::
+// FlagKeyList): "flagKeyLists":[{"name":"zqTagsUIDList","attribute":"tagsJson"}].
 // A parent may be listed after its children. Immutable once loaded; shared between threads.
 class ManagedObjectModel
 {

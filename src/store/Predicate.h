@@ -21,6 +21,7 @@ using PredicatePtr = std::shared_ptr<const Predicate>;
 // Format: comparisons = == != <> < <= =< > >= => BEGINSWITH ENDSWITH CONTAINS LIKE IN, each with
 // [c] [d] [cd] options; AND && OR || NOT !; parentheses; %@ (a value) and %K (a key) arguments;
 // TRUE YES FALSE NO NIL NULL; numbers; quoted strings; {a, b} lists; TRUEPREDICATE FALSEPREDICATE.
+// A list key of the entity (EntityDescription::FlagKeyList) takes `%@ IN key` and `key.@count`.
 // Nil compares as the platform does: `x != v` holds for an absent x, `x == nil` only for an absent x,
 // and order and text comparisons never hold for an absent value.
 class Predicate

@@ -95,7 +95,8 @@ bool PredicateParser::tokenize(QString* error)
             i = j;
         } else if (isIdentStart(c)) {
             qsizetype j = i + 1;
-            while (j < s.size() && isIdentPart(s[j]))
+            // "key.@count": an operator on the list the key names.
+            while (j < s.size() && (isIdentPart(s[j]) || (s[j] == u'@' && s[j - 1] == u'.')))
                 ++j;
             t.kind = Token::Kind::Identifier;
             t.text = s.mid(i, j - i);

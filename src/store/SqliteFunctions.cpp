@@ -1,5 +1,6 @@
 #include "store/SqliteFunctions.h"
 
+#include "store/FlagKeys.h"
 #include "store/TextFolding.h"
 
 #include "foundation/Decimal.h"
@@ -45,6 +46,27 @@ void matchFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
+QByteArrayView blobArgument(sqlite3_value* v)
+{
+    const void* data = sqlite3_value_blob(v);
+    return data ? QByteArrayView(static_cast<const char*>(data), sqlite3_value_bytes(v)) : QByteArrayView();
+}
+
+void flagMemberFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    sqlite3_result_int(ctx, flagkeys::contains(blobArgument(argv[0]), textArgument(argv[1])) ? 1 : 0);
+}
+
+void flagCountFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const qsizetype n = sqlite3_value_type(argv[0]) == SQLITE_NULL ? 0 : flagkeys::count(blobArgument(argv[0]));
+    sqlite3_result_int64(ctx, n);
+}
+
 int decimalCollation(void*, int na, const void* a, int nb, const void* b)
 {
     const Decimal x = Decimal::fromString(QString::fromLatin1(static_cast<const char*>(a), na));
@@ -68,6 +90,12 @@ int registerStoreFunctions(sqlite3* db)
     int rc = sqlite3_create_function_v2(db, "zq_fold", 2, flags, nullptr, foldFunction, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "zq_match", 4, flags, nullptr, matchFunction, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "zq_flag_member", 2, flags, nullptr, flagMemberFunction, nullptr, nullptr,
+                                        nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "zq_flag_count", 1, flags, nullptr, flagCountFunction, nullptr, nullptr,
+                                        nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_collation_v2(db, "ZQDECIMAL", SQLITE_UTF8, nullptr, decimalCollation, nullptr);
     if (rc == SQLITE_OK)

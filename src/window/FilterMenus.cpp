@@ -4,6 +4,10 @@
 #include "foundation/Localization.h"
 #include "window/PeriodPredicates.h"
 
+#include <QCollator>
+
+#include <algorithm>
+
 FilterItem FilterItem::all(const QString& nameKey)
 {
     return {lc(nameKey), nullptr, false};
@@ -82,8 +86,14 @@ QList<FilterItem> FilterMenus::recordMenu(Button button, const QList<QYTreeFacto
         clause = QStringLiteral("%@ IN zqTagsUIDList");
         break;
     }
+    // In the order of the source list: by title, with the user's collation, ignoring case.
+    QList<QYTreeFactory::Record> sorted = records;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const auto& a, const auto& b) { return collator.compare(a.title, b.title) < 0; });
     QList<FilterItem> items = {FilterItem::all(name), FilterItem::line()};
-    for (const QYTreeFactory::Record& record : records)
+    for (const QYTreeFactory::Record& record : sorted)
         items.append({record.title, Predicate::parse(clause, {record.uid})});
     return items;
 }

@@ -31,8 +31,8 @@ public:
     // four quarters and three years on the significant date.
     static QList<FilterItem> periodMenu(const QDateTime& now, bool paymentDateSignificant,
                                         const QHash<int, QStringList>& periodNames);
-    // Records of the library's pick lists (live, sorted), with "category == %@", "contact == %@"
-    // or "%@ IN zqTagsUIDList".
+    // Records of the library's pick lists (live), sorted by title, with "category == %@",
+    // "contact == %@" or "%@ IN zqTagsUIDList".
     static QList<FilterItem> recordMenu(Button button, const QList<QYTreeFactory::Record>& records);
     static QList<FilterItem> featuresMenu();
 

@@ -326,3 +326,156 @@ TEST_F(PredicateEvaluation, NestingLimitHoldsInSqlAndInMemoryAlike)
         }
     }
 }
+
+namespace {
+
+// Documents whose tag lists cover flags written as numbers, objects spoilt by one value, escaped
+// keys (which the quick byte search must not miss) and absent or malformed data.
+class ListKeyPredicates : public PredicateEvaluation
+{
+protected:
+    void SetUp() override
+    {
+        PredicateEvaluation::SetUp();
+        const QList<QByteArray> tags = {
+            R"({"t1":true,"t2":true})",            // u1
+            R"({"t1":false,"t3":1})",              // u2
+            R"({})",                               // u3 (deleted)
+            QByteArray(),                          // u4: never set
+            R"(not json)",                         // u5
+            R"({"t1":true,"x":"yes"})",            // u6: one bad value spoils the object
+            R"({"a\"b":true,"t\u0031":0})",        // u7: "t1" spelt with an escape, flag off
+            R"(["t1"])",                           // u8: a list, not an object
+            R"({"t\u0032":1,"B\u00fccher":true})", // u9: escaped "t2"
+            "{\"B\xc3\xbc"
+            "cher\":true,\"t2\":false}", // u10: UTF-8 key
+        };
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            ManagedObject* o = nullptr;
+            if (i < count) {
+                const auto found = main->executeFetchRequest(
+                    FetchRequest(QStringLiteral("DocumentSchema"),
+                                 Predicate::parse(QStringLiteral("uid == %@"), {QStringLiteral("u%1").arg(i + 1)})));
+                ASSERT_TRUE(found && found->size() == 1);
+                o = found->first();
+            } else {
+                o = insertDoc(main, QStringLiteral("u%1").arg(i + 1));
+            }
+            if (!tags[i].isNull())
+                o->setValue(QStringLiteral("tagsJson"), tags[i]);
+        }
+        ASSERT_TRUE(main->save());
+    }
+
+    static QSet<QString> uids(const QList<const char*>& list)
+    {
+        QSet<QString> set;
+        for (const char* uid : list)
+            set.insert(QString::fromLatin1(uid));
+        return set;
+    }
+};
+
+} // namespace
+
+TEST_F(ListKeyPredicates, MembershipAndCountAgreeInSqlAndInMemory)
+{
+    const QString umlaut = QStringLiteral("B\u00fccher");
+    struct Row
+    {
+        const char* format;
+        QVariantList arguments;
+        QList<const char*> expected;
+    };
+    const QList<Row> rows = {
+        {"%@ IN zqTagsUIDList", {QStringLiteral("t1")}, {"u1"}},
+        {"%@ in zqTagsUIDList", {QStringLiteral("t2")}, {"u1", "u9"}},
+        {"%@ IN zqTagsUIDList", {QStringLiteral("t3")}, {"u2"}},
+        {"%@ IN zqTagsUIDList", {QStringLiteral("a\"b")}, {"u7"}},
+        {"%@ IN zqTagsUIDList", {umlaut}, {"u9", "u10"}},
+        {"%@ IN zqTagsUIDList", {QStringLiteral("t")}, {}}, // a piece of a key is no key
+        {"%@ IN zqTagsUIDList", {QStringLiteral("")}, {}},
+        {"%@ IN zqTagsUIDList", {QVariant()}, {}},
+        {"NOT (%@ IN zqTagsUIDList)", {QStringLiteral("t1")}, {"u2", "u3", "u4", "u5", "u6", "u7", "u8", "u9", "u10"}},
+        {"(deleted_ <> TRUE AND archived <> TRUE) AND %@ IN zqTagsUIDList", {QStringLiteral("t2")}, {"u1", "u9"}},
+        {"(deleted_ <> TRUE AND archived <> TRUE) AND confirmed <> TRUE AND %@ IN SELF.zqTagsUIDList",
+         {umlaut},
+         {"u9", "u10"}},
+        {"zqTagsUIDList.@count == 0", {}, {"u3", "u4", "u5", "u6", "u8"}},
+        {"0 == zqTagsUIDList.@count", {}, {"u3", "u4", "u5", "u6", "u8"}},
+        {"zqTagsUIDList.@count != 0", {}, {"u1", "u2", "u7", "u9", "u10"}},
+        {"zqTagsUIDList.@count == 1", {}, {"u2", "u7", "u10"}},
+        {"zqTagsUIDList.@count >= %@", {2}, {"u1", "u9"}},
+        {"zqTagsUIDList.@count < 1 AND deleted_ <> TRUE", {}, {"u4", "u5", "u8"}},
+        {"(deleted_ <> TRUE AND archived <> TRUE) AND zqTagsUIDList.@count == 0", {}, {"u5", "u8"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        const Outcome out = run(Predicate::parse(QString::fromUtf8(row.format), row.arguments));
+        ASSERT_FALSE(out.sqlError) << out.sqlError->description.toStdString();
+        ASSERT_FALSE(out.memoryError) << out.memoryError->description.toStdString();
+        EXPECT_EQ(out.sql, uids(row.expected));
+        EXPECT_EQ(out.memory, uids(row.expected));
+    }
+}
+
+TEST_F(ListKeyPredicates, ValuesAreBoundAndOtherUsesRefused)
+{
+    // The value never becomes SQL text, whatever it holds.
+    const QString hostile = QStringLiteral("t1') OR 1=1 OR ('");
+    const PredicatePtr p = Predicate::parse(QStringLiteral("%@ IN zqTagsUIDList"), {hostile});
+    const auto sql = p->toSql(*model->entity(QStringLiteral("DocumentSchema")));
+    ASSERT_TRUE(sql);
+    EXPECT_FALSE(sql->where.contains(QStringLiteral("t1")));
+    EXPECT_EQ(sql->bindings, QVariantList{hostile});
+    const Outcome matched = run(p);
+    EXPECT_TRUE(matched.sql.isEmpty() && matched.memory.isEmpty());
+
+    using Code = StoreError::Code;
+    struct Row
+    {
+        const char* format;
+        QVariantList arguments;
+        Code code;
+    };
+    const QList<Row> rows = {
+        {"%@ IN zqTagsUIDList", {5}, Code::WrongValueType},
+        {"%@ IN zqTagsUIDList", {QStringList{QStringLiteral("t1")}}, Code::WrongValueType},
+        {"%@ IN[c] zqTagsUIDList", {QStringLiteral("t1")}, Code::WrongValueType},
+        {"zqTagsUIDList == %@", {QStringLiteral("t1")}, Code::WrongValueType},
+        {"zqTagsUIDList CONTAINS %@", {QStringLiteral("t1")}, Code::WrongValueType},
+        {"zqTagsUIDList.@count == 'x'", {}, Code::WrongValueType},
+        {"zqTagsUIDList.@count == 1.5", {}, Code::WrongValueType},
+        {"zqTagsUIDList.@count == nil", {}, Code::WrongValueType},
+        {"zqTagsUIDList.@count BEGINSWITH '1'", {}, Code::WrongValueType},
+        {"tagsJson.@count == 0", {}, Code::UnknownKey},
+        {"%@ IN title", {QStringLiteral("t1")}, Code::InvalidPredicate},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        const Outcome out = run(Predicate::parse(QString::fromUtf8(row.format), row.arguments));
+        ASSERT_TRUE(out.sqlError && out.memoryError);
+        EXPECT_EQ(out.sqlError->code, row.code);
+        EXPECT_EQ(out.memoryError->code, row.code);
+    }
+}
+
+TEST(ListKeyModel, ListKeysNeedANewNameAndABinaryAttribute)
+{
+    const auto modelWith = [](const char* lists) {
+        const QByteArray json = QByteArray(R"({"entities":[{"name":"E","attributes":[
+            {"name":"tags","type":"binary"},{"name":"title","type":"string"}],"flagKeyLists":)")
+                                + lists + "}]}";
+        return ManagedObjectModel::fromJson(json);
+    };
+    const ManagedObjectModelPtr good = modelWith(R"([{"name":"tagList","attribute":"tags"}])");
+    ASSERT_TRUE(good);
+    const EntityDescription::FlagKeyList* list =
+        good->entity(QStringLiteral("E"))->flagKeyList(QStringLiteral("tagList"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->attribute, good->entity(QStringLiteral("E"))->indexOfAttribute(QStringLiteral("tags")));
+    for (const char* bad : {R"([{"name":"tagList","attribute":"title"}])", R"([{"name":"tagList","attribute":"none"}])",
+                            R"([{"name":"title","attribute":"tags"}])", R"([{"name":"","attribute":"tags"}])",
+                            R"([{"name":"l","attribute":"tags"},{"name":"l","attribute":"tags"}])"})
+        EXPECT_FALSE(modelWith(bad)) << bad;
+}

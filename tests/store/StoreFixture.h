@@ -42,6 +42,7 @@ inline QByteArray testModelJson()
         {"name":"star","type":"boolean"},
         {"name":"statusCode","type":"number"},
         {"name":"tagsJson","type":"binary"}],
+       "flagKeyLists":[{"name":"zqTagsUIDList","attribute":"tagsJson"}],
        "indexes":[["contact"],["date"],["contact","date"]]},
       {"name":"ContactSchema","parent":"BaseSchema","attributes":[{"name":"iban","type":"string"}],
        "indexes":[["uid"]]},

@@ -90,6 +90,14 @@ TEST(FilterMenus, RecordAndFeatureMenus)
         FilterMenus::recordMenu(FilterMenus::Contact, {{QStringLiteral("u1"), QStringLiteral("Acme"), {}, false}});
     EXPECT_EQ(titles(contacts), (QStringList{QStringLiteral("Contact"), QStringLiteral("-"), QStringLiteral("Acme")}));
     EXPECT_EQ(contacts[2].predicate->format(), QStringLiteral("contact == \"u1\""));
+    // Tags by title, whatever the order they came in, each with its uid bound as a value.
+    const QList<FilterItem> tags =
+        FilterMenus::recordMenu(FilterMenus::Tag, {{QStringLiteral("u-b"), QStringLiteral("b"), {}, false},
+                                                   {QStringLiteral("u-A"), QStringLiteral("A"), {}, false},
+                                                   {QStringLiteral("u'c"), QStringLiteral("c"), {}, false}});
+    EXPECT_EQ(titles(tags), (QStringList{QStringLiteral("Tag"), QStringLiteral("-"), QStringLiteral("A"),
+                                         QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(tags[4].predicate->format(), QStringLiteral("\"u'c\" IN zqTagsUIDList"));
     // A menu without records holds its "All" item and the separator.
     EXPECT_EQ(FilterMenus::recordMenu(FilterMenus::Category, {}).size(), 2);
 
