@@ -2,6 +2,8 @@
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
 #include "detail/ScriptFoundSource.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "model/ModelFixture.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
@@ -9,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 
 using namespace modeltest;
@@ -52,6 +56,24 @@ protected:
                        && page.isValid();
             },
             30000);
+    }
+
+    // The centre of the first found amount of the first page.
+    std::optional<QPointF> firstAmount()
+    {
+        const QList<FoundOverlay> overlays = *view->pageCache().overlays(0);
+        for (const FoundOverlay& o : overlays)
+            if (o.kind == FoundOverlay::Kind::Amount)
+                return view->pdfView().overlayRect(0, o).center();
+        return std::nullopt;
+    }
+
+    static QStringList titles(const QMenu& menu)
+    {
+        QStringList list;
+        for (const QAction* action : menu.actions())
+            list.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
     }
 
     void click(const QPointF& point)
@@ -124,6 +146,148 @@ TEST_F(DetailView, TheSameRecordAgainKeepsWhatIsShown)
     view->setRecord(nullptr, {});
     EXPECT_FALSE(view->pdfModel());
     EXPECT_EQ(view->assign(QYFoundNumber(100, 2)), ValueAssignment::Outcome::Unchanged);
+}
+
+TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    const std::optional<QPointF> amount = firstAmount();
+    ASSERT_TRUE(amount);
+    std::unique_ptr<QMenu> menu = view->contextMenu(amount->toPoint());
+    EXPECT_EQ(titles(*menu).mid(0, 4),
+              QStringList({u"Set Amount"_qs, u"Set Tax as 7%"_qs, u"Set Tax as 19%"_qs, u"-"_qs}));
+    menu->actions().at(2)->trigger(); // the tax of 19 %
+    EXPECT_EQ(record->zqTaxDetailsList().size(), 1);
+    EXPECT_FALSE(moc->hasChanges()); // saved at once
+
+    menu = view->contextMenu(QPoint(2, 2));
+    const QStringList outside = titles(*menu);
+    ASSERT_FALSE(outside.isEmpty());
+    EXPECT_EQ(outside.first(), u"Set selection as contact");
+    EXPECT_FALSE(menu->actions().first()->isEnabled()); // nothing selected
+    EXPECT_TRUE(outside.contains(u"PDF Document"_qs));
+
+    // The page actions act on the page the menu was opened on.
+    const QRectF third = view->pdfView().pageRect(2);
+    menu = view->contextMenu(third.center().toPoint());
+    EXPECT_EQ(view->currentPageIndex(), 2);
+    QMenu* pages = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            pages = action->menu();
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(titles(*pages),
+              QStringList({u"Rotate page to the left"_qs, u"Rotate page to the right"_qs, u"Remove page"_qs, u"-"_qs,
+                           u"Append PDF document..."_qs, u"Remove PDF document"_qs}));
+    pages->actions().at(2)->trigger();
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 2);
+    EXPECT_TRUE(view->undoPageEdit());
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+
+    // Appending asks for the file; a cancelled choice changes nothing.
+    int asked = 0;
+    view->setFileChooser([&](QWidget*) {
+        ++asked;
+        return QString();
+    });
+    pages->actions().at(4)->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+    view->setFileChooser([&](QWidget*) { return kInvoice; });
+    pages->actions().at(4)->trigger();
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 6);
+}
+
+TEST_F(DetailView, RemovingThePdfKeepsTheValues)
+{
+    record->setZqGross(dec("119.00"));
+    record->setValue(u"title"_qs, u"Invoice"_qs);
+    record->setZqAsset(u"asset:///client/1/invoice.pdf?t=application%2Fpdf&s=10&d=abc"_qs);
+    record->setZqAssetOriginal(u"asset:///client/2/scan.png?t=image%2Fpng&s=10&d=def"_qs);
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(view->pdfModel());
+    view->removePdfDocument();
+    EXPECT_TRUE(record->zqAsset().isEmpty());
+    EXPECT_TRUE(record->zqAssetOriginal().isEmpty());
+    EXPECT_EQ(record->zqGross(), dec("119.00"));
+    EXPECT_EQ(record->value(u"title"_qs).toString(), u"Invoice");
+    EXPECT_FALSE(view->pdfModel());
+    EXPECT_FALSE(view->pageCache().document());
+}
+
+TEST_F(DetailView, DroppedFilesGoIntoTheShownDocument)
+{
+    view->setRecord(record, kInvoice);
+    QList<std::pair<QList<QUrl>, QString>> imported;
+    const auto dragOf = [&](const QList<QUrl>& urls) {
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        return data;
+    };
+    const auto enter = [&](const QList<QUrl>& urls) {
+        std::unique_ptr<QMimeData> data(dragOf(urls));
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &event);
+        return event.isAccepted() && event.dropAction() == Qt::LinkAction;
+    };
+    const QList<QUrl> pdf{QUrl::fromLocalFile(kInvoice)};
+    EXPECT_FALSE(enter(pdf)) << "nobody to import it";
+    view->setDropImport([&](const QList<QUrl>& files, const QString& uid) {
+        imported.append({files, uid});
+        return true;
+    });
+    EXPECT_TRUE(enter(pdf));
+    EXPECT_FALSE(enter({QUrl::fromLocalFile(QStringLiteral(PAPYRANT_TEST_DATA "/invoices/README.md"))}));
+    EXPECT_FALSE(enter({QUrl(u"https://example.com/invoice.pdf"_qs)}));
+
+    std::unique_ptr<QMimeData> data(dragOf(pdf));
+    QDropEvent drop(QPointF(10, 10), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &drop);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_EQ(imported.first().first, pdf);
+    EXPECT_EQ(imported.first().second, record->uid());
+}
+
+TEST_F(DetailView, FocusAndHoverTravelThroughNotifications)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    QList<QVariantMap> highlights;
+    const int token = center.addObserver(NOTIFICATION_shouldUpdateValueHighlights, nullptr,
+                                         [&](const Notification& n) { highlights.append(n.userInfo); });
+
+    const std::optional<QPointF> amount = firstAmount();
+    ASSERT_TRUE(amount);
+    QMouseEvent move(QEvent::MouseMove, *amount, view->pdfView().mapToGlobal(*amount), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view->pdfView(), &move);
+    ASSERT_EQ(highlights.size(), 1);
+    EXPECT_EQ(highlights.last().value(u"name"_qs), u"gross"_qs);
+    EXPECT_FALSE(highlights.last().contains(u"action"_qs));
+
+    // A focused tax field turns the hovered amount into a tax, as Alt does.
+    center.post(NOTIFICATION_didActivateTextField, nullptr, {{u"keyPath"_qs, u"representedObject.tax"_qs}});
+    EXPECT_EQ(view->activeKeyPath(), u"tax");
+    center.post(NOTIFICATION_shouldUpdateConfirmButton);
+    ASSERT_EQ(highlights.size(), 2);
+    EXPECT_EQ(highlights.last().value(u"name"_qs), u"tax"_qs);
+    EXPECT_EQ(highlights.last().value(u"action"_qs), u"set"_qs);
+    center.post(NOTIFICATION_didDeactivateTextField);
+    EXPECT_EQ(view->activeKeyPath(), u"-");
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view->pdfView(), &leave);
+    ASSERT_EQ(highlights.size(), 3);
+    EXPECT_EQ(highlights.last().value(u"name"_qs), QString());
+
+    // Nothing is followed once no document is shown.
+    view->setRecord(nullptr, {});
+    center.post(NOTIFICATION_didActivateTextField, nullptr, {{u"keyPath"_qs, u"tax"_qs}});
+    EXPECT_EQ(view->activeKeyPath(), u"-");
+    center.removeObserver(token);
 }
 
 } // namespace
