@@ -369,6 +369,7 @@ void DocumentDetailView::writeBack(const QByteArray& pdf)
             (*view)->m_shownAsset = (*view)->m_record->zqAsset(); // our own file: no reload
         else
             MuraLogger::warning(QStringLiteral("#detail the edited PDF could not be stored"));
+        emit(*view)->pdfStored(stored);
     });
 }
 

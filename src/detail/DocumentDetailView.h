@@ -76,8 +76,9 @@ public:
 
 signals:
     void recordChanged();
-    // The edited PDF, stored as the record's new file.
+    // The edited PDF, stored as the record's new file; then whether it was stored.
     void pdfEdited(const QByteArray& pdf);
+    void pdfStored(bool stored);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
