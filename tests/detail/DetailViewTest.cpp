@@ -1,9 +1,12 @@
 #include "detail/DocumentDetailView.h"
+#include "detail/PaymentPane.h"
+#include "detail/PaymentWays.h"
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
 #include "detail/ScriptFoundSource.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "model/ModelFixture.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
@@ -11,9 +14,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
 
 using namespace modeltest;
 
@@ -288,6 +297,98 @@ TEST_F(DetailView, FocusAndHoverTravelThroughNotifications)
     center.post(NOTIFICATION_didActivateTextField, nullptr, {{u"keyPath"_qs, u"tax"_qs}});
     EXPECT_EQ(view->activeKeyPath(), u"-");
     center.removeObserver(token);
+}
+
+// Answers nothing: the screenshots need only the code the pane shows.
+struct SilentDialogs : PaymentDialogs
+{
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    void alert(QWidget*, const QString&, const QString&, const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+};
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Light, QColor(45, 45, 48)); // no etched shadow under disabled text
+    return dark;
+}
+
+// Pictures for people to look at: the detail with its context menu over a found amount, beside
+// the payment pane showing its payment code, in a light and a dark palette.
+TEST_F(DetailView, ScreenshotsOfTheMenuAndThePaymentPane)
+{
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_qs));
+    record->setZqGross(dec("1190.00"));
+    record->setZqCurrencyCode(u"EUR"_qs);
+    record->zqAssignContactWithTitle(u"Lieferant GmbH"_qs);
+    record->setValue(u"iban"_qs, u"DE89370400440532013000"_qs);
+    record->setValue(u"name"_qs, u"R-2024-17"_qs);
+
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    view->setParent(&window);
+    layout->addWidget(view.get(), 3);
+    auto* column = new QWidget(&window);
+    auto* columnLayout = new QVBoxLayout(column);
+    auto* pane = new PaymentPane(QStringLiteral(PAPYRANT_SCRIPTS_DIR), std::make_shared<SilentDialogs>(), column);
+    columnLayout->addWidget(pane);
+    columnLayout->addStretch();
+    layout->addWidget(column, 2);
+    window.resize(1180, 900);
+    window.show();
+    UserDefaults::standard().setValue(PaymentPane::kChosenWayKey, PaymentWays::kSepaQr);
+    pane->setRecord(record);
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    const std::optional<QPointF> amount = firstAmount();
+    ASSERT_TRUE(amount);
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : palette);
+        testsupport::pumpFor(20);
+        pane->pay();
+        ASSERT_FALSE(pane->codeImage().isNull());
+        std::unique_ptr<QMenu> menu = view->contextMenu(amount->toPoint());
+        menu->ensurePolished();
+        menu->adjustSize();
+        // The pointer on the amount: it is tinted, the other values drawn faintly.
+        QMouseEvent move(QEvent::MouseMove, *amount, view->pdfView().mapToGlobal(*amount), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view->pdfView(), &move);
+        QImage shot = window.grab().toImage();
+        QPainter painter(&shot);
+        const QPixmap menuImage = menu->grab();
+        QPoint at = view->pdfView().mapTo(&window, amount->toPoint());
+        at.setY(std::min(at.y(), shot.height() - menuImage.height() - 4));
+        painter.drawPixmap(at, menuImage);
+        // The code's popup, below the pane's row so that the row stays in the picture.
+        const QPoint below = pane->mapTo(&window, QPoint(8, pane->height()));
+        painter.drawPixmap(below, pane->codePopup()->grab());
+        painter.end();
+        pane->codePopup()->hide();
+        EXPECT_TRUE(
+            shot.save(QDir::current().filePath(dark ? u"detail-menu-dark.png"_qs : u"detail-menu-light.png"_qs)));
+    }
+    QApplication::setPalette(palette);
+    QApplication::setStyle(style);
+    pane->setRecord(nullptr);
+    view->setParent(nullptr);
 }
 
 } // namespace
