@@ -208,6 +208,50 @@ TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
     EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 6);
 }
 
+TEST_F(DetailView, ASelectionDraggedOverThePageGoesIntoTheDocument)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    PdfView& pdf = view->pdfView();
+    const QRectF page = pdf.pageRect(0);
+    // A drag over the upper fifth of the first page, starting beside every value.
+    const QPointF from = page.topLeft() + QPointF(2, 2);
+    const QPointF to(page.right() - 2, page.top() + page.height() / 5);
+    ASSERT_FALSE(pdf.elementAt(from));
+    const auto send = [&](QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, pdf.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&pdf, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    const QString selected = pdf.selectedText();
+    EXPECT_TRUE(selected.contains(u"Handelsrechnung"_qs)) << selected.toStdString();
+    EXPECT_FALSE(selected.contains(u"Kunstrasen"_qs)) << "a word further down";
+
+    std::unique_ptr<QMenu> menu = view->contextMenu(QPoint(2, 2));
+    ASSERT_TRUE(menu->actions().first()->isEnabled());
+    EXPECT_FALSE(titles(*menu).contains(u"Payment with purpose"_qs)); // no gross yet
+    menu->actions().at(3)->trigger();                                 // "Add selection to note"
+    EXPECT_EQ(record->value(u"notes"_qs).toString(), PdfContextMenu::normalizedSelection(selected));
+
+    record->setZqGross(dec("10.00"));
+    QString paid;
+    const int token = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldPerformPayment, nullptr, [&](const Notification& n) { paid = n.value.toString(); });
+    menu = view->contextMenu(QPoint(2, 2));
+    for (QAction* action : menu->actions())
+        if (action->text() == u"Payment with purpose")
+            action->trigger();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(paid, PdfContextMenu::normalizedSelection(selected));
+
+    // A click beside the values clears the selection.
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from, Qt::NoButton);
+    EXPECT_TRUE(pdf.selectedText().isEmpty());
+}
+
 TEST_F(DetailView, RemovingThePdfKeepsTheValues)
 {
     record->setZqGross(dec("119.00"));
@@ -358,6 +402,8 @@ TEST_F(DetailView, ScreenshotsOfTheMenuAndThePaymentPane)
     ASSERT_TRUE(firstPageReady());
     const std::optional<QPointF> amount = firstAmount();
     ASSERT_TRUE(amount);
+    const QRectF page = view->pdfView().pageRect(0);
+    view->pdfView().selectRect(0, QRectF(page.left(), page.top() + page.height() * 0.17, page.width() * 0.6, 12));
 
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? darkPalette() : palette);
