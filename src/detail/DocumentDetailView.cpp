@@ -246,6 +246,7 @@ std::unique_ptr<QMenu> DocumentDetailView::contextMenu(const QPoint& viewPoint)
     state.document = m_record;
     state.rates = m_rates ? m_rates() : QList<Decimal>();
     std::sort(state.rates.begin(), state.rates.end());
+    state.selection = PdfContextMenu::normalizedSelection(m_pdfView->selectedText());
 
     auto menu = std::make_unique<QMenu>(this);
     for (const PdfContextMenu::Item& item : PdfContextMenu::items(state)) {
@@ -271,19 +272,28 @@ std::unique_ptr<QMenu> DocumentDetailView::contextMenu(const QPoint& viewPoint)
                 ->setEnabled(m_record != nullptr);
             continue;
         }
-        QAction* action = menu->addAction(title, this, [this, item, element] { perform(item, element); });
+        const QString selection = state.selection;
+        QAction* action =
+            menu->addAction(title, this, [this, item, element, selection] { perform(item, element, selection); });
         action->setEnabled(item.enabled && m_record);
     }
     return menu;
 }
 
-void DocumentDetailView::perform(const PdfContextMenu::Item& item, const std::shared_ptr<const QYFoundElement>& element)
+void DocumentDetailView::perform(const PdfContextMenu::Item& item, const std::shared_ptr<const QYFoundElement>& element,
+                                 const QString& selection)
 {
     if (!m_record)
         return;
-    const PdfContextMenu::Effect effect = PdfContextMenu::apply(item, *m_record, element.get(), QString());
+    const PdfContextMenu::Effect effect = PdfContextMenu::apply(item, *m_record, element.get(), selection);
     if (effect == PdfContextMenu::Effect::Nothing)
         return;
+    if (effect == PdfContextMenu::Effect::Payment) {
+        // The payment pane of this detail pays with the selected text as the reason.
+        NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldPerformPayment,
+                                                      PdfContextMenu::normalizedSelection(selection));
+        return;
+    }
     if (effect == PdfContextMenu::Effect::ChangedAndSave)
         if (ManagedObjectContext* moc = m_record->managedObjectContext())
             moc->zqSaveAndHandleError();
@@ -369,6 +379,7 @@ void DocumentDetailView::writeBack(const QByteArray& pdf)
             (*view)->m_shownAsset = (*view)->m_record->zqAsset(); // our own file: no reload
         else
             MuraLogger::warning(QStringLiteral("#detail the edited PDF could not be stored"));
+        emit(*view)->pdfStored(stored);
     });
 }
 

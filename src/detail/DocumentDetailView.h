@@ -62,7 +62,8 @@ public:
     // The page the last context menu was opened on; the page actions act on it.
     int currentPageIndex() const { return m_currentPageIndex; }
     // A row of the menu, as its action runs.
-    void perform(const PdfContextMenu::Item& item, const std::shared_ptr<const QYFoundElement>& element);
+    void perform(const PdfContextMenu::Item& item, const std::shared_ptr<const QYFoundElement>& element,
+                 const QString& selection = {});
     void rotatePage(bool left);
     bool removePage();
     void appendFile();
@@ -76,8 +77,9 @@ public:
 
 signals:
     void recordChanged();
-    // The edited PDF, stored as the record's new file.
+    // The edited PDF, stored as the record's new file; then whether it was stored.
     void pdfEdited(const QByteArray& pdf);
+    void pdfStored(bool stored);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -43,7 +43,9 @@ void IbanLineEdit::focusOutEvent(QFocusEvent* event)
 
 void IbanLineEdit::showState()
 {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, isAcceptable() ? QPalette().color(QPalette::Text) : QColor(0xc0, 0x1c, 0x28));
+    // Only the text colour is set, and only while invalid; otherwise the field follows its window.
+    QPalette colours;
+    if (!isAcceptable())
+        colours.setColor(QPalette::Text, QColor(0xc0, 0x1c, 0x28));
     setPalette(colours);
 }

@@ -55,6 +55,8 @@ void PdfView::setTaxMode(bool taxMode)
 void PdfView::documentChanged()
 {
     setHovered(nullptr);
+    clearSelection();
+    m_words.clear();
     updateGeometry();
     update();
 }
@@ -92,17 +94,69 @@ QRectF PdfView::pageRect(int page) const
     return QRectF(QPointF((width() - size.width()) / 2, y), size);
 }
 
-QRectF PdfView::overlayRect(int page, const FoundOverlay& overlay) const
+QRectF PdfView::viewRect(int page, const QRectF& box) const
 {
     const SmartPDFDocument::Ptr& document = m_cache.document();
     if (!document || page < 0 || page >= document->pageCount())
         return {};
     const SmartPDFPage::Ptr pdfPage = document->page(page);
-    const QRectF inPage = turned(overlay.box, pdfPage->rotation(), pdfPage->bounds(PdfDisplayBox::mediaBox).size());
+    const QRectF inPage = turned(box, pdfPage->rotation(), pdfPage->bounds(PdfDisplayBox::mediaBox).size());
     const QRectF frame = pageRect(page);
     const double s = scale();
-    return FoundOverlays::grownFrame(QRectF(frame.left() + inPage.left() * s, frame.top() + inPage.top() * s,
-                                            inPage.width() * s, inPage.height() * s));
+    return QRectF(frame.left() + inPage.left() * s, frame.top() + inPage.top() * s, inPage.width() * s,
+                  inPage.height() * s);
+}
+
+QRectF PdfView::overlayRect(int page, const FoundOverlay& overlay) const
+{
+    const QRectF frame = viewRect(page, overlay.box);
+    return frame.isNull() ? frame : FoundOverlays::grownFrame(frame);
+}
+
+const QList<PdfView::Word>& PdfView::wordsOf(int page)
+{
+    static const QList<Word> none;
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    const SmartPDFPage::Ptr pdfPage = document ? document->page(page) : nullptr;
+    if (!pdfPage)
+        return none;
+    auto found = m_words.find(pdfPage.get());
+    if (found == m_words.end()) {
+        // Read once per page object, when a selection first needs it.
+        QList<Word> words;
+        const SmartFoundPage extracted = pdfPage->extractFoundWords();
+        for (const SmartFoundItem& item : extracted.items.value_or(QList<SmartFoundItem>())) {
+            const std::optional<QRectF> box = item.box ? item.box->cgRect() : std::nullopt;
+            if (box && item.text && !item.text->trimmed().isEmpty())
+                words.append({*item.text, *box});
+        }
+        found = m_words.insert(pdfPage.get(), {pdfPage, words});
+    }
+    return found->second;
+}
+
+void PdfView::selectRect(int page, const QRectF& band)
+{
+    m_selectionPage = page;
+    m_selectedBoxes.clear();
+    QStringList texts;
+    for (const Word& word : wordsOf(page)) {
+        const QRectF shown = viewRect(page, word.box);
+        if (shown.intersects(band)) {
+            m_selectedBoxes.append(shown);
+            texts.append(word.text);
+        }
+    }
+    m_selectedText = texts.join(u' ');
+    update();
+}
+
+void PdfView::clearSelection()
+{
+    m_selectionPage = -1;
+    m_selectedBoxes.clear();
+    m_selectedText.clear();
+    update();
 }
 
 std::shared_ptr<const QYFoundElement> PdfView::elementAt(const QPointF& point) const
@@ -194,13 +248,28 @@ void PdfView::paintEvent(QPaintEvent* event)
                 painter.strokePath(path, QPen(style.border(), 1));
         }
     }
+    QColor selection = palette().color(QPalette::Highlight);
+    selection.setAlphaF(0.35);
+    for (const QRectF& box : std::as_const(m_selectedBoxes))
+        painter.fillRect(box, selection);
 }
 
 void PdfView::mouseMoveEvent(QMouseEvent* event)
 {
     m_pointerInside = true;
+    if (m_dragStart && event->buttons().testFlag(Qt::LeftButton)) {
+        selectRect(m_selectionPage, QRectF(*m_dragStart, event->position()).normalized());
+        return;
+    }
     setHovered(elementAt(event->position()));
     QWidget::mouseMoveEvent(event);
+}
+
+void PdfView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragStart.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void PdfView::mousePressEvent(QMouseEvent* event)
@@ -211,6 +280,12 @@ void PdfView::mousePressEvent(QMouseEvent* event)
             event->accept();
             return;
         }
+        // Beside every value a drag selects text on the page where it starts.
+        clearSelection();
+        m_dragStart = event->position();
+        m_selectionPage = pageAt(event->position());
+        event->accept();
+        return;
     }
     QWidget::mousePressEvent(event);
 }

@@ -4,11 +4,15 @@
 
 #include <QWidget>
 
+#include <QHash>
+
 #include <memory>
+#include <optional>
 
 class DocumentSchema;
 class PdfPageCache;
 class QYFoundElement;
+class SmartPDFPage;
 
 // The pages of the shown PDF one below the other, as wide as the view, with the found values of
 // the first pages drawn over them. Painting only reads the cache; a page or its values that are
@@ -31,6 +35,8 @@ public:
     // Points to pixels: the view's width over the widest page.
     double scale() const;
     QRectF pageRect(int page) const;
+    // A box of the found-content space of a page (the unrotated page, top-left origin) in the view.
+    QRectF viewRect(int page, const QRectF& box) const;
     // An overlay's frame in the view, grown as it is drawn.
     QRectF overlayRect(int page, const FoundOverlay& overlay) const;
     // The value under a point of the view, or nothing.
@@ -38,6 +44,12 @@ public:
     const QYFoundElement* hoveredElement() const { return m_hovered.get(); }
     // The page at a point of the view, or the nearest page; -1 without pages.
     int pageAt(const QPointF& point) const;
+
+    // The text selected by dragging over a page: its words in the dragged rectangle, in reading
+    // order, separated by blanks; empty without a selection.
+    QString selectedText() const { return m_selectedText; }
+    void selectRect(int page, const QRectF& viewRect);
+    void clearSelection();
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -53,6 +65,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -62,7 +75,19 @@ private:
     double scaleFor(int width) const;
     double widestPage() const;
 
+    struct Word
+    {
+        QString text;
+        QRectF box; // found-content space
+    };
+    const QList<Word>& wordsOf(int page);
+
     PdfPageCache& m_cache;
+    QHash<const SmartPDFPage*, std::pair<std::shared_ptr<SmartPDFPage>, QList<Word>>> m_words;
+    int m_selectionPage = -1;
+    std::optional<QPointF> m_dragStart;
+    QList<QRectF> m_selectedBoxes; // view coordinates
+    QString m_selectedText;
     const DocumentSchema* m_record = nullptr;
     bool m_taxMode = false;
     bool m_pointerInside = false;

@@ -1,7 +1,12 @@
 #include "detail/DocumentDetailView.h"
+#include "detail/PaymentPane.h"
+#include "detail/PaymentWays.h"
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
 #include "detail/ScriptFoundSource.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
+#include "foundation/UserDefaults.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "model/ModelFixture.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
@@ -9,7 +14,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
 
 using namespace modeltest;
 
@@ -52,6 +65,24 @@ protected:
                        && page.isValid();
             },
             30000);
+    }
+
+    // The centre of the first found amount of the first page.
+    std::optional<QPointF> firstAmount()
+    {
+        const QList<FoundOverlay> overlays = *view->pageCache().overlays(0);
+        for (const FoundOverlay& o : overlays)
+            if (o.kind == FoundOverlay::Kind::Amount)
+                return view->pdfView().overlayRect(0, o).center();
+        return std::nullopt;
+    }
+
+    static QStringList titles(const QMenu& menu)
+    {
+        QStringList list;
+        for (const QAction* action : menu.actions())
+            list.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
     }
 
     void click(const QPointF& point)
@@ -124,6 +155,286 @@ TEST_F(DetailView, TheSameRecordAgainKeepsWhatIsShown)
     view->setRecord(nullptr, {});
     EXPECT_FALSE(view->pdfModel());
     EXPECT_EQ(view->assign(QYFoundNumber(100, 2)), ValueAssignment::Outcome::Unchanged);
+}
+
+TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    const std::optional<QPointF> amount = firstAmount();
+    ASSERT_TRUE(amount);
+    std::unique_ptr<QMenu> menu = view->contextMenu(amount->toPoint());
+    EXPECT_EQ(titles(*menu).mid(0, 4),
+              QStringList({u"Set Amount"_qs, u"Set Tax as 7%"_qs, u"Set Tax as 19%"_qs, u"-"_qs}));
+    menu->actions().at(2)->trigger(); // the tax of 19 %
+    EXPECT_EQ(record->zqTaxDetailsList().size(), 1);
+    EXPECT_FALSE(moc->hasChanges()); // saved at once
+
+    menu = view->contextMenu(QPoint(2, 2));
+    const QStringList outside = titles(*menu);
+    ASSERT_FALSE(outside.isEmpty());
+    EXPECT_EQ(outside.first(), u"Set selection as contact");
+    EXPECT_FALSE(menu->actions().first()->isEnabled()); // nothing selected
+    EXPECT_TRUE(outside.contains(u"PDF Document"_qs));
+
+    // The page actions act on the page the menu was opened on.
+    const QRectF third = view->pdfView().pageRect(2);
+    menu = view->contextMenu(third.center().toPoint());
+    EXPECT_EQ(view->currentPageIndex(), 2);
+    QMenu* pages = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            pages = action->menu();
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(titles(*pages),
+              QStringList({u"Rotate page to the left"_qs, u"Rotate page to the right"_qs, u"Remove page"_qs, u"-"_qs,
+                           u"Append PDF document..."_qs, u"Remove PDF document"_qs}));
+    pages->actions().at(2)->trigger();
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 2);
+    EXPECT_TRUE(view->undoPageEdit());
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+
+    // Appending asks for the file; a cancelled choice changes nothing.
+    int asked = 0;
+    view->setFileChooser([&](QWidget*) {
+        ++asked;
+        return QString();
+    });
+    pages->actions().at(4)->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+    view->setFileChooser([&](QWidget*) { return kInvoice; });
+    pages->actions().at(4)->trigger();
+    EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 6);
+}
+
+TEST_F(DetailView, ASelectionDraggedOverThePageGoesIntoTheDocument)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    PdfView& pdf = view->pdfView();
+    const QRectF page = pdf.pageRect(0);
+    // A drag over the upper fifth of the first page, starting beside every value.
+    const QPointF from = page.topLeft() + QPointF(2, 2);
+    const QPointF to(page.right() - 2, page.top() + page.height() / 5);
+    ASSERT_FALSE(pdf.elementAt(from));
+    const auto send = [&](QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, pdf.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&pdf, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    const QString selected = pdf.selectedText();
+    EXPECT_TRUE(selected.contains(u"Handelsrechnung"_qs)) << selected.toStdString();
+    EXPECT_FALSE(selected.contains(u"Kunstrasen"_qs)) << "a word further down";
+
+    std::unique_ptr<QMenu> menu = view->contextMenu(QPoint(2, 2));
+    ASSERT_TRUE(menu->actions().first()->isEnabled());
+    EXPECT_FALSE(titles(*menu).contains(u"Payment with purpose"_qs)); // no gross yet
+    menu->actions().at(3)->trigger();                                 // "Add selection to note"
+    EXPECT_EQ(record->value(u"notes"_qs).toString(), PdfContextMenu::normalizedSelection(selected));
+
+    record->setZqGross(dec("10.00"));
+    QString paid;
+    const int token = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldPerformPayment, nullptr, [&](const Notification& n) { paid = n.value.toString(); });
+    menu = view->contextMenu(QPoint(2, 2));
+    for (QAction* action : menu->actions())
+        if (action->text() == u"Payment with purpose")
+            action->trigger();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(paid, PdfContextMenu::normalizedSelection(selected));
+
+    // A click beside the values clears the selection.
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from, Qt::NoButton);
+    EXPECT_TRUE(pdf.selectedText().isEmpty());
+}
+
+TEST_F(DetailView, RemovingThePdfKeepsTheValues)
+{
+    record->setZqGross(dec("119.00"));
+    record->setValue(u"title"_qs, u"Invoice"_qs);
+    record->setZqAsset(u"asset:///client/1/invoice.pdf?t=application%2Fpdf&s=10&d=abc"_qs);
+    record->setZqAssetOriginal(u"asset:///client/2/scan.png?t=image%2Fpng&s=10&d=def"_qs);
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(view->pdfModel());
+    view->removePdfDocument();
+    EXPECT_TRUE(record->zqAsset().isEmpty());
+    EXPECT_TRUE(record->zqAssetOriginal().isEmpty());
+    EXPECT_EQ(record->zqGross(), dec("119.00"));
+    EXPECT_EQ(record->value(u"title"_qs).toString(), u"Invoice");
+    EXPECT_FALSE(view->pdfModel());
+    EXPECT_FALSE(view->pageCache().document());
+}
+
+TEST_F(DetailView, DroppedFilesGoIntoTheShownDocument)
+{
+    view->setRecord(record, kInvoice);
+    QList<std::pair<QList<QUrl>, QString>> imported;
+    const auto dragOf = [&](const QList<QUrl>& urls) {
+        auto* data = new QMimeData;
+        data->setUrls(urls);
+        return data;
+    };
+    const auto enter = [&](const QList<QUrl>& urls) {
+        std::unique_ptr<QMimeData> data(dragOf(urls));
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &event);
+        return event.isAccepted() && event.dropAction() == Qt::LinkAction;
+    };
+    const QList<QUrl> pdf{QUrl::fromLocalFile(kInvoice)};
+    EXPECT_FALSE(enter(pdf)) << "nobody to import it";
+    view->setDropImport([&](const QList<QUrl>& files, const QString& uid) {
+        imported.append({files, uid});
+        return true;
+    });
+    EXPECT_TRUE(enter(pdf));
+    EXPECT_FALSE(enter({QUrl::fromLocalFile(QStringLiteral(PAPYRANT_TEST_DATA "/invoices/README.md"))}));
+    EXPECT_FALSE(enter({QUrl(u"https://example.com/invoice.pdf"_qs)}));
+
+    std::unique_ptr<QMimeData> data(dragOf(pdf));
+    QDropEvent drop(QPointF(10, 10), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &drop);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_EQ(imported.first().first, pdf);
+    EXPECT_EQ(imported.first().second, record->uid());
+}
+
+TEST_F(DetailView, FocusAndHoverTravelThroughNotifications)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    QList<QVariantMap> highlights;
+    const int token = center.addObserver(NOTIFICATION_shouldUpdateValueHighlights, nullptr,
+                                         [&](const Notification& n) { highlights.append(n.userInfo); });
+
+    const std::optional<QPointF> amount = firstAmount();
+    ASSERT_TRUE(amount);
+    QMouseEvent move(QEvent::MouseMove, *amount, view->pdfView().mapToGlobal(*amount), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view->pdfView(), &move);
+    ASSERT_EQ(highlights.size(), 1);
+    EXPECT_EQ(highlights.last().value(u"name"_qs), u"gross"_qs);
+    EXPECT_FALSE(highlights.last().contains(u"action"_qs));
+
+    // A focused tax field turns the hovered amount into a tax, as Alt does.
+    center.post(NOTIFICATION_didActivateTextField, nullptr, {{u"keyPath"_qs, u"representedObject.tax"_qs}});
+    EXPECT_EQ(view->activeKeyPath(), u"tax");
+    center.post(NOTIFICATION_shouldUpdateConfirmButton);
+    ASSERT_EQ(highlights.size(), 2);
+    EXPECT_EQ(highlights.last().value(u"name"_qs), u"tax"_qs);
+    EXPECT_EQ(highlights.last().value(u"action"_qs), u"set"_qs);
+    center.post(NOTIFICATION_didDeactivateTextField);
+    EXPECT_EQ(view->activeKeyPath(), u"-");
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view->pdfView(), &leave);
+    ASSERT_EQ(highlights.size(), 3);
+    EXPECT_EQ(highlights.last().value(u"name"_qs), QString());
+
+    // Nothing is followed once no document is shown.
+    view->setRecord(nullptr, {});
+    center.post(NOTIFICATION_didActivateTextField, nullptr, {{u"keyPath"_qs, u"tax"_qs}});
+    EXPECT_EQ(view->activeKeyPath(), u"-");
+    center.removeObserver(token);
+}
+
+// Answers nothing: the screenshots need only the code the pane shows.
+struct SilentDialogs : PaymentDialogs
+{
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    void alert(QWidget*, const QString&, const QString&, const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+};
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Light, QColor(45, 45, 48)); // no etched shadow under disabled text
+    return dark;
+}
+
+// Pictures for people to look at: the detail with its context menu over a found amount, beside
+// the payment pane showing its payment code, in a light and a dark palette.
+TEST_F(DetailView, ScreenshotsOfTheMenuAndThePaymentPane)
+{
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_qs));
+    record->setZqGross(dec("1190.00"));
+    record->setZqCurrencyCode(u"EUR"_qs);
+    record->zqAssignContactWithTitle(u"Lieferant GmbH"_qs);
+    record->setValue(u"iban"_qs, u"DE89370400440532013000"_qs);
+    record->setValue(u"name"_qs, u"R-2024-17"_qs);
+
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    view->setParent(&window);
+    layout->addWidget(view.get(), 3);
+    auto* column = new QWidget(&window);
+    auto* columnLayout = new QVBoxLayout(column);
+    auto* pane = new PaymentPane(QStringLiteral(PAPYRANT_SCRIPTS_DIR), std::make_shared<SilentDialogs>(), column);
+    columnLayout->addWidget(pane);
+    columnLayout->addStretch();
+    layout->addWidget(column, 2);
+    window.resize(1180, 900);
+    window.show();
+    UserDefaults::standard().setValue(PaymentPane::kChosenWayKey, PaymentWays::kSepaQr);
+    pane->setRecord(record);
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    const std::optional<QPointF> amount = firstAmount();
+    ASSERT_TRUE(amount);
+    const QRectF page = view->pdfView().pageRect(0);
+    view->pdfView().selectRect(0, QRectF(page.left(), page.top() + page.height() * 0.17, page.width() * 0.6, 12));
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : palette);
+        testsupport::pumpFor(20);
+        pane->pay();
+        ASSERT_FALSE(pane->codeImage().isNull());
+        std::unique_ptr<QMenu> menu = view->contextMenu(amount->toPoint());
+        menu->ensurePolished();
+        menu->adjustSize();
+        // The pointer on the amount: it is tinted, the other values drawn faintly.
+        QMouseEvent move(QEvent::MouseMove, *amount, view->pdfView().mapToGlobal(*amount), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&view->pdfView(), &move);
+        QImage shot = window.grab().toImage();
+        QPainter painter(&shot);
+        const QPixmap menuImage = menu->grab();
+        QPoint at = view->pdfView().mapTo(&window, amount->toPoint());
+        at.setY(std::min(at.y(), shot.height() - menuImage.height() - 4));
+        painter.drawPixmap(at, menuImage);
+        // The code's popup, below the pane's row so that the row stays in the picture.
+        const QPoint below = pane->mapTo(&window, QPoint(8, pane->height()));
+        painter.drawPixmap(below, pane->codePopup()->grab());
+        painter.end();
+        pane->codePopup()->hide();
+        EXPECT_TRUE(
+            shot.save(QDir::current().filePath(dark ? u"detail-menu-dark.png"_qs : u"detail-menu-light.png"_qs)));
+    }
+    QApplication::setPalette(palette);
+    QApplication::setStyle(style);
+    pane->setRecord(nullptr);
+    view->setParent(nullptr);
 }
 
 } // namespace
