@@ -9,6 +9,7 @@
 #include <optional>
 
 class DocumentSchema;
+class ManagedObjectContext;
 class QYTabrinoLibrary;
 
 // The steps of an import that other parts of the import build (the feature script, text
@@ -92,6 +93,16 @@ public:
     virtual Download download(const QUrl& url) = 0;
 };
 
+// How an operation hands its work up: its private context, then the library's main context,
+// whose save writes the store and gives the change to the sync engine.
+class ImportSave
+{
+public:
+    virtual ~ImportSave() = default;
+    // True only when both saves went through.
+    virtual bool saveToMain(ManagedObjectContext& privateContext) = 0;
+};
+
 // The steps an import module hands its operations. An absent step counts as not available: the
 // import goes on without it where it can, and fails clearly where it needs it.
 struct ImportSteps
@@ -101,6 +112,8 @@ struct ImportSteps
     std::shared_ptr<EInvoiceReader> einvoices;
     std::shared_ptr<HtmlRenderer> html;
     std::shared_ptr<UrlDownloader> downloader;
+    // Absent: the private context's own save to its parent.
+    std::shared_ptr<ImportSave> save;
 
     // The steps of the program as far as they are built; the scripts are read from `scriptsFolder`.
     static ImportSteps standard(const QString& scriptsFolder = {});

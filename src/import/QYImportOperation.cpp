@@ -80,6 +80,13 @@ QString QYImportOperation::documentUID() const
     return m_docUID;
 }
 
+bool QYImportOperation::saveToMain()
+{
+    if (!m_privateMOC)
+        return false;
+    return m_steps.save ? m_steps.save->saveToMain(*m_privateMOC) : m_privateMOC->zqSaveToParent();
+}
+
 bool QYImportOperation::selectsAfterImport() const
 {
     // An update replaces the file of a document the user is looking at: it is not selected, and
@@ -265,7 +272,7 @@ bool QYImportOperation::isDuplicate()
         changed = true;
     });
     if (changed) {
-        if (!m_privateMOC->zqSaveToParent())
+        if (!saveToMain())
             MuraLogger::warning(QStringLiteral("#import the duplicate found again could not be saved"));
         NotificationCenter::defaultCenter().postOnMain(NOTIFICATION_shouldUpdateView);
     }
@@ -310,7 +317,7 @@ QYImportOperation::Stage QYImportOperation::createDocument()
     if (!made)
         return ImportFailure{ImportError::documentCreationFailed, {}};
     // The library shows the document as being imported from now on.
-    if (!m_privateMOC->zqSaveToParent())
+    if (!saveToMain())
         return ImportFailure{ImportError::saveFailed, {}};
     return std::nullopt;
 }
@@ -713,7 +720,7 @@ QYImportOperation::Stage QYImportOperation::handleSuccessfulImport()
         m_doc->setValue(kBusy, false);
         m_doc->setValue(QStringLiteral("statusMessage"), QVariant());
     });
-    if (!m_privateMOC->zqSaveToParent())
+    if (!saveToMain())
         return ImportFailure{ImportError::saveFailed, {}};
     if (m_docUID.isEmpty()) {
         MuraLogger::warning(QStringLiteral("#import Error during import: could not retrieve docUID"));
@@ -794,7 +801,7 @@ void QYImportOperation::cancelCleanup()
         else
             m_doc->setValue(kBusy, false);
     });
-    if (changed && !m_privateMOC->zqSaveToParent())
+    if (changed && !saveToMain())
         MuraLogger::warning(QStringLiteral("#import clean-up of ") + m_docUID + QStringLiteral(" could not be saved"));
 }
 

@@ -109,6 +109,8 @@ private:
     bool utiConforms(const QString& type) const;
     void assignGuessedContact();
     bool selectsAfterImport() const;
+    // The private context, then the main context: true when both were saved.
+    bool saveToMain();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;
     ImportSteps m_steps;

@@ -23,6 +23,28 @@ class ImportOperationTest : public ImportFixture
 {
 };
 
+// Saves as the import does, except that the main context's save number `failAt` fails: the
+// private context's changes reach the main context and stay there unsaved, as after a store that
+// refused the write.
+class FailingMainSave : public ImportSave
+{
+public:
+    explicit FailingMainSave(int failAt) : m_failAt(failAt) {}
+    bool saveToMain(ManagedObjectContext& privateContext) override
+    {
+        if (++m_saves != m_failAt)
+            return privateContext.zqSaveToParent();
+        bool childSaved = false;
+        privateContext.performAndWait([&] { childSaved = privateContext.zqSaveAndHandleError(); });
+        EXPECT_TRUE(childSaved);
+        return false;
+    }
+
+private:
+    const int m_failAt;
+    std::atomic<int> m_saves{0};
+};
+
 const QByteArray kInvoice = "Rechnung 4711 Stadtwerke Betrag 119.00 EUR";
 
 } // namespace
@@ -203,6 +225,37 @@ TEST_F(ImportOperationTest, StoreFailureIsFailureAndKeepsTheOriginal)
     testsupport::pumpFor(50);
     EXPECT_TRUE(QFileInfo::exists(path));
     library->close();
+}
+
+// A main context that cannot save, when the document is first made or when its import ends, is a
+// failed import: not counted, not announced, no document left, and the original stays even when
+// the batch asks for it to go.
+TEST_F(ImportOperationTest, FailedMainSaveIsFailureAndKeepsTheOriginal)
+{
+    for (const int failAt : {1, 2}) {
+        SCOPED_TRACE(failAt);
+        shell->steps.save = std::make_shared<FailingMainSave>(failAt);
+        auto library = openWithImport();
+        ASSERT_TRUE(library);
+        int announced = 0;
+        const int token = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_didImportItem, nullptr,
+                                                                          [&](const Notification&) { ++announced; });
+        const QString path = writeFile(QStringLiteral("unsaved.pdf"), textPDF(kInvoice));
+        auto session = std::make_shared<QYImportSession>();
+        session->deleteAfterImport = true;
+        importBatch({QUrl::fromLocalFile(path)}, session);
+        EXPECT_EQ(session->importCount(), 0);
+        EXPECT_EQ(session->errorMessages(),
+                  QStringList{QStringLiteral("unsaved.pdf: The document could not be saved")});
+        testsupport::pumpFor(50);
+        EXPECT_EQ(announced, 0);
+        EXPECT_TRUE(documents(*library).isEmpty());
+        EXPECT_FALSE(library->moc()->hasChanges());
+        EXPECT_TRUE(QFileInfo::exists(path));
+        NotificationCenter::defaultCenter().removeObserver(token);
+        library->close();
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 // With "delete after import" the original goes to the trash once the library holds it.
