@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -93,8 +94,17 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
     QList<qint64> present;
     if (fresh)
         present = store.transactionIndexes(clientId);
+    // The next file, taken (and its first records queued for parsing) when the last records of the
+    // one being merged were handed out: its first batch is parsed while those are merged. Both are
+    // held at a fixed place, since the records read their file where it is.
+    std::unique_ptr<SyncTransactionStore::ReadResult> following;
+    std::unique_ptr<SyncTransactionRecords> followingRecords;
     for (;;) {
-        SyncTransactionStore::ReadResult read = files.read(clientId, index);
+        std::unique_ptr<SyncTransactionStore::ReadResult> taken =
+            following ? std::move(following)
+                      : std::make_unique<SyncTransactionStore::ReadResult>(files.read(clientId, index));
+        std::unique_ptr<SyncTransactionRecords> records = std::move(followingRecords);
+        SyncTransactionStore::ReadResult& read = *taken;
         if (read.outcome == SyncTransactionStore::ReadOutcome::missing) {
             if (fresh) {
                 const auto next = std::upper_bound(present.cbegin(), present.cend(), index);
@@ -130,9 +140,17 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                 MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size())
                                  + QStringLiteral(" changes from ") + read.path);
             const qint64 t = file.header().t;
-            SyncTransactionRecords records(file, files.recordWorker());
-            for (const SyncTransactionRecords::Batch* batch = &records.next(); !batch->empty();
-                 batch = &records.next()) {
+            if (!records)
+                records = std::make_unique<SyncTransactionRecords>(file, files.recordWorker());
+            for (const SyncTransactionRecords::Batch* batch = &records->next(); !batch->empty();
+                 batch = &records->next()) {
+                if (records->gaveAll() && !following) {
+                    following = std::make_unique<SyncTransactionStore::ReadResult>(files.read(clientId, index + 1));
+                    if (following->outcome == SyncTransactionStore::ReadOutcome::read
+                        && following->transaction.allObjects())
+                        followingRecords =
+                            std::make_unique<SyncTransactionRecords>(following->transaction, files.recordWorker());
+                }
                 for (const auto& [line, hasKind] : *batch) {
                     const auto& record = *static_cast<const QVariantMap*>(line.constData());
                     const auto uid = syncjson::string(record.value(QStringLiteral("_id")));
@@ -164,6 +182,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                              + QStringLiteral(" index=") + QString::number(index) + QStringLiteral(" with ")
                              + QString::number(file.size()) + QStringLiteral(" changes. Affected keys: ")
                              + QString::number(affectedKeys.size()));
+        records.reset(); // before its file goes
         files.discard(std::move(read));
         ++index;
         result.positions->noteMerged(clientId, index);

@@ -34,21 +34,22 @@ struct SyncTransactionRecords::Parser
 };
 
 SyncTransactionRecords::SyncTransactionRecords(const SyncTransactionLines& file, OperationQueue& worker)
-    : m_worker(worker), m_parser(std::make_shared<Parser>(file))
+    : m_worker(worker), m_parser(std::make_shared<Parser>(file)), m_size(file.size())
 {
     schedule({}, {}, true);
 }
 
 SyncTransactionRecords::~SyncTransactionRecords()
 {
-    // Nothing more is parsed; what is left is destroyed on the worker too.
+    // Nothing more is parsed; what is left is destroyed on the worker too, in its own time: the
+    // task reads nothing of the file, which may go meanwhile.
     schedule(std::move(m_current), m_ahead.get(), false);
-    m_ahead.wait();
 }
 
 const SyncTransactionRecords::Batch& SyncTransactionRecords::next()
 {
     Batch done = std::exchange(m_current, m_ahead.get());
+    m_given += qsizetype(m_current.size());
     schedule(std::move(done), {}, !m_current.empty());
     return m_current;
 }

@@ -14,7 +14,8 @@ class OperationQueue;
 // without a kind) first, then the documents, each group in file order, so that tags, contacts and
 // tax values exist before the documents that name them. They are parsed a batch at a time on
 // `worker`: the batch after the one being merged is parsed meanwhile, and a batch done with is
-// destroyed there, so at most two batches of parsed records exist at once, whatever the file's size.
+// destroyed there, so at most two batches of parsed records exist at once, whatever the file's size
+// (besides the first batch of the next file, when the caller opens it before merging this one's last).
 class SyncTransactionRecords
 {
 public:
@@ -27,9 +28,10 @@ public:
 
     static constexpr qsizetype kBatchSize = 256;
 
-    // `file` and `worker` must outlive this object.
+    // `file` and `worker` must outlive this object; `worker` must also outlive the work it queued
+    // (it runs the destruction of the last batches after this object is gone).
     SyncTransactionRecords(const SyncTransactionLines& file, OperationQueue& worker);
-    // Waits for the worker's part.
+    // Hands what is left to the worker to destroy, without waiting for it.
     ~SyncTransactionRecords();
     SyncTransactionRecords(const SyncTransactionRecords&) = delete;
     SyncTransactionRecords& operator=(const SyncTransactionRecords&) = delete;
@@ -37,6 +39,9 @@ public:
     // The next batch, waiting for it if the worker is not done; empty once every record was given.
     // Valid until the next call.
     const Batch& next();
+    // Whether the batch next() gave last holds the file's last records: the caller may then open
+    // the next file, whose first batch is parsed while these are merged.
+    bool gaveAll() const { return m_given == m_size; }
 
 private:
     struct Parser; // the position in the file and the JSON reader, used on the worker only
@@ -47,4 +52,6 @@ private:
     std::shared_ptr<Parser> m_parser;
     Batch m_current;
     std::future<Batch> m_ahead;
+    qsizetype m_size = 0;  // records of the file
+    qsizetype m_given = 0; // by next() so far
 };
