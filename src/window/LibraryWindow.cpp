@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -76,7 +78,16 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A context menu never changes the selection: it acts on the row it was opened on.
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QYTreeObjectPtr node = m_treeModel->nodeAt(m_tree->indexAt(pos));
+        QMenu* menu = makeTreeMenu(node ? node->uid() : QString(), this);
+        if (!menu->isEmpty())
+            menu->exec(m_tree->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
     connect(m_treeController, &QYTreeController::nodeSelected, this, [this](const QString& uid) { showNode(uid); });
     connect(m_controller, &MainViewController::treeApplied, this, [this] { m_treeController->contentChanged(); });
     // Other parts of the program ask for a node (the import for the recent imports) or a document.
@@ -162,8 +173,28 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_rightPane->addWidget(m_detail);
     m_rightPane->addWidget(m_dashboard);
 
+    // Below the source list: the switch of archived contacts, categories and tags.
+    auto* sourceColumn = new QWidget;
+    auto* sourceLayout = new QVBoxLayout(sourceColumn);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    sourceLayout->setSpacing(2);
+    sourceLayout->addWidget(m_tree);
+    m_archivedButton = new QToolButton;
+    m_archivedButton->setCheckable(true);
+    m_archivedButton->setAutoRaise(true);
+    m_archivedButton->setText(lc(QStringLiteral("tree.hideArchived")));
+    m_archivedButton->setToolTip(lc(QStringLiteral("tree.hideArchived.tip")));
+    sourceLayout->addWidget(m_archivedButton, 0, Qt::AlignLeft);
+    connect(m_archivedButton, &QToolButton::clicked, this, [this] {
+        TreeCommands commands(m_context.get());
+        commands.toggleArchiveVisibility();
+        m_archivedButton->setChecked(commands.showArchived());
+    });
+    connect(m_controller, &MainViewController::treeApplied, this,
+            [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
+
     auto* splitter = new QSplitter;
-    splitter->addWidget(m_tree);
+    splitter->addWidget(sourceColumn);
     splitter->addWidget(middle);
     splitter->addWidget(m_rightPane);
     splitter->setStretchFactor(0, 0);
@@ -238,6 +269,100 @@ void LibraryWindow::setDetailPane(QWidget* pane, DetailShower show)
     m_showDetail = std::move(show);
     m_rightPane->insertWidget(1, m_detail);
     updateRightPane();
+}
+
+QMenu* LibraryWindow::makeTreeMenu(const QString& uid, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    TreeCommands commands(m_context.get());
+    // Only contact, category and tag rows stand for a record; the smart rows' uids are no records.
+    const QYTreeObjectPtr node = nodeForUID(m_treeModel->roots(), uid);
+    const bool hasEntity = node && !node->entityUid().isEmpty() && commands.hasRecord(node->entityUid());
+    for (const TreeCommands::MenuItem& item :
+         TreeCommands::menuFor(uid, hasEntity, hasEntity && commands.isArchived(node->entityUid()))) {
+        QAction* action = menu->addAction(lc(item.titleKey));
+        action->setEnabled(commands.isEnabled(item.action));
+        if (item.action == TreeCommands::Action::ResetRecentList
+            || item.action == TreeCommands::Action::ResetRecentList24h) {
+            action->setCheckable(true);
+            action->setChecked(commands.isChecked(item.action));
+        }
+        connect(action, &QAction::triggered, this, [this, a = item.action, uid] { runTreeCommand(a, uid); });
+    }
+    return menu;
+}
+
+void LibraryWindow::runTreeCommand(TreeCommands::Action action, const QString& uid)
+{
+    using Action = TreeCommands::Action;
+    TreeCommands commands(m_context.get());
+    switch (action) {
+    case Action::EmptyTrash: emptyTrash(); return;
+    case Action::AddContact:
+    case Action::AddCategory:
+    case Action::AddTag: {
+        if (!commands.isEnabled(action))
+            return;
+        MuraLogger::debug(QStringLiteral("#tree add contact"));
+        const QString made = commands.addRecord(action);
+        // The new row is selected and its title edited as soon as the tree has it.
+        if (!made.isEmpty()) {
+            m_treeController->setNextActivateEditing(true);
+            m_treeController->setNextUIDToBeSelected(made);
+        }
+        return;
+    }
+    case Action::ResetRecentList:
+    case Action::ResetRecentList24h:
+        if (action == Action::ResetRecentList)
+            commands.resetRecentList(QDateTime::currentDateTimeUtc());
+        else
+            commands.resetRecentList24h();
+        NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldOpenTreeItem, QStringLiteral("filter/recent"));
+        NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateView);
+        return;
+    case Action::ToggleArchive: commands.toggleArchive(uid); return;
+    case Action::Rename: {
+        const QModelIndex index = m_treeModel->indexOfUid(uid);
+        if (index.isValid() && (m_treeModel->flags(index) & Qt::ItemIsEditable))
+            m_tree->edit(index);
+        return;
+    }
+    case Action::Delete:
+        if (!commands.hasRecord(uid))
+            return;
+        if (confirm(lc(QStringLiteral("Are you sure you want to delete \"%@\"?"))
+                        .replace(QStringLiteral("%@"), commands.recordTitle(uid)),
+                    QString()))
+            commands.deleteRecord(uid);
+        return;
+    }
+}
+
+bool LibraryWindow::confirm(const QString& message, const QString& informative) const
+{
+    if (m_confirm)
+        return m_confirm(message, informative);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::NoButton,
+                    const_cast<LibraryWindow*>(this));
+    box.setInformativeText(informative);
+    QPushButton* yes = box.addButton(lc(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
+    box.addButton(lc(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void LibraryWindow::emptyTrash()
+{
+    if (!m_context)
+        return;
+    QStringList uids;
+    for (ManagedObject* record : m_context->zqFetch(QStringLiteral("DocumentSchema"), QYTreeFactory::archivedFilter()))
+        uids.append(record->value(QStringLiteral("uid")).toString());
+    if (uids.isEmpty())
+        return;
+    if (confirm(lc(QStringLiteral("trash.alertTitle")), lc(QStringLiteral("trash.alertMessage"))))
+        DocumentCommands(m_context.get()).deletePermanently(uids);
 }
 
 void LibraryWindow::searchEdited(const QString& text)
