@@ -4,6 +4,7 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
 #include "store/ManagedObjectContext.h"
 #include "window/DocumentCommands.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -140,6 +142,12 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         emit rowsShown(m_documents->rowCount());
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateRightPane(); });
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = makeListMenu(this);
+        menu->exec(m_table->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
 
     auto* filterBar = new QWidget;
     auto* filterRow = new QHBoxLayout(filterBar);
@@ -537,4 +545,106 @@ int LibraryWindow::trashSelected()
 int LibraryWindow::restoreSelected()
 {
     return DocumentCommands(m_context.get()).restore(selectedUids());
+}
+
+int LibraryWindow::confirmSelected(bool paid, bool fromContextMenu)
+{
+    const QStringList uids = selectedUids();
+    forceEndEditing(this);
+    const int confirmed = DocumentCommands(m_context.get()).confirm(uids, paid);
+    if (confirmed <= 0 || fromContextMenu)
+        return confirmed;
+    // On to the next document to review, as the list stood.
+    QVector<bool> rows(m_documents->rowCount());
+    int last = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString uid = m_documents->uidAt(i);
+        rows[i] = uids.contains(uid) || m_documents->rowAt(i)->value(QStringLiteral("confirmed")).toBool();
+        if (uids.contains(uid))
+            last = i;
+    }
+    const int next = DocumentCommands::nextToReview(rows, last);
+    if (next >= 0) {
+        m_pendingDocument = m_documents->uidAt(next);
+        m_pendingRetried = true; // the next document is one of this list
+        m_table->clearSelection();
+    }
+    return confirmed;
+}
+
+QMenu* LibraryWindow::makeListMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QStringList uids = selectedUids();
+    DocumentCommands commands(m_context.get());
+    const DocumentCommands::Validation v = commands.validate(uids);
+    const auto add = [&](const char* key, bool enabled, std::function<void()> run) {
+        QAction* action = menu->addAction(lc(QString::fromLatin1(key)));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    const auto change = [this, uids](auto command) {
+        return [this, uids, command] {
+            DocumentCommands commands(m_context.get());
+            command(commands, uids);
+        };
+    };
+    add("list.confirm", v.confirm, [this] { confirmSelected(false, true); });
+    if (v.showConfirmAndPaid)
+        add("list.confirmAndPaid", v.confirmAndPaid, [this] { confirmSelected(true, true); });
+    add("list.unconfirm", v.unconfirm, change([](DocumentCommands& c, const QStringList& u) { c.unconfirm(u); }));
+    menu->addSeparator();
+    add("list.paid", v.paid, change([](DocumentCommands& c, const QStringList& u) { c.markPaid(u); }));
+    add("list.paidToday", v.paid,
+        change([](DocumentCommands& c, const QStringList& u) { c.markPaid(u, QDateTime::currentDateTime()); }));
+    add("list.credit", true, change([](DocumentCommands& c, const QStringList& u) { c.setCredit(u, true); }));
+    add("list.debit", true, change([](DocumentCommands& c, const QStringList& u) { c.setCredit(u, false); }));
+    add("list.document", true, change([](DocumentCommands& c, const QStringList& u) { c.setDocument(u); }));
+    add("list.flag", v.clone, change([](DocumentCommands& c, const QStringList& u) { c.toggleStar(u); }));
+    menu->addSeparator();
+    add("list.duplicate", v.clone, [this, uids] {
+        const QStringList made = DocumentCommands(m_context.get()).clone(uids);
+        if (!made.isEmpty())
+            selectDocument(made.last());
+    });
+    if (v.trash)
+        add("list.trash", true, [this] { trashSelected(); });
+    if (v.restore)
+        add("list.restore", true, [this] { restoreSelected(); });
+    if (v.deletePermanently)
+        add("list.deletePermanently", true, [this] { deleteSelectedPermanently(); });
+    menu->addSeparator();
+    add("list.newEntry", bool(m_context), [this] { newEntry(); });
+    return menu;
+}
+
+void LibraryWindow::deleteSelectedPermanently()
+{
+    // Only documents in the trash are deleted for good; the question names how many.
+    const QStringList uids = selectedUids();
+    DocumentCommands commands(m_context.get());
+    const int count = commands.validate(uids).archivedCount;
+    if (count == 0)
+        return;
+    if (confirm(lc(QStringLiteral("trash.alertTitle")),
+                lc(QStringLiteral("trash.alertMessage.count")).replace(QStringLiteral("%@"), QString::number(count))))
+        commands.deletePermanently(uids);
+}
+
+void LibraryWindow::newEntry()
+{
+    using Node = DocumentCommands::Node;
+    Node node = Node::Other;
+    if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Category)
+        node = Node::Category;
+    else if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Contact)
+        node = Node::Contact;
+    else if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Tag)
+        node = Node::Tag;
+    // In a tag's node the new document is tagged only while Alt or Shift is held.
+    const bool tagged = QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ShiftModifier);
+    const QString uid =
+        DocumentCommands(m_context.get()).newEntry(node, m_shownNode ? m_shownNode->entityUid() : QString(), tagged);
+    if (!uid.isEmpty())
+        selectDocument(uid);
 }

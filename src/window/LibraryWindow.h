@@ -60,6 +60,11 @@ public:
     // Moves the selected documents to the trash, or back out of it.
     int trashSelected();
     int restoreSelected();
+    // Confirms the selected documents; from a menu of the program (not the list's context menu)
+    // the next document to review is selected afterwards.
+    int confirmSelected(bool paid, bool fromContextMenu);
+    // The context menu of the list over the selected documents.
+    QMenu* makeListMenu(QWidget* parent);
 
     QTreeView* sourceList() const { return m_tree; }
     QYTreeController* treeController() const { return m_treeController; }
@@ -95,6 +100,8 @@ private:
     void searchEdited(const QString& text);
     bool confirm(const QString& message, const QString& informative) const;
     void emptyTrash();
+    void deleteSelectedPermanently();
+    void newEntry();
     void selectPendingDocument();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;

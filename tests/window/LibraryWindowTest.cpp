@@ -311,6 +311,49 @@ TEST_F(LibraryWindowTest, SourceListCommandsChangeTheRecordsBehindTheRows)
     EXPECT_TRUE(menuTexts(window.makeTreeMenu(QStringLiteral("all"), &window)).isEmpty());
 }
 
+TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentToReview)
+{
+    generate(12); // 0, 3, 6 and 9 are not confirmed
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    const auto confirmed = [&](int row) {
+        return window.documents()->rowAt(row)->value(QStringLiteral("confirmed")).toBool();
+    };
+    int first = -1, second = -1;
+    for (int row = 0; row < window.documents()->rowCount() && second < 0; ++row)
+        if (!confirmed(row))
+            (first < 0 ? first : second) = row;
+    ASSERT_GE(second, 0);
+    const QString next = window.documents()->uidAt(second);
+
+    // The list's context menu offers what the chosen document allows; confirming there keeps the
+    // selection.
+    window.documentList()->selectRow(first);
+    const QString menu = menuTexts(window.makeListMenu(&window));
+    EXPECT_TRUE(menu.startsWith(QStringLiteral("list.confirm|"))) << menu.toStdString();
+    EXPECT_TRUE(menu.contains(QStringLiteral("|list.unconfirm (off)|"))) << menu.toStdString();
+    EXPECT_TRUE(menu.contains(QStringLiteral("|list.trash|"))) << menu.toStdString();
+    EXPECT_FALSE(menu.contains(QStringLiteral("list.restore"))) << menu.toStdString();
+    const QString chosen = window.documents()->uidAt(first);
+    EXPECT_EQ(window.confirmSelected(false, false), 1);
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+            return rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
+        },
+        20000));
+    EXPECT_TRUE(document(*library, chosen)->value(QStringLiteral("confirmed")).toBool());
+
+    window.confirmSelected(false, true);
+    ASSERT_TRUE(settled(window));
+    const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(window.documents()->uidAt(rows.first().row()), next);
+}
+
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
 {
     generate(250);
