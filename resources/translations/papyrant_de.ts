@@ -4,12 +4,20 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%1 documents</source>
+        <translation>%1 Dokumente</translation>
+    </message>
+    <message>
         <source>%@ crashed in the previous run</source>
         <translation>%@ ist beim letzten Mal abgestürzt</translation>
     </message>
     <message>
         <source>%@ %</source>
         <translation>%@ %</translation>
+    </message>
+    <message>
+        <source>12 months</source>
+        <translation>Letzte 12 Monate</translation>
     </message>
     <message>
         <source>1st quarter</source>
@@ -36,6 +44,10 @@
         <translation>2. Tertial</translation>
     </message>
     <message>
+        <source>30 days</source>
+        <translation>Letzte 30 Tage</translation>
+    </message>
+    <message>
         <source>3rd quarter</source>
         <translation>3. Quartal</translation>
     </message>
@@ -48,6 +60,14 @@
         <translation>4. Quartal</translation>
     </message>
     <message>
+        <source>90 days</source>
+        <translation>Letzte 90 Tage</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
         <source>Amount</source>
         <translation>Betrag</translation>
     </message>
@@ -56,8 +76,16 @@
         <translation>Ein Fehler ist aufgetreten</translation>
     </message>
     <message>
+        <source>Archive</source>
+        <translation>Archivieren</translation>
+    </message>
+    <message>
         <source>Are there receipts to be filed?</source>
         <translation>Gibt es Belege abzulegen?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete "%@"?</source>
+        <translation>Möchten Sie „%@“ wirklich löschen?</translation>
     </message>
     <message>
         <source>Attach Library</source>
@@ -80,12 +108,24 @@
         <translation>Abbrechen</translation>
     </message>
     <message>
+        <source>Categories</source>
+        <translation>Kategorien</translation>
+    </message>
+    <message>
         <source>Category</source>
         <translation>Kategorie</translation>
     </message>
     <message>
+        <source>Confirmed</source>
+        <translation>Bestätigt</translation>
+    </message>
+    <message>
         <source>Contact</source>
         <translation>Kontakt</translation>
+    </message>
+    <message>
+        <source>Contacts</source>
+        <translation>Kontakte</translation>
     </message>
     <message>
         <source>Counter</source>
@@ -100,24 +140,116 @@
         <translation>Datum</translation>
     </message>
     <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
         <source>Do Begin</source>
         <translation>Beginnen</translation>
+    </message>
+    <message>
+        <source>Drop PDF files here to import them.</source>
+        <translation>Legen Sie PDF-Dateien hier ab, um sie zu importieren.</translation>
+    </message>
+    <message>
+        <source>Empty Trash</source>
+        <translation>Papierkorb leeren</translation>
+    </message>
+    <message>
+        <source>Features</source>
+        <translation>Merkmale</translation>
+    </message>
+    <message>
+        <source>How to import documents</source>
+        <translation>So importieren Sie Dokumente</translation>
     </message>
     <message>
         <source>Import</source>
         <translation>Importieren</translation>
     </message>
     <message>
+        <source>Journal</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Last 24h group</source>
+        <translation>Letzte 24 Stunden</translation>
+    </message>
+    <message>
+        <source>Library</source>
+        <translation>Bibliothek</translation>
+    </message>
+    <message>
+        <source>New Category</source>
+        <translation>Neue Kategorie</translation>
+    </message>
+    <message>
+        <source>New Contact</source>
+        <translation>Neuer Kontakt</translation>
+    </message>
+    <message>
+        <source>New Tag</source>
+        <translation>Neues Schlagwort</translation>
+    </message>
+    <message>
+        <source>No Documents</source>
+        <translation>Keine Dokumente</translation>
+    </message>
+    <message>
+        <source>Not Confirmed</source>
+        <translation>Nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>Not Paid</source>
+        <translation>Nicht bezahlt</translation>
+    </message>
+    <message>
+        <source>Not Paid/filter</source>
+        <translation>Nicht bezahlt</translation>
+    </message>
+    <message>
+        <source>Not Starred</source>
+        <translation>Nicht markiert</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Paid</source>
+        <translation>Bezahlt</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Zeitraum</translation>
     </message>
     <message>
         <source>Problem Report</source>
         <translation>Problembericht</translation>
     </message>
     <message>
+        <source>Recent Imports</source>
+        <translation>Zuletzt importiert</translation>
+    </message>
+    <message>
         <source>Reference</source>
         <translation>Referenz</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Reset List</source>
+        <translation>Liste zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Starred</source>
+        <translation>Markiert</translation>
     </message>
     <message>
         <source>Support Request</source>
@@ -128,12 +260,48 @@
         <translation>Papyrant</translation>
     </message>
     <message>
+        <source>Tag</source>
+        <translation>Schlagwort</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Schlagwörter</translation>
+    </message>
+    <message>
         <source>Title</source>
         <translation>Titel</translation>
     </message>
     <message>
+        <source>Today</source>
+        <translation>Heute</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation>Papierkorb</translation>
+    </message>
+    <message>
+        <source>Unarchive</source>
+        <translation>Nicht mehr archivieren</translation>
+    </message>
+    <message>
+        <source>Unconfirmed</source>
+        <translation>Unbestätigt</translation>
+    </message>
+    <message>
         <source>Unique ID</source>
         <translation>Eindeutige ID</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Ohne Titel</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Gestern</translation>
     </message>
     <message>
         <source>cli.confirmed</source>
@@ -200,6 +368,18 @@
         <translation>Dokument</translation>
     </message>
     <message>
+        <source>filter.credit</source>
+        <translation>Einnahmen</translation>
+    </message>
+    <message>
+        <source>filter.debit</source>
+        <translation>Ausgaben</translation>
+    </message>
+    <message>
+        <source>filter.documents</source>
+        <translation>Dokumente</translation>
+    </message>
+    <message>
         <source>fle.create</source>
         <translation>Neue Bibliothek anlegen…</translation>
     </message>
@@ -264,6 +444,62 @@
         <translation>Import aus einem Link</translation>
     </message>
     <message>
+        <source>list.confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
+        <source>list.confirmAndPaid</source>
+        <translation>Als bezahlt bestätigen</translation>
+    </message>
+    <message>
+        <source>list.credit</source>
+        <translation>Einnahme</translation>
+    </message>
+    <message>
+        <source>list.debit</source>
+        <translation>Ausgabe</translation>
+    </message>
+    <message>
+        <source>list.deletePermanently</source>
+        <translation>Endgültig löschen…</translation>
+    </message>
+    <message>
+        <source>list.document</source>
+        <translation>Dokument ohne Zahlung</translation>
+    </message>
+    <message>
+        <source>list.duplicate</source>
+        <translation>Duplizieren</translation>
+    </message>
+    <message>
+        <source>list.flag</source>
+        <translation>Markieren</translation>
+    </message>
+    <message>
+        <source>list.newEntry</source>
+        <translation>Neues Dokument</translation>
+    </message>
+    <message>
+        <source>list.paid</source>
+        <translation>Als bezahlt markieren</translation>
+    </message>
+    <message>
+        <source>list.paidToday</source>
+        <translation>Heute bezahlt</translation>
+    </message>
+    <message>
+        <source>list.restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>list.trash</source>
+        <translation>In den Papierkorb legen</translation>
+    </message>
+    <message>
+        <source>list.unconfirm</source>
+        <translation>Bestätigung aufheben</translation>
+    </message>
+    <message>
         <source>menu.bugReport</source>
         <translation>Fehler melden</translation>
     </message>
@@ -280,6 +516,10 @@
         <translation>Fenster schließen</translation>
     </message>
     <message>
+        <source>menu.confirm</source>
+        <translation>Bestätigen</translation>
+    </message>
+    <message>
         <source>menu.debug</source>
         <translation>Debug</translation>
     </message>
@@ -294,6 +534,10 @@
     <message>
         <source>menu.file</source>
         <translation>&amp;Ablage</translation>
+    </message>
+    <message>
+        <source>menu.find</source>
+        <translation>Suchen…</translation>
     </message>
     <message>
         <source>menu.follow</source>
@@ -406,6 +650,26 @@
     <message>
         <source>new.whereLabel</source>
         <translation>Ort:</translation>
+    </message>
+    <message>
+        <source>no-category</source>
+        <translation>Ohne Kategorie</translation>
+    </message>
+    <message>
+        <source>no-date</source>
+        <translation>Ohne Datum</translation>
+    </message>
+    <message>
+        <source>no-provider</source>
+        <translation>Ohne Kontakt</translation>
+    </message>
+    <message>
+        <source>no-tags</source>
+        <translation>Ohne Schlagwort</translation>
+    </message>
+    <message>
+        <source>o.journalWeek</source>
+        <translation>KW %@</translation>
     </message>
     <message>
         <source>open.errorTitle</source>
@@ -552,8 +816,24 @@
         <translation>Sie werden auf allen Computern aus dieser Bibliothek entfernt. Das lässt sich nicht widerrufen.</translation>
     </message>
     <message>
+        <source>trash.alertMessage.count</source>
+        <translation>%@ Dokumente werden auf allen Computern aus dieser Bibliothek entfernt. Das lässt sich nicht widerrufen.</translation>
+    </message>
+    <message>
         <source>trash.alertTitle</source>
         <translation>Dokumente im Papierkorb endgültig löschen?</translation>
+    </message>
+    <message>
+        <source>tree.hideArchived</source>
+        <translation>Archivierte ausblenden</translation>
+    </message>
+    <message>
+        <source>tree.hideArchived.tip</source>
+        <translation>Blendet archivierte Kontakte, Kategorien und Schlagwörter aus</translation>
+    </message>
+    <message>
+        <source>tree.nofile</source>
+        <translation>Ohne Datei</translation>
     </message>
     <message>
         <source>update.packageManager</source>

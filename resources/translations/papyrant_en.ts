@@ -4,12 +4,20 @@
 <context>
     <name>Localizable</name>
     <message>
+        <source>%1 documents</source>
+        <translation>%1 documents</translation>
+    </message>
+    <message>
         <source>%@ crashed in the previous run</source>
         <translation>%@ crashed in the previous run</translation>
     </message>
     <message>
         <source>%@ %</source>
         <translation>%@ %</translation>
+    </message>
+    <message>
+        <source>12 months</source>
+        <translation>Last 12 Months</translation>
     </message>
     <message>
         <source>1st quarter</source>
@@ -36,6 +44,10 @@
         <translation>2nd third</translation>
     </message>
     <message>
+        <source>30 days</source>
+        <translation>Last 30 Days</translation>
+    </message>
+    <message>
         <source>3rd quarter</source>
         <translation>3rd quarter</translation>
     </message>
@@ -48,6 +60,14 @@
         <translation>4th quarter</translation>
     </message>
     <message>
+        <source>90 days</source>
+        <translation>Last 90 Days</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
         <source>Amount</source>
         <translation>Amount</translation>
     </message>
@@ -56,8 +76,16 @@
         <translation>An error occurred</translation>
     </message>
     <message>
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
         <source>Are there receipts to be filed?</source>
         <translation>Are there receipts to be filed?</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete "%@"?</source>
+        <translation>Are you sure you want to delete “%@”?</translation>
     </message>
     <message>
         <source>Attach Library</source>
@@ -80,12 +108,24 @@
         <translation>Cancel</translation>
     </message>
     <message>
+        <source>Categories</source>
+        <translation>Categories</translation>
+    </message>
+    <message>
         <source>Category</source>
         <translation>Category</translation>
     </message>
     <message>
+        <source>Confirmed</source>
+        <translation>Confirmed</translation>
+    </message>
+    <message>
         <source>Contact</source>
         <translation>Contact</translation>
+    </message>
+    <message>
+        <source>Contacts</source>
+        <translation>Contacts</translation>
     </message>
     <message>
         <source>Counter</source>
@@ -100,24 +140,116 @@
         <translation>Date</translation>
     </message>
     <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
         <source>Do Begin</source>
         <translation>Begin</translation>
+    </message>
+    <message>
+        <source>Drop PDF files here to import them.</source>
+        <translation>Drop PDF files here to import them.</translation>
+    </message>
+    <message>
+        <source>Empty Trash</source>
+        <translation>Empty Trash</translation>
+    </message>
+    <message>
+        <source>Features</source>
+        <translation>Features</translation>
+    </message>
+    <message>
+        <source>How to import documents</source>
+        <translation>How to Import Documents</translation>
     </message>
     <message>
         <source>Import</source>
         <translation>Import</translation>
     </message>
     <message>
+        <source>Journal</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Last 24h group</source>
+        <translation>Last 24 Hours</translation>
+    </message>
+    <message>
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message>
+        <source>New Category</source>
+        <translation>New Category</translation>
+    </message>
+    <message>
+        <source>New Contact</source>
+        <translation>New Contact</translation>
+    </message>
+    <message>
+        <source>New Tag</source>
+        <translation>New Tag</translation>
+    </message>
+    <message>
+        <source>No Documents</source>
+        <translation>No Documents</translation>
+    </message>
+    <message>
+        <source>Not Confirmed</source>
+        <translation>Not Confirmed</translation>
+    </message>
+    <message>
+        <source>Not Paid</source>
+        <translation>Not Paid</translation>
+    </message>
+    <message>
+        <source>Not Paid/filter</source>
+        <translation>Not Paid</translation>
+    </message>
+    <message>
+        <source>Not Starred</source>
+        <translation>Not Starred</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Paid</source>
+        <translation>Paid</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Period</translation>
     </message>
     <message>
         <source>Problem Report</source>
         <translation>Problem Report</translation>
     </message>
     <message>
+        <source>Recent Imports</source>
+        <translation>Recent Imports</translation>
+    </message>
+    <message>
         <source>Reference</source>
         <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Reset List</source>
+        <translation>Reset List</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Starred</source>
+        <translation>Starred</translation>
     </message>
     <message>
         <source>Support Request</source>
@@ -128,12 +260,48 @@
         <translation>Papyrant</translation>
     </message>
     <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
         <source>Title</source>
         <translation>Title</translation>
     </message>
     <message>
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Unarchive</source>
+        <translation>Unarchive</translation>
+    </message>
+    <message>
+        <source>Unconfirmed</source>
+        <translation>Unconfirmed</translation>
+    </message>
+    <message>
         <source>Unique ID</source>
         <translation>Unique ID</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Yesterday</translation>
     </message>
     <message>
         <source>cli.confirmed</source>
@@ -200,6 +368,18 @@
         <translation>Document</translation>
     </message>
     <message>
+        <source>filter.credit</source>
+        <translation>Income</translation>
+    </message>
+    <message>
+        <source>filter.debit</source>
+        <translation>Expenses</translation>
+    </message>
+    <message>
+        <source>filter.documents</source>
+        <translation>Documents</translation>
+    </message>
+    <message>
         <source>fle.create</source>
         <translation>Create a New Library…</translation>
     </message>
@@ -264,6 +444,62 @@
         <translation>Import from a Link</translation>
     </message>
     <message>
+        <source>list.confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>list.confirmAndPaid</source>
+        <translation>Confirm as Paid</translation>
+    </message>
+    <message>
+        <source>list.credit</source>
+        <translation>Income</translation>
+    </message>
+    <message>
+        <source>list.debit</source>
+        <translation>Expense</translation>
+    </message>
+    <message>
+        <source>list.deletePermanently</source>
+        <translation>Delete Permanently…</translation>
+    </message>
+    <message>
+        <source>list.document</source>
+        <translation>Plain Document</translation>
+    </message>
+    <message>
+        <source>list.duplicate</source>
+        <translation>Duplicate</translation>
+    </message>
+    <message>
+        <source>list.flag</source>
+        <translation>Star</translation>
+    </message>
+    <message>
+        <source>list.newEntry</source>
+        <translation>New Document</translation>
+    </message>
+    <message>
+        <source>list.paid</source>
+        <translation>Mark as Paid</translation>
+    </message>
+    <message>
+        <source>list.paidToday</source>
+        <translation>Paid Today</translation>
+    </message>
+    <message>
+        <source>list.restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>list.trash</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message>
+        <source>list.unconfirm</source>
+        <translation>Unconfirm</translation>
+    </message>
+    <message>
         <source>menu.bugReport</source>
         <translation>Report a Bug</translation>
     </message>
@@ -280,6 +516,10 @@
         <translation>Close Window</translation>
     </message>
     <message>
+        <source>menu.confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
         <source>menu.debug</source>
         <translation>Debug</translation>
     </message>
@@ -294,6 +534,10 @@
     <message>
         <source>menu.file</source>
         <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>menu.find</source>
+        <translation>Find…</translation>
     </message>
     <message>
         <source>menu.follow</source>
@@ -406,6 +650,26 @@
     <message>
         <source>new.whereLabel</source>
         <translation>Where:</translation>
+    </message>
+    <message>
+        <source>no-category</source>
+        <translation>Without Category</translation>
+    </message>
+    <message>
+        <source>no-date</source>
+        <translation>Without Date</translation>
+    </message>
+    <message>
+        <source>no-provider</source>
+        <translation>Without Contact</translation>
+    </message>
+    <message>
+        <source>no-tags</source>
+        <translation>Without Tags</translation>
+    </message>
+    <message>
+        <source>o.journalWeek</source>
+        <translation>Week %@</translation>
     </message>
     <message>
         <source>open.errorTitle</source>
@@ -552,8 +816,24 @@
         <translation>They are removed from this library on every computer. This cannot be undone.</translation>
     </message>
     <message>
+        <source>trash.alertMessage.count</source>
+        <translation>%@ documents are removed from this library on all computers. This cannot be undone.</translation>
+    </message>
+    <message>
         <source>trash.alertTitle</source>
         <translation>Delete the documents in the trash permanently?</translation>
+    </message>
+    <message>
+        <source>tree.hideArchived</source>
+        <translation>Hide Archived</translation>
+    </message>
+    <message>
+        <source>tree.hideArchived.tip</source>
+        <translation>Leaves archived contacts, categories and tags out of the list</translation>
+    </message>
+    <message>
+        <source>tree.nofile</source>
+        <translation>Without File</translation>
     </message>
     <message>
         <source>update.packageManager</source>

@@ -79,6 +79,8 @@ void MainWindow::buildMenus()
 
     QMenu* libraryMenu = menuBar()->addMenu(lc(QStringLiteral("menu.library")));
     libraryMenu->addAction(findAction());
+    libraryMenu->addAction(lc(QStringLiteral("menu.confirm")), QKeySequence(QStringLiteral("Ctrl+Return")),
+                           [this] { confirmSelected(false, false); });
     libraryMenu->addAction(lc(QStringLiteral("menu.sync")), [this] {
         if (auto library = m_library.lock())
             library->doSync();

@@ -1,8 +1,12 @@
 #include "window/DocumentCommands.h"
 
+#include "foundation/DateUtils.h"
 #include "import/DocumentJsonReader.h"
+#include "library/ReferenceNumbers.h"
 #include "model/DocumentSchema.h"
+#include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
+#include "window/TreeCommands.h"
 
 namespace {
 
@@ -22,6 +26,34 @@ int saved(ManagedObjectContext* context, int changed)
     return context->zqSaveAndHandleError() ? changed : -1;
 }
 
+bool isConfirmed(const DocumentSchema* doc)
+{
+    return doc->value(QStringLiteral("confirmed")).toBool();
+}
+
+bool hasPaymentDate(const DocumentSchema* doc)
+{
+    return doc->value(QStringLiteral("paymentDate")).toDateTime().isValid();
+}
+
+bool setting(ManagedObjectContext* context, const char* key)
+{
+    return TreeCommands::settingFlag(context ? SettingsSchema::zqSingleton(context) : nullptr, key, false);
+}
+
+// Runs `change` on each chosen document and saves; the number of documents it changed.
+template <class Change>
+int changeEach(ManagedObjectContext* context, const QStringList& uids, Change change)
+{
+    if (!context)
+        return -1;
+    int changed = 0;
+    for (DocumentSchema* doc : documents(context, uids))
+        if (change(doc))
+            ++changed;
+    return saved(context, changed);
+}
+
 } // namespace
 
 DocumentCommands::Validation DocumentCommands::validate(const QStringList& uids) const
@@ -35,6 +67,14 @@ DocumentCommands::Validation DocumentCommands::validate(const QStringList& uids)
             v.trash = true;
     }
     v.restore = v.deletePermanently = v.archivedCount > 0;
+    v.showConfirmAndPaid = setting(m_context, "sShowPayment");
+    for (const DocumentSchema* doc : documents(m_context, uids)) {
+        const bool confirmed = isConfirmed(doc);
+        v.confirm |= !confirmed;
+        v.unconfirm |= confirmed;
+        v.confirmAndPaid |= v.showConfirmAndPaid && !confirmed && doc->zqReadIsReceipt();
+        v.paid |= !hasPaymentDate(doc) && doc->zqReadIsReceipt();
+    }
     return v;
 }
 
@@ -92,4 +132,102 @@ QStringList DocumentCommands::clone(const QStringList& uids)
         made.append(copy->uid());
     }
     return m_context->zqSaveAndHandleError() ? made : QStringList();
+}
+
+int DocumentCommands::setCredit(const QStringList& uids, bool credit)
+{
+    return changeEach(m_context, uids, [credit](DocumentSchema* doc) {
+        doc->setZqIsCredit(credit);
+        return true;
+    });
+}
+
+int DocumentCommands::setDocument(const QStringList& uids)
+{
+    return changeEach(m_context, uids, [](DocumentSchema* doc) {
+        doc->setZqIsDocument(true);
+        return true;
+    });
+}
+
+int DocumentCommands::markPaid(const QStringList& uids, const QDateTime& today)
+{
+    return changeEach(m_context, uids, [&](DocumentSchema* doc) {
+        if (hasPaymentDate(doc))
+            return false;
+        const QDateTime date =
+            today.isValid() ? mura::dayStart(today) : doc->value(QStringLiteral("date")).toDateTime();
+        if (!date.isValid())
+            return false;
+        doc->setValue(QStringLiteral("paymentDate"), date);
+        return true;
+    });
+}
+
+int DocumentCommands::confirm(const QStringList& uids, bool paid, const QDateTime& now)
+{
+    SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context) : nullptr;
+    const bool numbered = setting(m_context, "sShowReference");
+    return changeEach(m_context, uids, [&](DocumentSchema* doc) {
+        if (paid && !hasPaymentDate(doc)) {
+            const QDateTime date = doc->value(QStringLiteral("date")).toDateTime();
+            doc->setValue(QStringLiteral("paymentDate"), date.isValid() ? date : mura::dayStart(now));
+        }
+        doc->setValue(QStringLiteral("confirmed"), true);
+        if (numbered && doc->value(QStringLiteral("name")).isNull()) {
+            const QString number = ReferenceNumbers::nextReferenceNumber(settings, now);
+            if (!number.isEmpty()) {
+                doc->setValue(QStringLiteral("name"), number);
+                ReferenceNumbers::advance(settings, [] {});
+            }
+        }
+        return true;
+    });
+}
+
+int DocumentCommands::unconfirm(const QStringList& uids)
+{
+    return changeEach(m_context, uids, [](DocumentSchema* doc) {
+        doc->setValue(QStringLiteral("confirmed"), false);
+        return true;
+    });
+}
+
+int DocumentCommands::toggleStar(const QStringList& uids)
+{
+    return changeEach(m_context, uids, [](DocumentSchema* doc) {
+        doc->setValue(QStringLiteral("star"), !doc->value(QStringLiteral("star")).toBool());
+        return true;
+    });
+}
+
+QString DocumentCommands::newEntry(Node node, const QString& nodeUid, bool tagged, const QDateTime& now)
+{
+    DocumentSchema* doc = m_context ? DocumentSchema::zqMakeDocumentSchema(m_context) : nullptr;
+    if (!doc)
+        return {};
+    doc->setValue(QStringLiteral("date"), now);
+    doc->setValue(QStringLiteral("importGroupDate"), now);
+    doc->setValue(QStringLiteral("busy"), false);
+    if (!nodeUid.isEmpty()) {
+        switch (node) {
+        case Node::Category: doc->zqAssignSmartCategory(nodeUid, false); break;
+        case Node::Contact: doc->zqAssignSmartContact(nodeUid, false, true); break;
+        case Node::Tag: doc->zqSetTag(nodeUid, tagged); break;
+        case Node::Other: break;
+        }
+    }
+    const QString uid = doc->uid();
+    return m_context->zqSaveAndHandleError() ? uid : QString();
+}
+
+int DocumentCommands::nextToReview(const QVector<bool>& confirmedRows, int from)
+{
+    for (int i = qMax(from, 0); i < confirmedRows.size(); ++i)
+        if (!confirmedRows[i])
+            return i;
+    for (int i = 0; i < confirmedRows.size(); ++i)
+        if (!confirmedRows[i])
+            return i;
+    return -1;
 }

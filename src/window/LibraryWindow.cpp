@@ -4,6 +4,7 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
 #include "store/ManagedObjectContext.h"
 #include "window/ClipboardCommands.h"
@@ -21,12 +22,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,6 +37,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -80,7 +84,16 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A context menu never changes the selection: it acts on the row it was opened on.
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QYTreeObjectPtr node = m_treeModel->nodeAt(m_tree->indexAt(pos));
+        QMenu* menu = makeTreeMenu(node ? node->uid() : QString(), this);
+        if (!menu->isEmpty())
+            menu->exec(m_tree->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
     connect(m_treeController, &QYTreeController::nodeSelected, this, [this](const QString& uid) { showNode(uid); });
     connect(m_controller, &MainViewController::treeApplied, this, [this] { m_treeController->contentChanged(); });
     // Other parts of the program ask for a node (the import for the recent imports) or a document.
@@ -133,6 +146,12 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         emit rowsShown(m_documents->rowCount());
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateRightPane(); });
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = makeListMenu(this);
+        menu->exec(m_table->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
 
     auto* filterBar = new QWidget;
     auto* filterRow = new QHBoxLayout(filterBar);
@@ -166,8 +185,28 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_rightPane->addWidget(m_detail);
     m_rightPane->addWidget(m_dashboard);
 
+    // Below the source list: the switch of archived contacts, categories and tags.
+    auto* sourceColumn = new QWidget;
+    auto* sourceLayout = new QVBoxLayout(sourceColumn);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    sourceLayout->setSpacing(2);
+    sourceLayout->addWidget(m_tree);
+    m_archivedButton = new QToolButton;
+    m_archivedButton->setCheckable(true);
+    m_archivedButton->setAutoRaise(true);
+    m_archivedButton->setText(lc(QStringLiteral("tree.hideArchived")));
+    m_archivedButton->setToolTip(lc(QStringLiteral("tree.hideArchived.tip")));
+    sourceLayout->addWidget(m_archivedButton, 0, Qt::AlignLeft);
+    connect(m_archivedButton, &QToolButton::clicked, this, [this] {
+        TreeCommands commands(m_context.get());
+        commands.toggleArchiveVisibility();
+        m_archivedButton->setChecked(commands.showArchived());
+    });
+    connect(m_controller, &MainViewController::treeApplied, this,
+            [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
+
     auto* splitter = new QSplitter;
-    splitter->addWidget(m_tree);
+    splitter->addWidget(sourceColumn);
     splitter->addWidget(middle);
     splitter->addWidget(m_rightPane);
     splitter->setStretchFactor(0, 0);
@@ -245,6 +284,100 @@ void LibraryWindow::setDetailPane(QWidget* pane, DetailShower show)
     m_showDetail = std::move(show);
     m_rightPane->insertWidget(1, m_detail);
     updateRightPane();
+}
+
+QMenu* LibraryWindow::makeTreeMenu(const QString& uid, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    TreeCommands commands(m_context.get());
+    // Only contact, category and tag rows stand for a record; the smart rows' uids are no records.
+    const QYTreeObjectPtr node = nodeForUID(m_treeModel->roots(), uid);
+    const bool hasEntity = node && !node->entityUid().isEmpty() && commands.hasRecord(node->entityUid());
+    for (const TreeCommands::MenuItem& item :
+         TreeCommands::menuFor(uid, hasEntity, hasEntity && commands.isArchived(node->entityUid()))) {
+        QAction* action = menu->addAction(lc(item.titleKey));
+        action->setEnabled(commands.isEnabled(item.action));
+        if (item.action == TreeCommands::Action::ResetRecentList
+            || item.action == TreeCommands::Action::ResetRecentList24h) {
+            action->setCheckable(true);
+            action->setChecked(commands.isChecked(item.action));
+        }
+        connect(action, &QAction::triggered, this, [this, a = item.action, uid] { runTreeCommand(a, uid); });
+    }
+    return menu;
+}
+
+void LibraryWindow::runTreeCommand(TreeCommands::Action action, const QString& uid)
+{
+    using Action = TreeCommands::Action;
+    TreeCommands commands(m_context.get());
+    switch (action) {
+    case Action::EmptyTrash: emptyTrash(); return;
+    case Action::AddContact:
+    case Action::AddCategory:
+    case Action::AddTag: {
+        if (!commands.isEnabled(action))
+            return;
+        MuraLogger::debug(QStringLiteral("#tree add contact"));
+        const QString made = commands.addRecord(action);
+        // The new row is selected and its title edited as soon as the tree has it.
+        if (!made.isEmpty()) {
+            m_treeController->setNextActivateEditing(true);
+            m_treeController->setNextUIDToBeSelected(made);
+        }
+        return;
+    }
+    case Action::ResetRecentList:
+    case Action::ResetRecentList24h:
+        if (action == Action::ResetRecentList)
+            commands.resetRecentList(QDateTime::currentDateTimeUtc());
+        else
+            commands.resetRecentList24h();
+        NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldOpenTreeItem, QStringLiteral("filter/recent"));
+        NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateView);
+        return;
+    case Action::ToggleArchive: commands.toggleArchive(uid); return;
+    case Action::Rename: {
+        const QModelIndex index = m_treeModel->indexOfUid(uid);
+        if (index.isValid() && (m_treeModel->flags(index) & Qt::ItemIsEditable))
+            m_tree->edit(index);
+        return;
+    }
+    case Action::Delete:
+        if (!commands.hasRecord(uid))
+            return;
+        if (confirm(lc(QStringLiteral("Are you sure you want to delete \"%@\"?"))
+                        .replace(QStringLiteral("%@"), commands.recordTitle(uid)),
+                    QString()))
+            commands.deleteRecord(uid);
+        return;
+    }
+}
+
+bool LibraryWindow::confirm(const QString& message, const QString& informative) const
+{
+    if (m_confirm)
+        return m_confirm(message, informative);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::NoButton,
+                    const_cast<LibraryWindow*>(this));
+    box.setInformativeText(informative);
+    QPushButton* yes = box.addButton(lc(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
+    box.addButton(lc(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void LibraryWindow::emptyTrash()
+{
+    if (!m_context)
+        return;
+    QStringList uids;
+    for (ManagedObject* record : m_context->zqFetch(QStringLiteral("DocumentSchema"), QYTreeFactory::archivedFilter()))
+        uids.append(record->value(QStringLiteral("uid")).toString());
+    if (uids.isEmpty())
+        return;
+    if (confirm(lc(QStringLiteral("trash.alertTitle")), lc(QStringLiteral("trash.alertMessage"))))
+        DocumentCommands(m_context.get()).deletePermanently(uids);
 }
 
 void LibraryWindow::searchEdited(const QString& text)
@@ -419,4 +552,106 @@ int LibraryWindow::trashSelected()
 int LibraryWindow::restoreSelected()
 {
     return DocumentCommands(m_context.get()).restore(selectedUids());
+}
+
+int LibraryWindow::confirmSelected(bool paid, bool fromContextMenu)
+{
+    const QStringList uids = selectedUids();
+    forceEndEditing(this);
+    const int confirmed = DocumentCommands(m_context.get()).confirm(uids, paid);
+    if (confirmed <= 0 || fromContextMenu)
+        return confirmed;
+    // On to the next document to review, as the list stood.
+    QVector<bool> rows(m_documents->rowCount());
+    int last = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString uid = m_documents->uidAt(i);
+        rows[i] = uids.contains(uid) || m_documents->rowAt(i)->value(QStringLiteral("confirmed")).toBool();
+        if (uids.contains(uid))
+            last = i;
+    }
+    const int next = DocumentCommands::nextToReview(rows, last);
+    if (next >= 0) {
+        m_pendingDocument = m_documents->uidAt(next);
+        m_pendingRetried = true; // the next document is one of this list
+        m_table->clearSelection();
+    }
+    return confirmed;
+}
+
+QMenu* LibraryWindow::makeListMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QStringList uids = selectedUids();
+    DocumentCommands commands(m_context.get());
+    const DocumentCommands::Validation v = commands.validate(uids);
+    const auto add = [&](const char* key, bool enabled, std::function<void()> run) {
+        QAction* action = menu->addAction(lc(QString::fromLatin1(key)));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, std::move(run));
+    };
+    const auto change = [this, uids](auto command) {
+        return [this, uids, command] {
+            DocumentCommands commands(m_context.get());
+            command(commands, uids);
+        };
+    };
+    add("list.confirm", v.confirm, [this] { confirmSelected(false, true); });
+    if (v.showConfirmAndPaid)
+        add("list.confirmAndPaid", v.confirmAndPaid, [this] { confirmSelected(true, true); });
+    add("list.unconfirm", v.unconfirm, change([](DocumentCommands& c, const QStringList& u) { c.unconfirm(u); }));
+    menu->addSeparator();
+    add("list.paid", v.paid, change([](DocumentCommands& c, const QStringList& u) { c.markPaid(u); }));
+    add("list.paidToday", v.paid,
+        change([](DocumentCommands& c, const QStringList& u) { c.markPaid(u, QDateTime::currentDateTime()); }));
+    add("list.credit", true, change([](DocumentCommands& c, const QStringList& u) { c.setCredit(u, true); }));
+    add("list.debit", true, change([](DocumentCommands& c, const QStringList& u) { c.setCredit(u, false); }));
+    add("list.document", true, change([](DocumentCommands& c, const QStringList& u) { c.setDocument(u); }));
+    add("list.flag", v.clone, change([](DocumentCommands& c, const QStringList& u) { c.toggleStar(u); }));
+    menu->addSeparator();
+    add("list.duplicate", v.clone, [this, uids] {
+        const QStringList made = DocumentCommands(m_context.get()).clone(uids);
+        if (!made.isEmpty())
+            selectDocument(made.last());
+    });
+    if (v.trash)
+        add("list.trash", true, [this] { trashSelected(); });
+    if (v.restore)
+        add("list.restore", true, [this] { restoreSelected(); });
+    if (v.deletePermanently)
+        add("list.deletePermanently", true, [this] { deleteSelectedPermanently(); });
+    menu->addSeparator();
+    add("list.newEntry", bool(m_context), [this] { newEntry(); });
+    return menu;
+}
+
+void LibraryWindow::deleteSelectedPermanently()
+{
+    // Only documents in the trash are deleted for good; the question names how many.
+    const QStringList uids = selectedUids();
+    DocumentCommands commands(m_context.get());
+    const int count = commands.validate(uids).archivedCount;
+    if (count == 0)
+        return;
+    if (confirm(lc(QStringLiteral("trash.alertTitle")),
+                lc(QStringLiteral("trash.alertMessage.count")).replace(QStringLiteral("%@"), QString::number(count))))
+        commands.deletePermanently(uids);
+}
+
+void LibraryWindow::newEntry()
+{
+    using Node = DocumentCommands::Node;
+    Node node = Node::Other;
+    if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Category)
+        node = Node::Category;
+    else if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Contact)
+        node = Node::Contact;
+    else if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Tag)
+        node = Node::Tag;
+    // In a tag's node the new document is tagged only while Alt or Shift is held.
+    const bool tagged = QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ShiftModifier);
+    const QString uid =
+        DocumentCommands(m_context.get()).newEntry(node, m_shownNode ? m_shownNode->entityUid() : QString(), tagged);
+    if (!uid.isEmpty())
+        selectDocument(uid);
 }

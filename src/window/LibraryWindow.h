@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/FilterMenus.h"
+#include "window/TreeCommands.h"
 
 #include "kit/QYWindow.h"
 
@@ -21,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
+class QToolButton;
 class QTreeView;
 class QYTabrinoLibrary;
 class SourceTreeModel;
@@ -58,6 +60,11 @@ public:
     // Moves the selected documents to the trash, or back out of it.
     int trashSelected();
     int restoreSelected();
+    // Confirms the selected documents; from a menu of the program (not the list's context menu)
+    // the next document to review is selected afterwards.
+    int confirmSelected(bool paid, bool fromContextMenu);
+    // The context menu of the list over the selected documents.
+    QMenu* makeListMenu(QWidget* parent);
 
     QTreeView* sourceList() const { return m_tree; }
     QYTreeController* treeController() const { return m_treeController; }
@@ -71,6 +78,15 @@ public:
     // Puts the focus into the search field (for the program's menu).
     QAction* findAction() const { return m_findAction; }
 
+    // The context menu of a source-list row (empty for rows without commands); its actions run
+    // the commands on that row.
+    QMenu* makeTreeMenu(const QString& uid, QWidget* parent);
+    void runTreeCommand(TreeCommands::Action action, const QString& uid);
+    // Answers the questions of commands that destroy something (a dialog unless set).
+    using Confirmation = std::function<bool(const QString& message, const QString& informative)>;
+    void setConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
+    QToolButton* archivedButton() const { return m_archivedButton; }
+
 signals:
     // The rows of the shown node (and search and filter) are in the list.
     void rowsShown(int count);
@@ -82,6 +98,10 @@ private:
     QStringList selectedUids() const;
 
     void searchEdited(const QString& text);
+    bool confirm(const QString& message, const QString& informative) const;
+    void emptyTrash();
+    void deleteSelectedPermanently();
+    void newEntry();
     void selectPendingDocument();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;
@@ -95,6 +115,8 @@ private:
     QTableView* m_table;
     QLineEdit* m_search;
     QAction* m_findAction = nullptr;
+    QToolButton* m_archivedButton = nullptr;
+    Confirmation m_confirm;
     QStackedWidget* m_rightPane;
     QStackedWidget* m_content;
     PlaceholderPane* m_placeholder;

@@ -1,11 +1,13 @@
 #include "window/MainViewController.h"
 
+#include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/UserDefaults.h"
 #include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
 #include "window/SourceTreeModel.h"
+#include "window/TreeCommands.h"
 #include "window/TreeInputReader.h"
 
 #include <QCoreApplication>
@@ -72,6 +74,11 @@ void MainViewController::start()
         m_context->addObserver(ContextEvent::DidSave, [later](ManagedObjectContext&, const ChangeSet&) { later(); });
     m_viewObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateView, nullptr,
                                                                      [later](const Notification&) { later(); });
+    m_titleObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_updateTreeNodeTitle, nullptr,
+                                                                      [self](const Notification& notification) {
+                                                                          if (self)
+                                                                              self->renameRecordOfNode(notification);
+                                                                      });
     m_timer.start();
     updateContent(true);
 }
@@ -87,6 +94,30 @@ void MainViewController::stop()
     m_timer.stop();
     m_context->removeObserver(m_saveObserver);
     NotificationCenter::defaultCenter().removeObserver(m_viewObserver);
+    NotificationCenter::defaultCenter().removeObserver(m_titleObserver);
+}
+
+void MainViewController::renameRecordOfNode(const Notification& notification)
+{
+    // Only nodes of this controller's tree are renamed here.
+    const auto* node = static_cast<const QYTreeObject*>(notification.object);
+    if (!node) {
+        MuraLogger::warning(QStringLiteral("Invalid notification object for handleUpdateTreeNodeTitle"));
+        return;
+    }
+    if (!nodeForObject(m_model->roots(), node))
+        return;
+    if (!m_context) {
+        MuraLogger::warning(QStringLiteral("No moc in library for handleUpdateTreeNodeTitle"));
+        return;
+    }
+    const QString uid = node->entityUid().isEmpty() ? node->uid() : node->entityUid();
+    if (uid.isEmpty() || node->title().isEmpty()) {
+        MuraLogger::warning(QStringLiteral("Tree object missing uid or title"));
+        return;
+    }
+    // Nodes without a record (smart filters, groups) change nothing.
+    TreeCommands(m_context.get()).rename(uid, node->title());
 }
 
 void MainViewController::updateContent(bool force)

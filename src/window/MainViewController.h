@@ -12,6 +12,7 @@
 #include <memory>
 
 class ManagedObjectContext;
+struct Notification;
 class SourceTreeModel;
 
 // Keeps the source list of one library current: rebuilds the tree off the main thread after every
@@ -56,6 +57,9 @@ private:
     bool m_observing = false;
     int m_treesApplied = 0;
     int m_badgePasses = 0;
+    void renameRecordOfNode(const Notification& notification);
+
     int m_saveObserver = 0;
     int m_viewObserver = 0;
+    int m_titleObserver = 0;
 };

@@ -120,3 +120,16 @@ Qt::ItemFlags SourceTreeModel::flags(const QModelIndex& index) const
         f |= Qt::ItemIsEditable;
     return f;
 }
+
+bool SourceTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const QYTreeObjectPtr node = nodeAt(index);
+    if (role != Qt::EditRole || !node || node->editable() != true)
+        return false;
+    const QString title = value.toString().trimmed();
+    if (title.isEmpty())
+        return false;
+    node->setTitle(title);
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}

@@ -33,6 +33,9 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A title edited in place renames the node, which the main view controller passes on to the
+    // record behind it.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     const QList<QYTreeObjectPtr>& childrenOf(const QModelIndex& parent) const;

@@ -1,16 +1,16 @@
 #include "window/TreeInputReader.h"
 
+#include "model/LocalSchema.h"
 #include "model/SettingsSchema.h"
+#include "model/SyncServices.h"
 #include "store/ManagedObjectContext.h"
+#include "window/TreeCommands.h"
 
 namespace {
 
 bool flag(const ManagedObject* settings, const char* key, bool fallback)
 {
-    if (!settings)
-        return fallback;
-    const QVariant v = settings->value(QString::fromLatin1(key));
-    return v.isValid() && !v.isNull() ? v.toBool() : fallback;
+    return TreeCommands::settingFlag(settings, key, fallback);
 }
 
 QList<QYTreeFactory::Record> records(ManagedObjectContext& context, const QString& entity, bool showArchived)
@@ -40,7 +40,9 @@ QYTreeFactory::TreeInput readTreeInput(ManagedObjectContext& context, const QDat
     input.showContact = flag(settings, "sShowContact", true);
     input.showCategory = flag(settings, "sShowCategory", true);
     input.showTag = flag(settings, "sShowTag", true);
-    const bool showArchived = false; // the per-device lShowArchived: archived records listed, dimmed
+    // The per-device switch: on leaves archived records out, off lists them dimmed.
+    const bool showArchived =
+        flag(BaseSchema::zqGetRecordForce<LocalSchema>(&context, currentDeviceId()), "lShowArchived", false);
     if (const auto* s = dynamic_cast<const SettingsSchema*>(settings)) {
         input.journal.grouping = s->zqJournal();
         input.journal.financialYearDay = s->zqFinancialYearDay();

@@ -6,6 +6,8 @@
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "model/ContactSchema.h"
+#include "model/SettingsSchema.h"
 
 #include "../library/LibraryFixture.h"
 
@@ -13,10 +15,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -215,6 +220,138 @@ TEST_F(LibraryWindowTest, SelectionAndExpansionAreKeptAcrossStarts)
     EXPECT_EQ(again.documents()->rowCount(), 1);
     EXPECT_FALSE(expanded(again, "journal"));
     EXPECT_TRUE(expanded(again, "tags"));
+}
+
+namespace {
+
+// The items of a menu as "title (off) (on)" lines joined by "|".
+QString menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)"))
+                     + (action->isChecked() ? QStringLiteral(" (on)") : QString()));
+    delete menu;
+    return texts.join(u'|');
+}
+
+} // namespace
+
+TEST_F(LibraryWindowTest, SourceListCommandsChangeTheRecordsBehindTheRows)
+{
+    generate(5);
+    LibraryWindow window(library->moc(), kNames);
+    QStringList asked;
+    bool answer = false;
+    window.setConfirmation([&](const QString& message, const QString&) {
+        asked.append(message);
+        return answer;
+    });
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    const auto treeChanged = [&](const std::function<bool()>& condition) {
+        return testsupport::pumpUntil([&] { return !window.controller()->isBuilding() && condition(); }, 20000);
+    };
+    const auto record = [&](const QString& uid) {
+        return BaseSchema::zqGetRecord<BaseSchema>(library->moc().get(), uid);
+    };
+
+    // A new contact: its row is selected and its title edited once the tree has it; the edited
+    // title renames the record.
+    EXPECT_EQ(menuTexts(window.makeTreeMenu(QStringLiteral("contacts"), &window)), QStringLiteral("New Contact"));
+    window.runTreeCommand(TreeCommands::Action::AddContact, QStringLiteral("contacts"));
+    ASSERT_TRUE(treeChanged(
+        [&] { return window.tree()->rowCount(window.tree()->indexOfUid(QStringLiteral("contacts"))) == 7; }));
+    const QString made = window.selectedNodeUid();
+    ASSERT_TRUE(record(made));
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return window.sourceList()->viewport()->findChild<QLineEdit*>(); }, 20000));
+    ASSERT_TRUE(window.tree()->setData(window.tree()->indexOfUid(made), QStringLiteral("Zeta Imports")));
+    EXPECT_EQ(record(made)->value(QStringLiteral("title")).toString(), QStringLiteral("Zeta Imports"));
+
+    // Archive from the row's menu: the row is dimmed and offers Unarchive; with the switch on,
+    // archived records leave the tree.
+    EXPECT_EQ(menuTexts(window.makeTreeMenu(made, &window)), QStringLiteral("Archive|Rename|Delete"));
+    window.runTreeCommand(TreeCommands::Action::ToggleArchive, made);
+    ASSERT_TRUE(treeChanged(
+        [&] { return window.tree()->data(window.tree()->indexOfUid(made), SourceTreeModel::DimmedRole).toBool(); }));
+    EXPECT_EQ(menuTexts(window.makeTreeMenu(made, &window)), QStringLiteral("Unarchive|Rename|Delete"));
+    window.archivedButton()->click();
+    EXPECT_TRUE(window.archivedButton()->isChecked());
+    ASSERT_TRUE(treeChanged([&] { return !window.tree()->indexOfUid(made).isValid(); }));
+    window.archivedButton()->click();
+    ASSERT_TRUE(treeChanged([&] { return window.tree()->indexOfUid(made).isValid(); }));
+    window.runTreeCommand(TreeCommands::Action::ToggleArchive, made);
+    EXPECT_FALSE(record(made)->zqIsArchived());
+
+    // Deleting asks with the record's title; "Cancel" keeps it.
+    window.runTreeCommand(TreeCommands::Action::Delete, made);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Are you sure you want to delete \"Zeta Imports\"?")});
+    EXPECT_TRUE(record(made));
+    answer = true;
+    window.runTreeCommand(TreeCommands::Action::Delete, made);
+    EXPECT_FALSE(record(made));
+    ASSERT_TRUE(treeChanged([&] { return !window.tree()->indexOfUid(made).isValid(); }));
+
+    // The recent imports' two modes, checked by the reset moment; a library without tags offers no
+    // new tag.
+    EXPECT_EQ(menuTexts(window.makeTreeMenu(QStringLiteral("filter/recent"), &window)),
+              QStringLiteral("Reset List|Last 24h group (on)"));
+    window.runTreeCommand(TreeCommands::Action::ResetRecentList, QStringLiteral("filter/recent"));
+    EXPECT_NE(SettingsSchema::zqSingleton(library->moc().get())->value(QStringLiteral("sImportDateRecent")).toDouble(),
+              0);
+    EXPECT_EQ(menuTexts(window.makeTreeMenu(QStringLiteral("filter/recent"), &window)),
+              QStringLiteral("Reset List (on)|Last 24h group"));
+    ASSERT_TRUE(treeChanged([&] { return window.selectedNodeUid() == QStringLiteral("filter/recent"); }));
+    SettingsSchema::zqSingleton(library->moc().get())->setValue(QStringLiteral("sShowTag"), false);
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    EXPECT_EQ(menuTexts(window.makeTreeMenu(QStringLiteral("tags/unassigned"), &window)),
+              QStringLiteral("New Tag (off)"));
+    EXPECT_TRUE(menuTexts(window.makeTreeMenu(QStringLiteral("all"), &window)).isEmpty());
+}
+
+TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentToReview)
+{
+    generate(12); // 0, 3, 6 and 9 are not confirmed
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    const auto confirmed = [&](int row) {
+        return window.documents()->rowAt(row)->value(QStringLiteral("confirmed")).toBool();
+    };
+    int first = -1, second = -1;
+    for (int row = 0; row < window.documents()->rowCount() && second < 0; ++row)
+        if (!confirmed(row))
+            (first < 0 ? first : second) = row;
+    ASSERT_GE(second, 0);
+    const QString next = window.documents()->uidAt(second);
+
+    // The list's context menu offers what the chosen document allows; confirming there keeps the
+    // selection.
+    window.documentList()->selectRow(first);
+    const QString menu = menuTexts(window.makeListMenu(&window));
+    EXPECT_TRUE(menu.startsWith(QStringLiteral("list.confirm|"))) << menu.toStdString();
+    EXPECT_TRUE(menu.contains(QStringLiteral("|list.unconfirm (off)|"))) << menu.toStdString();
+    EXPECT_TRUE(menu.contains(QStringLiteral("|list.trash|"))) << menu.toStdString();
+    EXPECT_FALSE(menu.contains(QStringLiteral("list.restore"))) << menu.toStdString();
+    const QString chosen = window.documents()->uidAt(first);
+    EXPECT_EQ(window.confirmSelected(false, false), 1);
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+            return rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
+        },
+        20000));
+    EXPECT_TRUE(document(*library, chosen)->value(QStringLiteral("confirmed")).toBool());
+
+    window.confirmSelected(false, true);
+    ASSERT_TRUE(settled(window));
+    const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(window.documents()->uidAt(rows.first().row()), next);
 }
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
