@@ -76,6 +76,10 @@ DocumentRowDelegate* DocumentRowDelegate::install(LibraryWindow* window)
     };
     context.now = [] { return QDateTime::currentDateTimeUtc(); };
     context.row = [window](int row) { return window->documents()->rowAt(row); };
+    context.currency = [] {
+        const auto library = QYTabrinoLibrary::currentLibraryQuietly();
+        return library ? library->currency() : QString();
+    };
     auto* delegate = new DocumentRowDelegate(std::move(context), window->documentList());
     QTableView* table = window->documentList();
     table->setItemDelegateForColumn(DocumentListModel::TitleColumn, delegate);
@@ -151,7 +155,10 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QStyle* style = option.widget ? option.widget->style() : nullptr;
     if (style)
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
-    QStyledItemDelegate::paint(painter, text, index);
+    if (m_cellMode)
+        paintCell(painter, option, index, option.rect.left() + indent);
+    else
+        QStyledItemDelegate::paint(painter, text, index);
 
     const int left = option.rect.left() + (iconColumnWidth - iconSize) / 2;
     const auto square = [&](int slot) {
@@ -176,6 +183,46 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             Qt::AlignVCenter | Qt::AlignLeft, days);
         painter->restore();
     }
+}
+
+void DocumentRowDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    int left) const
+{
+    const QString title = index.sibling(index.row(), DocumentListModel::TitleColumn).data().toString();
+    const QString contact = index.sibling(index.row(), DocumentListModel::ContactColumn).data().toString();
+    const QString date = index.sibling(index.row(), DocumentListModel::DateColumn).data().toString();
+    const QString amount = index.sibling(index.row(), DocumentListModel::AmountColumn).data().toString();
+    const DocumentRow* row = m_context.row ? m_context.row(index.row()) : nullptr;
+    const QString currency = row ? row->text("currencyCode") : QString();
+    const bool defaultCurrency = currency.isEmpty() || !m_context.currency || currency == m_context.currency();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor secondary = selected ? text : option.palette.color(QPalette::PlaceholderText);
+    const QRect r = option.rect;
+    const int width = providerWidth(r.right() + 1 - left, defaultCurrency);
+    const int half = r.height() / 2;
+
+    painter->save();
+    QFont first = option.font;
+    first.setBold(true);
+    painter->setFont(first);
+    painter->setPen(text);
+    const QFontMetrics firstMetrics(first);
+    painter->drawText(QRect(left, r.top() + 1, width, half), Qt::AlignLeft | Qt::AlignBottom,
+                      firstMetrics.elidedText(contact.isEmpty() ? title : contact, Qt::ElideRight, width));
+    QFont second = option.font;
+    second.setPointSizeF(second.pointSizeF() * 0.9);
+    painter->setFont(second);
+    painter->setPen(secondary);
+    const QFontMetrics secondMetrics(second);
+    const QString below = contact.isEmpty() ? date : title + QStringLiteral("  ·  ") + date;
+    painter->drawText(QRect(left, r.top() + half, width, half - 1), Qt::AlignLeft | Qt::AlignTop,
+                      secondMetrics.elidedText(below, Qt::ElideRight, width));
+    painter->setFont(option.font);
+    painter->setPen(text);
+    painter->drawText(QRect(left, r.top(), r.right() - left - 6, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                      amount);
+    painter->restore();
 }
 
 QSize DocumentRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -23,6 +23,7 @@ public:
         std::function<bool()> showPayment; // the library's sShowPayment
         std::function<QDateTime()> now;    // for the due days
         std::function<const DocumentRow*(int row)> row;
+        std::function<QString()> currency; // the library's default currency
     };
 
     static constexpr int iconColumnWidth = 18;
@@ -38,6 +39,14 @@ public:
     static DocumentRowDelegate* install(LibraryWindow* window);
 
     StatusIcons iconsAt(int row) const;
+
+    // The list with cells: one column whose cell shows the contact (or the title) over the title
+    // and date, and the amount at the right; off, the cell shows its column's text only.
+    void setCellMode(bool on) { m_cellMode = on; }
+    bool cellMode() const { return m_cellMode; }
+    // The width of the contact text in a cell: room for one amount beside it, or for two (the own
+    // and the converted one) when the document is in another currency.
+    static int providerWidth(int cellWidth, bool defaultCurrency) { return cellWidth - (defaultCurrency ? 40 : 140); }
     // The top of an icon at a slot (StatusIcons::upper, single, lower) in a row of that height: the
     // slots are measured from the row's bottom, centred on the single slot.
     static int iconTop(int slot, int height);
@@ -52,5 +61,8 @@ public:
     static void paintIcon(QPainter* painter, const QString& name, const QRectF& square, const QPalette& palette);
 
 private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int left) const;
+
     Context m_context;
+    bool m_cellMode = false;
 };

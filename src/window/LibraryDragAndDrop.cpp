@@ -140,7 +140,7 @@ bool LibraryDragAndDrop::handleSourceListDrag(QDropEvent* event, bool drop)
     case DropTargets::Result::nothingChanged: event->ignore(); break;
     case DropTargets::Result::saveFailed:
         event->ignore();
-        m_report(lc(QStringLiteral("The documents could not be changed, because the library could not be saved.")));
+        m_report(lc(QStringLiteral("The change could not be saved.")));
         break;
     }
     return true;

@@ -10,7 +10,7 @@
 #include "window/ClipboardCommands.h"
 #include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
-#include "window/DocumentRowDelegate.h"
+#include "window/DocumentViewMode.h"
 #include "window/LibraryDragAndDrop.h"
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
@@ -232,7 +232,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     setCentralWidget(m_content);
     resize(1100, 680);
     rebuildFilters(QYTreeObject::Kind::Plain);
-    DocumentRowDelegate::install(this);
+    DocumentViewMode::install(this);
     new LibraryDragAndDrop(this);
     new ClipboardCommands(this);
     new SettingsPopoverHost(this);

@@ -12,6 +12,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Identifiers.h"
 #include "foundation/JsonWriter.h"
+#include "foundation/MuraLogger.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -23,13 +24,35 @@ struct Payloads
     QByteArray r1, r2, r3;
 };
 
+// A receiving library takes a record's file only from data inside the record, never from a path
+// the record names; so the files travel with the records, up to this many bytes in one payload.
+constexpr qint64 kMaxEmbeddedFileBytes = 32LL * 1024 * 1024;
+
+QVariantMap withFileData(const DocumentSchema& doc, qint64& budget)
+{
+    QVariantMap object = doc.toJSONObject();
+    QVariantMap asset = object.value(QStringLiteral("asset")).toMap();
+    if (asset.isEmpty())
+        return object;
+    const std::optional<QByteArray> data = doc.zqAssetData();
+    if (!data || data->isEmpty() || data->size() > budget) {
+        MuraLogger::info(QStringLiteral("#paste record %1 travels without its file").arg(doc.uid()));
+        return object;
+    }
+    budget -= data->size();
+    asset.insert(QStringLiteral("data"), QString::fromLatin1(data->toBase64()));
+    object.insert(QStringLiteral("asset"), asset);
+    return object;
+}
+
 Payloads payloadsFor(const QList<const DocumentSchema*>& items, const QString& libraryUid)
 {
     QVariantList first, second, third;
+    qint64 budget = kMaxEmbeddedFileBytes;
     for (const DocumentSchema* doc : items) {
         first.append(PasteboardRecords::pasteboardRecord(*doc));
         second.append(PasteboardRecords::pasteboardRecord2(*doc));
-        third.append(doc->toJSONObject());
+        third.append(withFileData(*doc, budget));
     }
     const QString name = zqAppName();
     const QString version = zqAppVersion();

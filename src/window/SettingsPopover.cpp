@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -143,6 +144,16 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
     connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
     auto* confirmKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(confirmKey, &QShortcut::activated, this, &QWidget::close);
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancelKey, &QShortcut::activated, this, &QWidget::close);
+}
+
+void SettingsPopover::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 bool SettingsPopover::eventFilter(QObject* watched, QEvent* event)

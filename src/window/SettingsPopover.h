@@ -51,6 +51,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A thin frame: the popover stands over the window without one of its own.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     SettingsPopover(ManagedObjectContext& context, const QString& uid, bool contact, Confirm confirm,

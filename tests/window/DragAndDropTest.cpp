@@ -17,6 +17,7 @@
 #include "model/TagSchema.h"
 
 #include "foundation/AppInfo.h"
+#include "foundation/Identifiers.h"
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
 
@@ -184,6 +185,25 @@ TEST_F(DragAndDropTest, CopyWritesRecordsAndFileCopies)
         EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral(".pdf")));
         EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
     }
+
+    // The records carry their files: pasted into another library (here: records of another library
+    // with new uids), the documents arrive with their PDFs.
+    QVariantList items = third.value(QStringLiteral("items")).toList();
+    for (QVariant& item : items) {
+        QVariantMap map = item.toMap();
+        map.insert(QStringLiteral("id"), zqUUID());
+        item = map;
+    }
+    auto other = std::make_unique<QMimeData>();
+    other->setData(PasteboardTypes::own3, jsonData(QVariantMap{{QStringLiteral("id"), QStringLiteral("other-library")},
+                                                               {QStringLiteral("items"), items}}));
+    ASSERT_TRUE(PasteboardHelper::shared().read(other.get(), *library));
+    waitForQueue();
+    QList<QByteArray> files;
+    for (DocumentSchema* d : documents(*library))
+        files.append(d->zqAssetData().value_or(QByteArray()));
+    EXPECT_EQ(files.count(QByteArray(textPDF("Alpha"))), 2);
+    EXPECT_EQ(files.count(QByteArray(textPDF("Beta"))), 2);
 
     // Nothing chosen: nothing copied.
     window->documentList()->clearSelection();

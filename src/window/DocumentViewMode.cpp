@@ -1,0 +1,88 @@
+#include "window/DocumentViewMode.h"
+
+#include "window/DocumentListModel.h"
+#include "window/DocumentRowDelegate.h"
+#include "window/DocumentTableHeader.h"
+#include "window/LibraryWindow.h"
+
+#include "library/QYTabrinoLibrary.h"
+
+#include "foundation/Localization.h"
+#include "foundation/UserDefaults.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+
+const QString kViewMode = QStringLiteral("ViewMode");
+
+} // namespace
+
+DocumentViewMode::Mode DocumentViewMode::stored()
+{
+    return UserDefaults::standard().value(kViewMode).toInt() == Table ? Table : List;
+}
+
+void DocumentViewMode::store(Mode mode)
+{
+    UserDefaults::standard().setValue(kViewMode, int(mode));
+    UserDefaults::standard().synchronize();
+}
+
+QString DocumentViewMode::format(const char* key, const QString& currency)
+{
+    QString text = lc(QString::fromLatin1(key));
+    return text.replace(QStringLiteral("%@"), currency);
+}
+
+DocumentViewMode* DocumentViewMode::install(LibraryWindow* window)
+{
+    DocumentRowDelegate* rows = DocumentRowDelegate::install(window);
+    return new DocumentViewMode(window, rows, [] {
+        const auto library = QYTabrinoLibrary::currentLibraryQuietly();
+        return library ? library->currency() : QString();
+    });
+}
+
+DocumentViewMode::DocumentViewMode(LibraryWindow* window, DocumentRowDelegate* rows, std::function<QString()> currency)
+    : QObject(window), m_window(window), m_rows(rows), m_currency(std::move(currency)), m_mode(stored())
+{
+    QTableView* table = window->documentList();
+    auto* header = new DocumentTableHeader(m_currency, table);
+    table->setHorizontalHeader(header);
+    header->setSectionResizeMode(DocumentListModel::TitleColumn, QHeaderView::Stretch);
+    // Sorting by the new header, starting from the node's own order.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    if (table->isSortingEnabled()) {
+        table->setSortingEnabled(false);
+        table->setSortingEnabled(true);
+    }
+    apply();
+}
+
+void DocumentViewMode::setMode(Mode mode)
+{
+    store(mode);
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    apply();
+}
+
+void DocumentViewMode::apply()
+{
+    QTableView* table = m_window->documentList();
+    const bool cells = m_mode == List;
+    m_rows->setCellMode(cells);
+    table->horizontalHeader()->setVisible(!cells);
+    for (int column = 1; column < DocumentListModel::ColumnCount; ++column)
+        table->setColumnHidden(column, cells);
+    if (!cells) {
+        QHeaderView* header = table->horizontalHeader();
+        header->resizeSection(DocumentListModel::AmountColumn,
+                              std::max(header->sectionSize(DocumentListModel::AmountColumn),
+                                       header->sectionSizeHint(DocumentListModel::AmountColumn)));
+    }
+    table->viewport()->update();
+}

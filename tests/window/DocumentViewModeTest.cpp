@@ -1,0 +1,121 @@
+#include "window/DocumentViewMode.h"
+#include "window/DocumentListModel.h"
+#include "window/DocumentRowDelegate.h"
+#include "window/DocumentTableHeader.h"
+#include "window/LibraryWindow.h"
+#include "window/MainViewController.h"
+
+#include "../library/LibraryFixture.h"
+
+#include "foundation/Decimal.h"
+#include "foundation/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableView>
+
+namespace {
+
+class DocumentViewModeTest : public librarytest::LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        library = open(computerA);
+        ASSERT_TRUE(library);
+        UserDefaults::standard().removeObject(QStringLiteral("ViewMode"));
+    }
+    void TearDown() override
+    {
+        UserDefaults::standard().removeObject(QStringLiteral("ViewMode"));
+        if (library)
+            library->close();
+        LibraryFixture::TearDown();
+    }
+    QYTabrinoLibraryPtr library;
+};
+
+} // namespace
+
+// The table's amount titles name the currency, in the wording of their formats.
+TEST(DocumentViewModeTitles, NameTheCurrency)
+{
+    EXPECT_EQ(DocumentViewMode::amountTitle(QStringLiteral("EUR")), QStringLiteral("Amount in EUR"));
+    EXPECT_EQ(DocumentViewMode::taxTitle(QStringLiteral("EUR")), QStringLiteral("Tax in EUR"));
+    EXPECT_EQ(DocumentViewMode::netTitle(QStringLiteral("CHF")), QStringLiteral("Net in CHF"));
+    EXPECT_EQ(DocumentRowDelegate::providerWidth(300, true), 260);
+    EXPECT_EQ(DocumentRowDelegate::providerWidth(300, false), 160);
+}
+
+// The list with cells shows one column without header; the table all columns under a header whose
+// amount column names the library's currency. Switching stores the mode and leaves the stored
+// order of the list alone.
+TEST_F(DocumentViewModeTest, SwitchBetweenListAndTable)
+{
+    for (int i = 0; i < 8; ++i) {
+        DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+        doc->setValue(QStringLiteral("title"), QStringLiteral("Invoice %1").arg(100 + i));
+        doc->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(10 + 7 * i))));
+        doc->setValue(QStringLiteral("currencyCode"), i == 3 ? QStringLiteral("USD") : QStringLiteral("EUR"));
+        doc->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, 1 + i), QTime(12, 0), Qt::UTC));
+        doc->setValue(QStringLiteral("star"), i % 3 == 0);
+        doc->setValue(QStringLiteral("confirmed"), i % 4 != 1);
+        if (BaseSchema* contact = doc->zqAssignByTitle(QStringLiteral("ContactSchema"),
+                                                       i % 2 ? QStringLiteral("Stadtwerke") : QStringLiteral("Acme")))
+            doc->setValue(QStringLiteral("contact"), contact->uid());
+    }
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    UserDefaults::standard().setValue(QStringLiteral("sortByField"), QStringLiteral("gross"));
+    UserDefaults::standard().setValue(QStringLiteral("sortAscending"), true);
+
+    LibraryWindow window(library->moc(), {});
+    window.finishLoading();
+    window.resize(900, 420);
+    window.show();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            return window.controller()->treesApplied() > 0 && !window.documents()->isLoading()
+                   && window.documents()->rowCount() == 8;
+        },
+        30000));
+    auto* mode = window.findChild<DocumentViewMode*>();
+    ASSERT_TRUE(mode);
+    QTableView* table = window.documentList();
+    auto* rows = qobject_cast<DocumentRowDelegate*>(table->itemDelegateForColumn(DocumentListModel::TitleColumn));
+    ASSERT_TRUE(rows);
+
+    EXPECT_EQ(mode->mode(), DocumentViewMode::List);
+    EXPECT_TRUE(rows->cellMode());
+    EXPECT_FALSE(table->horizontalHeader()->isVisible());
+    EXPECT_TRUE(table->isColumnHidden(DocumentListModel::AmountColumn));
+    EXPECT_FALSE(table->isColumnHidden(DocumentListModel::TitleColumn));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    ASSERT_TRUE(table->grab().save(folder + QStringLiteral("/document-list-cells.png")));
+
+    mode->setMode(DocumentViewMode::Table);
+    EXPECT_EQ(DocumentViewMode::stored(), DocumentViewMode::Table);
+    EXPECT_FALSE(rows->cellMode());
+    EXPECT_TRUE(table->horizontalHeader()->isVisible());
+    EXPECT_FALSE(table->isColumnHidden(DocumentListModel::AmountColumn));
+    auto* header = qobject_cast<DocumentTableHeader*>(table->horizontalHeader());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->sectionTitle(DocumentListModel::AmountColumn), QStringLiteral("Amount in EUR"));
+    EXPECT_EQ(header->sectionTitle(DocumentListModel::TitleColumn), QStringLiteral("Title"));
+    // The headers sort the table.
+    table->sortByColumn(DocumentListModel::AmountColumn, Qt::DescendingOrder);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !window.documents()->isLoading(); }, 20000));
+    EXPECT_EQ(window.documents()->rowAt(0)->text("title"), QStringLiteral("Invoice 107"));
+    QApplication::processEvents();
+    ASSERT_TRUE(table->grab().save(folder + QStringLiteral("/document-table.png")));
+
+    mode->setMode(DocumentViewMode::List);
+    EXPECT_EQ(DocumentViewMode::stored(), DocumentViewMode::List);
+    EXPECT_TRUE(table->isColumnHidden(DocumentListModel::AmountColumn));
+    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("sortByField")), QStringLiteral("gross"));
+    EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("sortAscending")), true);
+    UserDefaults::standard().removeObject(QStringLiteral("sortByField"));
+    UserDefaults::standard().removeObject(QStringLiteral("sortAscending"));
+}
