@@ -502,6 +502,63 @@ void BM_BadgeCountsOfTheWholeTree(benchmark::State& state)
     library->close();
 }
 
+// The tag nodes' counts ("%@ IN zqTagsUIDList" for each tag and "zqTagsUIDList.@count == 0" of
+// the live documents) through a private context, against SQLite counting the same with its own
+// JSON functions over the stored tag objects.
+void BM_TagCounts(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    const auto context = library->moc()->zqPrivateMOC();
+    QStringList tags;
+    for (ManagedObject* tag : context->zqFetch(QStringLiteral("TagSchema"), QYTreeFactory::liveFilter()))
+        tags.append(tag->value(QStringLiteral("uid")).toString());
+    const PredicatePtr live = QYTreeFactory::liveFilter();
+    Sqlite db(databasePath(folder));
+    static const QString liveSql = QStringLiteral("d.\"deleted_\" IS NOT 1 AND d.\"archived\" IS NOT 1");
+    static const QString flags =
+        QStringLiteral("json_each(CASE WHEN json_valid(CAST(d.\"tagsJson\" AS TEXT)) THEN CAST(d.\"tagsJson\" AS TEXT)"
+                       " ELSE '{}' END) j");
+    double ours = 0, direct = 0;
+    qint64 tagged = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 n = 0;
+        context->performAndWait([&] {
+            for (const QString& uid : tags)
+                n += context->zqCount(
+                    QStringLiteral("DocumentSchema"),
+                    Predicate::andPredicate({live, Predicate::parse(QStringLiteral("%@ IN zqTagsUIDList"), {uid})}));
+            n += context->zqCount(
+                QStringLiteral("DocumentSchema"),
+                Predicate::andPredicate({live, Predicate::parse(QStringLiteral("zqTagsUIDList.@count == 0"))}));
+        });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        ours += seconds;
+        timer.restart();
+        for (const QString& uid : tags)
+            db.run(QStringLiteral("SELECT count(*) FROM \"DocumentSchema\" d WHERE ") + liveSql
+                       + QStringLiteral(" AND EXISTS (SELECT 1 FROM ") + flags
+                       + QStringLiteral(" WHERE j.key = ?1 AND j.value IN (1, 'true'))"),
+                   {uid});
+        db.run(QStringLiteral("SELECT count(*) FROM \"DocumentSchema\" d WHERE ") + liveSql
+               + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + flags
+               + QStringLiteral(" WHERE j.value IN (1, 'true'))"));
+        direct += timer.nsecsElapsed() / 1e9;
+        tagged = n;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "ours_ms", ours, "sqlite_ms", direct, double(state.iterations()));
+    state.counters["tags"] = double(tags.size());
+    state.counters["counted"] = double(tagged);
+    library->close();
+}
+
 // The resident memory the open window with all documents listed adds to the process (run it in a
 // process of its own: --benchmark_filter=BM_OpenWindowMemory).
 void BM_OpenWindowMemory(benchmark::State& state)
@@ -527,6 +584,7 @@ BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NodeSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BadgeCountsOfTheWholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TagCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 bool prepare(const QString& what, const QString& folder)
