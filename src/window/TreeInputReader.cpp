@@ -4,6 +4,7 @@
 #include "model/SettingsSchema.h"
 #include "model/SyncServices.h"
 #include "store/ManagedObjectContext.h"
+#include "window/PeriodPredicates.h"
 #include "window/TreeCommands.h"
 
 namespace {
@@ -21,6 +22,39 @@ QList<QYTreeFactory::Record> records(ManagedObjectContext& context, const QStrin
                      object->value(QStringLiteral("notes")).toString(),
                      object->value(QStringLiteral("archived")).toBool()});
     return list;
+}
+
+// The journal shows the financial years that hold documents. Rather than every document's date,
+// the first date of each such year is fetched, one record a year, seeking from year to year in
+// date order: a handful of indexed reads instead of a fetch of the whole library.
+QList<QDateTime> oneDatePerFinancialYear(ManagedObjectContext& context, const JournalTree::Settings& settings)
+{
+    const int month =
+        settings.financialYearMonth >= 1 && settings.financialYearMonth <= 12 ? settings.financialYearMonth : 1;
+    const int day = settings.financialYearDay >= 1 && settings.financialYearDay <= 31 ? settings.financialYearDay : 1;
+    const QString key = period::dateKey(settings.paymentDateSignificant);
+    const PredicatePtr dated = JournalTree::datedPredicate(settings.paymentDateSignificant);
+    QList<QDateTime> dates;
+    std::optional<QDateTime> from;
+    for (;;) {
+        FetchRequest first(
+            QStringLiteral("DocumentSchema"),
+            from ? Predicate::andPredicate({dated, Predicate::parse(QStringLiteral("%K >= %@"), {key, *from})})
+                 : dated);
+        first.sortDescriptors = {SortDescriptor(key)};
+        first.fetchLimit = 1;
+        const QList<ManagedObject*> found = context.zqFetchRequest(first);
+        const QDateTime date = found.isEmpty() ? QDateTime() : found.first()->value(key).toDateTime();
+        if (!date.isValid())
+            break;
+        dates.append(date);
+        const std::optional<QDateTime> next =
+            period::dateWithYear(JournalTree::financialYear(date, day, month) + 1, month, day);
+        if (!next)
+            break;
+        from = *next > date ? *next : date.addMSecs(1); // always onwards
+    }
+    return dates;
 }
 
 } // namespace
@@ -55,10 +89,7 @@ QYTreeFactory::TreeInput readTreeInput(ManagedObjectContext& context, const QDat
     input.categories = records(context, QStringLiteral("CategorySchema"), showArchived);
     input.tags = records(context, QStringLiteral("TagSchema"), showArchived);
 
-    const QString key = input.journal.paymentDateSignificant ? QStringLiteral("paymentDate") : QStringLiteral("date");
-    for (ManagedObject* object : context.zqFetch(QStringLiteral("DocumentSchema"),
-                                                 JournalTree::datedPredicate(input.journal.paymentDateSignificant)))
-        input.journalDates.append(object->value(key).toDateTime());
+    input.journalDates = oneDatePerFinancialYear(context, input.journal);
     input.noDateCount = context.zqCount(QStringLiteral("DocumentSchema"),
                                         JournalTree::noDatePredicate(input.journal.paymentDateSignificant));
 

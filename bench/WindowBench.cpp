@@ -1,0 +1,611 @@
+// The library window on a library of 50,000 documents made by the sample-data script, its database
+// present: opening it until the list shows its first rows, each keystroke of a search until the
+// list holds the matching rows, switching nodes, and counting the badges of the whole tree, each
+// round by round beside the same fetch or count done directly in SQLite (the same statements over
+// the same file: every live column read, the same sort); and the memory of the open window. The
+// library is made by a separate run of this program, so no figure holds its making.
+#include "BenchSupport.h"
+
+#include "import/script/JavascriptFakeAPI.h"
+#include "library/LibraryServicesBridge.h"
+#include "library/NewLibraryCreator.h"
+#include "library/QYTabrinoLibrary.h"
+#include "library/SampleLibrary.h"
+#include "model/SyncServices.h"
+#include "store/BoundPredicate.h"
+#include "store/ManagedObjectContext.h"
+#include "store/ManagedObjectModel.h"
+#include "store/SqliteFunctions.h"
+#include "store/StorageValue.h"
+#include "sync/SyncDeviceId.h"
+#include "window/DocumentListModel.h"
+#include "window/LibraryWindow.h"
+#include "window/MainViewController.h"
+#include "window/QYTreeFactory.h"
+#include "window/SourceTreeModel.h"
+#include "window/TreeInputReader.h"
+
+#include "foundation/Identifiers.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/ScopedService.h"
+#include "foundation/UserDefaults.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kDocuments = 50000;
+const QString kPackageName = QStringLiteral("Bench.papyrant");
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+StateCreate libraryState()
+{
+    StateCreate state;
+    state.currency = QStringLiteral("EUR");
+    state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+    state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
+    return state;
+}
+
+// An opened library, after its first sync.
+QYTabrinoLibraryPtr openLibrary(const QString& folder, bool waitForSync = true)
+{
+    QYTabrinoLibrary::Options options;
+    options.dataFolder = folder + QStringLiteral("/data");
+    auto library = QYTabrinoLibrary::create(options);
+    bool synced = false;
+    const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
+                                                                      [&](const Notification&) { synced = true; });
+    const auto error = library->read(folder + u'/' + kPackageName);
+    if (error) {
+        std::fprintf(stderr, "opening failed: %s\n", qPrintable(error->localizedDescription()));
+        NotificationCenter::defaultCenter().removeObserver(token);
+        return nullptr;
+    }
+    if (waitForSync && !pumpUntil([&] { return synced; }))
+        std::fprintf(stderr, "the first sync did not end\n");
+    NotificationCenter::defaultCenter().removeObserver(token);
+    return library;
+}
+
+// `--prepare library <folder>`: the sample-data script's documents in a new package, opened once
+// so that the per-device database is built; the invoices to render are left out.
+bool makeLibrary(const QString& folder)
+{
+    const QString package = folder + u'/' + kPackageName;
+    const StateCreate state = libraryState();
+    if (!NewLibraryCreator::preparePackageFolder(package))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const auto source = [](int count, const QString& currency, const QList<double>& rates) {
+        JavascriptFakeAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR), std::chrono::minutes(10), QStringLiteral("de"));
+        return api.createFakeContent(count, currency, rates);
+    };
+    if (!generateFakeData(package, state.currency, state.taxRates,
+                          NewLibraryCreator::initialChanges(state, currentDeviceId()), source, kDocuments))
+        return false;
+    QFile::remove(package + u'/' + SampleLibrary::kListFileName);
+    std::fprintf(stderr, "sample data of %d documents made in %.1f s\n", kDocuments, timer.elapsed() / 1e3);
+    timer.restart();
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library)
+        return false;
+    const qint64 count = library->moc()->zqCount(QStringLiteral("DocumentSchema"));
+    library->close();
+    std::fprintf(stderr, "database of %lld documents built in %.1f s\n", count, timer.elapsed() / 1e3);
+    return count == kDocuments;
+}
+
+QString libraryFolder()
+{
+    return bench::preparedInput(QStringLiteral("library"));
+}
+
+QString databasePath(const QString& folder)
+{
+    QDirIterator it(folder + QStringLiteral("/data"), {QStringLiteral("*.sqlite")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+const QHash<int, QStringList>& periodNames()
+{
+    static const QHash<int, QStringList> names = [] {
+        QHash<int, QStringList> n;
+        for (int m = 1; m <= 12; ++m)
+            n[1].append(QStringLiteral("M%1").arg(m));
+        n[3] = {QStringLiteral("Q1"), QStringLiteral("Q2"), QStringLiteral("Q3"), QStringLiteral("Q4")};
+        return n;
+    }();
+    return names;
+}
+
+// The window over an open library, as the program shows it once the first sync has ended.
+struct OpenWindow
+{
+    QYTabrinoLibraryPtr library;
+    std::unique_ptr<LibraryWindow> window;
+
+    bool listed() const { return window->documents()->rowCount() > 0 && !window->documents()->isLoading(); }
+    bool settled() const
+    {
+        return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
+               && !window->documents()->isLoading();
+    }
+    void close()
+    {
+        window.reset();
+        if (library)
+            library->close();
+        library.reset();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Where the opening's time goes: the library up to its first sync, the first tree, the first rows.
+struct OpeningPhases
+{
+    double library = 0, window = 0, tree = 0, rows = 0;
+};
+
+// Seconds from opening the package to the first rows of the list.
+double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases* phases = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    open.library = openLibrary(folder);
+    if (!open.library)
+        return -1;
+    const double library = timer.nsecsElapsed() / 1e9;
+    open.window = std::make_unique<LibraryWindow>(open.library->moc(), periodNames());
+    open.window->show();
+    const double window = timer.nsecsElapsed() / 1e9;
+    open.window->finishLoading();
+    if (!pumpUntil([&] { return open.window->controller()->treesApplied() > 0; }))
+        return -1;
+    const double tree = timer.nsecsElapsed() / 1e9;
+    if (!pumpUntil([&] { return open.listed(); }))
+        return -1;
+    const double all = timer.nsecsElapsed() / 1e9;
+    if (phases) {
+        phases->library += library;
+        phases->window += window - library;
+        phases->tree += tree - window;
+        phases->rows += all - tree;
+    }
+    return all;
+}
+
+// --- the SQLite side ---
+
+struct Sqlite
+{
+    sqlite3* db = nullptr;
+    explicit Sqlite(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        registerStoreFunctions(db);
+    }
+    ~Sqlite() { sqlite3_close(db); }
+
+    // Runs the statement and reads every column of every row; the number of rows.
+    qint64 run(const QString& sql, const QVariantList& bindings = {}) const
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite: %s in %s\n", sqlite3_errmsg(db), qPrintable(sql));
+            return -1;
+        }
+        QList<QByteArray> texts; // kept until the statement ends
+        for (int i = 0; i < bindings.size(); ++i) {
+            const QVariant& v = bindings[i];
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Bool: sqlite3_bind_int64(stmt, i + 1, v.toLongLong()); break;
+            case QMetaType::Double: sqlite3_bind_double(stmt, i + 1, v.toDouble()); break;
+            case QMetaType::QByteArray:
+                texts.append(v.toByteArray());
+                sqlite3_bind_blob(stmt, i + 1, texts.last().constData(), int(texts.last().size()), SQLITE_STATIC);
+                break;
+            default:
+                if (!v.isValid()) {
+                    sqlite3_bind_null(stmt, i + 1);
+                    break;
+                }
+                texts.append(v.toString().toUtf8());
+                sqlite3_bind_text(stmt, i + 1, texts.last().constData(), int(texts.last().size()), SQLITE_STATIC);
+            }
+        }
+        qint64 rows = 0;
+        qint64 bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_TEXT:
+                    bytes += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                               sqlite3_column_bytes(stmt, c))
+                                 .size();
+                    break;
+                case SQLITE_BLOB:
+                    bytes += QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                        sqlite3_column_bytes(stmt, c))
+                                 .size();
+                    break;
+                default: bytes += sqlite3_column_int64(stmt, c); break;
+                }
+            }
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(bytes);
+        return rows;
+    }
+    qint64 count(const QString& where, const QVariantList& bindings) const
+    {
+        return run(QStringLiteral("SELECT count(*) FROM \"DocumentSchema\" WHERE ") + where, bindings);
+    }
+};
+
+const EntityDescription& documentEntity()
+{
+    static const ManagedObjectModelPtr model =
+        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()));
+    return *model->entity(QStringLiteral("DocumentSchema"));
+}
+
+// The rows of a node as the list fetches them: every column of the matching documents in the
+// node's order, and the titles the rows show.
+qint64 directFetch(const Sqlite& db, const PredicatePtr& predicate, const QList<SortDescriptor>& sorting)
+{
+    const auto sql = predicate->toSql(documentEntity());
+    if (!sql)
+        return -1;
+    QStringList order;
+    for (const SortDescriptor& s : sorting)
+        order.append(storagevalue::quotedIdentifier(s.key)
+                     + (s.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+    for (const char* entity : {"ContactSchema", "CategorySchema", "TagSchema"})
+        db.run(QStringLiteral("SELECT \"uid\", \"title\" FROM \"%1\" WHERE \"deleted_\" IS NOT 1")
+                   .arg(QLatin1String(entity)));
+    return db.run(QStringLiteral("SELECT * FROM \"DocumentSchema\" WHERE ") + sql->where
+                      + (order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(u',')),
+                  sql->bindings);
+}
+
+// A search as SQLite would do it alone: the words in the same texts (the titles of contact,
+// category and tags by join), case-insensitive, over the live documents.
+qint64 directSearch(const Sqlite& db, const QString& word)
+{
+    static const QString sql =
+        QStringLiteral("SELECT d.* FROM \"DocumentSchema\" d"
+                       " LEFT JOIN \"ContactSchema\" c ON c.\"uid\" = d.\"contact\""
+                       " LEFT JOIN \"CategorySchema\" k ON k.\"uid\" = d.\"category\""
+                       " WHERE d.\"deleted_\" IS NOT 1 AND d.\"archived\" IS NOT 1 AND ("
+                       "d.\"content\" LIKE ?1 OR d.\"notes\" LIKE ?1 OR d.\"title\" LIKE ?1 OR d.\"name\" LIKE ?1"
+                       " OR d.\"currencyCode\" LIKE ?1 OR k.\"title\" LIKE ?1 OR c.\"title\" LIKE ?1"
+                       " OR EXISTS (SELECT 1 FROM json_each(CASE WHEN json_valid(CAST(d.\"tagsJson\" AS TEXT))"
+                       " THEN CAST(d.\"tagsJson\" AS TEXT) ELSE '{}' END) j JOIN \"TagSchema\" t ON t.\"uid\" = j.key"
+                       " WHERE j.value = 1 AND t.\"title\" LIKE ?1))"
+                       " ORDER BY d.\"date\" ASC");
+    return db.run(sql, {u'%' + word + u'%'});
+}
+
+void report(benchmark::State& state, const char* ours, double oursSeconds, const char* sqlite, double sqliteSeconds,
+            double rounds)
+{
+    rounds = std::max(rounds, 1.0);
+    state.counters[ours] = oursSeconds * 1e3 / rounds;
+    state.counters[sqlite] = sqliteSeconds * 1e3 / rounds;
+    state.counters["ratio"] = sqliteSeconds > 0 ? oursSeconds / sqliteSeconds : 0;
+}
+
+// Opening the package until the window lists the first rows (goal: 1 s), against opening the
+// database and fetching the same rows in SQLite.
+void BM_OpenUntilFirstRows(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    const QString database = databasePath(folder);
+    double window = 0, direct = 0;
+    OpeningPhases phases;
+    for (auto _ : state) {
+        OpenWindow open;
+        const double seconds = openUntilFirstRows(folder, open, &phases);
+        if (seconds < 0) {
+            state.SkipWithError("the window listed no rows");
+            break;
+        }
+        const qint64 rows = open.window->documents()->rowCount();
+        open.close();
+        window += seconds;
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Sqlite db(database);
+            const qint64 found = directFetch(db, QYTreeFactory::liveFilter(), {SortDescriptor(QStringLiteral("date"))});
+            if (found != rows) {
+                std::fprintf(stderr, "the window listed %lld rows, SQLite found %lld\n", rows, found);
+                state.SkipWithError("SQLite found other rows");
+            }
+        }
+        direct += timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "window_ms", window, "sqlite_ms", direct, double(state.iterations()));
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["library_ms"] = phases.library * 1e3 / rounds;
+    state.counters["window_new_ms"] = phases.window * 1e3 / rounds;
+    state.counters["tree_ms"] = phases.tree * 1e3 / rounds;
+    state.counters["rows_ms"] = phases.rows * 1e3 / rounds;
+}
+
+// The window open with its first tree and rows in, or an error of the benchmark.
+bool openSettled(benchmark::State& state, const QString& folder, OpenWindow& open)
+{
+    if (openUntilFirstRows(folder, open) >= 0 && pumpUntil([&] { return open.settled(); }))
+        return true;
+    state.SkipWithError("the window listed no rows");
+    return false;
+}
+
+// Each keystroke of a search in the node of all documents until the list holds the matches (goal:
+// 50 ms), against the same search in SQLite; the keystrokes of two words, typed and cleared.
+void BM_SearchKeystroke(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    OpenWindow open;
+    if (!openSettled(state, folder, open))
+        return;
+    Sqlite db(databasePath(folder));
+    const QStringList words = {QStringLiteral("rechnung"), QStringLiteral("gmbh")};
+    double window = 0, direct = 0, worst = 0;
+    qint64 keystrokes = 0;
+    for (auto _ : state) {
+        for (const QString& word : words) {
+            for (int n = 1; n <= word.size(); ++n) {
+                QElapsedTimer timer;
+                timer.start();
+                open.window->setSearchString(word.left(n));
+                if (!pumpUntil([&] { return !open.window->documents()->isLoading(); })) {
+                    state.SkipWithError("the search did not end");
+                    return;
+                }
+                const double seconds = timer.nsecsElapsed() / 1e9;
+                window += seconds;
+                worst = std::max(worst, seconds);
+                timer.restart();
+                directSearch(db, word.left(n));
+                direct += timer.nsecsElapsed() / 1e9;
+                ++keystrokes;
+            }
+            open.window->setSearchString(QString());
+            pumpUntil([&] { return !open.window->documents()->isLoading(); });
+        }
+        state.SetIterationTime(window / std::max<qint64>(keystrokes, 1));
+    }
+    report(state, "window_ms", window, "sqlite_ms", direct, double(keystrokes));
+    state.counters["worst_ms"] = worst * 1e3;
+    open.close();
+}
+
+// Switching from the node of all documents to the unconfirmed ones and back until the list holds
+// the node's rows, against the same fetches in SQLite.
+void BM_NodeSwitch(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    OpenWindow open;
+    if (!openSettled(state, folder, open))
+        return;
+    Sqlite db(databasePath(folder));
+    double window = 0, direct = 0;
+    qint64 switches = 0;
+    for (auto _ : state) {
+        for (const QString& uid : {QStringLiteral("filter/inbox"), QStringLiteral("all")}) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!open.window->selectNode(uid) || !pumpUntil([&] { return open.settled(); })) {
+                state.SkipWithError("the node did not show");
+                return;
+            }
+            window += timer.nsecsElapsed() / 1e9;
+            const QYTreeObjectPtr node = nodeForUID(open.window->tree()->roots(), uid);
+            timer.restart();
+            if (directFetch(db, node->predicate(), node->sorting()) != open.window->documents()->rowCount())
+                state.SkipWithError("SQLite found other rows");
+            direct += timer.nsecsElapsed() / 1e9;
+            ++switches;
+        }
+        state.SetIterationTime(window / std::max<qint64>(switches, 1));
+    }
+    report(state, "window_ms", window, "sqlite_ms", direct, double(switches));
+}
+
+// The badge pass of the whole tree with every node badged ("ShowUnconfirmed" on: journal,
+// contacts, categories and tags count their unconfirmed documents), in a private context as the
+// window counts, against the same counts in SQLite.
+void BM_BadgeCountsOfTheWholeTree(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    const auto context = library->moc()->zqPrivateMOC();
+    QList<QYTreeObjectPtr> nodes;
+    QElapsedTimer build;
+    build.start();
+    QYTreeFactory::TreeInput input;
+    context->performAndWait(
+        [&] { input = readTreeInput(*context, QDateTime::currentDateTimeUtc(), true, periodNames()); });
+    const double read = build.nsecsElapsed() / 1e9;
+    nodes = QYTreeFactory::generateContent(input);
+    state.counters["build_read_ms"] = read * 1e3;
+    state.counters["build_nodes_ms"] = build.nsecsElapsed() / 1e6 - read * 1e3;
+    state.counters["records"] = double(input.contacts.size() + input.categories.size() + input.tags.size());
+    QList<PredicatePtr> badges;
+    std::function<void(const QList<QYTreeObjectPtr>&)> collect = [&](const QList<QYTreeObjectPtr>& list) {
+        for (const QYTreeObjectPtr& node : list) {
+            if (node->badgePredicate())
+                badges.append(node->badgePredicate());
+            collect(node->children());
+        }
+    };
+    collect(nodes);
+    Sqlite db(databasePath(folder));
+    double ours = 0, direct = 0;
+    for (auto _ : state) {
+        BadgeCounts counts;
+        QElapsedTimer timer;
+        timer.start();
+        context->performAndWait([&] {
+            counts.countNodes(
+                nodes, [&](const PredicatePtr& p) { return context->zqCount(QStringLiteral("DocumentSchema"), p); });
+        });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        ours += seconds;
+        timer.restart();
+        for (const PredicatePtr& p : badges) {
+            const auto sql = p->toSql(documentEntity());
+            if (sql)
+                db.count(sql->where, sql->bindings);
+        }
+        direct += timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "tree_ms", ours, "sqlite_ms", direct, double(state.iterations()));
+    state.counters["badges"] = double(badges.size());
+    library->close();
+}
+
+// The tag nodes' counts ("%@ IN zqTagsUIDList" for each tag and "zqTagsUIDList.@count == 0" of
+// the live documents) through a private context, against SQLite counting the same with its own
+// JSON functions over the stored tag objects.
+void BM_TagCounts(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    const auto context = library->moc()->zqPrivateMOC();
+    QStringList tags;
+    for (ManagedObject* tag : context->zqFetch(QStringLiteral("TagSchema"), QYTreeFactory::liveFilter()))
+        tags.append(tag->value(QStringLiteral("uid")).toString());
+    const PredicatePtr live = QYTreeFactory::liveFilter();
+    Sqlite db(databasePath(folder));
+    static const QString liveSql = QStringLiteral("d.\"deleted_\" IS NOT 1 AND d.\"archived\" IS NOT 1");
+    static const QString flags =
+        QStringLiteral("json_each(CASE WHEN json_valid(CAST(d.\"tagsJson\" AS TEXT)) THEN CAST(d.\"tagsJson\" AS TEXT)"
+                       " ELSE '{}' END) j");
+    double ours = 0, direct = 0;
+    qint64 tagged = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        qint64 n = 0;
+        context->performAndWait([&] {
+            for (const QString& uid : tags)
+                n += context->zqCount(
+                    QStringLiteral("DocumentSchema"),
+                    Predicate::andPredicate({live, Predicate::parse(QStringLiteral("%@ IN zqTagsUIDList"), {uid})}));
+            n += context->zqCount(
+                QStringLiteral("DocumentSchema"),
+                Predicate::andPredicate({live, Predicate::parse(QStringLiteral("zqTagsUIDList.@count == 0"))}));
+        });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        ours += seconds;
+        timer.restart();
+        for (const QString& uid : tags)
+            db.run(QStringLiteral("SELECT count(*) FROM \"DocumentSchema\" d WHERE ") + liveSql
+                       + QStringLiteral(" AND EXISTS (SELECT 1 FROM ") + flags
+                       + QStringLiteral(" WHERE j.key = ?1 AND j.value IN (1, 'true'))"),
+                   {uid});
+        db.run(QStringLiteral("SELECT count(*) FROM \"DocumentSchema\" d WHERE ") + liveSql
+               + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + flags
+               + QStringLiteral(" WHERE j.value IN (1, 'true'))"));
+        direct += timer.nsecsElapsed() / 1e9;
+        tagged = n;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "ours_ms", ours, "sqlite_ms", direct, double(state.iterations()));
+    state.counters["tags"] = double(tags.size());
+    state.counters["counted"] = double(tagged);
+    library->close();
+}
+
+// The resident memory the open window with all documents listed adds to the process (run it in a
+// process of its own: --benchmark_filter=BM_OpenWindowMemory).
+void BM_OpenWindowMemory(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    for (auto _ : state) {
+        const double before = bench::residentBytes();
+        bench::resetPeakMemory();
+        OpenWindow open;
+        if (!openSettled(state, folder, open))
+            return;
+        pumpUntil([&] { return open.window->controller()->badgePasses() > 0; });
+        state.counters["rows"] = open.window->documents()->rowCount();
+        state.counters["added_MB"] = (bench::residentBytes() - before) / 1e6;
+        state.counters["peak_added_MB"] = (bench::peakResidentBytes() - before) / 1e6;
+        state.counters["bytes_per_row"] =
+            (bench::residentBytes() - before) / std::max(1, open.window->documents()->rowCount());
+        open.close();
+    }
+}
+
+BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NodeSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BadgeCountsOfTheWholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TagCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+bool prepare(const QString& what, const QString& folder)
+{
+    return what == QStringLiteral("library") && makeLibrary(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant-bench"));
+    ScopedService<SyncServices> sync{makeSyncServices()};
+    ScopedService<LibraryServices> services{std::make_shared<LibraryServicesBridge>()};
+    if (int code = 0; bench::isPrepareRun(argc, argv, prepare, &code))
+        return code;
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
