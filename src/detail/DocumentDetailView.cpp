@@ -2,6 +2,7 @@
 
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
+#include "detail/QYInfoViewController.h"
 #include "foundation/UndoManager.h"
 #include "model/DocumentSchema.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
@@ -24,7 +25,10 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
     m_scroll->setWidget(m_pdfView);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_scroll, 3);
+    m_info = new QYInfoViewController(this);
+    m_info->view()->setMinimumWidth(300);
+    layout->addWidget(m_info->view(), 2);
     connect(m_pdfView, &PdfView::valueClicked, this, [this](const std::shared_ptr<const QYFoundElement>& element) {
         if (element)
             assign(*element);
@@ -55,6 +59,7 @@ void DocumentDetailView::setRecord(DocumentSchema* record, const QString& pdfPat
     }
     m_cache.setDocument(m_model ? m_model->pdfDoc : nullptr);
     m_pdfView->setRecord(record);
+    m_info->setDocument(record);
     m_pdfView->documentChanged();
 }
 

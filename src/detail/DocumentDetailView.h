@@ -12,6 +12,7 @@ class DocumentSchema;
 class PdfPageActions;
 class PdfView;
 class QScrollArea;
+class QYInfoViewController;
 class SmartPDFDocumentManagerGeneric;
 class UndoManager;
 
@@ -34,6 +35,7 @@ public:
     void setActiveKeyPath(const QString& keyPath);
 
     PdfView& pdfView() const { return *m_pdfView; }
+    QYInfoViewController* infoController() const { return m_info; }
     PdfPageCache& pageCache() { return m_cache; }
     PdfPageActions* pageActions() const { return m_actions.get(); }
     SmartPDFDocumentManagerGeneric* pdfModel() const { return m_model.get(); }
@@ -56,4 +58,5 @@ private:
     std::unique_ptr<PdfPageActions> m_actions;
     QScrollArea* m_scroll = nullptr;
     PdfView* m_pdfView = nullptr;
+    QYInfoViewController* m_info = nullptr;
 };
