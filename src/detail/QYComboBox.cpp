@@ -7,7 +7,6 @@
 #include "store/Predicate.h"
 
 #include <QCollator>
-#include <QCompleter>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -18,12 +17,16 @@ QYComboBox::QYComboBox(QWidget* parent) : QComboBox(parent)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(20);
-    completer()->setCompletionMode(QCompleter::PopupCompletion);
-    completer()->setFilterMode(Qt::MatchContains);
-    completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // The list is filtered here (through the store's folding), not by Qt's completer.
+    setCompleter(nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &QYComboBox::textEdited);
     connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (!m_updating && m_document && onCommit)
             onCommit(currentText());
+        if (!m_partial.isEmpty()) {
+            m_partial.clear();
+            reloadItems();
+        }
     });
 }
 
@@ -97,6 +100,7 @@ void QYComboBox::updateValue()
         MuraLogger::warning(QStringLiteral("Exception %1").arg(QString::fromUtf8(e.what())));
         return;
     }
+    m_partial.clear();
     m_updating = true;
     setEditText(text);
     m_updating = false;
@@ -104,11 +108,45 @@ void QYComboBox::updateValue()
 
 QStringList QYComboBox::comboBoxContents() const
 {
+    return m_partial.isEmpty() ? titlesMatching({}, {})
+                               : titlesMatching(QStringLiteral("title CONTAINS[cd] %@"), m_partial);
+}
+
+QString QYComboBox::completedString(const QString& typed, const QStringList& titlesBeginningWithIt)
+{
+    if (titlesBeginningWithIt.isEmpty())
+        return {};
+    return typed + titlesBeginningWithIt.first().mid(typed.size());
+}
+
+void QYComboBox::textEdited(const QString& text)
+{
+    if (m_updating)
+        return;
+    const bool deleted = text.size() <= m_partial.size();
+    m_partial = text;
+    reloadItems();
+    if (deleted || text.isEmpty())
+        return;
+    const QString completed = completedString(text, titlesMatching(QStringLiteral("title BEGINSWITH[cd] %@"), text));
+    if (completed.size() <= text.size())
+        return;
+    m_updating = true;
+    lineEdit()->setText(completed);
+    lineEdit()->setSelection(static_cast<int>(text.size()), static_cast<int>(completed.size() - text.size()));
+    m_updating = false;
+}
+
+QStringList QYComboBox::titlesMatching(const QString& format, const QString& text) const
+{
     ManagedObjectContext* moc = m_document ? m_document->managedObjectContext() : nullptr;
     if (!moc || m_entity.isEmpty())
         return {};
+    QString live = QStringLiteral("(deleted_ <> TRUE) AND (archived <> TRUE)");
+    if (!format.isEmpty())
+        live += QStringLiteral(" AND ") + format;
     const auto found = moc->executeFetchRequest(
-        FetchRequest(m_entity, Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND (archived <> TRUE)"))));
+        FetchRequest(m_entity, format.isEmpty() ? Predicate::withFormat(live) : Predicate::withFormat(live, text)));
     if (!found.ok())
         return {};
     QStringList titles;
@@ -127,8 +165,10 @@ void QYComboBox::reloadItems()
 {
     m_updating = true;
     const QString text = currentText();
+    const int cursor = lineEdit()->cursorPosition();
     clear();
     addItems(comboBoxContents());
     setEditText(text);
+    lineEdit()->setCursorPosition(cursor);
     m_updating = false;
 }

@@ -27,14 +27,22 @@ public:
 
     // The title of the referenced record, or "".
     void updateValue();
-    // The titles of the live (not deleted, not archived) candidates, sorted by title.
+    // The titles of the live (not deleted, not archived) candidates, sorted by title; while the
+    // user types, those that contain what was typed, ignoring case and accents.
     QStringList comboBoxContents() const;
+    QString partialString() const { return m_partial; }
+    // The typed text completed by the first title that begins with it (ignoring case and
+    // accents): the user's letters keep their case, the rest comes from the title. Nothing when
+    // no title begins with it.
+    static QString completedString(const QString& typed, const QStringList& titlesBeginningWithIt);
     void reloadItems();
 
     // Editing ended with this text.
     std::function<void(const QString&)> onCommit;
 
 private:
+    void textEdited(const QString& text);
+    QStringList titlesMatching(const QString& format, const QString& text) const;
     ManagedObject* referencedRecord() const;
     void observeReferenced();
     void stopObserving();
@@ -46,4 +54,5 @@ private:
     ManagedObject* m_referenced = nullptr;
     int m_referencedToken = 0;
     bool m_updating = false;
+    QString m_partial;
 };

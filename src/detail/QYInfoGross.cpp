@@ -18,7 +18,8 @@
 namespace {
 
 const QString kAmount = QStringLiteral("QYAmountTransformer");
-constexpr int kCurrencyWidth = 48;
+// The right part of the gross field that holds the currency pop-up (its code and arrow).
+constexpr int kCurrencyWidth = 64;
 
 } // namespace
 

@@ -16,6 +16,13 @@
 namespace {
 
 const char* const kKeys[] = {"inout.debit", "inout.credit", "inout.document"};
+// Shown while the string table has no entry for a key.
+const char* const kFallbacks[] = {"Debit", "Credit", "Document"};
+
+QString segmentText(int index)
+{
+    return zqLocalized(QString::fromLatin1(kKeys[index]), QString::fromLatin1(kFallbacks[index]));
+}
 
 // The segment's symbol in its colour: a triangle down (debit), up (credit), a page (document).
 QIcon symbol(int index, const QColor& color)
@@ -63,7 +70,7 @@ void QYInfoInOutDoc::buildView(QWidget* view)
                              view->palette().color(QPalette::Highlight)};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QToolButton(m_segmented);
-        const QString text = zqLocalized(QString::fromLatin1(kKeys[i]));
+        const QString text = segmentText(i);
         button->setCheckable(true);
         button->setToolTip(text);
         button->setText(text);
@@ -101,7 +108,7 @@ void QYInfoInOutDoc::setSegmentValue(int value)
 
 QString QYInfoInOutDoc::segmentTitle() const
 {
-    return zqLocalized(DocumentKind::segmentTitleKey(document()));
+    return segmentText(DocumentKind::segmentValue(document()));
 }
 
 QToolButton* QYInfoInOutDoc::segment(int index) const
@@ -113,12 +120,25 @@ void QYInfoInOutDoc::showKind()
 {
     if (QAbstractButton* button = m_group->button(segmentValue()))
         button->setChecked(true);
+    // The chosen kind stands out in the colours of a selection, as the window's palette has them.
+    for (QAbstractButton* button : m_group->buttons()) {
+        if (!button->isChecked()) {
+            button->setPalette(QPalette());
+            continue;
+        }
+        QPalette palette = m_segmented->palette();
+        palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
+        palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+        button->setPalette(palette);
+    }
 }
 
 bool QYInfoInOutDoc::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && watched == view())
         layoutSegments(view()->width());
+    if (event->type() == QEvent::PaletteChange && watched == view())
+        showKind();
     return PropertyPane::eventFilter(watched, event);
 }
 

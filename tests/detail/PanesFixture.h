@@ -84,6 +84,15 @@ protected:
         QCoreApplication::sendEvent(field, &press);
     }
 
+    // Types the characters one by one, as the keyboard does.
+    static void typeKeys(QWidget* widget, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(widget, &press);
+        }
+    }
+
     static void key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);

@@ -334,6 +334,34 @@ TEST_F(PropertyPanes, ContactAndCategoryPickers)
     EXPECT_EQ(contact->currentText(), u"Acme"_qs);
     EXPECT_EQ(contact->comboBoxContents(), QStringList{u"Acme"_qs}); // archived ones are not offered
 
+    // Typing filters the list by what the titles contain, ignoring case and accents, and completes
+    // the first title that begins with it; the user's letters keep their case.
+    BaseSchema::zqCreateRecord<ContactSchema>(moc, {}, u"Émeraude"_qs);
+    BaseSchema::zqCreateRecord<ContactSchema>(moc, {}, u"Lime"_qs);
+    contact->lineEdit()->setFocus();
+    contact->lineEdit()->clear();
+    typeKeys(contact->lineEdit(), u"me"_qs);
+    QStringList listed = contact->comboBoxContents();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{u"Acme"_qs, u"Lime"_qs, u"Émeraude"_qs}));
+    EXPECT_EQ(contact->currentText(), u"me"_qs); // no title begins with it
+    contact->lineEdit()->clear();
+    typeKeys(contact->lineEdit(), u"em"_qs);
+    EXPECT_EQ(contact->currentText(), u"emeraude"_qs);
+    contact->lineEdit()->clear();
+    typeKeys(contact->lineEdit(), u"ac"_qs);
+    EXPECT_EQ(contact->currentText(), u"acme"_qs);
+    EXPECT_EQ(contact->lineEdit()->selectedText(), u"me"_qs);
+    EXPECT_EQ(QYComboBox::completedString(u"ac"_qs, {u"Acme"_qs}), u"acme"_qs);
+    EXPECT_EQ(QYComboBox::completedString(u"x"_qs, {}), QString());
+    key(contact->lineEdit(), Qt::Key_Backspace); // takes the completed part
+    key(contact->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(contact->partialString(), u"a"_qs);
+    listed = contact->comboBoxContents();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{u"Acme"_qs, u"Émeraude"_qs}));
+    contact->updateValue();
+
     // Renaming the contact elsewhere shows at once.
     acme->setValue(u"title"_qs, u"Acme Ltd"_qs);
     EXPECT_EQ(contact->currentText(), u"Acme Ltd"_qs);
