@@ -87,6 +87,19 @@ TEST_F(PropertyPanes, TheStackShowsThePanesTheSettingsChoose)
     for (PropertyPane* pane : info->listViewController()->viewControllers())
         EXPECT_EQ(pane->document(), doc);
 
+    // The switch follows the kind changed elsewhere; a document type wins over the credit flag.
+    QYInfoInOutDoc* kind = pane<QYInfoInOutDoc>(*info, "QYInfoInOutDoc");
+    EXPECT_TRUE(kind->segment(0)->isChecked());
+    doc->setZqIsCredit(true);
+    EXPECT_TRUE(kind->segment(1)->isChecked());
+    EXPECT_EQ(kind->segmentTitle(), zqLocalized(u"inout.credit"_qs, u"Credit"_qs));
+    doc->setValue(u"doctype"_qs, u"some-type"_qs);
+    EXPECT_EQ(kind->segmentValue(), 2);
+    EXPECT_TRUE(kind->segment(2)->isChecked());
+    kind->segment(0)->click();
+    EXPECT_FALSE(doc->zqIsDocument());
+    EXPECT_FALSE(doc->zqIsCredit());
+
     // Choosing "document" in the kind switch drops the money panes at the next rebuild.
     pane<QYInfoInOutDoc>(*info, "QYInfoInOutDoc")->segment(2)->click();
     EXPECT_TRUE(doc->zqIsDocument());
@@ -230,8 +243,25 @@ TEST_F(PropertyPanes, DateFieldsAndTheirCalendars)
     key(date, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(doc->dateValue(u"date"_qs).toLocalTime().date(), QDate(2024, 5, 3));
 
-    // A click while the field is not being edited opens the calendar; a day clicked there is written.
+    // The field reports its focus to the detail.
+    QList<QString> reported;
+    const int token = NotificationCenter::defaultCenter().addObserver({}, date, [&](const Notification& n) {
+        if (n.userInfo.value(u"field"_qs).value<QObject*>() == date)
+            reported << n.name;
+    });
+    date->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return date->hasFocus(); }));
+    // A click while the field is being edited does not open the calendar.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), date->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(date, &click);
+    EXPECT_FALSE(pane<QYInfoDate>(*info, "QYInfoDate")->popover()->isVisible());
     date->clearFocus();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(reported, (QList<QString>{NOTIFICATION_didActivateTextField, NOTIFICATION_didDeactivateTextField}));
+    EXPECT_EQ(date->property("keyPath"), u"date"_qs);
+
+    // A click while the field is not being edited opens the calendar; a day clicked there is written.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), date->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(date, &press);
