@@ -20,12 +20,12 @@ void QYInfoTags::buildView(QWidget* view)
     QVBoxLayout* layout = paneLayout(view, QStringLiteral("Tags"));
     m_field = new QYInfoTagsTokenField(view);
     m_field->setProperty("tag", 8);
-    m_field->setResponderDelegate(this);
     m_field->completionsForSubstring = [this](const QString& substring) { return completions(substring); };
     layout->addWidget(m_field);
     layout->addStretch(1);
-    view->setMinimumHeight(77);
-    connect(m_field, &QLineEdit::editingFinished, this, &QYInfoTags::commit);
+    view->setFixedHeight(m_field->paneHeight());
+    connect(m_field, &QYInfoTagsTokenField::heightChanged, view, [view](int height) { view->setFixedHeight(height); });
+    connect(m_field, &QYInfoTagsTokenField::editingFinished, this, &QYInfoTags::commit);
 }
 
 QStringList QYInfoTags::completions(const QString& substring) const

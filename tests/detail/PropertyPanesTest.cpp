@@ -190,7 +190,8 @@ TEST_F(PropertyPanes, EveryEditReachesTheTransactionFiles)
 
     // "travel" takes the existing tag Travel; "Food" is a new one.
     QYInfoTagsTokenField* tags = pane<QYInfoTags>(*info, "QYInfoTags")->tokenField();
-    type(tags, u"travel, Food"_qs);
+    tags->setPlainText(u"travel, Food"_qs);
+    key(tags, Qt::Key_Return);
     EXPECT_EQ(tagsTitled(u"travel"_qs).size(), 1);
     ASSERT_EQ(tagsTitled(u"Food"_qs).size(), 1);
     QStringList uids = doc->zqTagsUIDList();
@@ -423,6 +424,36 @@ TEST_F(PropertyPanes, NotesGrowAndKeepTheirFocusTag)
     QYInfoNotes* next = pane<QYInfoNotes>(*info, "QYInfoNotes");
     ASSERT_NE(next, notes);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return next->textView()->hasFocus(); }));
+}
+
+TEST_F(PropertyPanes, TagsCompleteAndGrowWithTheirTokens)
+{
+    showAllPanes(true);
+    BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Travel"_qs);
+    BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Trésor"_qs);
+    TagSchema* archived = BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Trains 2019"_qs);
+    archived->setZqIsArchived(true);
+    BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Office"_qs);
+    DocumentSchema* doc = receipt("Invoice", "10");
+    info->setDocument(doc);
+    QYInfoTags* tags = pane<QYInfoTags>(*info, "QYInfoTags");
+    EXPECT_EQ(tags->tokenField()->text(), QString()); // no tags: an empty field
+    EXPECT_EQ(tags->view()->maximumHeight(), 77);
+
+    // Live tags beginning with what is typed, in any case or accent; archived ones are not offered.
+    EXPECT_EQ(tags->completions(u"TRE"_qs), QStringList{u"Trésor"_qs});
+    EXPECT_EQ(tags->completions(u"tr"_qs), (QStringList{u"Travel"_qs, u"Trésor"_qs}));
+    // A token naming the archived tag still takes it.
+    tags->tokenField()->setPlainText(u"trains 2019"_qs);
+    key(tags->tokenField(), Qt::Key_Return);
+    EXPECT_EQ(doc->zqTagsUIDList(), QStringList{archived->uid()});
+
+    // Tokens that wrap onto more lines grow the pane.
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QStringLiteral("Project %1").arg(i);
+    tags->tokenField()->setPlainText(many.join(u", "_qs));
+    EXPECT_GT(tags->view()->maximumHeight(), 77);
 }
 
 // The modifiers of the event being handled, as a test holds them.
