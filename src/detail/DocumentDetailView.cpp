@@ -3,6 +3,7 @@
 #include "detail/KindColors.h"
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
+#include "detail/QYInfoViewController.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -61,8 +62,11 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
     m_scroll->setWidget(m_pdfView);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_scroll, 3);
     setAcceptDrops(true);
+    m_info = new QYInfoViewController(this);
+    m_info->view()->setMinimumWidth(300);
+    layout->addWidget(m_info->view(), 2);
     connect(m_pdfView, &PdfView::valueClicked, this, [this](const std::shared_ptr<const QYFoundElement>& element) {
         if (element)
             assign(*element);
@@ -102,6 +106,7 @@ void DocumentDetailView::setRecord(DocumentSchema* record, const QString& pdfPat
     m_shownAsset = record ? record->zqAsset() : QString();
     load(record ? pdfPath : QString());
     m_pdfView->setRecord(record);
+    m_info->setDocument(record);
     if (record)
         observe();
 }

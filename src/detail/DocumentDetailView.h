@@ -16,6 +16,7 @@ class PdfPageActions;
 class PdfView;
 class QMenu;
 class QScrollArea;
+class QYInfoViewController;
 class SmartPDFDocumentManagerGeneric;
 class UndoManager;
 
@@ -50,6 +51,7 @@ public:
     void setDropImport(DropImport import) { m_dropImport = std::move(import); }
 
     PdfView& pdfView() const { return *m_pdfView; }
+    QYInfoViewController* infoController() const { return m_info; }
     PdfPageCache& pageCache() { return m_cache; }
     PdfPageActions* pageActions() const { return m_actions.get(); }
     SmartPDFDocumentManagerGeneric* pdfModel() const { return m_model.get(); }
@@ -111,4 +113,5 @@ private:
     QScrollArea* m_scroll = nullptr;
     PdfView* m_pdfView = nullptr;
     std::shared_ptr<DocumentDetailView*> m_self;
+    QYInfoViewController* m_info = nullptr;
 };

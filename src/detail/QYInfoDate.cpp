@@ -1,0 +1,41 @@
+#include "detail/QYInfoDate.h"
+
+#include "detail/DatePopover.h"
+#include "detail/PaneBinding.h"
+#include "detail/QYDateTextField.h"
+#include "model/DocumentSchema.h"
+
+#include <QCalendarWidget>
+#include <QVBoxLayout>
+
+void QYInfoDate::buildView(QWidget* view)
+{
+    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Date"));
+    m_field = new QYDateTextField(view);
+    m_field->setResponderDelegate(this);
+    m_field->setProperty("tag", 3);
+    layout->addWidget(m_field);
+    m_popover = new DatePopover(false, m_field);
+    m_field->setPopover(m_popover);
+    m_binding = new PaneBinding(*this, m_field, QStringLiteral("date"), m_field->valueTransformerName());
+    m_field->setTarget({[this] { return document() ? document()->dateValue(QStringLiteral("date")) : QDateTime(); },
+                        [this](const QDateTime& date) {
+                            if (document())
+                                document()->setValue(QStringLiteral("date"), date);
+                        }});
+    connect(m_popover, &DatePopover::dateChosen, this, [this](const QDate& date) {
+        if (document())
+            document()->setValue(QStringLiteral("date"), date.startOfDay());
+        m_popover->close();
+    });
+    connect(m_popover, &DatePopover::todayChosen, m_field, &QYDateTextField::doSetToday);
+    setHighlightField(QStringLiteral("date"), m_field);
+}
+
+void QYInfoDate::documentChanged()
+{
+    m_binding->attach();
+    // Without a date the calendar opens on today, which is not written to the document.
+    if (document() && !document()->dateValue(QStringLiteral("date")).isValid())
+        m_popover->calendar()->setSelectedDate(QDate::currentDate());
+}

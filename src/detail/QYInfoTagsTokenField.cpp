@@ -1,0 +1,118 @@
+#include "detail/QYInfoTagsTokenField.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTextBlock>
+
+#include <algorithm>
+
+QYInfoTagsTokenField::QYInfoTagsTokenField(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_model = new QStringListModel(this);
+    m_completer = new QCompleter(m_model, this);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setWidget(this);
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
+            &QYInfoTagsTokenField::takeCompletion);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        updateHeight();
+        if (!m_showing && hasFocus())
+            updateCompletions();
+    });
+}
+
+QStringList QYInfoTagsTokenField::tokens() const
+{
+    QStringList result;
+    for (const QString& part : toPlainText().split(u','))
+        if (const QString token = part.simplified(); !token.isEmpty() && !result.contains(token))
+            result << token;
+    return result;
+}
+
+void QYInfoTagsTokenField::setTokens(const QStringList& tokens)
+{
+    const QString shown = tokens.join(QStringLiteral(", "));
+    if (toPlainText() == shown)
+        return;
+    m_showing = true;
+    setPlainText(shown);
+    m_showing = false;
+}
+
+void QYInfoTagsTokenField::updateCompletions()
+{
+    const QString typed = toPlainText().section(u',', -1).trimmed();
+    const QStringList offered =
+        typed.isEmpty() || !completionsForSubstring ? QStringList() : completionsForSubstring(typed);
+    m_model->setStringList(offered);
+    if (offered.isEmpty()) {
+        m_completer->popup()->hide();
+        return;
+    }
+    m_completer->complete(cursorRect());
+}
+
+void QYInfoTagsTokenField::takeCompletion(const QString& title)
+{
+    QStringList parts = toPlainText().split(u',');
+    parts.last() = (parts.size() > 1 ? QStringLiteral(" ") : QString()) + title;
+    m_showing = true;
+    setPlainText(parts.join(u','));
+    moveCursor(QTextCursor::End);
+    m_showing = false;
+}
+
+void QYInfoTagsTokenField::keyPressEvent(QKeyEvent* event)
+{
+    if (m_completer->popup()->isVisible()
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)) {
+        event->ignore(); // the completer's popup takes it
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit editingFinished();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void QYInfoTagsTokenField::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (!m_completer->popup()->isVisible())
+        emit editingFinished();
+}
+
+void QYInfoTagsTokenField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateHeight();
+}
+
+int QYInfoTagsTokenField::neededHeight() const
+{
+    double used = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        used += blockBoundingRect(block).height();
+    const int frame = 2 * frameWidth() + static_cast<int>(2 * document()->documentMargin());
+    return std::max(41, static_cast<int>(used) + frame + 2);
+}
+
+void QYInfoTagsTokenField::updateHeight()
+{
+    const int height = paneHeight();
+    if (height == m_lastHeight)
+        return;
+    m_lastHeight = height;
+    setFixedHeight(neededHeight());
+    emit heightChanged(height);
+}

@@ -1,0 +1,83 @@
+#include "PanesFixture.h"
+
+#include "detail/DocumentDetailView.h"
+#include "detail/PdfPageCache.h"
+#include "detail/PdfView.h"
+#include "detail/ScriptFoundSource.h"
+
+#include "model/ContactSchema.h"
+#include "model/TagSchema.h"
+
+#include <QDir>
+#include <QPalette>
+
+namespace {
+
+using namespace panestest;
+
+const QString kInvoice = QStringLiteral(PAPYRANT_TEST_DATA "/invoices/pdf-text/corpus/ZUGFeRDv2/correct/symtrax/"
+                                                           "Beispiele/EN16931/zugferd_2p1_EN16931_1_Teilrechnung.pdf");
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
+    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x38));
+    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xd0));
+    return p;
+}
+
+QString screenshotPath(const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+class DetailPanesScreenshot : public PanesFixture
+{
+};
+
+// The detail of a filled-in receipt with every pane, light and dark, for people to look at.
+TEST_F(DetailPanesScreenshot, DetailWithItsPanes)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Teilrechnung 471102", "529.87");
+    doc->setValue(u"date"_qs, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    doc->setValue(u"reference"_qs, u"R-2024-0042"_qs);
+    doc->zqSetTaxDetailWithPercent(19, dec("84.60"));
+    doc->zqTaxUpdateSum();
+    ContactSchema* contact = BaseSchema::zqCreateRecord<ContactSchema>(moc, {}, u"Lieferant GmbH"_qs);
+    doc->setValue(u"contact"_qs, contact->uid());
+    doc->setZqTags({BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Office"_qs),
+                    BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Travel"_qs)});
+    doc->setValue(u"notes"_qs, u"Second part of the order; paid by transfer."_qs);
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+
+    DocumentDetailView view(ScriptFoundSource::make(QStringLiteral(PAPYRANT_SCRIPTS_DIR)),
+                            [this] { return library->settingsShare()->zqTaxRatesList(); });
+    view.resize(1200, 1000);
+    view.show();
+    view.setRecord(doc, kInvoice);
+    ASSERT_TRUE(view.infoController());
+    EXPECT_EQ(view.infoController()->document(), doc);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            view.pdfView().repaint();
+            return view.pageCache().overlays(0).has_value()
+                   && !view.pageCache().image(0, view.pdfView().scale() * view.pdfView().devicePixelRatioF()).isNull();
+        },
+        30000));
+    EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-panes-light.png"_qs)));
+    view.setPalette(darkPalette());
+    EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-panes-dark.png"_qs)));
+    view.setRecord(nullptr, {});
+}
+
+} // namespace
