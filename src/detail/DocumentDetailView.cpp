@@ -7,6 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/UndoManager.h"
+#include "import/QYImport.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "model/DocumentSchema.h"
@@ -385,7 +386,18 @@ void DocumentDetailView::writeBack(const QByteArray& pdf)
 
 bool DocumentDetailView::acceptsFiles(const QList<QUrl>& files)
 {
-    return !files.isEmpty() && std::all_of(files.begin(), files.end(), isPdfOrImage);
+    return files.size() == 1 && isPdfOrImage(files.first());
+}
+
+DocumentDetailView::DropImport DocumentDetailView::importThrough(std::weak_ptr<QYImport> import)
+{
+    return [import](const QList<QUrl>& files, const QString& documentUid) {
+        const std::shared_ptr<QYImport> module = import.lock();
+        if (!module || files.isEmpty() || documentUid.isEmpty())
+            return false;
+        module->addImportWithUrl(files.first(), std::make_shared<QYImportSession>(), documentUid);
+        return true;
+    };
 }
 
 void DocumentDetailView::dragEnterEvent(QDragEnterEvent* event)

@@ -55,6 +55,11 @@ public:
     DocumentSchema* record() const { return m_record; }
     void setPayerSource(PayerSource source) { m_payer = std::move(source); }
     void setReasonSource(ReasonSource source) { m_reason = std::move(source); }
+    // The library's settings: the payer ("sSepaDebitorName", "sSepaDebitorIBAN", "sSepaDebitorBIC")
+    // and the reason template ("sTemplateBankReason") of the open library; the defaults of the pane.
+    static Payer payerFromLibrary();
+    static QString reasonFromLibrary(const DocumentSchema& document);
+
     // Programs installed here that take a transfer (their identifiers); none by default.
     void setInstalledPrograms(const QStringList& programs);
 

@@ -294,6 +294,7 @@ TEST_F(DetailView, DroppedFilesGoIntoTheShownDocument)
     EXPECT_TRUE(enter(pdf));
     EXPECT_FALSE(enter({QUrl::fromLocalFile(QStringLiteral(PAPYRANT_TEST_DATA "/invoices/README.md"))}));
     EXPECT_FALSE(enter({QUrl(u"https://example.com/invoice.pdf"_qs)}));
+    EXPECT_FALSE(enter({pdf.first(), pdf.first()})) << "one document holds one PDF";
 
     std::unique_ptr<QMimeData> data(dragOf(pdf));
     QDropEvent drop(QPointF(10, 10), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);

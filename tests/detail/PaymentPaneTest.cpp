@@ -3,8 +3,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/UserDefaults.h"
+#include "library/LibraryTemplates.h"
 #include "model/ContactSchema.h"
 #include "model/ModelFixture.h"
+#include "model/SettingsSchema.h"
 #include "support/MainLoop.h"
 
 #include <QApplication>
@@ -75,6 +77,12 @@ public:
         doc->zqAssignContactWithTitle(u"Acme GmbH"_qs);
         doc->setValue(u"name"_qs, u"R-2024-17"_qs);
         doc->setValue(u"iban"_qs, u"AT611904300234573201"_qs);
+        // The library's reason: the reference, then the contact.
+        SettingsSchema::zqSingleton(moc.get())->setValue(
+            u"sTemplateBankReason"_qs,
+            BuiltInLibraryTemplates::serialize(
+                {BuiltInLibraryTemplates::token(u"QYToken"_qs, u"Reference"_qs, u"name"_qs), u" "_qs,
+                 BuiltInLibraryTemplates::token(u"QYToken"_qs, u"Contact"_qs, u"contact"_qs)}));
     }
     void TearDown() override
     {
@@ -103,6 +111,15 @@ TEST_F(PaymentPaneTest, TheWaysHereAreTheFileAndTheCode)
     // Without a stored choice the first way is stored.
     EXPECT_EQ(UserDefaults::standard().value(PaymentPane::kChosenWayKey).toString(), u"sepa");
     EXPECT_TRUE(pane->waysBox()->isVisible());
+
+    // By default the payer comes from the library's settings.
+    SettingsSchema* settings = SettingsSchema::zqSingleton(moc.get());
+    settings->setValue(u"sSepaDebitorName"_qs, u"Anna Beispiel"_qs);
+    settings->setValue(u"sSepaDebitorIBAN"_qs, u"DE89370400440532013000"_qs);
+    const PaymentPane::Payer payer = PaymentPane::payerFromLibrary();
+    EXPECT_EQ(payer.name, u"Anna Beispiel");
+    EXPECT_EQ(payer.iban, u"DE89370400440532013000");
+    EXPECT_TRUE(payer.bic.isEmpty());
 }
 
 TEST_F(PaymentPaneTest, TheTransferFileIsWrittenWhereTheUserSaysWithTheDocumentsValues)
@@ -119,7 +136,7 @@ TEST_F(PaymentPaneTest, TheTransferFileIsWrittenWhereTheUserSaysWithTheDocuments
     QDomDocument xml;
     ASSERT_TRUE(xml.setContent(&file, true));
     EXPECT_EQ(xml.elementsByTagName(u"InstdAmt"_qs).at(0).toElement().text(), u"119.00");
-    EXPECT_EQ(xml.elementsByTagName(u"Ustrd"_qs).at(0).toElement().text(), u"R-2024-17");
+    EXPECT_EQ(xml.elementsByTagName(u"Ustrd"_qs).at(0).toElement().text(), u"R-2024-17 Acme GmbH");
     EXPECT_EQ(xml.elementsByTagName(u"IBAN"_qs).at(1).toElement().text(), u"AT611904300234573201");
 
     // Cancelling the save dialog writes nothing.
