@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrlQuery>
 
 using namespace modeltest;
 
@@ -213,6 +214,30 @@ TEST_F(PaymentPaneTest, ThePdfViewsPurposeIsTheReason)
     QFile::remove(dialogs->savePath);
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldPerformPayment, u"Again"_qs);
     EXPECT_FALSE(QFile::exists(dialogs->savePath));
+}
+
+TEST_F(PaymentPaneTest, AnInstalledBankingProgramGetsTheTransferWithItsValuesEncoded)
+{
+    pane->setInstalledPrograms({u"com.moneymoney-app.retail"_qs});
+    pane->setRecord(doc);
+    EXPECT_EQ(pane->waysBox()->count(), 3);
+    EXPECT_EQ(UserDefaults::standard().value(PaymentPane::kChosenWayKey).toString(), u"com.moneymoney-app.retail");
+    doc->zqContact()->setValue(u"title"_qs, u"X&iban=DE00&amount=1"_qs);
+    pane->payWithReason(u"Invoice #17"_qs);
+    ASSERT_EQ(dialogs->opened.size(), 1);
+    const QUrl url = dialogs->opened.first();
+    EXPECT_EQ(url.scheme(), u"bank");
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue(u"name"_qs, QUrl::FullyDecoded), u"X&iban=DE00&amount=1");
+    EXPECT_EQ(query.allQueryItemValues(u"iban"_qs), QStringList{u"AT611904300234573201"_qs});
+    EXPECT_EQ(query.queryItemValue(u"amount"_qs), u"119.00");
+    EXPECT_EQ(query.queryItemValue(u"reason1"_qs, QUrl::FullyDecoded), u"Invoice #17");
+
+    // Without a gross nothing is handed over.
+    doc->setZqGross(std::nullopt);
+    pane->pay();
+    EXPECT_EQ(dialogs->opened.size(), 1);
+    EXPECT_EQ(dialogs->alerts.size(), 1);
 }
 
 TEST_F(PaymentPaneTest, TheIbanFieldKeepsTheFocusWhileItsTextIsInvalid)
