@@ -23,7 +23,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QScrollArea>
-#include <QShortcut>
 
 #include <utility>
 
@@ -76,10 +75,8 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
         if (std::unique_ptr<QMenu> menu = contextMenu(point))
             menu->exec(m_pdfView->mapToGlobal(point));
     });
-    auto* undo = new QShortcut(QKeySequence::Undo, m_pdfView, [this] { undoPageEdit(); });
-    undo->setContext(Qt::WidgetWithChildrenShortcut);
-    auto* redo = new QShortcut(QKeySequence::Redo, m_pdfView, [this] { redoPageEdit(); });
-    redo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_pdfView, &PdfView::undoRequested, this, [this] { undoPageEdit(); });
+    connect(m_pdfView, &PdfView::redoRequested, this, [this] { redoPageEdit(); });
 }
 
 DocumentDetailView::~DocumentDetailView()
