@@ -210,6 +210,7 @@ void PaymentPane::setRecord(DocumentSchema* record)
     if (m_paymentObserver)
         NotificationCenter::defaultCenter().removeObserver(m_paymentObserver);
     m_paymentObserver = 0;
+    stopObservingIban();
     m_record = record;
     m_codePopup->hide();
     setEnabled(record != nullptr);
@@ -225,7 +226,45 @@ void PaymentPane::setRecord(DocumentSchema* record)
             if (const std::shared_ptr<PaymentPane*> pane = self.lock())
                 (*pane)->payWithReason(notification.value.toString());
         });
+    observeIban();
     updateButtons();
+}
+
+void PaymentPane::observeIban()
+{
+    const std::weak_ptr<PaymentPane*> self = m_self;
+    const auto changed = [self](ManagedObject&, const QString& key) {
+        const std::shared_ptr<PaymentPane*> pane = self.lock();
+        if (!pane || !(*pane)->m_record)
+            return;
+        PaymentPane& p = **pane;
+        if (key == u"contact") {
+            // Another contact: its IBAN is followed instead.
+            p.stopObservingIban();
+            p.observeIban();
+        }
+        if (!p.m_ibanField->hasFocus())
+            p.m_ibanField->setText(p.m_record->value(QStringLiteral("iban")).toString());
+        p.updateButtons();
+    };
+    m_recordObserver = m_record->addObserver(QString(), [changed](ManagedObject& object, const QString& key) {
+        if (key.isEmpty() || key == u"iban" || key == u"contact")
+            changed(object, key);
+    });
+    m_contact = m_record->zqContact();
+    if (m_contact)
+        m_contactObserver = m_contact->addObserver(QStringLiteral("iban"), changed);
+}
+
+void PaymentPane::stopObservingIban()
+{
+    if (m_record && m_recordObserver)
+        m_record->removeObserver(m_recordObserver);
+    if (m_contact && m_contactObserver)
+        m_contact->removeObserver(m_contactObserver);
+    m_recordObserver = 0;
+    m_contactObserver = 0;
+    m_contact = nullptr;
 }
 
 QString PaymentPane::iban() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ContactSchema;
 class DocumentSchema;
 class IbanLineEdit;
 class QComboBox;
@@ -89,6 +90,9 @@ private:
     void payQrCode(const QString& reason);
     void handOff(const QString& identifier, const QString& reason);
     void ibanEdited();
+    // Follows the document's IBAN and its contact's, as the pane shows them.
+    void observeIban();
+    void stopObservingIban();
 
     QString m_scriptsFolder;
     std::shared_ptr<PaymentDialogs> m_dialogs;
@@ -97,6 +101,9 @@ private:
     QStringList m_installed;
     DocumentSchema* m_record = nullptr;
     int m_paymentObserver = 0;
+    int m_recordObserver = 0;
+    ContactSchema* m_contact = nullptr;
+    int m_contactObserver = 0;
     std::shared_ptr<PaymentPane*> m_self;
     IbanLineEdit* m_ibanField = nullptr;
     QToolButton* m_payButton = nullptr;

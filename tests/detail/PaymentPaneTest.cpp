@@ -182,6 +182,18 @@ TEST_F(PaymentPaneTest, TheContactsIbanStandsInAndThePaymentCodeIsShown)
     EXPECT_EQ(pane->iban(), u"DE89370400440532013000");
     EXPECT_EQ(pane->ibanField()->placeholderText(), u"DE89370400440532013000");
     EXPECT_TRUE(pane->ibanField()->text().isEmpty());
+    // Both IBANs are followed while the document is shown.
+    doc->zqContact()->setValue(u"iban"_qs, u"AT611904300234573201"_qs);
+    EXPECT_EQ(pane->ibanField()->placeholderText(), u"AT611904300234573201");
+    doc->setValue(u"iban"_qs, u"DE89370400440532013000"_qs); // a click on a found IBAN
+    EXPECT_EQ(pane->ibanField()->text(), u"DE89370400440532013000");
+    doc->zqAssignContactWithTitle(u"Other Ltd"_qs);
+    EXPECT_EQ(pane->iban(), u"DE89370400440532013000");
+    doc->setValue(u"iban"_qs, QVariant());
+    EXPECT_TRUE(pane->ibanField()->text().isEmpty());
+    EXPECT_EQ(pane->ibanField()->placeholderText(), u"IBAN"); // the new contact has none
+    doc->zqAssignContactWithTitle(u"Acme GmbH"_qs);
+    EXPECT_EQ(pane->iban(), u"AT611904300234573201");
 
     choose(u"sepa_qr"_qs);
     doc->setZqCurrencyCode(u"EUR"_qs); // the library's own currency is the dollar
