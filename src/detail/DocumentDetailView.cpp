@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/UndoManager.h"
+#include "import/QYImport.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "model/DocumentSchema.h"
@@ -23,7 +24,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QScrollArea>
-#include <QShortcut>
 
 #include <utility>
 
@@ -79,10 +79,8 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
         if (std::unique_ptr<QMenu> menu = contextMenu(point))
             menu->exec(m_pdfView->mapToGlobal(point));
     });
-    auto* undo = new QShortcut(QKeySequence::Undo, m_pdfView, [this] { undoPageEdit(); });
-    undo->setContext(Qt::WidgetWithChildrenShortcut);
-    auto* redo = new QShortcut(QKeySequence::Redo, m_pdfView, [this] { redoPageEdit(); });
-    redo->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_pdfView, &PdfView::undoRequested, this, [this] { undoPageEdit(); });
+    connect(m_pdfView, &PdfView::redoRequested, this, [this] { redoPageEdit(); });
 }
 
 DocumentDetailView::~DocumentDetailView()
@@ -390,7 +388,18 @@ void DocumentDetailView::writeBack(const QByteArray& pdf)
 
 bool DocumentDetailView::acceptsFiles(const QList<QUrl>& files)
 {
-    return !files.isEmpty() && std::all_of(files.begin(), files.end(), isPdfOrImage);
+    return files.size() == 1 && isPdfOrImage(files.first());
+}
+
+DocumentDetailView::DropImport DocumentDetailView::importThrough(std::weak_ptr<QYImport> import)
+{
+    return [import](const QList<QUrl>& files, const QString& documentUid) {
+        const std::shared_ptr<QYImport> module = import.lock();
+        if (!module || files.isEmpty() || documentUid.isEmpty())
+            return false;
+        module->addImportWithUrl(files.first(), std::make_shared<QYImportSession>(), documentUid);
+        return true;
+    };
 }
 
 void DocumentDetailView::dragEnterEvent(QDragEnterEvent* event)

@@ -15,6 +15,7 @@ class DocumentSchema;
 class PdfPageActions;
 class PdfView;
 class QMenu;
+class QYImport;
 class QScrollArea;
 class QYInfoViewController;
 class SmartPDFDocumentManagerGeneric;
@@ -74,8 +75,11 @@ public:
     bool undoPageEdit();
     bool redoPageEdit();
 
-    // Whether a drag of these files would be taken.
+    // Whether a drag of these files would be taken: one PDF or image, which goes into the shown
+    // document (a document holds one PDF).
     static bool acceptsFiles(const QList<QUrl>& files);
+    // The drop import of the library's import module: the file is imported into the document.
+    static DropImport importThrough(std::weak_ptr<QYImport> import);
 
 signals:
     void recordChanged();

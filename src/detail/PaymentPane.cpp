@@ -11,9 +11,12 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/UserDefaults.h"
+#include "library/LibraryTemplates.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/LibraryServices.h"
 #include "model/ModelUtilities.h"
+#include "model/SettingsSchema.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -104,7 +107,39 @@ QString epcErrorText(EpcError error)
     return {};
 }
 
+SettingsSchema* librarySettings()
+{
+    const std::shared_ptr<LibraryServices> services = zqLibraryServices();
+    LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
+    return library ? library->settingsShare() : nullptr;
+}
+
 } // namespace
+
+PaymentPane::Payer PaymentPane::payerFromLibrary()
+{
+    const SettingsSchema* settings = librarySettings();
+    if (!settings)
+        return {};
+    return {settings->stringValue(QStringLiteral("sSepaDebitorName")),
+            settings->stringValue(QStringLiteral("sSepaDebitorIBAN")),
+            settings->stringValue(QStringLiteral("sSepaDebitorBIC"))};
+}
+
+QString PaymentPane::reasonFromLibrary(const DocumentSchema& document)
+{
+    const SettingsSchema* settings = librarySettings();
+    const QString templateText = settings ? settings->stringValue(QStringLiteral("sTemplateBankReason")) : QString();
+    if (templateText.isEmpty())
+        return {};
+    // The values the template's tokens read, by their attribute names.
+    QVariantMap object;
+    for (const char16_t* key :
+         {u"name", u"title", u"gross", u"tax", u"date", u"paymentDate", u"notes", u"iban", u"currencyCode", u"uid"})
+        object.insert(QString::fromUtf16(key), document.value(QString::fromUtf16(key)));
+    object.insert(QStringLiteral("contact"), document.zqContactTitle());
+    return zqLibraryTemplates()->stringForObject(object, templateText).value_or(QString());
+}
 
 std::shared_ptr<PaymentDialogs> PaymentDialogs::standard()
 {
@@ -115,10 +150,8 @@ PaymentPane::PaymentPane(QString scriptsFolder, std::shared_ptr<PaymentDialogs> 
     : QWidget(parent),
       m_scriptsFolder(std::move(scriptsFolder)),
       m_dialogs(std::move(dialogs)),
-      m_reason([](const DocumentSchema& doc) {
-          const QString reference = doc.value(QStringLiteral("name")).toString();
-          return reference.isEmpty() ? doc.value(QStringLiteral("title")).toString() : reference;
-      }),
+      m_payer(payerFromLibrary),
+      m_reason(reasonFromLibrary),
       m_self(std::make_shared<PaymentPane*>(this))
 {
     auto* layout = new QVBoxLayout(this);
@@ -177,6 +210,7 @@ void PaymentPane::setRecord(DocumentSchema* record)
     if (m_paymentObserver)
         NotificationCenter::defaultCenter().removeObserver(m_paymentObserver);
     m_paymentObserver = 0;
+    stopObservingIban();
     m_record = record;
     m_codePopup->hide();
     setEnabled(record != nullptr);
@@ -192,7 +226,45 @@ void PaymentPane::setRecord(DocumentSchema* record)
             if (const std::shared_ptr<PaymentPane*> pane = self.lock())
                 (*pane)->payWithReason(notification.value.toString());
         });
+    observeIban();
     updateButtons();
+}
+
+void PaymentPane::observeIban()
+{
+    const std::weak_ptr<PaymentPane*> self = m_self;
+    const auto changed = [self](ManagedObject&, const QString& key) {
+        const std::shared_ptr<PaymentPane*> pane = self.lock();
+        if (!pane || !(*pane)->m_record)
+            return;
+        PaymentPane& p = **pane;
+        if (key == u"contact") {
+            // Another contact: its IBAN is followed instead.
+            p.stopObservingIban();
+            p.observeIban();
+        }
+        if (!p.m_ibanField->hasFocus())
+            p.m_ibanField->setText(p.m_record->value(QStringLiteral("iban")).toString());
+        p.updateButtons();
+    };
+    m_recordObserver = m_record->addObserver(QString(), [changed](ManagedObject& object, const QString& key) {
+        if (key.isEmpty() || key == u"iban" || key == u"contact")
+            changed(object, key);
+    });
+    m_contact = m_record->zqContact();
+    if (m_contact)
+        m_contactObserver = m_contact->addObserver(QStringLiteral("iban"), changed);
+}
+
+void PaymentPane::stopObservingIban()
+{
+    if (m_record && m_recordObserver)
+        m_record->removeObserver(m_recordObserver);
+    if (m_contact && m_contactObserver)
+        m_contact->removeObserver(m_contactObserver);
+    m_recordObserver = 0;
+    m_contactObserver = 0;
+    m_contact = nullptr;
 }
 
 QString PaymentPane::iban() const

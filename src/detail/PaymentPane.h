@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ContactSchema;
 class DocumentSchema;
 class IbanLineEdit;
 class QComboBox;
@@ -55,6 +56,11 @@ public:
     DocumentSchema* record() const { return m_record; }
     void setPayerSource(PayerSource source) { m_payer = std::move(source); }
     void setReasonSource(ReasonSource source) { m_reason = std::move(source); }
+    // The library's settings: the payer ("sSepaDebitorName", "sSepaDebitorIBAN", "sSepaDebitorBIC")
+    // and the reason template ("sTemplateBankReason") of the open library; the defaults of the pane.
+    static Payer payerFromLibrary();
+    static QString reasonFromLibrary(const DocumentSchema& document);
+
     // Programs installed here that take a transfer (their identifiers); none by default.
     void setInstalledPrograms(const QStringList& programs);
 
@@ -84,6 +90,9 @@ private:
     void payQrCode(const QString& reason);
     void handOff(const QString& identifier, const QString& reason);
     void ibanEdited();
+    // Follows the document's IBAN and its contact's, as the pane shows them.
+    void observeIban();
+    void stopObservingIban();
 
     QString m_scriptsFolder;
     std::shared_ptr<PaymentDialogs> m_dialogs;
@@ -92,6 +101,9 @@ private:
     QStringList m_installed;
     DocumentSchema* m_record = nullptr;
     int m_paymentObserver = 0;
+    int m_recordObserver = 0;
+    ContactSchema* m_contact = nullptr;
+    int m_contactObserver = 0;
     std::shared_ptr<PaymentPane*> m_self;
     IbanLineEdit* m_ibanField = nullptr;
     QToolButton* m_payButton = nullptr;

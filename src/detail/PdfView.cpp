@@ -4,6 +4,7 @@
 #include "detail/PdfPageCache.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,7 @@ QRectF turned(const QRectF& box, int rotation, const QSizeF& unrotated)
 PdfView::PdfView(PdfPageCache& cache, QWidget* parent) : QWidget(parent), m_cache(cache)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -302,6 +304,32 @@ void PdfView::contextMenuEvent(QContextMenuEvent* event)
 {
     emit contextMenuRequested(event->pos());
     event->accept();
+}
+
+bool PdfView::event(QEvent* event)
+{
+    // Undo and redo here undo page edits, before the window's own shortcuts take the keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PdfView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        emit undoRequested();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        emit redoRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PdfView::resizeEvent(QResizeEvent* event)

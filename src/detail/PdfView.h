@@ -60,6 +60,9 @@ signals:
     void hoveredChanged(std::shared_ptr<const QYFoundElement> element);
     // A right click (or the menu key) at a point of the view.
     void contextMenuRequested(const QPoint& point);
+    // The undo and redo keys while the view has the focus (page edits are the view's own steps).
+    void undoRequested();
+    void redoRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +71,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

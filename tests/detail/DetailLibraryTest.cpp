@@ -1,6 +1,7 @@
 #include "detail/DocumentDetailView.h"
 #include "detail/PdfView.h"
 #include "detail/ScriptFoundSource.h"
+#include "foundation/Notifications.h"
 #include "foundation/UndoManager.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "library/LibraryFixture.h"
@@ -126,6 +127,21 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
             lines.append(QString::fromUtf8(QJsonDocument::fromVariant(entry).toJson(QJsonDocument::Compact)));
         return lines.join(u'\n').toStdString();
     }();
+    // A new file from elsewhere (an import into the document) is shown at once, as it is.
+    SmartPDFDocumentManagerGeneric* before = view.pdfModel();
+    const QByteArray onePage = *SmartPDFDocument::fromFile(kInvoice)->page(0)->dataRepresentation();
+    const std::optional<QString> other =
+        library->assetStoreLocally(onePage, u"other.pdf"_qs, u"application/pdf"_qs, record->zqAsset());
+    ASSERT_TRUE(other);
+    record->setZqAsset(*other);
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_didImportItem,
+                                                  QVariantMap{{u"docUID"_qs, u"another"_qs}});
+    EXPECT_EQ(view.pdfModel(), before) << "another document's import";
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_didImportItem, QVariantMap{{u"docUID"_qs, uid}});
+    ASSERT_TRUE(view.pdfModel());
+    EXPECT_EQ(view.pdfModel()->pdfDoc->pageCount(), 1);
+    EXPECT_FALSE(view.pdfModel()->undoManager->canUndo());
+
     view.setRecord(nullptr);
     library->close();
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -191,8 +192,17 @@ TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
                            u"Append PDF document..."_qs, u"Remove PDF document"_qs}));
     pages->actions().at(2)->trigger();
     EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 2);
-    EXPECT_TRUE(view->undoPageEdit());
+    // The undo keys in the PDF view undo the page edit, before any window shortcut.
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&view->pdfView(), &override);
+    EXPECT_TRUE(override.isAccepted());
+    QCoreApplication::sendEvent(&view->pdfView(), &undo);
     EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier); // the application keeps the last modifiers
+    QCoreApplication::sendEvent(&view->pdfView(), &plain);
+    EXPECT_TRUE(view->redoPageEdit());
+    EXPECT_TRUE(view->undoPageEdit());
 
     // Appending asks for the file; a cancelled choice changes nothing.
     int asked = 0;
@@ -294,6 +304,7 @@ TEST_F(DetailView, DroppedFilesGoIntoTheShownDocument)
     EXPECT_TRUE(enter(pdf));
     EXPECT_FALSE(enter({QUrl::fromLocalFile(QStringLiteral(PAPYRANT_TEST_DATA "/invoices/README.md"))}));
     EXPECT_FALSE(enter({QUrl(u"https://example.com/invoice.pdf"_qs)}));
+    EXPECT_FALSE(enter({pdf.first(), pdf.first()})) << "one document holds one PDF";
 
     std::unique_ptr<QMimeData> data(dragOf(pdf));
     QDropEvent drop(QPointF(10, 10), Qt::LinkAction, data.get(), Qt::LeftButton, Qt::NoModifier);

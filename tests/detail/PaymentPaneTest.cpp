@@ -3,8 +3,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/UserDefaults.h"
+#include "library/LibraryTemplates.h"
 #include "model/ContactSchema.h"
 #include "model/ModelFixture.h"
+#include "model/SettingsSchema.h"
 #include "support/MainLoop.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrlQuery>
 
 using namespace modeltest;
 
@@ -75,6 +78,12 @@ public:
         doc->zqAssignContactWithTitle(u"Acme GmbH"_qs);
         doc->setValue(u"name"_qs, u"R-2024-17"_qs);
         doc->setValue(u"iban"_qs, u"AT611904300234573201"_qs);
+        // The library's reason: the reference, then the contact.
+        SettingsSchema::zqSingleton(moc.get())->setValue(
+            u"sTemplateBankReason"_qs,
+            BuiltInLibraryTemplates::serialize(
+                {BuiltInLibraryTemplates::token(u"QYToken"_qs, u"Reference"_qs, u"name"_qs), u" "_qs,
+                 BuiltInLibraryTemplates::token(u"QYToken"_qs, u"Contact"_qs, u"contact"_qs)}));
     }
     void TearDown() override
     {
@@ -103,6 +112,15 @@ TEST_F(PaymentPaneTest, TheWaysHereAreTheFileAndTheCode)
     // Without a stored choice the first way is stored.
     EXPECT_EQ(UserDefaults::standard().value(PaymentPane::kChosenWayKey).toString(), u"sepa");
     EXPECT_TRUE(pane->waysBox()->isVisible());
+
+    // By default the payer comes from the library's settings.
+    SettingsSchema* settings = SettingsSchema::zqSingleton(moc.get());
+    settings->setValue(u"sSepaDebitorName"_qs, u"Anna Beispiel"_qs);
+    settings->setValue(u"sSepaDebitorIBAN"_qs, u"DE89370400440532013000"_qs);
+    const PaymentPane::Payer payer = PaymentPane::payerFromLibrary();
+    EXPECT_EQ(payer.name, u"Anna Beispiel");
+    EXPECT_EQ(payer.iban, u"DE89370400440532013000");
+    EXPECT_TRUE(payer.bic.isEmpty());
 }
 
 TEST_F(PaymentPaneTest, TheTransferFileIsWrittenWhereTheUserSaysWithTheDocumentsValues)
@@ -119,7 +137,7 @@ TEST_F(PaymentPaneTest, TheTransferFileIsWrittenWhereTheUserSaysWithTheDocuments
     QDomDocument xml;
     ASSERT_TRUE(xml.setContent(&file, true));
     EXPECT_EQ(xml.elementsByTagName(u"InstdAmt"_qs).at(0).toElement().text(), u"119.00");
-    EXPECT_EQ(xml.elementsByTagName(u"Ustrd"_qs).at(0).toElement().text(), u"R-2024-17");
+    EXPECT_EQ(xml.elementsByTagName(u"Ustrd"_qs).at(0).toElement().text(), u"R-2024-17 Acme GmbH");
     EXPECT_EQ(xml.elementsByTagName(u"IBAN"_qs).at(1).toElement().text(), u"AT611904300234573201");
 
     // Cancelling the save dialog writes nothing.
@@ -164,6 +182,18 @@ TEST_F(PaymentPaneTest, TheContactsIbanStandsInAndThePaymentCodeIsShown)
     EXPECT_EQ(pane->iban(), u"DE89370400440532013000");
     EXPECT_EQ(pane->ibanField()->placeholderText(), u"DE89370400440532013000");
     EXPECT_TRUE(pane->ibanField()->text().isEmpty());
+    // Both IBANs are followed while the document is shown.
+    doc->zqContact()->setValue(u"iban"_qs, u"AT611904300234573201"_qs);
+    EXPECT_EQ(pane->ibanField()->placeholderText(), u"AT611904300234573201");
+    doc->setValue(u"iban"_qs, u"DE89370400440532013000"_qs); // a click on a found IBAN
+    EXPECT_EQ(pane->ibanField()->text(), u"DE89370400440532013000");
+    doc->zqAssignContactWithTitle(u"Other Ltd"_qs);
+    EXPECT_EQ(pane->iban(), u"DE89370400440532013000");
+    doc->setValue(u"iban"_qs, QVariant());
+    EXPECT_TRUE(pane->ibanField()->text().isEmpty());
+    EXPECT_EQ(pane->ibanField()->placeholderText(), u"IBAN"); // the new contact has none
+    doc->zqAssignContactWithTitle(u"Acme GmbH"_qs);
+    EXPECT_EQ(pane->iban(), u"AT611904300234573201");
 
     choose(u"sepa_qr"_qs);
     doc->setZqCurrencyCode(u"EUR"_qs); // the library's own currency is the dollar
@@ -196,6 +226,30 @@ TEST_F(PaymentPaneTest, ThePdfViewsPurposeIsTheReason)
     QFile::remove(dialogs->savePath);
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldPerformPayment, u"Again"_qs);
     EXPECT_FALSE(QFile::exists(dialogs->savePath));
+}
+
+TEST_F(PaymentPaneTest, AnInstalledBankingProgramGetsTheTransferWithItsValuesEncoded)
+{
+    pane->setInstalledPrograms({u"com.moneymoney-app.retail"_qs});
+    pane->setRecord(doc);
+    EXPECT_EQ(pane->waysBox()->count(), 3);
+    EXPECT_EQ(UserDefaults::standard().value(PaymentPane::kChosenWayKey).toString(), u"com.moneymoney-app.retail");
+    doc->zqContact()->setValue(u"title"_qs, u"X&iban=DE00&amount=1"_qs);
+    pane->payWithReason(u"Invoice #17"_qs);
+    ASSERT_EQ(dialogs->opened.size(), 1);
+    const QUrl url = dialogs->opened.first();
+    EXPECT_EQ(url.scheme(), u"bank");
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue(u"name"_qs, QUrl::FullyDecoded), u"X&iban=DE00&amount=1");
+    EXPECT_EQ(query.allQueryItemValues(u"iban"_qs), QStringList{u"AT611904300234573201"_qs});
+    EXPECT_EQ(query.queryItemValue(u"amount"_qs), u"119.00");
+    EXPECT_EQ(query.queryItemValue(u"reason1"_qs, QUrl::FullyDecoded), u"Invoice #17");
+
+    // Without a gross nothing is handed over.
+    doc->setZqGross(std::nullopt);
+    pane->pay();
+    EXPECT_EQ(dialogs->opened.size(), 1);
+    EXPECT_EQ(dialogs->alerts.size(), 1);
 }
 
 TEST_F(PaymentPaneTest, TheIbanFieldKeepsTheFocusWhileItsTextIsInvalid)
