@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include <malloc.h>
+
 namespace bench {
 
 // Runs this program as `program --prepare <what> <folder>` and gives the folder, a temporary one
@@ -56,6 +58,12 @@ inline double statusBytes(const char* field)
 inline double residentBytes()
 {
     return statusBytes("VmRSS:");
+}
+// Bytes the C heap has handed out and not taken back (all arenas, large blocks included).
+inline double heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 inline double peakResidentBytes()
 {

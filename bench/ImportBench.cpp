@@ -9,6 +9,7 @@
 #include "import/PdfFoundSource.h"
 #include "import/QYImport.h"
 #include "import/ScriptFeatureReader.h"
+#include "import/script/JavascriptFeaturesAPI.h"
 
 #include "library/LibraryServicesBridge.h"
 #include "library/NewLibraryCreator.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -208,6 +210,51 @@ void BM_EngineExtractionMemory(benchmark::State& state)
 }
 BENCHMARK(BM_EngineExtractionMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The feature script alone, a fresh script object per document as the import makes it, on the
+// widened queue's number of threads: how much the resident size and the C heap in use grow per
+// document after the first 100.
+void BM_ScriptHostMemory(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<QByteArray> inputs;
+    for (int i = 0; i < static_cast<int>(samples().size()); ++i)
+        if (const auto extracted = PdfFoundSource::extractNow(distinctCopy(i), 3))
+            inputs.push_back(extracted->json);
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        std::atomic<double> at100{0};
+        std::atomic<double> heapAt100{0};
+        auto work = [&] {
+            for (int i = next++; i < count; i = next++) {
+                if (i == 100) {
+                    at100 = bench::residentBytes();
+                    heapAt100 = bench::heapBytes();
+                }
+                JavascriptFeaturesAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+                const auto answer = api.parseFeatures(inputs[static_cast<size_t>(i) % inputs.size()], nullptr);
+                benchmark::DoNotOptimize(answer);
+            }
+        };
+        std::vector<std::unique_ptr<QThread>> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.push_back(std::unique_ptr<QThread>(QThread::create(work)));
+        for (auto& thread : pool)
+            thread->start();
+        for (auto& thread : pool)
+            thread->wait();
+        const double per = 1024.0 * (count - 100);
+        state.counters["growth_per_doc_KiB"] = (bench::residentBytes() - at100) / per;
+        state.counters["heap_growth_per_doc_KiB"] = (bench::heapBytes() - heapAt100) / per;
+    }
+}
+BENCHMARK(BM_ScriptHostMemory)
+    ->Args({1000, 1})
+    ->Args({1000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 // The whole import of the same files, one at a time, into a fresh library.
 void BM_ImportOneAtATime(benchmark::State& state)
 {
@@ -246,17 +293,24 @@ void BM_ImportWidened(benchmark::State& state)
 }
 BENCHMARK(BM_ImportWidened)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// 1,000 documents in one batch: the resident size once 100 are in and once all are.
+// 1,000 documents in one batch: the resident size once 100 are in and once all are, and how much
+// the C heap in use grew meanwhile (what the records and caches hold; the rest of the resident
+// growth is memory freed but not given back).
 void BM_ImportMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         double at100 = 0;
+        double heapAt100 = 0;
         fixture.importAll(true, [&](qint64 imported) {
-            if (at100 == 0 && imported >= 100)
+            if (at100 == 0 && imported >= 100) {
                 at100 = bench::residentBytes();
+                heapAt100 = bench::heapBytes();
+            }
         });
         const double after = bench::residentBytes();
+        state.counters["heap_growth_per_doc_KiB"] =
+            (bench::heapBytes() - heapAt100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
         state.counters["documents"] = static_cast<double>(fixture.imported);
         state.counters["rss_at_100_MiB"] = at100 / 1048576.0;
         state.counters["rss_at_end_MiB"] = after / 1048576.0;

@@ -17,6 +17,11 @@ typedef bool (*JSShouldTerminateCallback)(JSContextRef, void*);
 void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef, double seconds, JSShouldTerminateCallback, void*);
 }
 
+// The engine's allocator gives back what one thread's caches hold; exported without a public header.
+namespace WTF {
+void releaseFastMallocFreeMemoryForThisThread();
+}
+
 using namespace scriptvalue;
 
 namespace {
@@ -59,6 +64,10 @@ JavascriptApi::~JavascriptApi()
     std::lock_guard lock(m_enter);
     JSGlobalContextRelease(m_context);
     JSContextGroupRelease(m_group);
+    // The engine keeps what the dropped virtual machine freed in this thread's caches, where the
+    // next one on another thread cannot use it: with a host made per document on every thread of
+    // the import queue that adds up to megabytes. Given back at once.
+    WTF::releaseFastMallocFreeMemoryForThisThread();
 }
 
 std::optional<QString> JavascriptApi::getScript(const QString& name, const QString& scriptsFolder)
