@@ -12,13 +12,13 @@ BaseSchema::BaseSchema(const EntityDescription& entity) : ManagedObject(entity)
 
 void BaseSchema::awakeFromInsert()
 {
-    setDefault(QStringLiteral("dateCreated"), QDateTime::currentDateTimeUtc());
-    setDefault(QStringLiteral("dateUpdated"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
-    setDefault(QStringLiteral("deleted_"), false);
+    setPrimitiveValuesIfAbsent({{QStringLiteral("dateCreated"), QDateTime::currentDateTimeUtc()},
+                                {QStringLiteral("dateUpdated"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
+                                {QStringLiteral("deleted_"), false},
+                                {QStringLiteral("archived"), false},
+                                {QStringLiteral("title"), QStringLiteral("")}});
     if (AttributeDescription::isAbsent(primitiveValue(QStringLiteral("uid")))) // making one costs a system call
         setDefault(QStringLiteral("uid"), zqUUID());
-    setDefault(QStringLiteral("archived"), false);
-    setDefault(QStringLiteral("title"), QStringLiteral(""));
 }
 
 void BaseSchema::setDefault(const QString& key, const QVariant& value)

@@ -8,10 +8,12 @@ void DocumentSchema::awakeFromInsert()
 {
     BaseSchema::awakeFromInsert();
     // Written directly: no alias mapping and no exchange-rate request at insert.
-    setDefault(QStringLiteral("currencyCode"), defaultCurrencyCode());
-    for (const QString& key : {QStringLiteral("busy"), QStringLiteral("archived"), QStringLiteral("star"),
-                               QStringLiteral("credit"), QStringLiteral("confirmed"), QStringLiteral("ocr")})
-        setDefault(key, false);
+    setPrimitiveValuesIfAbsent({{QStringLiteral("currencyCode"), defaultCurrencyCode()},
+                                {QStringLiteral("busy"), false},
+                                {QStringLiteral("star"), false},
+                                {QStringLiteral("credit"), false},
+                                {QStringLiteral("confirmed"), false},
+                                {QStringLiteral("ocr"), false}});
 }
 
 DocumentSchema* DocumentSchema::zqMakeDocumentSchema(ManagedObjectContext* moc)

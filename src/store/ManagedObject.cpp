@@ -6,6 +6,9 @@
 #include "foundation/MuraLogger.h"
 
 #include <QHash>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <atomic>
 #include <mutex>
@@ -127,6 +130,32 @@ bool ManagedObject::setPrimitiveValueIfAbsent(const QString& key, const QVariant
     if (index >= 0 && !AttributeDescription::isAbsent(m_values.at(index)))
         return true;
     return setPrimitiveValueAt(index, key, value);
+}
+
+bool ManagedObject::setPrimitiveValuesIfAbsent(std::initializer_list<Default> defaults)
+{
+    QVarLengthArray<std::pair<int, QVariant>, 16> values;
+    bool allSet = true;
+    for (const Default& d : defaults) {
+        const int index = m_entity->indexOfAttribute(d.key);
+        if (index >= 0 && !AttributeDescription::isAbsent(m_values.at(index)))
+            continue;
+        if (std::any_of(values.cbegin(), values.cend(), [index](const auto& v) { return v.first == index; }))
+            continue;
+        auto coerced = checkedValue(*m_entity, d.key, d.value, index);
+        if (!coerced) {
+            allSet = false;
+            continue;
+        }
+        values.append({index, *std::move(coerced)});
+    }
+    if (!m_context) {
+        for (const auto& [index, value] : values)
+            m_values[index] = value;
+        return allSet;
+    }
+    m_context->d->noteSilentChanges(this, values);
+    return allSet;
 }
 
 bool ManagedObject::setPrimitiveValueAt(int index, const QString& key, const QVariant& value)

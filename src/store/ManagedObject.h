@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -103,6 +104,15 @@ protected:
     // setPrimitiveValue() when the record holds no value for `key` yet (the defaults of
     // awakeFromInsert()); true without a change otherwise.
     bool setPrimitiveValueIfAbsent(const QString& key, const QVariant& value);
+    // setPrimitiveValueIfAbsent() for each default in turn (of a key given twice the first counts),
+    // the context's state locked once for all: a rebuild inserts a hundred thousand records. False
+    // when a default was refused (logged); the others are set all the same.
+    struct Default
+    {
+        QString key;
+        QVariant value;
+    };
+    bool setPrimitiveValuesIfAbsent(std::initializer_list<Default> defaults);
 
 private:
     friend class ManagedObjectContext;

@@ -346,17 +346,7 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
     const AttributeDescription& a = object->m_entity->attributeAt(index);
     {
         std::lock_guard guard(stateLock);
-        ++revision;
-        object->m_values[index] = value;
-        object->setOrigin(index, origin);
-        if (!object->m_inserted) { // an inserted record is pending already, every value new to the parent
-            const QVariant& committed = object->m_committed.at(index);
-            object->setDirty(index, !storagevalue::sameValue(a, value, committed));
-            if (object->m_deleted || object->anyDirty())
-                pending.insert(object->m_key);
-            else
-                pending.remove(object->m_key);
-        }
+        storeValue(object, index, value);
     }
     if (!event)
         return;
@@ -369,6 +359,29 @@ void ManagedObjectContext::Private::noteChange(ManagedObject* object, int index,
     scheduleEvent();
     if (recordsUndo()) // the action holds a copy of the old value: made only when it is kept
         registerUndo([object, key = a.name(), old](Private&) { object->setValue(key, old); });
+}
+
+void ManagedObjectContext::Private::noteSilentChanges(ManagedObject* object,
+                                                      std::span<const std::pair<int, QVariant>> values)
+{
+    std::lock_guard guard(stateLock);
+    for (const auto& [index, value] : values)
+        storeValue(object, index, value);
+}
+
+void ManagedObjectContext::Private::storeValue(ManagedObject* object, int index, const QVariant& value)
+{
+    ++revision;
+    object->m_values[index] = value;
+    object->setOrigin(index, origin);
+    if (object->m_inserted) // pending already, every value new to the parent
+        return;
+    const QVariant& committed = object->m_committed.at(index);
+    object->setDirty(index, !storagevalue::sameValue(object->m_entity->attributeAt(index), value, committed));
+    if (object->m_deleted || object->anyDirty())
+        pending.insert(object->m_key);
+    else
+        pending.remove(object->m_key);
 }
 
 void ManagedObjectContext::Private::notifyObservers(ManagedObject* object, int index)

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class OperationQueue;
@@ -142,9 +143,13 @@ struct ManagedObjectContext::Private
     // Stores `value` as attribute `index` of `object` and records the change from `old`.
     // `event`: part of the change event (observers, undo); false for silent primitive sets.
     void noteChange(ManagedObject* object, int index, const QVariant& value, const QVariant& old, bool event);
+    // noteChange() without an event for each (attribute index, value), under one lock.
+    void noteSilentChanges(ManagedObject* object, std::span<const std::pair<int, QVariant>> values);
     void notifyObservers(ManagedObject* object, int index);
 
     // --- internal ---
+    // Stores the value and updates the record's change state; stateLock held.
+    void storeValue(ManagedObject* object, int index, const QVariant& value);
     void scheduleEvent();
     void registerObject(ManagedObject* object);
     // `values` empty: every attribute absent.

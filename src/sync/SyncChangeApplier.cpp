@@ -109,11 +109,10 @@ BaseSchema* SyncChangeApplier::findOrCreate(const std::optional<QString>& kind, 
     });
 }
 
-bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote,
-                                          qint64 transactionTimestamp, const QString& remoteClientId,
-                                          QSet<QString>& affectedKeys)
+bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::optional<QString>& kind,
+                                          const QString& uid, qint64 vtRemote, qint64 transactionTimestamp,
+                                          const QString& remoteClientId, QSet<QString>& affectedKeys)
 {
-    const auto kind = syncjson::string(change.value(QStringLiteral("_type")));
     if (kind == u"taxvalue") {
         const auto percent = numberOf(change.value(QStringLiteral("percent")));
         const auto amount = decimalOf(change.value(QStringLiteral("amount")));
@@ -152,8 +151,10 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
                          + QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ")
                          + zqJSONString(call.entry.history));
 
+    bool setsUpdated = false;
     for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
         const KeyPlan& plan = planFor(it.key());
+        setsUpdated = setsUpdated || plan.updated;
         if (plan.step == KeyPlan::Step::structured) {
             applyStructured(call, plan.name, it.value());
             continue;
@@ -163,7 +164,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const QStri
         applyPlain(call, plan, it.value());
     }
 
-    if (call.took && !change.contains(QStringLiteral("updated"))) {
+    if (call.took && !setsUpdated) {
         const QDateTime updated = record->dateValue(QStringLiteral("dateUpdated"));
         const qint64 local = updated.isValid() ? updated.toSecsSinceEpoch() : 0;
         if (transactionTimestamp > local)
@@ -232,6 +233,7 @@ const SyncChangeApplier::KeyPlan& SyncChangeApplier::planFor(const QString& key)
         plan.form = KeyPlan::Form::decimal;
     else if (isDayDateKey(name))
         plan.form = KeyPlan::Form::day;
+    plan.updated = key == u"updated";
     return *m_plans.insert(key, std::move(plan));
 }
 

@@ -44,9 +44,11 @@ public:
     SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectContext& moc, SyncTaxValueCache& taxValueCache);
 
     // True when at least one key of the record was taken; the keys taken are added to
-    // `affectedKeys` outside a fresh build (it serves the pass's log). Runs on the context's queue.
-    bool applySingleChange(const QVariantMap& change, const QString& uid, qint64 vtRemote, qint64 transactionTimestamp,
-                           const QString& remoteClientId, QSet<QString>& affectedKeys);
+    // `affectedKeys` outside a fresh build (it serves the pass's log). `kind` is the record's
+    // "_type" when that is a text. Runs on the context's queue.
+    bool applySingleChange(const QVariantMap& change, const std::optional<QString>& kind, const QString& uid,
+                           qint64 vtRemote, qint64 transactionTimestamp, const QString& remoteClientId,
+                           QSet<QString>& affectedKeys);
 
 private:
     struct Call;
@@ -59,6 +61,7 @@ private:
         QString name; // the attribute
         Step step = Step::skip;
         Form form = Form::other; // of a plain key's value
+        bool updated = false;    // the key "updated": the record sets its own update date
     };
     const KeyPlan& planFor(const QString& key);
     BaseSchema* findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName);

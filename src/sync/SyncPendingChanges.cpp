@@ -2,6 +2,7 @@
 
 #include "sync/SyncChangeApplier.h"
 #include "sync/SyncEntityCache.h"
+#include "sync/SyncJsonValue.h"
 
 #include "foundation/MuraLogger.h"
 
@@ -26,8 +27,9 @@ void processPersistentPendingChanges(SyncEntityCache& records, bool freshBuild, 
             // Consumed whatever the merge decides per key.
             for (const PendingChangeData& change : it.value()) {
                 QSet<QString> affected;
-                if (applier.applySingleChange(change.change, uid, change.vtRemote, change.transactionTimestamp,
-                                              change.remoteClientId, affected)) {
+                if (applier.applySingleChange(
+                        change.change, syncjson::string(change.change.value(QStringLiteral("_type"))), uid,
+                        change.vtRemote, change.transactionTimestamp, change.remoteClientId, affected)) {
                     ++appliedChanges;
                     appliedInSweep = true;
                     if (!fresh)

@@ -151,16 +151,16 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                         followingRecords =
                             std::make_unique<SyncTransactionRecords>(following->transaction, files.recordWorker());
                 }
-                for (const auto& [line, hasKind] : *batch) {
-                    const auto& record = *static_cast<const QVariantMap*>(line.constData());
-                    const auto uid = syncjson::string(record.value(QStringLiteral("_id")));
+                for (const SyncTransactionRecords::Record& line : *batch) {
+                    const auto& record = *static_cast<const QVariantMap*>(line.value.constData());
+                    const std::optional<QString>& uid = line.uid;
                     if (!uid || uid->isEmpty()) {
                         MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") + read.path);
                         continue;
                     }
-                    const qint64 version = syncjson::integral(record.value(QStringLiteral("_v"))).value_or(0);
-                    if (hasKind || m_merge.records.find(*uid, moc)) {
-                        if (applier.applySingleChange(record, *uid, version, t, clientId, affectedKeys))
+                    const qint64 version = line.version;
+                    if (line.hasKind || m_merge.records.find(*uid, moc)) {
+                        if (applier.applySingleChange(record, line.kind, *uid, version, t, clientId, affectedKeys))
                             ++result.appliedChanges;
                         continue;
                     }

@@ -1,5 +1,7 @@
 #include "sync/SyncTransactionRecords.h"
 
+#include "sync/SyncJsonValue.h"
+
 #include "foundation/JsonReader.h"
 #include "foundation/OperationQueue.h"
 
@@ -22,9 +24,23 @@ struct SyncTransactionRecords::Parser
             }
             const qsizetype i = at++;
             if (file.isDocument(i) == (documents == 1))
-                batch.push_back({file.record(i, reader), file.hasKind(i)});
+                batch.push_back(record(i));
         }
         return batch;
+    }
+
+    Record record(qsizetype i)
+    {
+        Record r;
+        r.value = file.record(i, reader);
+        r.hasKind = file.hasKind(i);
+        if (syncjson::isObject(r.value)) {
+            const auto& map = *static_cast<const QVariantMap*>(r.value.constData());
+            r.uid = syncjson::string(map.value(QStringLiteral("_id")));
+            r.kind = syncjson::string(map.value(QStringLiteral("_type")));
+            r.version = syncjson::integral(map.value(QStringLiteral("_v"))).value_or(0);
+        }
+        return r;
     }
 
     const SyncTransactionLines& file;

@@ -2,10 +2,12 @@
 
 #include "sync/SyncTransactionLines.h"
 
+#include <QString>
 #include <QVariant>
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OperationQueue;
@@ -19,10 +21,14 @@ class OperationQueue;
 class SyncTransactionRecords
 {
 public:
+    // What the merge reads of every record before its keys, read on the worker beside the parse.
     struct Record
     {
         QVariant value; // the line's JSON object
         bool hasKind = false;
+        std::optional<QString> uid;  // "_id" when it is a text
+        std::optional<QString> kind; // "_type" when it is a text
+        qint64 version = 0;          // "_v" when it is a whole number, else 0
     };
     using Batch = std::vector<Record>;
 

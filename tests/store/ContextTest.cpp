@@ -404,6 +404,44 @@ TEST_F(Context, RecordClassesComeFromTheRegistry)
     ManagedObject::registerClass(kContact, nullptr);
 }
 
+// Insert defaults set in one call fill only the keys without a value; a refused one leaves the
+// others set, and they are saved like values set one by one.
+TEST_F(Context, InsertDefaultsFillOnlyTheKeysWithoutAValue)
+{
+    struct Contact : ManagedObject
+    {
+        using ManagedObject::ManagedObject;
+        bool allSet = false;
+        void awakeFromInsert() override
+        {
+            allSet = setPrimitiveValuesIfAbsent({{QStringLiteral("title"), QStringLiteral("default")},
+                                                 {QStringLiteral("iban"), QStringLiteral("DE00")},
+                                                 {QStringLiteral("iban"), QStringLiteral("second")},
+                                                 {QStringLiteral("nosuchkey"), 1},
+                                                 {QStringLiteral("dateCreated"), QStringLiteral("not a date")},
+                                                 {QStringLiteral("archived"), false}});
+        }
+    };
+    ManagedObject::registerClass<Contact>(kContact);
+    auto* inserted = dynamic_cast<Contact*>(main->insertNewObject(
+        kContact, {{QStringLiteral("uid"), QStringLiteral("c")}, {QStringLiteral("title"), QStringLiteral("given")}}));
+    ManagedObject::registerClass(kContact, nullptr);
+    ASSERT_TRUE(inserted);
+    EXPECT_FALSE(inserted->allSet);
+    EXPECT_EQ(inserted->value(QStringLiteral("title")), QStringLiteral("given"));
+    EXPECT_EQ(inserted->value(QStringLiteral("iban")), QStringLiteral("DE00"));
+    EXPECT_FALSE(inserted->primitiveValue(QStringLiteral("dateCreated")).isValid());
+    EXPECT_EQ(inserted->changedKeys(), QStringList({QStringLiteral("archived"), QStringLiteral("iban"),
+                                                    QStringLiteral("title"), QStringLiteral("uid")}));
+    ASSERT_TRUE(main->save());
+    reopen();
+    const auto fetched = main->zqFetch(kContact);
+    ASSERT_EQ(fetched.size(), 1);
+    EXPECT_EQ(fetched[0]->value(QStringLiteral("iban")), QStringLiteral("DE00"));
+    EXPECT_EQ(fetched[0]->value(QStringLiteral("title")), QStringLiteral("given"));
+    EXPECT_EQ(fetched[0]->value(QStringLiteral("archived")), false);
+}
+
 TEST_F(Context, RollbackAndHardDeletion)
 {
     ManagedObject* o = insertDoc(main, QStringLiteral("r"), QStringLiteral("kept"));
