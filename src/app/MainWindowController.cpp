@@ -2,6 +2,8 @@
 
 #include "app/MainWindow.h"
 
+#include "detail/DocumentDetailView.h"
+
 #include "kit/WindowEditing.h"
 
 #include "library/QYTabrinoLibrary.h"
@@ -13,6 +15,12 @@ MainWindowController::~MainWindowController()
 {
     m_controller.setWindow(nullptr);
     delete m_window.data();
+}
+
+void MainWindowController::clearRepresentedObject()
+{
+    if (m_window && m_window->detailView())
+        m_window->detailView()->setRecord(nullptr);
 }
 
 void MainWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)

@@ -25,7 +25,8 @@ public:
 
     void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override;
     bool forceEndEditing() override;
-    void clearRepresentedObject() override {}
+    // The detail lets go of its document while the records still live.
+    void clearRepresentedObject() override;
     void finishLoading() override;
 
     MainWindow* window() const { return m_window; }

@@ -120,8 +120,13 @@ public:
     bool quit()
     {
         m_process.terminate();
-        return pumpUntil([&] { return m_process.state() == QProcess::NotRunning; }, 30000)
-               && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        const bool clean = pumpUntil([&] { return m_process.state() == QProcess::NotRunning; }, 30000)
+                           && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        // What the program said last tells why it did not end cleanly.
+        if (!clean)
+            out << "exit code " << m_process.exitCode() << ", last output:\n"
+                << QString::fromUtf8(m_log.right(16000)) << Qt::endl;
+        return clean;
     }
     QByteArray log() const { return m_log; }
 
