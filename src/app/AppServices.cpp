@@ -6,6 +6,9 @@
 
 #include "kit/LibraryLink.h"
 
+#include "detail/PaneRegistry.h"
+#include "detail/QYInfoBank.h"
+
 #include "import/ImportNotifier.h"
 #include "import/ImportServiceRegistration.h"
 #include "import/QYImport.h"
@@ -76,6 +79,9 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI,
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());
     ServiceSlot<LibraryLink>::set(std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>());
     ServiceSlot<PasteboardQuestions>::set(std::make_shared<PasteboardQuestionDialog>());
+    // The payment pane needs the program's scripts (its payment code).
+    PaneRegistry::registerPane(QStringLiteral("QYInfoBank"),
+                               [scriptsFolder] { return std::make_unique<QYInfoBank>(scriptsFolder); });
 }
 
 AppServices::~AppServices()
