@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "import/BankTransactions.h"
+#include "import/OcrTextRecognizer.h"
 #include "import/PasteboardQuestions.h"
 #include "import/PasteboardReader.h"
 #include "import/PasteboardTypes.h"
@@ -9,7 +10,11 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/Notifications.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMimeData>
+
+#include <leptonica/allheaders.h>
 
 using namespace importtest;
 
@@ -53,6 +58,8 @@ protected:
     void SetUp() override
     {
         ImportFixture::SetUp();
+        // Images become PDFs through the text recognition.
+        shell->steps.recognizer = std::make_shared<OcrTextRecognizer>();
         library = openWithImport();
         ASSERT_TRUE(library);
         token = NotificationCenter::defaultCenter().addObserver(
@@ -295,4 +302,34 @@ TEST(BankTransactionsTest, ImportRecords)
          {QVariantMap{}, QVariantMap{{QStringLiteral("id"), 1}},
           QVariantMap{{QStringLiteral("amount"), QStringLiteral("12")}}, QVariantMap{{QStringLiteral("amount"), true}}})
         EXPECT_FALSE(BankTransactions::importRecord(skipped));
+}
+
+// Image data becomes a document as well.
+TEST_F(PasteboardReaderTest, ImageData)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const char* format : {"PNG", "JPEG", "TIFF"}) {
+        QByteArray bytes;
+        if (QByteArray(format) == "TIFF") {
+            // Qt writes no TIFF; the image library of the text recognition does.
+            PIX* pix = pixCreate(120, 80, 8);
+            pixSetAll(pix);
+            l_uint8* data = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(pixWriteMemTiff(&data, &size, pix, IFF_TIFF_ZIP), 0);
+            bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+            lept_free(data);
+            pixDestroy(&pix);
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(image.save(&buffer, format));
+        }
+        const QString type = QByteArray(format) == "PNG"    ? PasteboardTypes::png
+                             : QByteArray(format) == "JPEG" ? PasteboardTypes::jpeg
+                                                            : PasteboardTypes::tiff;
+        EXPECT_TRUE(read(QList<PasteboardEntry>{entry(type, bytes)})) << format;
+    }
+    EXPECT_EQ(documents(*library).size(), 3);
 }
