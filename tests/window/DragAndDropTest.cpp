@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTreeView>
 
@@ -368,6 +369,17 @@ TEST_F(DragAndDropTest, DragADocumentOntoATag)
         window->sourceList()->expandAll();
     }
     ASSERT_TRUE(window->tree()->indexOfUid(tagUid).isValid());
+
+    // Pressing on one of two selected rows keeps both for the drag.
+    selectRows({a, b});
+    QWidget* rows = window->documentList()->viewport();
+    const QPoint onA =
+        window->documentList()->visualRect(window->documents()->index(window->documents()->rowOfUid(a), 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, onA, rows->mapToGlobal(onA), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &press);
+    EXPECT_EQ(window->documentList()->selectionModel()->selectedRows().size(), 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, onA, rows->mapToGlobal(onA), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(rows, &release);
 
     selectRows({a});
     const std::unique_ptr<QMimeData> drag = dragAndDrop()->mimeDataForSelection();
