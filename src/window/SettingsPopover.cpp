@@ -63,7 +63,7 @@ SettingsPopover* SettingsPopover::showFor(const QYTreeObject& node, ManagedObjec
     if (!record)
         return nullptr;
     auto* popover = new SettingsPopover(context, record->uid(), dynamic_cast<ContactSchema*>(record) != nullptr,
-                                        std::move(confirm), std::move(report));
+                                        std::move(confirm), std::move(report), host);
     popover->m_title->setText(record->title());
     popover->m_comment->setPlainText(record->stringValue(QStringLiteral("notes")));
     if (auto* contact = dynamic_cast<ContactSchema*>(record))
@@ -82,8 +82,9 @@ SettingsPopover* SettingsPopover::showFor(const QYTreeObject& node, ManagedObjec
 }
 
 SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& uid, bool contact, Confirm confirm,
-                                 ErrorReporter report)
-    : QWidget(nullptr, Qt::Popup),
+                                 ErrorReporter report, QWidget* host)
+    // Owned by the window it stands over: it goes with the window, before the library's context.
+    : QWidget(host, Qt::Popup),
       m_context(context),
       m_uid(uid),
       m_confirm(std::move(confirm)),

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 #include <sqlite3.h>
@@ -205,6 +206,14 @@ TEST_F(DragAndDropTest, CopyWritesRecordsAndFileCopies)
         files.append(d->zqAssetData().value_or(QByteArray()));
     EXPECT_EQ(files.count(QByteArray(textPDF("Alpha"))), 2);
     EXPECT_EQ(files.count(QByteArray(textPDF("Beta"))), 2);
+
+    // The keyboard's copy in the list copies the documents, not the text of a cell.
+    QGuiApplication::clipboard()->clear();
+    selectRows({a});
+    window->documentList()->setFocus();
+    QTest::keyClick(window->documentList(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData());
+    EXPECT_EQ(itemIds(payload(*QGuiApplication::clipboard()->mimeData(), PasteboardTypes::own3)), QStringList{a});
 
     // Nothing chosen: nothing copied.
     window->documentList()->clearSelection();

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -198,6 +199,21 @@ TEST_F(SettingsPopoverTest, FailedSaveIsReported)
     loseFocus(popover->titleField());
     EXPECT_EQ(reported.size(), 1);
     EXPECT_FALSE(moc->hasChanges());
+}
+
+// A popover goes with the window it stands over.
+TEST_F(SettingsPopoverTest, GoesWithItsWindow)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    window->show();
+    QPointer<SettingsPopover> popover =
+        SettingsPopover::showFor(*node(QYTreeObject::Kind::Tag, tag), *moc, window.get(), {}, {}, {});
+    ASSERT_TRUE(popover);
+    popover->titleField()->setText(QStringLiteral("Journeys"));
+    window.reset();
+    EXPECT_FALSE(popover);
+    EXPECT_FALSE(SettingsPopover::shown());
 }
 
 // Without a button to anchor at, the popover stands near the right edge of the main view,
