@@ -174,12 +174,18 @@ TEST_F(PasteboardReaderTest, ForeignRecordsAskBeforeReplacing)
                    {jsonRecord(kept, QStringLiteral("Overwritten")), jsonRecord(gone, QStringLiteral("Resurrected")),
                     jsonRecord(QStringLiteral("rec-new"), QStringLiteral("New"))});
 
-    EXPECT_TRUE(read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}));
+    // The question comes after the read has returned.
+    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library));
+    EXPECT_TRUE(pasteQuestions->asked.isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !pasteQuestions->asked.isEmpty(); }));
+    waitForQueue();
     EXPECT_EQ(pasteQuestions->asked, QList<int>{1}); // the deleted one is not counted: it stays away
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Kept"), QStringLiteral("New")}));
 
     pasteQuestions->replace = true;
-    EXPECT_TRUE(read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}));
+    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return pasteQuestions->asked.size() == 2; }));
+    waitForQueue();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("New"), QStringLiteral("Overwritten")}));
     EXPECT_TRUE(BaseSchema::zqGetRecordForce<DocumentSchema>(library->moc().get(), gone)->zqIsDeleted());
 }
