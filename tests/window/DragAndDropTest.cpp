@@ -426,10 +426,12 @@ TEST_F(DragAndDropTest, FailedSaveOfADropIsReported)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     EXPECT_EQ(dropOnNode(QStringLiteral("filter/starred"), *drag), Qt::IgnoreAction);
-    EXPECT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.isEmpty()); // after the drop has been answered
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return reported.size() == 1; }));
     ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     EXPECT_EQ(dropOnNode(QStringLiteral("filter/starred"), *drag), Qt::LinkAction);
+    testsupport::pumpFor(20);
     EXPECT_EQ(reported.size(), 1);
 }
 
