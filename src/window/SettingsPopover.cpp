@@ -10,6 +10,7 @@
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -103,7 +104,9 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
                    == QMessageBox::Yes;
         };
     if (!m_report)
-        m_report = [this](const QString& message) { QMessageBox::warning(this, lc(QStringLiteral("Error")), message); };
+        m_report = [window = QPointer<QWidget>(host)](const QString& message) {
+            QMessageBox::warning(window, lc(QStringLiteral("Error")), message);
+        };
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(spacing);
@@ -179,7 +182,10 @@ bool SettingsPopover::save(const std::function<void()>& change)
         return true;
     // Told, not passed over: the user believes the change is kept otherwise.
     MuraLogger::warning(QStringLiteral("#win settings of %1 could not be saved").arg(m_uid));
-    m_report(lc(QStringLiteral("The change could not be saved.")));
+    // Told once the field's focus change is over, also when the popover has closed meanwhile.
+    QMetaObject::invokeMethod(
+        qApp, [report = m_report] { report(lc(QStringLiteral("The change could not be saved."))); },
+        Qt::QueuedConnection);
     return false;
 }
 

@@ -193,10 +193,11 @@ TEST_F(SettingsPopoverTest, FailedSaveIsReported)
               SQLITE_OK);
     popover->titleField()->setText(QStringLiteral("Office rent"));
     loseFocus(popover->titleField());
-    EXPECT_EQ(reported.size(), 1);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return reported.size() == 1; }));
     ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     loseFocus(popover->titleField());
+    testsupport::pumpFor(20);
     EXPECT_EQ(reported.size(), 1);
     EXPECT_FALSE(moc->hasChanges());
 }
