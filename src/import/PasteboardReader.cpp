@@ -11,6 +11,7 @@
 #include "model/DocumentSchema.h"
 
 #include "foundation/JsonReader.h"
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -61,15 +62,26 @@ void readOwnRecords(const QVariantMap& envelope, QYTabrinoLibrary& library, QYIm
         return;
     // Records of another library never change this library's documents unless the user says so;
     // deleted documents are never brought back (the import leaves them alone).
-    if (const int existing = existingDocuments(list, library); existing > 0) {
+    const int existing = existingDocuments(list, library);
+    if (existing == 0) {
+        for (const QVariant& item : list)
+            import.addImportWithJson(item, session);
+        return;
+    }
+    // The question waits until the drop has been answered: a dialog inside a drop holds up the
+    // program the drag came from.
+    zqRunOnMainAsync([weakImport = std::weak_ptr<QYImport>(import.shared_from_this()), list, session, existing] {
+        const auto import = weakImport.lock();
+        if (!import || !import->library())
+            return;
         const auto questions = zqPasteboardQuestions();
         session->allowRecordUpdates = questions && questions->askReplaceDocuments(existing);
         MuraLogger::info(QStringLiteral("#paste %1 records name existing documents; replace: %2")
                              .arg(existing)
                              .arg(session->allowRecordUpdates ? QStringLiteral("yes") : QStringLiteral("no")));
-    }
-    for (const QVariant& item : list)
-        import.addImportWithJson(item, session);
+        for (const QVariant& item : list)
+            import->addImportWithJson(item, session);
+    });
 }
 
 void readTransactions(const QByteArray& bytes, QYImport& import, const QYImportSessionPtr& session)

@@ -140,7 +140,9 @@ bool LibraryDragAndDrop::handleSourceListDrag(QDropEvent* event, bool drop)
     case DropTargets::Result::nothingChanged: event->ignore(); break;
     case DropTargets::Result::saveFailed:
         event->ignore();
-        m_report(lc(QStringLiteral("The change could not be saved.")));
+        // Told once the drop has been answered: an alert inside it holds up the drag's source.
+        QMetaObject::invokeMethod(
+            this, [this] { m_report(lc(QStringLiteral("The change could not be saved."))); }, Qt::QueuedConnection);
         break;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ SettingsPopover* SettingsPopover::showFor(const QYTreeObject& node, ManagedObjec
     if (!record)
         return nullptr;
     auto* popover = new SettingsPopover(context, record->uid(), dynamic_cast<ContactSchema*>(record) != nullptr,
-                                        std::move(confirm), std::move(report));
+                                        std::move(confirm), std::move(report), host);
     popover->m_title->setText(record->title());
     popover->m_comment->setPlainText(record->stringValue(QStringLiteral("notes")));
     if (auto* contact = dynamic_cast<ContactSchema*>(record))
@@ -82,8 +83,9 @@ SettingsPopover* SettingsPopover::showFor(const QYTreeObject& node, ManagedObjec
 }
 
 SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& uid, bool contact, Confirm confirm,
-                                 ErrorReporter report)
-    : QWidget(nullptr, Qt::Popup),
+                                 ErrorReporter report, QWidget* host)
+    // Owned by the window it stands over: it goes with the window, before the library's context.
+    : QWidget(host, Qt::Popup),
       m_context(context),
       m_uid(uid),
       m_confirm(std::move(confirm)),
@@ -102,7 +104,9 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
                    == QMessageBox::Yes;
         };
     if (!m_report)
-        m_report = [this](const QString& message) { QMessageBox::warning(this, lc(QStringLiteral("Error")), message); };
+        m_report = [window = QPointer<QWidget>(host)](const QString& message) {
+            QMessageBox::warning(window, lc(QStringLiteral("Error")), message);
+        };
 
     auto* column = new QVBoxLayout(this);
     column->setSpacing(spacing);
@@ -178,7 +182,10 @@ bool SettingsPopover::save(const std::function<void()>& change)
         return true;
     // Told, not passed over: the user believes the change is kept otherwise.
     MuraLogger::warning(QStringLiteral("#win settings of %1 could not be saved").arg(m_uid));
-    m_report(lc(QStringLiteral("The change could not be saved.")));
+    // Told once the field's focus change is over, also when the popover has closed meanwhile.
+    QMetaObject::invokeMethod(
+        qApp, [report = m_report] { report(lc(QStringLiteral("The change could not be saved."))); },
+        Qt::QueuedConnection);
     return false;
 }
 

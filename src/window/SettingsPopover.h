@@ -56,7 +56,7 @@ protected:
 
 private:
     SettingsPopover(ManagedObjectContext& context, const QString& uid, bool contact, Confirm confirm,
-                    ErrorReporter report);
+                    ErrorReporter report, QWidget* host);
     // Writes a field's text to the record and saves; a failed save is told.
     void commit(const QString& key, const QString& text);
     bool save(const std::function<void()>& change);

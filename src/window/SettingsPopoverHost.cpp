@@ -3,6 +3,7 @@
 #include "window/LibraryWindow.h"
 #include "window/SelectedDocuments.h"
 #include "window/SettingsPopover.h"
+#include "window/SourceRowActionButton.h"
 #include "window/SourceTreeModel.h"
 
 #include "library/QYTabrinoLibrary.h"
@@ -15,6 +16,7 @@
 SettingsPopoverHost::SettingsPopoverHost(LibraryWindow* window, LibraryLookup library)
     : QObject(window), m_window(window), m_library(library ? std::move(library) : LibraryLookup(&currentWindowLibrary))
 {
+    new SourceRowActionButton(window->sourceList(), window->tree());
     m_token = NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_showPopover, nullptr, [this](const Notification& notification) {
             const auto* object = static_cast<const QYTreeObject*>(notification.object);

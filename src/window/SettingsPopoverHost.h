@@ -8,9 +8,9 @@
 class LibraryWindow;
 class QYTabrinoLibrary;
 
-// Opens the settings popover of a source-list row when the row's action button posts
-// NOTIFICATION_showPopover (object: the row's node; user info "sender": the button); a post
-// without a node only closes the popover shown.
+// Opens the settings popover of a source-list row when the row's action button (which it puts on
+// the source list) posts NOTIFICATION_showPopover (object: the row's node; user info "sender": the
+// button); a post without a node only closes the popover shown.
 class SettingsPopoverHost : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 
 #include "import/BankTransactions.h"
+#include "import/OcrTextRecognizer.h"
 #include "import/PasteboardQuestions.h"
 #include "import/PasteboardReader.h"
 #include "import/PasteboardTypes.h"
@@ -9,7 +10,11 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/Notifications.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMimeData>
+
+#include <leptonica/allheaders.h>
 
 using namespace importtest;
 
@@ -53,6 +58,8 @@ protected:
     void SetUp() override
     {
         ImportFixture::SetUp();
+        // Images become PDFs through the text recognition.
+        shell->steps.recognizer = std::make_shared<OcrTextRecognizer>();
         library = openWithImport();
         ASSERT_TRUE(library);
         token = NotificationCenter::defaultCenter().addObserver(
@@ -167,12 +174,18 @@ TEST_F(PasteboardReaderTest, ForeignRecordsAskBeforeReplacing)
                    {jsonRecord(kept, QStringLiteral("Overwritten")), jsonRecord(gone, QStringLiteral("Resurrected")),
                     jsonRecord(QStringLiteral("rec-new"), QStringLiteral("New"))});
 
-    EXPECT_TRUE(read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}));
+    // The question comes after the read has returned.
+    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library));
+    EXPECT_TRUE(pasteQuestions->asked.isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !pasteQuestions->asked.isEmpty(); }));
+    waitForQueue();
     EXPECT_EQ(pasteQuestions->asked, QList<int>{1}); // the deleted one is not counted: it stays away
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Kept"), QStringLiteral("New")}));
 
     pasteQuestions->replace = true;
-    EXPECT_TRUE(read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}));
+    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return pasteQuestions->asked.size() == 2; }));
+    waitForQueue();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("New"), QStringLiteral("Overwritten")}));
     EXPECT_TRUE(BaseSchema::zqGetRecordForce<DocumentSchema>(library->moc().get(), gone)->zqIsDeleted());
 }
@@ -295,4 +308,34 @@ TEST(BankTransactionsTest, ImportRecords)
          {QVariantMap{}, QVariantMap{{QStringLiteral("id"), 1}},
           QVariantMap{{QStringLiteral("amount"), QStringLiteral("12")}}, QVariantMap{{QStringLiteral("amount"), true}}})
         EXPECT_FALSE(BankTransactions::importRecord(skipped));
+}
+
+// Image data becomes a document as well.
+TEST_F(PasteboardReaderTest, ImageData)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const char* format : {"PNG", "JPEG", "TIFF"}) {
+        QByteArray bytes;
+        if (QByteArray(format) == "TIFF") {
+            // Qt writes no TIFF; the image library of the text recognition does.
+            PIX* pix = pixCreate(120, 80, 8);
+            pixSetAll(pix);
+            l_uint8* data = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(pixWriteMemTiff(&data, &size, pix, IFF_TIFF_ZIP), 0);
+            bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+            lept_free(data);
+            pixDestroy(&pix);
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(image.save(&buffer, format));
+        }
+        const QString type = QByteArray(format) == "PNG"    ? PasteboardTypes::png
+                             : QByteArray(format) == "JPEG" ? PasteboardTypes::jpeg
+                                                            : PasteboardTypes::tiff;
+        EXPECT_TRUE(read(QList<PasteboardEntry>{entry(type, bytes)})) << format;
+    }
+    EXPECT_EQ(documents(*library).size(), 3);
 }

@@ -25,7 +25,9 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 #include <sqlite3.h>
@@ -205,6 +207,14 @@ TEST_F(DragAndDropTest, CopyWritesRecordsAndFileCopies)
     EXPECT_EQ(files.count(QByteArray(textPDF("Alpha"))), 2);
     EXPECT_EQ(files.count(QByteArray(textPDF("Beta"))), 2);
 
+    // The keyboard's copy in the list copies the documents, not the text of a cell.
+    QGuiApplication::clipboard()->clear();
+    selectRows({a});
+    window->documentList()->setFocus();
+    QTest::keyClick(window->documentList(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData());
+    EXPECT_EQ(itemIds(payload(*QGuiApplication::clipboard()->mimeData(), PasteboardTypes::own3)), QStringList{a});
+
     // Nothing chosen: nothing copied.
     window->documentList()->clearSelection();
     EXPECT_FALSE(clipboard->copy());
@@ -369,6 +379,17 @@ TEST_F(DragAndDropTest, DragADocumentOntoATag)
     }
     ASSERT_TRUE(window->tree()->indexOfUid(tagUid).isValid());
 
+    // Pressing on one of two selected rows keeps both for the drag.
+    selectRows({a, b});
+    QWidget* rows = window->documentList()->viewport();
+    const QPoint onA =
+        window->documentList()->visualRect(window->documents()->index(window->documents()->rowOfUid(a), 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, onA, rows->mapToGlobal(onA), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &press);
+    EXPECT_EQ(window->documentList()->selectionModel()->selectedRows().size(), 2);
+    QMouseEvent release(QEvent::MouseButtonRelease, onA, rows->mapToGlobal(onA), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(rows, &release);
+
     selectRows({a});
     const std::unique_ptr<QMimeData> drag = dragAndDrop()->mimeDataForSelection();
     ASSERT_TRUE(drag);
@@ -405,10 +426,12 @@ TEST_F(DragAndDropTest, FailedSaveOfADropIsReported)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     EXPECT_EQ(dropOnNode(QStringLiteral("filter/starred"), *drag), Qt::IgnoreAction);
-    EXPECT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.isEmpty()); // after the drop has been answered
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return reported.size() == 1; }));
     ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     EXPECT_EQ(dropOnNode(QStringLiteral("filter/starred"), *drag), Qt::LinkAction);
+    testsupport::pumpFor(20);
     EXPECT_EQ(reported.size(), 1);
 }
 

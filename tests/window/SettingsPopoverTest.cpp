@@ -1,6 +1,7 @@
 #include "window/SettingsPopover.h"
 #include "window/LibraryWindow.h"
 #include "window/MainViewController.h"
+#include "window/SourceRowActionButton.h"
 #include "window/SourceTreeModel.h"
 
 #include "../library/LibraryFixture.h"
@@ -15,8 +16,13 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <sqlite3.h>
 
@@ -187,12 +193,28 @@ TEST_F(SettingsPopoverTest, FailedSaveIsReported)
               SQLITE_OK);
     popover->titleField()->setText(QStringLiteral("Office rent"));
     loseFocus(popover->titleField());
-    EXPECT_EQ(reported.size(), 1);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return reported.size() == 1; }));
     ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     loseFocus(popover->titleField());
+    testsupport::pumpFor(20);
     EXPECT_EQ(reported.size(), 1);
     EXPECT_FALSE(moc->hasChanges());
+}
+
+// A popover goes with the window it stands over.
+TEST_F(SettingsPopoverTest, GoesWithItsWindow)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    window->show();
+    QPointer<SettingsPopover> popover =
+        SettingsPopover::showFor(*node(QYTreeObject::Kind::Tag, tag), *moc, window.get(), {}, {}, {});
+    ASSERT_TRUE(popover);
+    popover->titleField()->setText(QStringLiteral("Journeys"));
+    window.reset();
+    EXPECT_FALSE(popover);
+    EXPECT_FALSE(SettingsPopover::shown());
 }
 
 // Without a button to anchor at, the popover stands near the right edge of the main view,
@@ -226,6 +248,47 @@ TEST_F(SettingsPopoverTest, AnchorAndNotification)
     NotificationCenter::defaultCenter().post(NOTIFICATION_showPopover, stranger.get());
     EXPECT_EQ(SettingsPopover::shown(), popover);
     NotificationCenter::defaultCenter().post(NOTIFICATION_showPopover, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(SettingsPopover::shown());
+}
+
+// The action button stands on a hovered contact, category or tag row, not on other rows; its click
+// opens the row's popover; scrolling closes it.
+TEST_F(SettingsPopoverTest, ActionButtonOfTheRows)
+{
+    LibraryWindow window(library->moc(), {});
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding(); }, 30000));
+    auto* action = window.sourceList()->findChild<SourceRowActionButton*>();
+    ASSERT_TRUE(action);
+    QWidget* viewport = window.sourceList()->viewport();
+    const auto hover = [&](const QString& uid) {
+        const QModelIndex index = window.tree()->indexOfUid(uid);
+        EXPECT_TRUE(index.isValid()) << uid.toStdString();
+        window.sourceList()->scrollTo(index);
+        const QPoint at = window.sourceList()->visualRect(index).center();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    hover(QStringLiteral("all"));
+    EXPECT_FALSE(action->button()->isVisible());
+    hover(QStringLiteral("contacts/unassigned"));
+    EXPECT_FALSE(action->button()->isVisible());
+    hover(category);
+    ASSERT_TRUE(action->button()->isVisible());
+    EXPECT_EQ(window.tree()->nodeAt(action->row())->uid(), category);
+    QApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(window.sourceList()->grab().save(folder + QStringLiteral("/source-row-action.png")));
+    action->button()->click();
+    ASSERT_TRUE(SettingsPopover::shown());
+    EXPECT_EQ(SettingsPopover::shown()->recordUid(), category);
+    EXPECT_FALSE(SettingsPopover::shown()->ibanField());
+
+    window.sourceList()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QApplication::processEvents();
     EXPECT_FALSE(SettingsPopover::shown());
 }
