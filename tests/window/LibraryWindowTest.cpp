@@ -11,7 +11,14 @@
 
 #include "../library/LibraryFixture.h"
 
+#include "TranslationTable.h"
+
 #include "foundation/Decimal.h"
+#include "foundation/Localization.h"
+#include "import/script/JavascriptFakeAPI.h"
+#include "library/NewLibraryCreator.h"
+#include "library/SampleLibrary.h"
+#include "model/SyncServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -356,7 +363,25 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
 {
-    generate(250);
+    // A sample library of 250 documents, as the sample-data script makes it.
+    library->close();
+    library.reset();
+    package = root.filePath(QStringLiteral("Sample.papyrant"));
+    StateCreate state;
+    state.currency = QStringLiteral("EUR");
+    state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+    state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
+    ASSERT_TRUE(NewLibraryCreator::preparePackageFolder(package));
+    ASSERT_TRUE(generateFakeData(package, state.currency, state.taxRates,
+                                 NewLibraryCreator::initialChanges(state, currentDeviceId()),
+                                 [](int count, const QString& currency, const QList<double>& rates) {
+                                     JavascriptFakeAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR),
+                                                           JavascriptApi::kDefaultTimeLimit, QStringLiteral("en"));
+                                     return api.createFakeContent(count, currency, rates);
+                                 }));
+    library = open(computerA);
+    ASSERT_TRUE(library);
+    Localization::installTable(translationTable("en"));
     LibraryWindow window(library->moc(), kNames);
     window.finishLoading();
     window.show();
@@ -372,4 +397,5 @@ TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-dark.png"))));
     QApplication::setPalette(light);
+    Localization::installTable({});
 }
