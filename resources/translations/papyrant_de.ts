@@ -416,6 +416,26 @@
         <translation>Dokumente</translation>
     </message>
     <message>
+        <source>journal.halves</source>
+        <translation>Halbjahre</translation>
+    </message>
+    <message>
+        <source>journal.months</source>
+        <translation>Monate</translation>
+    </message>
+    <message>
+        <source>journal.quarters</source>
+        <translation>Quartale</translation>
+    </message>
+    <message>
+        <source>journal.thirds</source>
+        <translation>Jahresdrittel</translation>
+    </message>
+    <message>
+        <source>journal.weeks</source>
+        <translation>Kalenderwochen</translation>
+    </message>
+    <message>
         <source>l.closeButImport</source>
         <translation>Die Bibliothek kann nicht geschlossen werden, solange Dokumente importiert werden.</translation>
     </message>
@@ -558,6 +578,10 @@
     <message>
         <source>menu.importHelp</source>
         <translation>Hilfe zum Import</translation>
+    </message>
+    <message>
+        <source>menu.journal</source>
+        <translation>Journal</translation>
     </message>
     <message>
         <source>menu.library</source>

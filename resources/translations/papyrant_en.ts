@@ -416,6 +416,26 @@
         <translation>Documents</translation>
     </message>
     <message>
+        <source>journal.halves</source>
+        <translation>Half-Years</translation>
+    </message>
+    <message>
+        <source>journal.months</source>
+        <translation>Months</translation>
+    </message>
+    <message>
+        <source>journal.quarters</source>
+        <translation>Quarters</translation>
+    </message>
+    <message>
+        <source>journal.thirds</source>
+        <translation>Thirds of the Year</translation>
+    </message>
+    <message>
+        <source>journal.weeks</source>
+        <translation>Weeks</translation>
+    </message>
+    <message>
         <source>l.closeButImport</source>
         <translation>The library cannot be closed while documents are being imported.</translation>
     </message>
@@ -558,6 +578,10 @@
     <message>
         <source>menu.importHelp</source>
         <translation>Help on Importing</translation>
+    </message>
+    <message>
+        <source>menu.journal</source>
+        <translation>Journal</translation>
     </message>
     <message>
         <source>menu.library</source>

@@ -6,6 +6,7 @@
 #include "foundation/Notifications.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
 #include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
@@ -616,6 +617,25 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     menu->addSeparator();
     add("list.newEntry", bool(m_context), [this] { newEntry(); });
     return menu;
+}
+
+void LibraryWindow::fillJournalMenu(QMenu* menu)
+{
+    menu->clear();
+    const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
+    const int current = settings ? settings->zqJournal() : 1;
+    const std::pair<const char*, int> groupings[] = {{"journal.months", 1},
+                                                     {"journal.quarters", 3},
+                                                     {"journal.thirds", 4},
+                                                     {"journal.halves", 6},
+                                                     {"journal.weeks", 52}};
+    for (const auto& [key, grouping] : groupings) {
+        QAction* action = menu->addAction(lc(QString::fromLatin1(key)));
+        action->setCheckable(true);
+        action->setChecked(grouping == current);
+        connect(action, &QAction::triggered, this,
+                [this, grouping] { TreeCommands(m_context.get()).setJournalView(grouping); });
+    }
 }
 
 void LibraryWindow::deleteSelectedPermanently()

@@ -63,6 +63,8 @@ public:
     // Confirms the selected documents; from a menu of the program (not the list's context menu)
     // the next document to review is selected afterwards.
     int confirmSelected(bool paid, bool fromContextMenu);
+    // The journal's groupings (months, quarters, thirds, halves, weeks), the library's checked.
+    void fillJournalMenu(QMenu* menu);
     // The context menu of the list over the selected documents.
     QMenu* makeListMenu(QWidget* parent);
 

@@ -62,4 +62,6 @@ private:
     int m_saveObserver = 0;
     int m_viewObserver = 0;
     int m_titleObserver = 0;
+    int m_treeObserver = 0;
+    int m_badgeObserver = 0;
 };

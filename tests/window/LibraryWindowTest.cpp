@@ -316,6 +316,20 @@ TEST_F(LibraryWindowTest, SourceListCommandsChangeTheRecordsBehindTheRows)
     EXPECT_EQ(menuTexts(window.makeTreeMenu(QStringLiteral("tags/unassigned"), &window)),
               QStringLiteral("New Tag (off)"));
     EXPECT_TRUE(menuTexts(window.makeTreeMenu(QStringLiteral("all"), &window)).isEmpty());
+
+    // The journal's grouping: weeks chosen, weeks checked.
+    auto* journal = new QMenu;
+    window.fillJournalMenu(journal);
+    EXPECT_EQ(menuTexts(journal),
+              QStringLiteral("journal.months (on)|journal.quarters|journal.thirds|journal.halves|journal.weeks"));
+    journal = new QMenu;
+    window.fillJournalMenu(journal);
+    journal->actions().last()->trigger();
+    delete journal;
+    EXPECT_EQ(SettingsSchema::zqSingleton(library->moc().get())->zqJournal(), 52);
+    journal = new QMenu;
+    window.fillJournalMenu(journal);
+    EXPECT_TRUE(menuTexts(journal).endsWith(QStringLiteral("journal.weeks (on)")));
 }
 
 TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentToReview)

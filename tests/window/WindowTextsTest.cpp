@@ -91,6 +91,9 @@ TEST(WindowTextsTest, EveryTextOfTheWindowIsTranslated)
             for (const TreeCommands::MenuItem& item : TreeCommands::menuFor(QStringLiteral("C1"), true, archived))
                 EXPECT_TRUE(translated(lc(item.titleKey))) << language << " " << item.titleKey.toStdString();
         EXPECT_EQ(untranslatedActions(window.makeListMenu(&window)), QStringList()) << language;
+        auto* journal = new QMenu;
+        window.fillJournalMenu(journal);
+        EXPECT_EQ(untranslatedActions(journal), QStringList()) << language;
         for (const char* key : {"tree.hideArchived", "Are you sure you want to delete \"%@\"?", "trash.alertTitle",
                                 "trash.alertMessage.count", "menu.find", "l.loading", "Search"})
             EXPECT_TRUE(translated(lc(QString::fromLatin1(key)))) << language << " " << key;
