@@ -416,6 +416,10 @@
         <translation>Dokumente</translation>
     </message>
     <message>
+        <source>import.stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
         <source>journal.halves</source>
         <translation>Halbjahre</translation>
     </message>

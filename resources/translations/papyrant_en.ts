@@ -416,6 +416,10 @@
         <translation>Documents</translation>
     </message>
     <message>
+        <source>import.stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
         <source>journal.halves</source>
         <translation>Half-Years</translation>
     </message>

@@ -4,6 +4,7 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
 #include "model/SettingsSchema.h"
@@ -114,6 +115,13 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
                 });
         });
     m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldUpdateProgressUI, nullptr, [onMain](const Notification& notification) {
+            const QVariantMap report = notification.value.toMap();
+            const double max = report.value(QStringLiteral("max")).toDouble();
+            const double value = report.value(QStringLiteral("value")).toDouble();
+            onMain([max, value](LibraryWindow& window) { window.showProgress(max, value); });
+        });
+    m_observers << NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldSelectDocumentByUID, nullptr, [onMain](const Notification& notification) {
             const QString uid = notification.value.toString();
             if (!uid.isEmpty())
@@ -193,7 +201,22 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_archivedButton->setAutoRaise(true);
     m_archivedButton->setText(lc(QStringLiteral("tree.hideArchived")));
     m_archivedButton->setToolTip(lc(QStringLiteral("tree.hideArchived.tip")));
-    sourceLayout->addWidget(m_archivedButton, 0, Qt::AlignLeft);
+    // In the same place while an import runs: its progress and a way to stop it.
+    auto* progressRow = new QHBoxLayout;
+    m_progress = new QProgressBar;
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(12);
+    m_progress->hide();
+    m_stopImport = new QToolButton;
+    m_stopImport->setAutoRaise(true);
+    m_stopImport->setText(lc(QStringLiteral("import.stop")));
+    m_stopImport->hide();
+    connect(m_stopImport, &QToolButton::clicked, this, [this] { stopImport(); });
+    progressRow->addWidget(m_archivedButton);
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_stopImport);
+    progressRow->addStretch();
+    sourceLayout->addLayout(progressRow);
     connect(m_archivedButton, &QToolButton::clicked, this, [this] {
         TreeCommands commands(m_context.get());
         commands.toggleArchiveVisibility();
@@ -540,7 +563,14 @@ QStringList LibraryWindow::selectedUids() const
 
 int LibraryWindow::trashSelected()
 {
-    return DocumentCommands(m_context.get()).trash(selectedUids());
+    forceEndEditing(this);
+    const QStringList uids = selectedUids();
+    // A document still being imported is left alone by its import first.
+    if (auto library = m_library.lock())
+        if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
+            for (const QString& uid : uids)
+                import->stopAnalyzeOperationForPosition(uid);
+    return DocumentCommands(m_context.get()).trash(uids);
 }
 
 int LibraryWindow::restoreSelected()
@@ -617,6 +647,45 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     menu->addSeparator();
     add("list.newEntry", bool(m_context), [this] { newEntry(); });
     return menu;
+}
+
+void LibraryWindow::showProgress(double max, double value)
+{
+    const MainViewController::Progress p = MainViewController::progressFor(max, value, m_importCancelled);
+    m_progress->setVisible(!p.barHidden);
+    m_archivedButton->setVisible(p.barHidden);
+    m_stopImport->setVisible(!p.stopHidden);
+    // An indeterminate bar is a range of 0 to 0; a determinate one counts in thousandths.
+    m_progress->setRange(0, p.indeterminate ? 0 : 1000);
+    if (!p.indeterminate && p.maximum > 0)
+        m_progress->setValue(int(1000 * p.value / p.maximum));
+}
+
+void LibraryWindow::stopImport()
+{
+    auto library = m_library.lock();
+    auto import = library ? std::dynamic_pointer_cast<QYImport>(library->importModule()) : nullptr;
+    if (!import)
+        return;
+    m_importCancelled = true;
+    m_stopImport->hide();
+    m_progress->setRange(0, 0);
+    QPointer<LibraryWindow> self(this);
+    const bool stopping = import->stopAllWithCompletionBlock([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (!self)
+                    return;
+                self->m_importCancelled = false;
+                self->m_progress->hide();
+                self->m_stopImport->hide();
+                self->m_archivedButton->show();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!stopping)
+        m_importCancelled = false;
 }
 
 void LibraryWindow::fillJournalMenu(QMenu* menu)

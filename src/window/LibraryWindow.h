@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -88,6 +89,10 @@ public:
     using Confirmation = std::function<bool(const QString& message, const QString& informative)>;
     void setConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
     QToolButton* archivedButton() const { return m_archivedButton; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QToolButton* stopButton() const { return m_stopImport; }
+    // Shows a progress report of the import queue.
+    void showProgress(double max, double value);
 
 signals:
     // The rows of the shown node (and search and filter) are in the list.
@@ -103,6 +108,7 @@ private:
     bool confirm(const QString& message, const QString& informative) const;
     void emptyTrash();
     void deleteSelectedPermanently();
+    void stopImport();
     void newEntry();
     void selectPendingDocument();
 
@@ -118,6 +124,9 @@ private:
     QLineEdit* m_search;
     QAction* m_findAction = nullptr;
     QToolButton* m_archivedButton = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QToolButton* m_stopImport = nullptr;
+    bool m_importCancelled = false;
     Confirmation m_confirm;
     QStackedWidget* m_rightPane;
     QStackedWidget* m_content;

@@ -222,3 +222,15 @@ void MainViewController::countBadges()
             Qt::QueuedConnection);
     });
 }
+
+MainViewController::Progress MainViewController::progressFor(double max, double value, bool cancelled)
+{
+    Progress p;
+    p.maximum = max;
+    p.value = value;
+    // An empty queue reports max = value = 0: done.
+    p.barHidden = value >= max;
+    p.indeterminate = value == 0 || cancelled;
+    p.stopHidden = cancelled || p.barHidden;
+    return p;
+}

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTableView>
@@ -373,6 +374,38 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
     const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(window.documents()->uidAt(rows.first().row()), next);
+}
+
+TEST_F(LibraryWindowTest, TheImportProgressTakesThePlaceOfTheArchiveSwitch)
+{
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    const struct
+    {
+        double max, value;
+        bool bar, indeterminate, stop;
+        int permille;
+    } cases[] = {
+        {3, 0, true, true, true, 0},     // started: no progress yet
+        {3, 1, true, false, true, 333},  // a third done
+        {0, 0, false, false, false, -1}, // the queue is empty
+        {2, 2, false, false, false, -1}, // all done
+    };
+    for (const auto& c : cases) {
+        window.showProgress(c.max, c.value);
+        EXPECT_EQ(window.progressBar()->isVisible(), c.bar) << c.max << "/" << c.value;
+        EXPECT_EQ(window.archivedButton()->isVisible(), !c.bar) << c.max << "/" << c.value;
+        EXPECT_EQ(window.stopButton()->isVisible(), c.stop) << c.max << "/" << c.value;
+        if (c.bar) {
+            EXPECT_EQ(window.progressBar()->maximum() == 0, c.indeterminate) << c.max << "/" << c.value;
+        }
+        if (c.permille >= 0 && !c.indeterminate) {
+            EXPECT_EQ(window.progressBar()->value(), c.permille);
+        }
+    }
+    // While the import is being stopped the bar has no stop button.
+    EXPECT_EQ(MainViewController::progressFor(3, 1, true), (MainViewController::Progress{false, true, true, 3, 1}));
 }
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
