@@ -504,6 +504,22 @@
         <translation>Neues Dokument</translation>
     </message>
     <message>
+        <source>list.openFile</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>list.openOriginal</source>
+        <translation>Originaldatei öffnen</translation>
+    </message>
+    <message>
+        <source>list.openSourceFiles</source>
+        <translation>Quelldatei öffnen</translation>
+    </message>
+    <message>
+        <source>list.openSourceURL</source>
+        <translation>Quelladresse öffnen</translation>
+    </message>
+    <message>
         <source>list.paid</source>
         <translation>Als bezahlt markieren</translation>
     </message>
@@ -514,6 +530,10 @@
     <message>
         <source>list.restore</source>
         <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>list.showSourceFiles</source>
+        <translation>Quelldatei im Ordner zeigen</translation>
     </message>
     <message>
         <source>list.trash</source>

@@ -504,6 +504,22 @@
         <translation>New Document</translation>
     </message>
     <message>
+        <source>list.openFile</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>list.openOriginal</source>
+        <translation>Open Original File</translation>
+    </message>
+    <message>
+        <source>list.openSourceFiles</source>
+        <translation>Open Source File</translation>
+    </message>
+    <message>
+        <source>list.openSourceURL</source>
+        <translation>Open Source Address</translation>
+    </message>
+    <message>
         <source>list.paid</source>
         <translation>Mark as Paid</translation>
     </message>
@@ -514,6 +530,10 @@
     <message>
         <source>list.restore</source>
         <translation>Restore</translation>
+    </message>
+    <message>
+        <source>list.showSourceFiles</source>
+        <translation>Show Source File in Folder</translation>
     </message>
     <message>
         <source>list.trash</source>

@@ -7,6 +7,7 @@
 #include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
 #include "window/DocumentCommands.h"
@@ -15,11 +16,14 @@
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
 #include "window/QYTreeController.h"
+#include "window/SourceOpening.h"
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -633,6 +637,22 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     add("list.document", true, change([](DocumentCommands& c, const QStringList& u) { c.setDocument(u); }));
     add("list.flag", v.clone, change([](DocumentCommands& c, const QStringList& u) { c.toggleStar(u); }));
     menu->addSeparator();
+    add("list.openFile", v.openFile, [this, uids] { openFiles(uids, false); });
+    add("list.openOriginal", v.openOriginal, [this, uids] { openFiles(uids, true); });
+    add("list.openSourceFiles", v.sourceFiles, [this, uids] { openSources(uids, false); });
+    add("list.showSourceFiles", v.sourceFiles, [this, uids] { openSources(uids, true); });
+    if (v.sourceAddress)
+        add("list.openSourceURL", true, [this, uids] {
+            for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
+                const SourceOpening::Target target =
+                    SourceOpening::forAddress(doc->value(QStringLiteral("urlString")).toString());
+                if (target.kind == SourceOpening::Kind::Open)
+                    QDesktopServices::openUrl(target.url);
+                else
+                    MuraLogger::warning(QStringLiteral("#win a source address that is no web address is not opened"));
+            }
+        });
+    menu->addSeparator();
     add("list.duplicate", v.clone, [this, uids] {
         const QStringList made = DocumentCommands(m_context.get()).clone(uids);
         if (!made.isEmpty())
@@ -704,6 +724,37 @@ void LibraryWindow::fillJournalMenu(QMenu* menu)
         action->setChecked(grouping == current);
         connect(action, &QAction::triggered, this,
                 [this, grouping] { TreeCommands(m_context.get()).setJournalView(grouping); });
+    }
+}
+
+void LibraryWindow::openFiles(const QStringList& uids, bool original)
+{
+    auto library = m_library.lock();
+    if (!library)
+        return;
+    for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
+        if (original)
+            library->zqAssetOriginalOpenInFinderWithDoc(*doc);
+        else
+            library->zqAssetOpenInFinderWithDoc(*doc);
+    }
+}
+
+void LibraryWindow::openSources(const QStringList& uids, bool folders)
+{
+    QSet<QUrl> shown;
+    for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
+        const SourceOpening::Target target = SourceOpening::forFile(doc->originalSourceFileURL());
+        if (target.kind == SourceOpening::Kind::Refuse)
+            continue;
+        QUrl url = target.url;
+        // A folder is shown once, whatever brought it up.
+        if (folders || target.kind == SourceOpening::Kind::ShowFolder)
+            url = QUrl::fromLocalFile(QFileInfo(doc->originalSourceFileURL().toLocalFile()).absolutePath());
+        if (!shown.contains(url)) {
+            shown.insert(url);
+            QDesktopServices::openUrl(url);
+        }
     }
 }
 

@@ -109,6 +109,8 @@ private:
     void emptyTrash();
     void deleteSelectedPermanently();
     void stopImport();
+    void openFiles(const QStringList& uids, bool original);
+    void openSources(const QStringList& uids, bool folders);
     void newEntry();
     void selectPendingDocument();
 
