@@ -584,6 +584,10 @@
         <translation>Suchen…</translation>
     </message>
     <message>
+        <source>menu.findClipboard</source>
+        <translation>Text der Zwischenablage suchen</translation>
+    </message>
+    <message>
         <source>menu.follow</source>
         <translation>Papyrant folgen</translation>
     </message>

@@ -584,6 +584,10 @@
         <translation>Find…</translation>
     </message>
     <message>
+        <source>menu.findClipboard</source>
+        <translation>Find the Clipboard’s Text</translation>
+    </message>
+    <message>
         <source>menu.follow</source>
         <translation>Follow Papyrant</translation>
     </message>

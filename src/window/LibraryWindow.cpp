@@ -21,6 +21,7 @@
 #include "window/SourceTreeModel.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -79,6 +80,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         m_search->selectAll();
     });
     addAction(m_findAction);
+    m_clipboardSearchAction = new QAction(lc(QStringLiteral("menu.findClipboard")), this);
+    m_clipboardSearchAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    connect(m_clipboardSearchAction, &QAction::triggered, this, [this] { showSearchUsingClipboard(); });
+    addAction(m_clipboardSearchAction);
 
     m_tree->setModel(m_treeModel);
     m_treeController = new QYTreeController(m_tree, m_treeModel, this);
@@ -399,6 +404,15 @@ void LibraryWindow::emptyTrash()
         return;
     if (confirm(lc(QStringLiteral("trash.alertTitle")), lc(QStringLiteral("trash.alertMessage"))))
         DocumentCommands(m_context.get()).deletePermanently(uids);
+}
+
+void LibraryWindow::showSearchUsingClipboard()
+{
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
+    const QString text = QGuiApplication::clipboard()->text();
+    m_search->setText(text);
+    if (!text.isEmpty())
+        m_search->setFocus(Qt::ShortcutFocusReason);
 }
 
 void LibraryWindow::searchEdited(const QString& text)

@@ -80,6 +80,9 @@ public:
     QLineEdit* searchField() const { return m_search; }
     // Puts the focus into the search field (for the program's menu).
     QAction* findAction() const { return m_findAction; }
+    // Lists all documents and searches them for the clipboard's text.
+    QAction* clipboardSearchAction() const { return m_clipboardSearchAction; }
+    void showSearchUsingClipboard();
 
     // The context menu of a source-list row (empty for rows without commands); its actions run
     // the commands on that row.
@@ -125,6 +128,7 @@ private:
     QTableView* m_table;
     QLineEdit* m_search;
     QAction* m_findAction = nullptr;
+    QAction* m_clipboardSearchAction = nullptr;
     QToolButton* m_archivedButton = nullptr;
     QProgressBar* m_progress = nullptr;
     QToolButton* m_stopImport = nullptr;

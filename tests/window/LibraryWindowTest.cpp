@@ -21,6 +21,7 @@
 #include "model/SyncServices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -406,6 +407,27 @@ TEST_F(LibraryWindowTest, TheImportProgressTakesThePlaceOfTheArchiveSwitch)
     }
     // While the import is being stopped the bar has no stop button.
     EXPECT_EQ(MainViewController::progressFor(3, 1, true), (MainViewController::Progress{false, true, true, 3, 1}));
+}
+
+TEST_F(LibraryWindowTest, SearchingTheClipboardsTextListsAllDocuments)
+{
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/starred")));
+    ASSERT_TRUE(settled(window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Bolt"));
+    window.clipboardSearchAction()->trigger();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectedNodeUid() == QStringLiteral("all"); }, 20000));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.searchField()->text(), QStringLiteral("Bolt"));
+    EXPECT_EQ(window.documents()->rowCount(), 3); // Bolt Energy's documents 1, 6 and 11
+    // An empty clipboard clears the search.
+    QGuiApplication::clipboard()->clear();
+    window.showSearchUsingClipboard();
+    EXPECT_TRUE(window.searchField()->text().isEmpty());
 }
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
