@@ -416,6 +416,30 @@
         <translation>Dokumente</translation>
     </message>
     <message>
+        <source>import.stop</source>
+        <translation>Stoppen</translation>
+    </message>
+    <message>
+        <source>journal.halves</source>
+        <translation>Halbjahre</translation>
+    </message>
+    <message>
+        <source>journal.months</source>
+        <translation>Monate</translation>
+    </message>
+    <message>
+        <source>journal.quarters</source>
+        <translation>Quartale</translation>
+    </message>
+    <message>
+        <source>journal.thirds</source>
+        <translation>Jahresdrittel</translation>
+    </message>
+    <message>
+        <source>journal.weeks</source>
+        <translation>Kalenderwochen</translation>
+    </message>
+    <message>
         <source>l.closeButImport</source>
         <translation>Die Bibliothek kann nicht geschlossen werden, solange Dokumente importiert werden.</translation>
     </message>
@@ -480,6 +504,22 @@
         <translation>Neues Dokument</translation>
     </message>
     <message>
+        <source>list.openFile</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>list.openOriginal</source>
+        <translation>Originaldatei öffnen</translation>
+    </message>
+    <message>
+        <source>list.openSourceFiles</source>
+        <translation>Quelldatei öffnen</translation>
+    </message>
+    <message>
+        <source>list.openSourceURL</source>
+        <translation>Quelladresse öffnen</translation>
+    </message>
+    <message>
         <source>list.paid</source>
         <translation>Als bezahlt markieren</translation>
     </message>
@@ -490,6 +530,10 @@
     <message>
         <source>list.restore</source>
         <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>list.showSourceFiles</source>
+        <translation>Quelldatei im Ordner zeigen</translation>
     </message>
     <message>
         <source>list.trash</source>
@@ -540,6 +584,10 @@
         <translation>Suchen…</translation>
     </message>
     <message>
+        <source>menu.findClipboard</source>
+        <translation>Text der Zwischenablage suchen</translation>
+    </message>
+    <message>
         <source>menu.follow</source>
         <translation>Papyrant folgen</translation>
     </message>
@@ -558,6 +606,10 @@
     <message>
         <source>menu.importHelp</source>
         <translation>Hilfe zum Import</translation>
+    </message>
+    <message>
+        <source>menu.journal</source>
+        <translation>Journal</translation>
     </message>
     <message>
         <source>menu.library</source>

@@ -416,6 +416,30 @@
         <translation>Documents</translation>
     </message>
     <message>
+        <source>import.stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>journal.halves</source>
+        <translation>Half-Years</translation>
+    </message>
+    <message>
+        <source>journal.months</source>
+        <translation>Months</translation>
+    </message>
+    <message>
+        <source>journal.quarters</source>
+        <translation>Quarters</translation>
+    </message>
+    <message>
+        <source>journal.thirds</source>
+        <translation>Thirds of the Year</translation>
+    </message>
+    <message>
+        <source>journal.weeks</source>
+        <translation>Weeks</translation>
+    </message>
+    <message>
         <source>l.closeButImport</source>
         <translation>The library cannot be closed while documents are being imported.</translation>
     </message>
@@ -480,6 +504,22 @@
         <translation>New Document</translation>
     </message>
     <message>
+        <source>list.openFile</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>list.openOriginal</source>
+        <translation>Open Original File</translation>
+    </message>
+    <message>
+        <source>list.openSourceFiles</source>
+        <translation>Open Source File</translation>
+    </message>
+    <message>
+        <source>list.openSourceURL</source>
+        <translation>Open Source Address</translation>
+    </message>
+    <message>
         <source>list.paid</source>
         <translation>Mark as Paid</translation>
     </message>
@@ -490,6 +530,10 @@
     <message>
         <source>list.restore</source>
         <translation>Restore</translation>
+    </message>
+    <message>
+        <source>list.showSourceFiles</source>
+        <translation>Show Source File in Folder</translation>
     </message>
     <message>
         <source>list.trash</source>
@@ -540,6 +584,10 @@
         <translation>Find…</translation>
     </message>
     <message>
+        <source>menu.findClipboard</source>
+        <translation>Find the Clipboard’s Text</translation>
+    </message>
+    <message>
         <source>menu.follow</source>
         <translation>Follow Papyrant</translation>
     </message>
@@ -558,6 +606,10 @@
     <message>
         <source>menu.importHelp</source>
         <translation>Help on Importing</translation>
+    </message>
+    <message>
+        <source>menu.journal</source>
+        <translation>Journal</translation>
     </message>
     <message>
         <source>menu.library</source>

@@ -79,6 +79,9 @@ void MainWindow::buildMenus()
 
     QMenu* libraryMenu = menuBar()->addMenu(lc(QStringLiteral("menu.library")));
     libraryMenu->addAction(findAction());
+    libraryMenu->addAction(clipboardSearchAction());
+    QMenu* journal = libraryMenu->addMenu(lc(QStringLiteral("menu.journal")));
+    connect(journal, &QMenu::aboutToShow, this, [this, journal] { fillJournalMenu(journal); });
     libraryMenu->addAction(lc(QStringLiteral("menu.confirm")), QKeySequence(QStringLiteral("Ctrl+Return")),
                            [this] { confirmSelected(false, false); });
     libraryMenu->addAction(lc(QStringLiteral("menu.sync")), [this] {

@@ -8,6 +8,8 @@
 #include "store/ManagedObjectContext.h"
 #include "window/TreeCommands.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QList<DocumentSchema*> documents(ManagedObjectContext* context, const QStringList& uids)
@@ -74,6 +76,12 @@ DocumentCommands::Validation DocumentCommands::validate(const QStringList& uids)
         v.unconfirm |= confirmed;
         v.confirmAndPaid |= v.showConfirmAndPaid && !confirmed && doc->zqReadIsReceipt();
         v.paid |= !hasPaymentDate(doc) && doc->zqReadIsReceipt();
+        v.openFile |= !doc->zqAsset().isEmpty();
+        const QUrl original = doc->zqAssetOriginalFileUrl();
+        v.openOriginal |= original.isLocalFile() && QFileInfo::exists(original.toLocalFile());
+        const QUrl source = doc->originalSourceFileURL();
+        v.sourceFiles |= source.isLocalFile() && QFileInfo::exists(source.toLocalFile());
+        v.sourceAddress |= !doc->value(QStringLiteral("urlString")).toString().isEmpty();
     }
     return v;
 }
@@ -219,6 +227,11 @@ QString DocumentCommands::newEntry(Node node, const QString& nodeUid, bool tagge
     }
     const QString uid = doc->uid();
     return m_context->zqSaveAndHandleError() ? uid : QString();
+}
+
+QList<DocumentSchema*> DocumentCommands::records(const QStringList& uids) const
+{
+    return documents(m_context, uids);
 }
 
 int DocumentCommands::nextToReview(const QVector<bool>& confirmedRows, int from)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+class DocumentSchema;
 class ManagedObjectContext;
 
 // The commands of the document list: those that change whether documents exist (the trash, an
@@ -28,8 +29,12 @@ public:
         bool confirm = false;        // some is not confirmed
         bool confirmAndPaid = false; // payments are shown and some unconfirmed receipt
         bool showConfirmAndPaid = false;
-        bool unconfirm = false; // some is confirmed
-        bool paid = false;      // some receipt without payment date
+        bool unconfirm = false;     // some is confirmed
+        bool paid = false;          // some receipt without payment date
+        bool openFile = false;      // some has a file
+        bool openOriginal = false;  // some has an original file that exists
+        bool sourceFiles = false;   // some was imported from a file that still exists
+        bool sourceAddress = false; // some was imported from a web address
     };
     Validation validate(const QStringList& uids) const;
 
@@ -59,6 +64,9 @@ public:
     enum class Node { Other, Category, Contact, Tag };
     QString newEntry(Node node, const QString& nodeUid, bool tagged,
                      const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+    // The documents, for commands that hand them on (open their files).
+    QList<DocumentSchema*> records(const QStringList& uids) const;
 
     // The row to review after confirming: the first unconfirmed row after `from` (the last
     // selected row), else the first unconfirmed row from the top; -1 when every row is confirmed.

@@ -4,8 +4,11 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/DocumentSchema.h"
+#include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
 #include "window/ClipboardCommands.h"
 #include "window/DocumentCommands.h"
@@ -17,11 +20,15 @@
 #include "window/PlaceholderPane.h"
 #include "window/QYTreeController.h"
 #include "window/SettingsPopoverHost.h"
+#include "window/SourceOpening.h"
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -77,6 +84,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         m_search->selectAll();
     });
     addAction(m_findAction);
+    m_clipboardSearchAction = new QAction(lc(QStringLiteral("menu.findClipboard")), this);
+    m_clipboardSearchAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    connect(m_clipboardSearchAction, &QAction::triggered, this, [this] { showSearchUsingClipboard(); });
+    addAction(m_clipboardSearchAction);
 
     m_tree->setModel(m_treeModel);
     m_treeController = new QYTreeController(m_tree, m_treeModel, this);
@@ -115,6 +126,13 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
                     if (uid != window.m_treeController->selectedUID())
                         window.selectNode(uid);
                 });
+        });
+    m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldUpdateProgressUI, nullptr, [onMain](const Notification& notification) {
+            const QVariantMap report = notification.value.toMap();
+            const double max = report.value(QStringLiteral("max")).toDouble();
+            const double value = report.value(QStringLiteral("value")).toDouble();
+            onMain([max, value](LibraryWindow& window) { window.showProgress(max, value); });
         });
     m_observers << NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldSelectDocumentByUID, nullptr, [onMain](const Notification& notification) {
@@ -196,7 +214,22 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_archivedButton->setAutoRaise(true);
     m_archivedButton->setText(lc(QStringLiteral("tree.hideArchived")));
     m_archivedButton->setToolTip(lc(QStringLiteral("tree.hideArchived.tip")));
-    sourceLayout->addWidget(m_archivedButton, 0, Qt::AlignLeft);
+    // In the same place while an import runs: its progress and a way to stop it.
+    auto* progressRow = new QHBoxLayout;
+    m_progress = new QProgressBar;
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(12);
+    m_progress->hide();
+    m_stopImport = new QToolButton;
+    m_stopImport->setAutoRaise(true);
+    m_stopImport->setText(lc(QStringLiteral("import.stop")));
+    m_stopImport->hide();
+    connect(m_stopImport, &QToolButton::clicked, this, [this] { stopImport(); });
+    progressRow->addWidget(m_archivedButton);
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_stopImport);
+    progressRow->addStretch();
+    sourceLayout->addLayout(progressRow);
     connect(m_archivedButton, &QToolButton::clicked, this, [this] {
         TreeCommands commands(m_context.get());
         commands.toggleArchiveVisibility();
@@ -380,6 +413,15 @@ void LibraryWindow::emptyTrash()
         DocumentCommands(m_context.get()).deletePermanently(uids);
 }
 
+void LibraryWindow::showSearchUsingClipboard()
+{
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
+    const QString text = QGuiApplication::clipboard()->text();
+    m_search->setText(text);
+    if (!text.isEmpty())
+        m_search->setFocus(Qt::ShortcutFocusReason);
+}
+
 void LibraryWindow::searchEdited(const QString& text)
 {
     if (auto library = m_library.lock())
@@ -546,7 +588,14 @@ QStringList LibraryWindow::selectedUids() const
 
 int LibraryWindow::trashSelected()
 {
-    return DocumentCommands(m_context.get()).trash(selectedUids());
+    forceEndEditing(this);
+    const QStringList uids = selectedUids();
+    // A document still being imported is left alone by its import first.
+    if (auto library = m_library.lock())
+        if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
+            for (const QString& uid : uids)
+                import->stopAnalyzeOperationForPosition(uid);
+    return DocumentCommands(m_context.get()).trash(uids);
 }
 
 int LibraryWindow::restoreSelected()
@@ -609,6 +658,22 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     add("list.document", true, change([](DocumentCommands& c, const QStringList& u) { c.setDocument(u); }));
     add("list.flag", v.clone, change([](DocumentCommands& c, const QStringList& u) { c.toggleStar(u); }));
     menu->addSeparator();
+    add("list.openFile", v.openFile, [this, uids] { openFiles(uids, false); });
+    add("list.openOriginal", v.openOriginal, [this, uids] { openFiles(uids, true); });
+    add("list.openSourceFiles", v.sourceFiles, [this, uids] { openSources(uids, false); });
+    add("list.showSourceFiles", v.sourceFiles, [this, uids] { openSources(uids, true); });
+    if (v.sourceAddress)
+        add("list.openSourceURL", true, [this, uids] {
+            for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
+                const SourceOpening::Target target =
+                    SourceOpening::forAddress(doc->value(QStringLiteral("urlString")).toString());
+                if (target.kind == SourceOpening::Kind::Open)
+                    QDesktopServices::openUrl(target.url);
+                else
+                    MuraLogger::warning(QStringLiteral("#win a source address that is no web address is not opened"));
+            }
+        });
+    menu->addSeparator();
     add("list.duplicate", v.clone, [this, uids] {
         const QStringList made = DocumentCommands(m_context.get()).clone(uids);
         if (!made.isEmpty())
@@ -623,6 +688,95 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     menu->addSeparator();
     add("list.newEntry", bool(m_context), [this] { newEntry(); });
     return menu;
+}
+
+void LibraryWindow::showProgress(double max, double value)
+{
+    const MainViewController::Progress p = MainViewController::progressFor(max, value, m_importCancelled);
+    m_progress->setVisible(!p.barHidden);
+    m_archivedButton->setVisible(p.barHidden);
+    m_stopImport->setVisible(!p.stopHidden);
+    // An indeterminate bar is a range of 0 to 0; a determinate one counts in thousandths.
+    m_progress->setRange(0, p.indeterminate ? 0 : 1000);
+    if (!p.indeterminate && p.maximum > 0)
+        m_progress->setValue(int(1000 * p.value / p.maximum));
+}
+
+void LibraryWindow::stopImport()
+{
+    auto library = m_library.lock();
+    auto import = library ? std::dynamic_pointer_cast<QYImport>(library->importModule()) : nullptr;
+    if (!import)
+        return;
+    m_importCancelled = true;
+    m_stopImport->hide();
+    m_progress->setRange(0, 0);
+    QPointer<LibraryWindow> self(this);
+    const bool stopping = import->stopAllWithCompletionBlock([self] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (!self)
+                    return;
+                self->m_importCancelled = false;
+                self->m_progress->hide();
+                self->m_stopImport->hide();
+                self->m_archivedButton->show();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!stopping)
+        m_importCancelled = false;
+}
+
+void LibraryWindow::fillJournalMenu(QMenu* menu)
+{
+    menu->clear();
+    const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
+    const int current = settings ? settings->zqJournal() : 1;
+    const std::pair<const char*, int> groupings[] = {{"journal.months", 1},
+                                                     {"journal.quarters", 3},
+                                                     {"journal.thirds", 4},
+                                                     {"journal.halves", 6},
+                                                     {"journal.weeks", 52}};
+    for (const auto& [key, grouping] : groupings) {
+        QAction* action = menu->addAction(lc(QString::fromLatin1(key)));
+        action->setCheckable(true);
+        action->setChecked(grouping == current);
+        connect(action, &QAction::triggered, this,
+                [this, grouping] { TreeCommands(m_context.get()).setJournalView(grouping); });
+    }
+}
+
+void LibraryWindow::openFiles(const QStringList& uids, bool original)
+{
+    auto library = m_library.lock();
+    if (!library)
+        return;
+    for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
+        if (original)
+            library->zqAssetOriginalOpenInFinderWithDoc(*doc);
+        else
+            library->zqAssetOpenInFinderWithDoc(*doc);
+    }
+}
+
+void LibraryWindow::openSources(const QStringList& uids, bool folders)
+{
+    QSet<QUrl> shown;
+    for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
+        const SourceOpening::Target target = SourceOpening::forFile(doc->originalSourceFileURL());
+        if (target.kind == SourceOpening::Kind::Refuse)
+            continue;
+        QUrl url = target.url;
+        // A folder is shown once, whatever brought it up.
+        if (folders || target.kind == SourceOpening::Kind::ShowFolder)
+            url = QUrl::fromLocalFile(QFileInfo(doc->originalSourceFileURL().toLocalFile()).absolutePath());
+        if (!shown.contains(url)) {
+            shown.insert(url);
+            QDesktopServices::openUrl(url);
+        }
+    }
 }
 
 void LibraryWindow::deleteSelectedPermanently()

@@ -19,6 +19,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -63,6 +64,8 @@ public:
     // Confirms the selected documents; from a menu of the program (not the list's context menu)
     // the next document to review is selected afterwards.
     int confirmSelected(bool paid, bool fromContextMenu);
+    // The journal's groupings (months, quarters, thirds, halves, weeks), the library's checked.
+    void fillJournalMenu(QMenu* menu);
     // The context menu of the list over the selected documents.
     QMenu* makeListMenu(QWidget* parent);
 
@@ -77,6 +80,9 @@ public:
     QLineEdit* searchField() const { return m_search; }
     // Puts the focus into the search field (for the program's menu).
     QAction* findAction() const { return m_findAction; }
+    // Lists all documents and searches them for the clipboard's text.
+    QAction* clipboardSearchAction() const { return m_clipboardSearchAction; }
+    void showSearchUsingClipboard();
 
     // The context menu of a source-list row (empty for rows without commands); its actions run
     // the commands on that row.
@@ -86,6 +92,10 @@ public:
     using Confirmation = std::function<bool(const QString& message, const QString& informative)>;
     void setConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
     QToolButton* archivedButton() const { return m_archivedButton; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QToolButton* stopButton() const { return m_stopImport; }
+    // Shows a progress report of the import queue.
+    void showProgress(double max, double value);
 
 signals:
     // The rows of the shown node (and search and filter) are in the list.
@@ -101,6 +111,9 @@ private:
     bool confirm(const QString& message, const QString& informative) const;
     void emptyTrash();
     void deleteSelectedPermanently();
+    void stopImport();
+    void openFiles(const QStringList& uids, bool original);
+    void openSources(const QStringList& uids, bool folders);
     void newEntry();
     void selectPendingDocument();
 
@@ -115,7 +128,11 @@ private:
     QTableView* m_table;
     QLineEdit* m_search;
     QAction* m_findAction = nullptr;
+    QAction* m_clipboardSearchAction = nullptr;
     QToolButton* m_archivedButton = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QToolButton* m_stopImport = nullptr;
+    bool m_importCancelled = false;
     Confirmation m_confirm;
     QStackedWidget* m_rightPane;
     QStackedWidget* m_content;

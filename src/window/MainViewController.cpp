@@ -74,6 +74,29 @@ void MainViewController::start()
         m_context->addObserver(ContextEvent::DidSave, [later](ManagedObjectContext&, const ChangeSet&) { later(); });
     m_viewObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateView, nullptr,
                                                                      [later](const Notification&) { later(); });
+    // The sync engine's notices: a tree that changed (always rebuilt when the notice says true),
+    // and badges that are stale, counted at the next tick.
+    m_treeObserver = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldUpdateTree, nullptr, [self](const Notification& notification) {
+            const bool force = notification.value.typeId() == QMetaType::Bool && notification.value.toBool();
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, force] {
+                    if (self)
+                        self->updateContent(force);
+                },
+                Qt::QueuedConnection);
+        });
+    m_badgeObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateBadge, nullptr,
+                                                                      [self](const Notification&) {
+                                                                          QMetaObject::invokeMethod(
+                                                                              qApp,
+                                                                              [self] {
+                                                                                  if (self)
+                                                                                      self->m_badges.markStale();
+                                                                              },
+                                                                              Qt::QueuedConnection);
+                                                                      });
     m_titleObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_updateTreeNodeTitle, nullptr,
                                                                       [self](const Notification& notification) {
                                                                           if (self)
@@ -95,6 +118,8 @@ void MainViewController::stop()
     m_context->removeObserver(m_saveObserver);
     NotificationCenter::defaultCenter().removeObserver(m_viewObserver);
     NotificationCenter::defaultCenter().removeObserver(m_titleObserver);
+    NotificationCenter::defaultCenter().removeObserver(m_treeObserver);
+    NotificationCenter::defaultCenter().removeObserver(m_badgeObserver);
 }
 
 void MainViewController::renameRecordOfNode(const Notification& notification)
@@ -196,4 +221,16 @@ void MainViewController::countBadges()
             },
             Qt::QueuedConnection);
     });
+}
+
+MainViewController::Progress MainViewController::progressFor(double max, double value, bool cancelled)
+{
+    Progress p;
+    p.maximum = max;
+    p.value = value;
+    // An empty queue reports max = value = 0: done.
+    p.barHidden = value >= max;
+    p.indeterminate = value == 0 || cancelled;
+    p.stopHidden = cancelled || p.barHidden;
+    return p;
 }

@@ -33,6 +33,19 @@ public:
     void stop();
     void updateContent(bool force = false);
 
+    // What the import progress area below the source list shows for a report of the import
+    // queue (`max` jobs, `value` done) while the import is or is not being stopped.
+    struct Progress
+    {
+        bool barHidden = true; // the archive switch shows in its place
+        bool indeterminate = false;
+        bool stopHidden = true;
+        double maximum = 0;
+        double value = 0;
+        bool operator==(const Progress&) const = default;
+    };
+    static Progress progressFor(double max, double value, bool cancelled);
+
     int treesApplied() const { return m_treesApplied; }
     int badgePasses() const { return m_badgePasses; }
     bool isBuilding() const { return m_building; }
@@ -62,4 +75,6 @@ private:
     int m_saveObserver = 0;
     int m_viewObserver = 0;
     int m_titleObserver = 0;
+    int m_treeObserver = 0;
+    int m_badgeObserver = 0;
 };

@@ -1,46 +1,44 @@
 #include "window/SourceOpening.h"
 
-#include "import/ImportTypes.h"
-
-#include <QDesktopServices>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
 
-SourceOpening::Decision SourceOpening::forAddress(const QString& address)
+namespace {
+
+// The document types an import takes in.
+bool isDocumentType(const QString& path)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    static const QSet<QString> types = {
+        QStringLiteral("application/pdf"), QStringLiteral("image/png"),       QStringLiteral("image/jpeg"),
+        QStringLiteral("image/tiff"),      QStringLiteral("image/gif"),       QStringLiteral("image/heif"),
+        QStringLiteral("image/heic"),      QStringLiteral("image/webp"),      QStringLiteral("application/xml"),
+        QStringLiteral("text/xml"),        QStringLiteral("message/rfc822"),  QStringLiteral("text/plain"),
+        QStringLiteral("text/csv"),        QStringLiteral("application/json")};
+    // By name and content, so that a script named like a document is still a script.
+    return types.contains(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchDefault).name());
+}
+
+} // namespace
+
+SourceOpening::Target SourceOpening::forAddress(const QString& urlString)
+{
+    const QUrl url(urlString.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty())
-        return {Action::open, url};
-    return {};
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return {};
+    return {Kind::Open, url};
 }
 
-SourceOpening::Decision SourceOpening::forFile(const QString& path)
+SourceOpening::Target SourceOpening::forFile(const QUrl& fileUrl)
 {
-    if (path.isEmpty())
+    if (!fileUrl.isLocalFile())
         return {};
-    // The file that links finally name decides, not the name of the link.
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (real.isEmpty())
+    const QFileInfo info(fileUrl.toLocalFile());
+    if (!info.exists())
         return {};
-    const QFileInfo file(real);
-    const QUrl folder = QUrl::fromLocalFile(file.isDir() ? file.absoluteFilePath() : file.absolutePath());
-    if (!file.isFile() || file.isExecutable())
-        return {Action::revealFolder, folder};
-    const QString type = ImportTypes::typeForExtension(file.suffix());
-    const bool document =
-        !type.isEmpty()
-        && (ImportTypes::conforms(type, ImportTypes::kPDF) || ImportTypes::conforms(type, ImportTypes::kImage)
-            || ImportTypes::conforms(type, ImportTypes::kEmailMessage)
-            || ImportTypes::conforms(type, ImportTypes::kXML))
-        && !ImportTypes::conforms(type, ImportTypes::kHTML);
-    if (!document)
-        return {Action::revealFolder, folder};
-    return {Action::open, QUrl::fromLocalFile(file.absoluteFilePath())};
-}
-
-bool SourceOpening::perform(const Decision& decision)
-{
-    if (decision.action == Action::refuse || !decision.target.isValid())
-        return false;
-    return QDesktopServices::openUrl(decision.target);
+    const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+    if (info.isSymLink() || !info.isFile() || info.isExecutable() || !isDocumentType(info.absoluteFilePath()))
+        return {Kind::ShowFolder, folder};
+    return {Kind::Open, QUrl::fromLocalFile(info.absoluteFilePath())};
 }

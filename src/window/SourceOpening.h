@@ -3,23 +3,19 @@
 #include <QString>
 #include <QUrl>
 
-// What opening an imported document's address or source file may do. Addresses and file paths
-// come from imports, records of other programs and other computers, so only web pages are opened
-// as addresses, and only regular, non-executable files of a document type (PDF, image, e-mail,
-// XML) are handed to their application; any other existing file is shown in its folder instead.
+// How the list opens what a document was imported from: web addresses only over http(s), and
+// source files only when they are regular, non-executable files of a document type; any other
+// file is shown in its folder instead, so that nothing imported can start a program.
 class SourceOpening
 {
 public:
-    enum class Action { open, revealFolder, refuse };
-    struct Decision
+    enum class Kind { Open, ShowFolder, Refuse };
+    struct Target
     {
-        Action action = Action::refuse;
-        QUrl target; // what to open: the page, the file, or the file's folder
+        Kind kind = Kind::Refuse;
+        QUrl url; // what to open: the address, the file, or the file's folder
     };
 
-    static Decision forAddress(const QString& address);
-    static Decision forFile(const QString& path);
-
-    // Carries a decision out through the desktop; false when it refused or the desktop failed.
-    static bool perform(const Decision& decision);
+    static Target forAddress(const QString& urlString);
+    static Target forFile(const QUrl& fileUrl);
 };

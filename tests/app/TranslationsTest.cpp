@@ -1,4 +1,4 @@
-// Every text the shell looks up has an English and a German entry.
+// Every text the shell and the library window look up has an English and a German entry.
 
 #include <QDirIterator>
 #include <QFile>
@@ -37,16 +37,20 @@ QSet<QString> keysUsedByTheShell()
     static const QRegularExpression choice(
         QStringLiteral(R"re(\blc\([^;]*?\?\s*QStringLiteral\("([^"]*)"\)\s*:\s*QStringLiteral\("([^"]*)"\)\))re"));
     QSet<QString> keys;
-    QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR "/src/app"), {QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
-        for (const auto& match : direct.globalMatch(text))
-            keys.insert(match.captured(1).replace(QStringLiteral("\\u2009"), QStringLiteral("\u2009")));
-        for (const auto& match : choice.globalMatch(text))
-            keys << match.captured(1) << match.captured(2);
+    for (const char* folder : {"/src/app", "/src/window"}) {
+        QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (const auto& match : direct.globalMatch(text))
+                keys.insert(match.captured(1)
+                                .replace(QStringLiteral("\\u2009"), QStringLiteral("\u2009"))
+                                .replace(QStringLiteral("\\\""), QStringLiteral("\"")));
+            for (const auto& match : choice.globalMatch(text))
+                keys << match.captured(1) << match.captured(2);
+        }
     }
     return keys;
 }

@@ -171,3 +171,16 @@ TEST(DocumentCommandsReviewTest, TheNextDocumentToReview)
     for (const auto& c : cases)
         EXPECT_EQ(DocumentCommands::nextToReview(c.confirmed, c.from), c.next) << c.from;
 }
+
+TEST_F(DocumentCommandsTest, OpeningCommandsNeedWhatTheyOpen)
+{
+    DocumentCommands commands(library->moc().get());
+    const DocumentCommands::Validation plain = commands.validate({a});
+    EXPECT_TRUE(plain.openFile); // the imported PDF
+    EXPECT_FALSE(plain.sourceAddress);
+    EXPECT_FALSE(plain.sourceFiles);
+    document(*library, b)->setValue(QStringLiteral("urlString"), QStringLiteral("https://shop.example/4711"));
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    EXPECT_TRUE(commands.validate({a, b}).sourceAddress);
+    EXPECT_FALSE(commands.validate({}).openFile);
+}

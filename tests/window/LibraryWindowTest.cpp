@@ -11,13 +11,22 @@
 
 #include "../library/LibraryFixture.h"
 
+#include "TranslationTable.h"
+
 #include "foundation/Decimal.h"
+#include "foundation/Localization.h"
+#include "import/script/JavascriptFakeAPI.h"
+#include "library/NewLibraryCreator.h"
+#include "library/SampleLibrary.h"
+#include "model/SyncServices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTableView>
@@ -309,6 +318,20 @@ TEST_F(LibraryWindowTest, SourceListCommandsChangeTheRecordsBehindTheRows)
     EXPECT_EQ(menuTexts(window.makeTreeMenu(QStringLiteral("tags/unassigned"), &window)),
               QStringLiteral("New Tag (off)"));
     EXPECT_TRUE(menuTexts(window.makeTreeMenu(QStringLiteral("all"), &window)).isEmpty());
+
+    // The journal's grouping: weeks chosen, weeks checked.
+    auto* journal = new QMenu;
+    window.fillJournalMenu(journal);
+    EXPECT_EQ(menuTexts(journal),
+              QStringLiteral("journal.months (on)|journal.quarters|journal.thirds|journal.halves|journal.weeks"));
+    journal = new QMenu;
+    window.fillJournalMenu(journal);
+    journal->actions().last()->trigger();
+    delete journal;
+    EXPECT_EQ(SettingsSchema::zqSingleton(library->moc().get())->zqJournal(), 52);
+    journal = new QMenu;
+    window.fillJournalMenu(journal);
+    EXPECT_TRUE(menuTexts(journal).endsWith(QStringLiteral("journal.weeks (on)")));
 }
 
 TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentToReview)
@@ -354,9 +377,80 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
     EXPECT_EQ(window.documents()->uidAt(rows.first().row()), next);
 }
 
+TEST_F(LibraryWindowTest, TheImportProgressTakesThePlaceOfTheArchiveSwitch)
+{
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    const struct
+    {
+        double max, value;
+        bool bar, indeterminate, stop;
+        int permille;
+    } cases[] = {
+        {3, 0, true, true, true, 0},     // started: no progress yet
+        {3, 1, true, false, true, 333},  // a third done
+        {0, 0, false, false, false, -1}, // the queue is empty
+        {2, 2, false, false, false, -1}, // all done
+    };
+    for (const auto& c : cases) {
+        window.showProgress(c.max, c.value);
+        EXPECT_EQ(window.progressBar()->isVisible(), c.bar) << c.max << "/" << c.value;
+        EXPECT_EQ(window.archivedButton()->isVisible(), !c.bar) << c.max << "/" << c.value;
+        EXPECT_EQ(window.stopButton()->isVisible(), c.stop) << c.max << "/" << c.value;
+        if (c.bar) {
+            EXPECT_EQ(window.progressBar()->maximum() == 0, c.indeterminate) << c.max << "/" << c.value;
+        }
+        if (c.permille >= 0 && !c.indeterminate) {
+            EXPECT_EQ(window.progressBar()->value(), c.permille);
+        }
+    }
+    // While the import is being stopped the bar has no stop button.
+    EXPECT_EQ(MainViewController::progressFor(3, 1, true), (MainViewController::Progress{false, true, true, 3, 1}));
+}
+
+TEST_F(LibraryWindowTest, SearchingTheClipboardsTextListsAllDocuments)
+{
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/starred")));
+    ASSERT_TRUE(settled(window));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Bolt"));
+    window.clipboardSearchAction()->trigger();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectedNodeUid() == QStringLiteral("all"); }, 20000));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.searchField()->text(), QStringLiteral("Bolt"));
+    EXPECT_EQ(window.documents()->rowCount(), 3); // Bolt Energy's documents 1, 6 and 11
+    // An empty clipboard clears the search.
+    QGuiApplication::clipboard()->clear();
+    window.showSearchUsingClipboard();
+    EXPECT_TRUE(window.searchField()->text().isEmpty());
+}
+
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
 {
-    generate(250);
+    // A sample library of 250 documents, as the sample-data script makes it.
+    library->close();
+    library.reset();
+    package = root.filePath(QStringLiteral("Sample.papyrant"));
+    StateCreate state;
+    state.currency = QStringLiteral("EUR");
+    state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+    state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
+    ASSERT_TRUE(NewLibraryCreator::preparePackageFolder(package));
+    ASSERT_TRUE(generateFakeData(package, state.currency, state.taxRates,
+                                 NewLibraryCreator::initialChanges(state, currentDeviceId()),
+                                 [](int count, const QString& currency, const QList<double>& rates) {
+                                     JavascriptFakeAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR),
+                                                           JavascriptApi::kDefaultTimeLimit, QStringLiteral("en"));
+                                     return api.createFakeContent(count, currency, rates);
+                                 }));
+    library = open(computerA);
+    ASSERT_TRUE(library);
+    Localization::installTable(translationTable("en"));
     LibraryWindow window(library->moc(), kNames);
     window.finishLoading();
     window.show();
@@ -372,4 +466,5 @@ TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-dark.png"))));
     QApplication::setPalette(light);
+    Localization::installTable({});
 }

@@ -6,67 +6,58 @@
 
 #include <gtest/gtest.h>
 
-using Action = SourceOpening::Action;
+namespace {
 
-TEST(SourceOpeningTest, AddressesOnlyWebPages)
+using Kind = SourceOpening::Kind;
+
+TEST(SourceOpeningTest, OnlyWebAddressesOpen)
 {
-    struct Case
+    const struct
     {
         const char* address;
-        Action action;
+        Kind kind;
+    } cases[] = {
+        {"https://shop.example/invoice/4711", Kind::Open},
+        {"HTTP://shop.example/", Kind::Open},
+        {"file:///etc/passwd", Kind::Refuse},
+        {"javascript:alert(1)", Kind::Refuse},
+        {"smb://server/share", Kind::Refuse},
+        {"https://", Kind::Refuse},
+        {"", Kind::Refuse},
     };
-    for (const Case& c : {Case{"https://example.com/invoice/7", Action::open}, Case{"HTTP://example.com", Action::open},
-                          Case{" https://example.com ", Action::open}, Case{"http:/nohost", Action::refuse},
-                          Case{"file:///usr/bin/xterm", Action::refuse}, Case{"javascript:alert(1)", Action::refuse},
-                          Case{"ftp://example.com/a.pdf", Action::refuse}, Case{"mailto:a@example.com", Action::refuse},
-                          Case{"", Action::refuse}, Case{"not a url", Action::refuse}})
-        EXPECT_EQ(SourceOpening::forAddress(QString::fromLatin1(c.address)).action, c.action) << c.address;
+    for (const auto& c : cases)
+        EXPECT_EQ(SourceOpening::forAddress(QString::fromLatin1(c.address)).kind, c.kind) << c.address;
 }
 
-// Documents are opened; executables, scripts, desktop entries, web pages and folders are shown in
-// their folder; missing files are refused.
-TEST(SourceOpeningTest, FilesOnlyDocuments)
+TEST(SourceOpeningTest, SourceFilesOpenOnlyAsDocumentsOtherwiseTheirFolderShows)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const auto write = [&](const QString& name, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
+    const auto write = [&](const char* name, const QByteArray& bytes, bool executable = false) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("x");
+        file.write(bytes);
         file.close();
-        file.setPermissions(permissions);
-        return path;
+        if (executable)
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return QUrl::fromLocalFile(file.fileName());
     };
-    struct Case
-    {
-        QString path;
-        Action action;
-    };
-    const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QString pdf = write(QStringLiteral("invoice.pdf"));
-    QFile::link(write(QStringLiteral("run.sh"), executable), dir.filePath(QStringLiteral("innocent.pdf")));
-    const QList<Case> cases{
-        {pdf, Action::open},
-        {write(QStringLiteral("scan.PNG")), Action::open},
-        {write(QStringLiteral("mail.eml")), Action::open},
-        {write(QStringLiteral("e-invoice.xml")), Action::open},
-        {write(QStringLiteral("tool.pdf"), executable), Action::revealFolder},
-        {write(QStringLiteral("start.desktop")), Action::revealFolder},
-        {write(QStringLiteral("page.html")), Action::revealFolder},
-        {write(QStringLiteral("notes")), Action::revealFolder},
-        {dir.filePath(QStringLiteral("innocent.pdf")), Action::revealFolder},
-        {dir.path(), Action::revealFolder},
-        {dir.filePath(QStringLiteral("missing.pdf")), Action::refuse},
-        {QString(), Action::refuse},
-    };
-    for (const Case& c : cases) {
-        const SourceOpening::Decision decision = SourceOpening::forFile(c.path);
-        EXPECT_EQ(decision.action, c.action) << c.path.toStdString();
-        if (decision.action == Action::revealFolder) {
-            EXPECT_TRUE(QFileInfo(decision.target.toLocalFile()).isDir()) << c.path.toStdString();
-        }
+    const QUrl pdf = write("Rechnung.pdf", "%PDF-1.4\n%%EOF\n");
+    const QUrl script = write("Rechnung.sh", "#!/bin/sh\necho hi\n");
+    const QUrl disguised = write("Rechnung2.pdf", "%PDF-1.4\n%%EOF\n", true);
+    const QUrl launcher = write("Rechnung.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+    QFile::link(dir.filePath(QStringLiteral("Rechnung.pdf")), dir.filePath(QStringLiteral("link.pdf")));
+
+    EXPECT_EQ(SourceOpening::forFile(pdf).kind, Kind::Open);
+    EXPECT_EQ(SourceOpening::forFile(pdf).url, pdf);
+    for (const QUrl& url :
+         {script, disguised, launcher, QUrl::fromLocalFile(dir.filePath(QStringLiteral("link.pdf")))}) {
+        const SourceOpening::Target target = SourceOpening::forFile(url);
+        EXPECT_EQ(target.kind, Kind::ShowFolder) << url.toString().toStdString();
+        EXPECT_EQ(QDir(target.url.toLocalFile()), QDir(dir.path()));
     }
-    EXPECT_EQ(SourceOpening::forFile(pdf).target, QUrl::fromLocalFile(pdf));
-    EXPECT_FALSE(SourceOpening::perform({}));
+    EXPECT_EQ(SourceOpening::forFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.pdf")))).kind, Kind::Refuse);
+    EXPECT_EQ(SourceOpening::forFile(QUrl(QStringLiteral("https://example.com/a.pdf"))).kind, Kind::Refuse);
 }
+
+} // namespace

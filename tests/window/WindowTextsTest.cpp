@@ -8,31 +8,13 @@
 
 #include "foundation/Localization.h"
 
-#include <QFile>
+#include "TranslationTable.h"
+
 #include <QMenu>
-#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The translations of a language, each marked so that a text that went through one is known.
-QHash<QString, QString> markedTable(const char* language)
-{
-    QHash<QString, QString> table;
-    QFile file(QStringLiteral(PAPYRANT_RESOURCES_DIR "/translations/papyrant_%1.ts").arg(QLatin1String(language)));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("source"))
-            source = xml.readElementText();
-        else if (xml.isStartElement() && xml.name() == QLatin1String("translation"))
-            table.insert(source, u'[' + xml.readElementText() + u']');
-    }
-    return table;
-}
 
 bool translated(const QString& text)
 {
@@ -68,7 +50,9 @@ QStringList untranslatedActions(QMenu* menu)
 TEST(WindowTextsTest, EveryTextOfTheWindowIsTranslated)
 {
     for (const char* language : {"en", "de"}) {
-        Localization::installTable(markedTable(language));
+        const QHash<QString, QString> table = translationTable(language, QStringLiteral("["), QStringLiteral("]"));
+        ASSERT_GT(table.size(), 100);
+        Localization::installTable(table);
         for (const int grouping : {1, 52}) {
             QYTreeFactory::TreeInput input;
             input.showPayment = true;
@@ -107,6 +91,9 @@ TEST(WindowTextsTest, EveryTextOfTheWindowIsTranslated)
             for (const TreeCommands::MenuItem& item : TreeCommands::menuFor(QStringLiteral("C1"), true, archived))
                 EXPECT_TRUE(translated(lc(item.titleKey))) << language << " " << item.titleKey.toStdString();
         EXPECT_EQ(untranslatedActions(window.makeListMenu(&window)), QStringList()) << language;
+        auto* journal = new QMenu;
+        window.fillJournalMenu(journal);
+        EXPECT_EQ(untranslatedActions(journal), QStringList()) << language;
         for (const char* key : {"tree.hideArchived", "Are you sure you want to delete \"%@\"?", "trash.alertTitle",
                                 "trash.alertMessage.count", "menu.find", "l.loading", "Search"})
             EXPECT_TRUE(translated(lc(QString::fromLatin1(key)))) << language << " " << key;
