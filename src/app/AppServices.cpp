@@ -9,6 +9,8 @@
 #include "detail/PaneRegistry.h"
 #include "detail/QYInfoBank.h"
 
+#include "window/ImportQuestionDialogs.h"
+
 #include "import/ImportNotifier.h"
 #include "import/ImportServiceRegistration.h"
 #include "import/QYImport.h"
@@ -73,6 +75,7 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI,
 {
     registerServices();
     registerImportServices();
+    ServiceSlot<ImportQuestions>::set(std::make_shared<ImportQuestionDialogs>());
     ServiceSlot<TransformerTextAnalysis>::set(std::make_shared<AnalysisTextFinders>());
     ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions, scriptsFolder));
     ServiceSlot<LibraryControllerUI>::set(borrowed(controllerUI));
@@ -92,6 +95,7 @@ AppServices::~AppServices()
     ServiceSlot<LibraryControllerUI>::set(nullptr);
     ServiceSlot<LibraryShell>::set(nullptr);
     ServiceSlot<ImportNotifier>::set(nullptr);
+    ServiceSlot<ImportQuestions>::set(nullptr);
     ServiceSlot<TransformerTextAnalysis>::set(nullptr);
     ServiceSlot<ImportServices>::set(nullptr);
 }

@@ -50,3 +50,21 @@ QString mimeForUTI(const QString& uti);
 QString filenameExtensionForUTI(const QString& uti);
 // A file-name extension (without the dot, any case) to a type identifier; empty when unknown.
 QString utiForFilenameExtension(const QString& extension);
+
+namespace ContentTypes {
+
+// The rows a look-up uses. The import tells apart a few types the rest of the program leaves
+// unnamed (XHTML pages, ".mht" messages); the look-ups above are those of the program.
+enum class Scope { program, import };
+QString utiForMIME(const QString& mimeType, Scope scope);
+QString mimeForUTI(const QString& uti, Scope scope);
+QString utiForFilenameExtension(const QString& extension, Scope scope);
+
+// True when `uti` is `parent` or conforms to it through the table (a PNG is an image, XHTML is
+// HTML and XML, every mail type is an e-mail message). Unknown identifiers conform to nothing but
+// themselves.
+bool conformsTo(const QString& uti, const QString& parent);
+// Whether the table names the identifier, as a type of its own or as one that others conform to.
+bool isKnown(const QString& uti);
+
+} // namespace ContentTypes

@@ -7,7 +7,8 @@
 
 // The content types the import knows and how they relate: which types count as PDF, image, HTML,
 // XML or e-mail message, which files the import accepts by their name, and whether bytes really
-// are a PDF. The platform has no registry of type identifiers, so the table is the import's own.
+// are a PDF. The types and how they conform are the program's one table (ContentTypes), read with
+// the rows that only the import tells apart.
 namespace ImportTypes {
 
 inline const QString kPDF = QStringLiteral("com.adobe.pdf");

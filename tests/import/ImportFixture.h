@@ -94,7 +94,11 @@ public:
         ++confirmations;
         return confirmFolders;
     }
-    MissingFolderAnswer askMissingFolder(const QString&) override { return MissingFolderAnswer::keep; }
+    MissingFolderAnswer askMissingFolder(const QString& folderPath) override
+    {
+        missingFolders.append(folderPath);
+        return missingFolderAnswer;
+    }
     void showImportErrors(const QString&, const QStringList& messages) override { shownErrors += messages; }
 
     bool importDuplicate = false;
@@ -102,6 +106,8 @@ public:
     int trackOffers = 0;
     int confirmations = 0;
     QStringList shownErrors;
+    MissingFolderAnswer missingFolderAnswer = MissingFolderAnswer::keep;
+    QStringList missingFolders;
 };
 
 // Makes the modules the application's shell makes.

@@ -173,3 +173,44 @@ TEST_F(ObservedFolderTest, SourceFromElsewhereIsObservedOnlyWhenConfirmed)
         library->close();
     }
 }
+
+// An observed folder that is gone is asked about at every start. Kept, the record stays and is
+// asked about again; removed, the record is deleted and saved, and nobody asks again.
+TEST_F(ObservedFolderTest, MissingFolderIsAskedAboutAtEveryStartUntilRemoved)
+{
+    using Answer = ImportQuestions::MissingFolderAnswer;
+    for (const Answer answer : {Answer::keep, Answer::removeTracker}) {
+        const bool keep = answer == Answer::keep;
+        SCOPED_TRACE(keep ? "keep" : "remove");
+        const QString gone = QDir(folder).filePath(keep ? QStringLiteral("kept") : QStringLiteral("removed"));
+        QDir().mkpath(gone);
+        {
+            auto library = openWithImport();
+            ASSERT_TRUE(library);
+            shell->sources->newSource(gone);
+            waitForQueue();
+            library->close();
+        }
+        ASSERT_TRUE(QDir(gone).removeRecursively());
+        questions->missingFolderAnswer = answer;
+        questions->missingFolders.clear();
+        for (int start = 1; start <= 2; ++start) {
+            auto library = openWithImport();
+            ASSERT_TRUE(library);
+            ASSERT_TRUE(testsupport::pumpUntil(
+                [&] { return shell->module->importQueue()->maxConcurrentOperationCount() > 1; }));
+            testsupport::pumpFor(100);
+            const int expected = keep ? start : 1;
+            // The folder of the round before is still kept and asked about too.
+            EXPECT_EQ(questions->missingFolders.count(gone), expected) << start;
+            const auto sources = library->moc()->zqFetch(
+                QStringLiteral("SourceSchema"), Predicate::withFormat(QStringLiteral("folderPath == %@"), gone));
+            ASSERT_EQ(sources.size(), 1);
+            EXPECT_EQ(static_cast<SourceSchema*>(sources.first())->zqIsDeleted(), !keep);
+            EXPECT_FALSE(library->moc()->hasChanges());
+            // Made on this computer, the source stays confirmed from one start to the next.
+            EXPECT_EQ(questions->confirmations, 0);
+            library->close();
+        }
+    }
+}

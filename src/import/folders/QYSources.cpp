@@ -35,6 +35,13 @@ QString normalized(const QString& path)
     return zqGetNormalizedPath(path).value_or(QString());
 }
 
+// What the confirmations of a library are kept under on this computer: the place of its package.
+// (The library object's uid is new at every opening, so it cannot be the key.)
+QString confirmationKey(const QYTabrinoLibrary& library)
+{
+    return zqGetNormalizedPath(library.fileURL()).value_or(library.fileURL());
+}
+
 } // namespace
 
 std::shared_ptr<QYSources> QYSources::create(std::shared_ptr<Clock> clock)
@@ -69,19 +76,19 @@ void QYSources::removeObservers()
 
 // --- Which sources ---
 
-QStringList QYSources::confirmedSources(const QString& libraryUID)
+QStringList QYSources::confirmedSources(const QString& libraryKey)
 {
-    return UserDefaults::standard().value(kConfirmedKey).toMap().value(libraryUID).toStringList();
+    return UserDefaults::standard().value(kConfirmedKey).toMap().value(libraryKey).toStringList();
 }
 
-void QYSources::setConfirmed(const QString& libraryUID, const QString& sourceUID, bool confirmed)
+void QYSources::setConfirmed(const QString& libraryKey, const QString& sourceUID, bool confirmed)
 {
     QVariantMap all = UserDefaults::standard().value(kConfirmedKey).toMap();
-    QStringList uids = all.value(libraryUID).toStringList();
+    QStringList uids = all.value(libraryKey).toStringList();
     uids.removeAll(sourceUID);
     if (confirmed)
         uids.append(sourceUID);
-    all.insert(libraryUID, uids);
+    all.insert(libraryKey, uids);
     UserDefaults::standard().setValue(kConfirmedKey, all);
     UserDefaults::standard().synchronize();
 }
@@ -92,7 +99,7 @@ QList<SourceSchema*> QYSources::sourcesOfThisComputer() const
     const auto library = m_library.lock();
     if (!library || !library->moc())
         return sources;
-    const QStringList confirmed = confirmedSources(library->uid());
+    const QStringList confirmed = confirmedSources(confirmationKey(*library));
     const auto records = library->moc()->zqFetch(
         QStringLiteral("SourceSchema"),
         Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND did == %@"), syncDeviceId()));
@@ -141,7 +148,7 @@ void QYSources::startUp()
     if (!library || !library->moc())
         return;
     // Records of this computer's id that were not made here are asked about first.
-    const QStringList confirmed = confirmedSources(library->uid());
+    const QStringList confirmed = confirmedSources(confirmationKey(*library));
     const auto records = library->moc()->zqFetch(
         QStringLiteral("SourceSchema"),
         Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND did == %@"), syncDeviceId()));
@@ -152,7 +159,7 @@ void QYSources::startUp()
             continue;
         const QString path = source->stringValue(QStringLiteral("folderPath"));
         if (questions && questions->confirmObservedFolder(path))
-            setConfirmed(library->uid(), source->uid(), true);
+            setConfirmed(confirmationKey(*library), source->uid(), true);
         else
             MuraLogger::info(QStringLiteral("#source source ") + source->uid()
                              + QStringLiteral(" not confirmed here; not observed"));
@@ -297,7 +304,7 @@ void QYSources::newSource(const QString& folderPath)
     source->setValue(QStringLiteral("active"), true);
     if (!library->moc()->zqSaveAndHandleError())
         MuraLogger::warning(QStringLiteral("#source the new source could not be saved"));
-    setConfirmed(library->uid(), source->uid(), true);
+    setConfirmed(confirmationKey(*library), source->uid(), true);
     importSourceFolder(*source);
     updateFileObservers();
 }

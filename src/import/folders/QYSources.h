@@ -43,9 +43,10 @@ public:
     void handleReport(const QStringList& paths);
     // Hidden paths: a name beginning with "." among the last ten of the path.
     static bool isHiddenPath(const QString& path);
-    // The uids of the confirmed sources of this computer for a library (kept on this computer).
-    static QStringList confirmedSources(const QString& libraryUID);
-    static void setConfirmed(const QString& libraryUID, const QString& sourceUID, bool confirmed);
+    // The uids of the confirmed sources of this computer for a library, kept on this computer
+    // under the normalized path of the library's package.
+    static QStringList confirmedSources(const QString& libraryKey);
+    static void setConfirmed(const QString& libraryKey, const QString& sourceUID, bool confirmed);
 
     DirectoryObserver* folderObserver() const { return m_observer.get(); }
     // How long a report waits before it is imported.
