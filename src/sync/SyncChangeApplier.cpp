@@ -152,8 +152,9 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::
                          + zqJSONString(call.entry.history));
 
     bool setsUpdated = false;
+    qsizetype position = 0;
     for (auto it = change.constBegin(); it != change.constEnd(); ++it) {
-        const KeyPlan& plan = planFor(it.key());
+        const KeyPlan& plan = planFor(it.key(), position++);
         setsUpdated = setsUpdated || plan.updated;
         if (plan.step == KeyPlan::Step::structured) {
             applyStructured(call, plan.name, it.value());
@@ -209,10 +210,27 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
     return true;
 }
 
+const SyncChangeApplier::KeyPlan& SyncChangeApplier::planFor(const QString& key, qsizetype position)
+{
+    if (position >= kRecentKeys)
+        return planFor(key);
+    if (position >= qsizetype(m_recentKeys.size()))
+        m_recentKeys.resize(std::size_t(position) + 1);
+    RecentKey& recent = m_recentKeys[std::size_t(position)];
+    // The same allocation, place and length: the same text, which no one can change while it is
+    // shared.
+    if (recent.plan && recent.key.isSharedWith(key) && recent.key.constData() == key.constData()
+        && recent.key.size() == key.size())
+        return *recent.plan;
+    const KeyPlan& plan = planFor(key);
+    recent = {key, &plan};
+    return plan;
+}
+
 const SyncChangeApplier::KeyPlan& SyncChangeApplier::planFor(const QString& key)
 {
-    if (const auto found = m_plans.constFind(key); found != m_plans.constEnd())
-        return *found;
+    if (const auto found = m_plans.find(key); found != m_plans.end())
+        return found->second;
     KeyPlan plan;
     plan.name = m_parts.maps.attributeForExternalKey(key);
     const QString& name = plan.name;
@@ -234,7 +252,7 @@ const SyncChangeApplier::KeyPlan& SyncChangeApplier::planFor(const QString& key)
     else if (isDayDateKey(name))
         plan.form = KeyPlan::Form::day;
     plan.updated = key == u"updated";
-    return *m_plans.insert(key, std::move(plan));
+    return m_plans.emplace(key, std::move(plan)).first->second;
 }
 
 void SyncChangeApplier::applyPlain(Call& call, const KeyPlan& plan, const QVariant& value)

@@ -10,6 +10,8 @@
 
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 class BaseSchema;
 class ManagedObjectContext;
@@ -64,6 +66,10 @@ private:
         bool updated = false;    // the key "updated": the record sets its own update date
     };
     const KeyPlan& planFor(const QString& key);
+    // planFor() for the key at `position` in its record. The records one JSON reader parsed share
+    // their key texts, so the key met at that position in the record before is most often the very
+    // same text again: that is told by its address, without hashing the key.
+    const KeyPlan& planFor(const QString& key, qsizetype position);
     BaseSchema* findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName);
     bool changeNewerAsHistory(Call& call, const QString& key);
     void applyValue(Call& call, const QVariant& value, const QString& name);
@@ -78,5 +84,12 @@ private:
     SyncTaxValueCache& m_taxValueCache;
     QString m_deviceId;
     QHash<qint64, std::optional<QDateTime>> m_daysSeen;
-    QHash<QString, KeyPlan> m_plans; // by received key
+    std::unordered_map<QString, KeyPlan> m_plans; // by received key; an entry stays where it is
+    struct RecentKey
+    {
+        QString key; // held, so that its text is not freed and its address is no other text's
+        const KeyPlan* plan = nullptr;
+    };
+    static constexpr qsizetype kRecentKeys = 64;
+    std::vector<RecentKey> m_recentKeys; // by position in the record
 };
