@@ -6,6 +6,8 @@
 #include "detail/DocumentDetailView.h"
 #include "detail/ScriptFoundSource.h"
 
+#include "window/QYTreeController.h"
+
 #include "import/QYImport.h"
 
 #include "library/QYTabrinoLibrary.h"
@@ -42,6 +44,8 @@ MainWindow::MainWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActi
     });
     setDetailPane(m_detailView, [this](const QString& uid) { showDetail(uid); });
     buildMenus();
+    connect(treeController(), &QYTreeController::nodeSelected, this,
+            [this](const QString& uid) { m_state.setCurrentTreeObject(uid); });
     connect(this, &LibraryWindow::rowsShown, this, [this](int count) {
         if (m_shownRows < 0)
             m_shownRows = count;
@@ -59,7 +63,14 @@ void MainWindow::showDetail(const QString& uid)
     DocumentSchema* record = library && library->moc() && !uid.isEmpty()
                                  ? BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid)
                                  : nullptr;
-    m_detailView->setRecord(record, record ? record->zqAssetFileUrl().toLocalFile() : QString());
+    const QString path = record ? record->zqAssetFileUrl().toLocalFile() : QString();
+    // A document selected while it was imported gets its file later: the detail shows it then.
+    if (record && record == m_detailView->record() && path != m_detailPath)
+        m_detailView->setRecord(nullptr, QString());
+    if (record && path != m_detailPath && !path.isEmpty())
+        MuraLogger::info(QStringLiteral("#app the detail shows the file of ") + uid);
+    m_detailPath = path;
+    m_detailView->setRecord(record, path);
 }
 
 void MainWindow::buildMenus()

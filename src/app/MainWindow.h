@@ -39,6 +39,7 @@ private:
     LibraryActions m_libraryActions;
     QYState m_state;
     DocumentDetailView* m_detailView = nullptr;
+    QString m_detailPath; // the file the detail shows
     int m_shownRows = -1; // the rows of the first list, once they are in
     bool m_reported = false;
 };

@@ -506,6 +506,10 @@ int main(int argc, char** argv)
 
         const QString uid =
             items.isEmpty() ? QString() : items.first().toObject().value(QStringLiteral("id")).toString();
+        // The import selected its document in the recent imports; the detail shows its file once the
+        // import has stored it.
+        check(!uid.isEmpty() && papyrant.waitForLog("#app the detail shows the file of " + uid.toUtf8(), 30000),
+              QStringLiteral("the detail shows the imported document's file"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
 
         // The first document of a library has no contact to be matched with; the user gives it one
