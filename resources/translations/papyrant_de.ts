@@ -895,5 +895,77 @@
         <source>update.title</source>
         <translation>Updates</translation>
     </message>
+    <message>
+        <source>%1 of the documents you are adding are already in this library.</source>
+        <translation>%1 der Dokumente, die Sie hinzufügen, sind bereits in dieser Bibliothek.</translation>
+    </message>
+    <message>
+        <source>%d</source>
+        <translation>%d</translation>
+    </message>
+    <message>
+        <source>Add Tracker</source>
+        <translation>Überwachung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add tracked folder</source>
+        <translation>Überwachten Ordner hinzufügen</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete &quot;%1&quot;?</source>
+        <translation>Möchten Sie „%1“ wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>IBAN</source>
+        <translation>IBAN</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Behalten</translation>
+    </message>
+    <message>
+        <source>Never ask again</source>
+        <translation>Nicht mehr fragen</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace them with the added records, or keep the documents as they are?</source>
+        <translation>Sollen sie durch die hinzugefügten Einträge ersetzt werden, oder sollen die Dokumente bleiben, wie sie sind?</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>The change could not be saved.</source>
+        <translation>Die Änderung konnte nicht gesichert werden.</translation>
+    </message>
+    <message>
+        <source>Would you like to automatically import receipts that are added to this folder?
+
+%@</source>
+        <translation>Möchten Sie Belege, die diesem Ordner hinzugefügt werden, automatisch importieren?
+
+%@</translation>
+    </message>
 </context>
 </TS>

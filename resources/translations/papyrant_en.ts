@@ -895,5 +895,77 @@
         <source>update.title</source>
         <translation>Updates</translation>
     </message>
+    <message>
+        <source>%1 of the documents you are adding are already in this library.</source>
+        <translation>%1 of the documents you are adding are already in this library.</translation>
+    </message>
+    <message>
+        <source>%d</source>
+        <translation>%d</translation>
+    </message>
+    <message>
+        <source>Add Tracker</source>
+        <translation>Add Tracker</translation>
+    </message>
+    <message>
+        <source>Add tracked folder</source>
+        <translation>Add tracked folder</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete &quot;%1&quot;?</source>
+        <translation>Are you sure you want to delete &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>IBAN</source>
+        <translation>IBAN</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source>Never ask again</source>
+        <translation>Never ask again</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Replace them with the added records, or keep the documents as they are?</source>
+        <translation>Replace them with the added records, or keep the documents as they are?</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>The change could not be saved.</source>
+        <translation>The change could not be saved.</translation>
+    </message>
+    <message>
+        <source>Would you like to automatically import receipts that are added to this folder?
+
+%@</source>
+        <translation>Would you like to automatically import receipts that are added to this folder?
+
+%@</translation>
+    </message>
 </context>
 </TS>

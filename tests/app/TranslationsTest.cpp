@@ -47,7 +47,8 @@ QSet<QString> keysUsedByTheShell()
             for (const auto& match : direct.globalMatch(text))
                 keys.insert(match.captured(1)
                                 .replace(QStringLiteral("\\u2009"), QStringLiteral("\u2009"))
-                                .replace(QStringLiteral("\\\""), QStringLiteral("\"")));
+                                .replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                                .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
             for (const auto& match : choice.globalMatch(text))
                 keys << match.captured(1) << match.captured(2);
         }

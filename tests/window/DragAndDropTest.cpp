@@ -20,6 +20,8 @@
 #include "foundation/Identifiers.h"
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -207,7 +209,10 @@ TEST_F(DragAndDropTest, CopyWritesRecordsAndFileCopies)
     EXPECT_EQ(files.count(QByteArray(textPDF("Alpha"))), 2);
     EXPECT_EQ(files.count(QByteArray(textPDF("Beta"))), 2);
 
-    // The keyboard's copy in the list copies the documents, not the text of a cell.
+    // The keyboard's copy in the list copies the documents, not the text of a cell. (The paste
+    // showed the recent imports; the first documents are under "all".)
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return settled() && window->documents()->rowOfUid(a) >= 0; }, 30000));
     QGuiApplication::clipboard()->clear();
     selectRows({a});
     window->documentList()->setFocus();
