@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -243,9 +244,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     splitter->addWidget(middle);
     splitter->addWidget(m_rightPane);
     splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 2);
-    splitter->setStretchFactor(2, 1);
-    splitter->setSizes({220, 520, 300});
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 2);
+    // The right pane holds the page beside the document's values: it gets the larger share.
+    splitter->setSizes({220, 460, 720});
 
     // The loading note covers the window until the library's first read is done.
     auto* loading = new QWidget;
@@ -263,7 +265,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_content->addWidget(loading);
     m_content->addWidget(splitter);
     setCentralWidget(m_content);
-    resize(1100, 680);
+    QSize size(1400, 860);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
     rebuildFilters(QYTreeObject::Kind::Plain);
     DocumentViewMode::install(this);
     new LibraryDragAndDrop(this);
