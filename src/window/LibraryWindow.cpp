@@ -19,6 +19,7 @@
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
 #include "window/QYTreeController.h"
+#include "window/SearchFieldArrows.h"
 #include "window/SettingsPopoverHost.h"
 #include "window/SourceOpening.h"
 #include "window/SourceRowDelegate.h"
@@ -143,6 +144,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         });
 
     m_table->setModel(m_documents);
+    SearchFieldArrows::install(m_search, m_table);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSortingEnabled(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
