@@ -7,6 +7,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr int kFold = textfolding::CaseInsensitive | textfolding::DiacriticInsensitive;
@@ -197,18 +200,28 @@ bool comparisonMatches(const Predicate& p, const DocumentRow& row, const QByteAr
 
 QByteArray foldedForSearch(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     const auto& table = latin1Folds();
+    static const qsizetype widest = [&] {
+        qsizetype w = 1;
+        for (const QByteArray& folded : table)
+            w = std::max(w, folded.size());
+        return w;
+    }();
+    QByteArray out(text.size() * widest, Qt::Uninitialized);
+    char* end = out.data();
     for (QChar c : text) {
-        if (c.unicode() >= 0x100)
+        const char16_t u = c.unicode();
+        if (u >= 0x100)
             return textfolding::fold(text, kFold).toUtf8();
-        const QByteArray& folded = table[c.unicode()];
-        if (folded.size() == 1)
-            out.append(folded.front());
-        else
-            out.append(folded);
+        if (u < 0x80) {
+            *end++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            continue;
+        }
+        const QByteArray& folded = table[u];
+        std::memcpy(end, folded.constData(), size_t(folded.size()));
+        end += folded.size();
     }
+    out.truncate(end - out.constData());
     return out;
 }
 
