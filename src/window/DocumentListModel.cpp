@@ -7,19 +7,41 @@
 #include "foundation/QYAmountTransformer.h"
 #include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
+#include "window/QYSearchPredicate.h"
+#include "window/RowSearch.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 
+#include <functional>
+#include <mutex>
+
 // What the model and its running queries share: the newest generation (older results are dropped
-// and older queries stop early) and whether the model still exists.
+// and older queries stop early), the flags that stop the running search and fetch, and the fetch
+// waiting to run next.
 struct DocumentListModel::Shared
 {
     std::atomic<quint64> generation{0};
-    std::shared_ptr<std::atomic<bool>> cancelCurrent = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<quint64> fetchGeneration{0};
+    std::shared_ptr<std::atomic<bool>> cancelSearch = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> cancelFetch = std::make_shared<std::atomic<bool>>(false);
+    std::mutex lock;
+    std::function<void()> nextFetch;
+    bool fetchRunning = false;
 };
+
+namespace {
+
+std::shared_ptr<std::atomic<bool>> renewed(std::shared_ptr<std::atomic<bool>>& flag)
+{
+    flag->store(true);
+    flag = std::make_shared<std::atomic<bool>>(false);
+    return flag;
+}
+
+} // namespace
 
 DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* parent)
     : QAbstractTableModel(parent), m_shared(std::make_shared<Shared>()), m_context(std::move(context))
@@ -44,7 +66,8 @@ DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* p
 
 DocumentListModel::~DocumentListModel()
 {
-    m_shared->cancelCurrent->store(true);
+    m_shared->cancelSearch->store(true);
+    m_shared->cancelFetch->store(true);
     if (m_context)
         m_context->removeObserver(m_saveObserver);
     NotificationCenter::defaultCenter().removeObserver(m_viewObserver);
@@ -59,7 +82,7 @@ void DocumentListModel::setQuery(DocumentListQuery query)
 void DocumentListModel::setSearch(const QString& search)
 {
     m_query.search = search;
-    start();
+    startSearch();
 }
 
 void DocumentListModel::setFilter(const PredicatePtr& filter)
@@ -87,36 +110,88 @@ void DocumentListModel::start()
 {
     if (!m_context)
         return;
-    m_shared->cancelCurrent->store(true);
-    m_shared->cancelCurrent = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> searchCancelled = renewed(m_shared->cancelSearch);
+    const std::shared_ptr<std::atomic<bool>> cancelled = renewed(m_shared->cancelFetch);
     const quint64 generation = ++m_shared->generation;
+    const quint64 fetch = ++m_shared->fetchGeneration;
     m_loading = true;
-    const std::shared_ptr<std::atomic<bool>> cancelled = m_shared->cancelCurrent;
+    m_fetching = true;
     const DocumentListQuery query = m_query;
     const ManagedObjectContextPtr parent = m_context;
     QPointer<DocumentListModel> self(this);
-    QThreadPool::globalInstance()->start([=] {
-        const ManagedObjectContextPtr context = parent->zqPrivateMOC();
-        std::optional<QVector<DocumentRow>> rows;
-        context->performAndWait([&] { rows = query.run(*context, *cancelled); });
-        if (!rows || *cancelled)
+    queueFetch(m_shared, [=] {
+        if (*cancelled)
             return;
+        const ManagedObjectContextPtr context = parent->zqPrivateMOC();
+        std::optional<QVector<DocumentRow>> fetchedRows;
+        context->performAndWait([&] { fetchedRows = query.fetch(*context, *cancelled); });
+        if (!fetchedRows || *cancelled)
+            return;
+        const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*fetchedRows));
+        // The search of the moment is done here; a newer one is started on the main thread.
+        std::optional<QVector<int>> shown =
+            RowSearch(QYDataSearchPredicate().predicateFromSearchString(query.search)).filter(*rows, *searchCancelled);
         QMetaObject::invokeMethod(
             qApp,
-            [self, generation, rows = std::move(*rows)]() mutable {
+            [self, fetch, generation, rows, shown = std::move(shown)]() mutable {
                 if (self)
-                    self->apply(generation, std::move(rows));
+                    self->fetched(fetch, generation, rows, std::move(shown));
             },
             Qt::QueuedConnection);
     });
 }
 
-void DocumentListModel::apply(quint64 generation, QVector<DocumentRow> rows)
+void DocumentListModel::startSearch()
+{
+    if (!m_context)
+        return;
+    if (!m_fetched && !m_fetching) {
+        start();
+        return;
+    }
+    const std::shared_ptr<std::atomic<bool>> cancelled = renewed(m_shared->cancelSearch);
+    const quint64 generation = ++m_shared->generation;
+    m_loading = true;
+    // The fetch in flight searches its rows when they arrive.
+    if (m_fetching)
+        return;
+    const Rows rows = m_fetched;
+    const QString search = m_query.search;
+    QPointer<DocumentListModel> self(this);
+    QThreadPool::globalInstance()->start([=] {
+        std::optional<QVector<int>> shown =
+            RowSearch(QYDataSearchPredicate().predicateFromSearchString(search)).filter(*rows, *cancelled);
+        if (!shown)
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, rows, shown = std::move(*shown)]() mutable {
+                if (self)
+                    self->apply(generation, rows, std::move(shown));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentListModel::fetched(quint64 fetch, quint64 generation, Rows rows, std::optional<QVector<int>> shown)
+{
+    if (fetch != m_shared->fetchGeneration)
+        return;
+    m_fetched = std::move(rows);
+    m_fetching = false;
+    if (generation == m_shared->generation && shown)
+        apply(generation, m_fetched, std::move(*shown));
+    else
+        startSearch();
+}
+
+void DocumentListModel::apply(quint64 generation, Rows rows, QVector<int> shown)
 {
     if (generation != m_shared->generation)
         return;
     beginResetModel();
-    m_rows = std::move(rows);
+    m_shownFrom = std::move(rows);
+    m_rows = std::move(shown);
     endResetModel();
     m_loading = false;
     emit rowsReady();
@@ -124,18 +199,19 @@ void DocumentListModel::apply(quint64 generation, QVector<DocumentRow> rows)
 
 QString DocumentListModel::uidAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].uid : QString();
+    const DocumentRow* document = rowAt(row);
+    return document ? document->uid : QString();
 }
 
 const DocumentRow* DocumentListModel::rowAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? &m_rows[row] : nullptr;
+    return row >= 0 && row < m_rows.size() ? &m_shownFrom->at(m_rows[row]) : nullptr;
 }
 
 int DocumentListModel::rowOfUid(const QString& uid) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].uid == uid)
+        if (m_shownFrom->at(m_rows[i]).uid == uid)
             return int(i);
     return -1;
 }
@@ -201,4 +277,30 @@ void DocumentListModel::sort(int column, Qt::SortOrder order)
         return;
     m_query.user = SortDescriptor(QString::fromLatin1(keys[column]), order == Qt::AscendingOrder);
     start();
+}
+
+void DocumentListModel::queueFetch(const std::shared_ptr<Shared>& shared, std::function<void()> fetch)
+{
+    {
+        const std::lock_guard guard(shared->lock);
+        shared->nextFetch = std::move(fetch);
+        if (shared->fetchRunning)
+            return;
+        shared->fetchRunning = true;
+    }
+    QThreadPool::globalInstance()->start([shared] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                const std::lock_guard guard(shared->lock);
+                if (!shared->nextFetch) {
+                    shared->fetchRunning = false;
+                    return;
+                }
+                next = std::move(shared->nextFetch);
+                shared->nextFetch = nullptr;
+            }
+            next();
+        }
+    });
 }

@@ -5,14 +5,17 @@
 #include <QAbstractTableModel>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class ManagedObjectContext;
 using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
 
 // The rows of the document list. Every query runs off the main thread in a private context; its
-// rows replace the shown ones when it ends, unless a newer query was started meanwhile. Saves of
-// the library's context and the sync engine's view refreshes run the current query again.
+// rows replace the shown ones when it ends, unless a newer query was started meanwhile. The
+// fetched rows of the node are kept: a change of the search only picks among them, off the main
+// thread too. Fetches run one at a time, the newest waiting one next (those it supersedes never
+// run). Saves of the library's context and the sync engine's view refreshes fetch again.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -48,14 +51,22 @@ signals:
     void rowsReady();
 
 private:
+    using Rows = std::shared_ptr<const QVector<DocumentRow>>;
     void start();
-    void apply(quint64 generation, QVector<DocumentRow> rows);
+    void startSearch();
+    void fetched(quint64 fetch, quint64 generation, Rows rows, std::optional<QVector<int>> shown);
+    void apply(quint64 generation, Rows rows, QVector<int> shown);
 
     struct Shared;
+    // Runs `fetch` after the one running, in place of any still waiting.
+    static void queueFetch(const std::shared_ptr<Shared>& shared, std::function<void()> fetch);
     std::shared_ptr<Shared> m_shared;
     ManagedObjectContextPtr m_context;
     DocumentListQuery m_query;
-    QVector<DocumentRow> m_rows;
+    Rows m_fetched;      // the node's newest rows, which a search picks from
+    Rows m_shownFrom;    // the rows m_rows picks from (m_fetched once its search is applied)
+    QVector<int> m_rows; // the shown rows, as indexes into m_shownFrom
+    bool m_fetching = false;
     bool m_loading = false;
     bool m_refreshQueued = false;
     int m_saveObserver = 0;

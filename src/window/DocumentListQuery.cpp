@@ -3,7 +3,6 @@
 #include "model/DocumentSchema.h"
 #include "store/ManagedObjectContext.h"
 #include "store/TextFolding.h"
-#include "window/QYSearchPredicate.h"
 
 #include <algorithm>
 
@@ -33,8 +32,8 @@ int compareForSort(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-std::optional<QVector<DocumentRow>> DocumentListQuery::run(ManagedObjectContext& context,
-                                                           const std::atomic<bool>& cancelled) const
+std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContext& context,
+                                                             const std::atomic<bool>& cancelled) const
 {
     QList<PredicatePtr> parts;
     if (node)
@@ -45,7 +44,6 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::run(ManagedObjectContext&
                                                            : parts.size() == 1 ? parts.first()
                                                                                : Predicate::andPredicate(parts));
     request.sortDescriptors = sorting;
-    const PredicatePtr searchPredicate = QYDataSearchPredicate().predicateFromSearchString(search);
 
     const QHash<QString, QString> contacts = titlesOf(context, QStringLiteral("ContactSchema"));
     const QHash<QString, QString> categories = titlesOf(context, QStringLiteral("CategorySchema"));
@@ -62,9 +60,7 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::run(ManagedObjectContext&
         const auto* document = dynamic_cast<const DocumentSchema*>(object);
         if (!document)
             continue;
-        DocumentRow row = DocumentRow::fromDocument(*document, contacts, categories, tags);
-        if (!searchPredicate || rowMatches(*searchPredicate, row))
-            rows.append(std::move(row));
+        rows.append(DocumentRow::fromDocument(*document, contacts, categories, tags));
     }
     if (user) {
         const QString key = user->key;

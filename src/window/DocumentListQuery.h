@@ -13,8 +13,9 @@
 class ManagedObjectContext;
 
 // One fetch of the document list: the node's predicate and the filter bar's run in the store; the
-// search, which may name computed titles, is evaluated over the fetched rows. Runs in a private
-// context off the main thread and can be abandoned between records.
+// search, which may name computed titles, is evaluated over the fetched rows, so a change of the
+// search alone picks among the rows already fetched. Runs in a private context off the main thread
+// and can be abandoned between records.
 struct DocumentListQuery
 {
     PredicatePtr node;
@@ -23,6 +24,7 @@ struct DocumentListQuery
     QList<SortDescriptor> sorting;      // the node's order, done by the store
     std::optional<SortDescriptor> user; // a column the user chose, done over the rows
 
-    // The rows, or nothing when `cancelled` was set while running.
-    std::optional<QVector<DocumentRow>> run(ManagedObjectContext& context, const std::atomic<bool>& cancelled) const;
+    // The rows of the node and the filter bar in their order, the search not applied; nothing when
+    // `cancelled` was set while running.
+    std::optional<QVector<DocumentRow>> fetch(ManagedObjectContext& context, const std::atomic<bool>& cancelled) const;
 };

@@ -2,28 +2,62 @@
 
 #include "store/Predicate.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
+#include <array>
+
 class DocumentSchema;
 
-// What the document list shows and searches of one document: its stored values and the titles of
-// its contact, category and tags, read once when the list is fetched.
+// What the document list shows and searches of one document: the values its columns and status
+// icons read, the titles of its contact, category and tags, and the texts the search reads, folded
+// once (case and diacritics) when the list is fetched. The long texts (content, notes) are kept only
+// folded, for the search.
 struct DocumentRow
 {
-    QString uid;
-    QHash<QString, QVariant> values; // attribute name -> value; the computed titles under their keys
+    // The texts the search looks words up in, in their folded form.
+    enum SearchText {
+        ContentText,
+        NotesText,
+        TitleText,
+        NameText,
+        CurrencyText,
+        CategoryText,
+        ContactText,
+        TagsText,
+        UidText,
+        SearchTextCount
+    };
 
-    QVariant value(const QString& key) const { return values.value(key); }
-    QString text(const char* key) const { return values.value(QString::fromLatin1(key)).toString(); }
+    QString uid;
+    QVector<QVariant> values;                       // by the index of shownKeys()
+    std::array<QByteArray, SearchTextCount> folded; // UTF-8 of the folded text; see hasText
+    quint16 hasText = 0;                            // bit per SearchText: the value was not absent
+    quint16 nullFold = 0; // bit per SearchText: its folded text is empty and null, not just empty
+
+    QVariant value(const QString& key) const;
+    QString text(const char* key) const { return value(QString::fromLatin1(key)).toString(); }
+
+    // The keys value() answers (the stored values the list reads and the computed titles).
+    static const QStringList& shownKeys();
+    // The search text of a key, or -1.
+    static int searchTextOf(const QString& key);
 
     // The row of a document, with the titles looked up by uid.
     static DocumentRow fromDocument(const DocumentSchema& document, const QHash<QString, QString>& contactTitles,
                                     const QHash<QString, QString>& categoryTitles,
                                     const QHash<QString, QString>& tagTitles);
 };
+
+// The case and diacritic folding of the store's [cd] comparisons, as UTF-8; a table for Latin-1
+// text, the full folding otherwise.
+QByteArray foldedForSearch(QStringView text);
+
+// One comparison over a row; `foldedConstant`, when given, is foldedForSearch() of its text constant.
+bool comparisonMatches(const Predicate& comparison, const DocumentRow& row, const QByteArray* foldedConstant);
 
 // Evaluates a predicate of the search syntax over a row, computed titles included, with the same
 // nil and folding rules as the store.

@@ -2,6 +2,7 @@
 #include "window/QYTreeFactory.h"
 
 #include "../library/LibraryFixture.h"
+#include "ShownTitles.h"
 
 #include "foundation/Decimal.h"
 
@@ -35,16 +36,6 @@ protected:
         return uid;
     }
 
-    // Waits for the rows of the query in flight.
-    QStringList titles(DocumentListModel& model)
-    {
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return !model.isLoading(); }, 20000));
-        QStringList list;
-        for (int i = 0; i < model.rowCount(); ++i)
-            list.append(model.rowAt(i)->text("title"));
-        return list;
-    }
-
     void setArchived(const QString& uid, bool archived)
     {
         document(*library, uid)->setValue(QStringLiteral("archived"), archived);
@@ -65,29 +56,29 @@ TEST_F(DocumentListModelTest, NodeSearchAndSortRunOffTheMainThread)
     query.sorting = {SortDescriptor(QStringLiteral("title"))};
     model.setQuery(query);
     EXPECT_TRUE(model.isLoading());
-    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Office chair"),
-                                          QStringLiteral("Rent March")}));
+    EXPECT_EQ(shownTitles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Office chair"),
+                                               QStringLiteral("Rent March")}));
 
     // Case and accents are ignored; amounts compare as numbers.
     model.setSearch(QStringLiteral("CAFE"));
-    EXPECT_EQ(titles(model), QStringList{QStringLiteral("Café Central")});
+    EXPECT_EQ(shownTitles(model), QStringList{QStringLiteral("Café Central")});
     model.setSearch(QStringLiteral(">=100"));
-    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Office chair"), QStringLiteral("Rent March")}));
+    EXPECT_EQ(shownTitles(model), (QStringList{QStringLiteral("Office chair"), QStringLiteral("Rent March")}));
     model.setSearch(QStringLiteral("-rent"));
-    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Office chair")}));
+    EXPECT_EQ(shownTitles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Office chair")}));
 
     // A newer query supersedes one in flight: only its rows arrive.
     model.setSearch(QStringLiteral("chair"));
     model.setSearch(QString());
-    EXPECT_EQ(titles(model).size(), 3);
+    EXPECT_EQ(shownTitles(model).size(), 3);
 
     model.sort(DocumentListModel::AmountColumn, Qt::DescendingOrder);
-    EXPECT_EQ(titles(model), (QStringList{QStringLiteral("Rent March"), QStringLiteral("Office chair"),
-                                          QStringLiteral("Café Central")}));
+    EXPECT_EQ(shownTitles(model), (QStringList{QStringLiteral("Rent March"), QStringLiteral("Office chair"),
+                                               QStringLiteral("Café Central")}));
 
     // The filter bar narrows the node further.
     model.setFilter(Predicate::parse(QStringLiteral("gross < 100")));
-    EXPECT_EQ(titles(model), QStringList{QStringLiteral("Café Central")});
+    EXPECT_EQ(shownTitles(model), QStringList{QStringLiteral("Café Central")});
 }
 
 TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
@@ -96,8 +87,8 @@ TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
     DocumentListModel trash(library->moc());
     live.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
     trash.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
-    EXPECT_EQ(titles(live).size(), 3);
-    EXPECT_TRUE(titles(trash).isEmpty());
+    EXPECT_EQ(shownTitles(live).size(), 3);
+    EXPECT_TRUE(shownTitles(trash).isEmpty());
 
     setArchived(chair, true);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 2 && trash.rowCount() == 1; }, 20000));
@@ -106,7 +97,7 @@ TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
 
     setArchived(chair, false);
     EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 3 && trash.rowCount() == 0; }, 20000));
-    EXPECT_EQ(titles(live)[1], QStringLiteral("Office chair"));
+    EXPECT_EQ(shownTitles(live)[1], QStringLiteral("Office chair"));
 }
 
 TEST_F(DocumentListModelTest, AmountsShowTwoDecimalsAndTheirCurrency)
@@ -120,7 +111,7 @@ TEST_F(DocumentListModelTest, AmountsShowTwoDecimalsAndTheirCurrency)
 
     DocumentListModel model(library->moc());
     model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {}, {}});
-    titles(model);
+    shownTitles(model);
     const auto amount = [&](const QString& uid) {
         return model.data(model.index(model.rowOfUid(uid), DocumentListModel::AmountColumn)).toString();
     };
