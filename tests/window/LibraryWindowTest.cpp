@@ -20,6 +20,8 @@
 #include "library/SampleLibrary.h"
 #include "model/SyncServices.h"
 
+#include "foundation/UserDefaults.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -50,6 +52,9 @@ protected:
     void SetUp() override
     {
         LibraryFixture::SetUp();
+        // The source list's selection and open groups of an earlier test in this process.
+        for (const char* key : {"QYOutlineSelection", "QYOutlineExpansionArray"})
+            UserDefaults::standard().removeObject(QString::fromLatin1(key));
         library = open(computerA);
         ASSERT_TRUE(library);
     }
@@ -370,11 +375,16 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
         20000));
     EXPECT_TRUE(document(*library, chosen)->value(QStringLiteral("confirmed")).toBool());
 
+    // From the context menu the selection stays, also once the list has fetched the change.
     window.confirmSelected(false, true);
     ASSERT_TRUE(settled(window));
-    const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(window.documents()->uidAt(rows.first().row()), next);
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+            return settled(window) && rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
+        },
+        20000));
+    EXPECT_TRUE(document(*library, next)->value(QStringLiteral("confirmed")).toBool());
 }
 
 TEST_F(LibraryWindowTest, TheImportProgressTakesThePlaceOfTheArchiveSwitch)
