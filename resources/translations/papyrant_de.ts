@@ -8,6 +8,10 @@
         <translation>%1 Dokumente</translation>
     </message>
     <message>
+        <source>%@ (will be set on confirm)</source>
+        <translation>%@ (wird beim Bestätigen gesetzt)</translation>
+    </message>
+    <message>
         <source>%@ crashed in the previous run</source>
         <translation>%@ ist beim letzten Mal abgestürzt</translation>
     </message>
@@ -64,6 +68,18 @@
         <translation>Letzte 90 Tage</translation>
     </message>
     <message>
+        <source>A payment needs a gross amount above zero.</source>
+        <translation>Eine Zahlung braucht einen Bruttobetrag über null.</translation>
+    </message>
+    <message>
+        <source>A transfer needs a gross amount above zero.</source>
+        <translation>Eine Überweisung braucht einen Bruttobetrag über null.</translation>
+    </message>
+    <message>
+        <source>Add selection to note</source>
+        <translation>Auswahl zur Notiz hinzufügen</translation>
+    </message>
+    <message>
         <source>All</source>
         <translation>Alle</translation>
     </message>
@@ -74,6 +90,10 @@
     <message>
         <source>An error occured</source>
         <translation>Ein Fehler ist aufgetreten</translation>
+    </message>
+    <message>
+        <source>Append PDF document…</source>
+        <translation>PDF-Dokument anhängen…</translation>
     </message>
     <message>
         <source>Archive</source>
@@ -104,6 +124,10 @@
         <translation>Ausgewählte Dokumente anhängen</translation>
     </message>
     <message>
+        <source>Automatically Resize</source>
+        <translation>Automatisch skalieren</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -114,6 +138,34 @@
     <message>
         <source>Category</source>
         <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Choose a way of payment in the menu beside the IBAN.</source>
+        <translation>Wählen Sie im Menü neben der IBAN eine Zahlungsart.</translation>
+    </message>
+    <message>
+        <source>Click to set date '%1'</source>
+        <translation>Klicken, um das Datum '%1' zu setzen</translation>
+    </message>
+    <message>
+        <source>Click to set IBAN '%1'</source>
+        <translation>Klicken, um die IBAN '%1' zu setzen</translation>
+    </message>
+    <message>
+        <source>Click to set title '%1'</source>
+        <translation>Klicken, um den Titel '%1' zu setzen</translation>
+    </message>
+    <message>
+        <source>Click to set value '%1'</source>
+        <translation>Klicken, um den Wert '%1' zu setzen</translation>
+    </message>
+    <message>
+        <source>Confirm and Next</source>
+        <translation>Bestätigen und weiter</translation>
+    </message>
+    <message>
+        <source>Confirm and Paid</source>
+        <translation>Bestätigen und bezahlt</translation>
     </message>
     <message>
         <source>Confirmed</source>
@@ -140,12 +192,24 @@
         <translation>Datum</translation>
     </message>
     <message>
+        <source>Debitor name and IBAN are required settings for SEPA support.</source>
+        <translation>Name und IBAN des Auftraggebers sind für SEPA in den Einstellungen nötig.</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
     <message>
         <source>Do Begin</source>
         <translation>Beginnen</translation>
+    </message>
+    <message>
+        <source>Document Date</source>
+        <translation>Belegdatum</translation>
     </message>
     <message>
         <source>Drop PDF files here to import them.</source>
@@ -160,12 +224,36 @@
         <translation>Merkmale</translation>
     </message>
     <message>
+        <source>Gross</source>
+        <translation>Brutto</translation>
+    </message>
+    <message>
         <source>How to import documents</source>
         <translation>So importieren Sie Dokumente</translation>
     </message>
     <message>
+        <source>IBAN is missing</source>
+        <translation>IBAN fehlt</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
         <source>Import</source>
         <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>inout.credit</source>
+        <translation>Einnahme</translation>
+    </message>
+    <message>
+        <source>inout.debit</source>
+        <translation>Ausgabe</translation>
+    </message>
+    <message>
+        <source>inout.document</source>
+        <translation>Dokument</translation>
     </message>
     <message>
         <source>Journal</source>
@@ -178,6 +266,10 @@
     <message>
         <source>Library</source>
         <translation>Bibliothek</translation>
+    </message>
+    <message>
+        <source>Net</source>
+        <translation>Netto</translation>
     </message>
     <message>
         <source>New Category</source>
@@ -196,6 +288,18 @@
         <translation>Keine Dokumente</translation>
     </message>
     <message>
+        <source>No payment</source>
+        <translation>Keine Zahlung</translation>
+    </message>
+    <message>
+        <source>No program took the payment.</source>
+        <translation>Kein Programm hat die Zahlung übernommen.</translation>
+    </message>
+    <message>
+        <source>No SEPA transfer</source>
+        <translation>Keine SEPA-Überweisung</translation>
+    </message>
+    <message>
         <source>Not Confirmed</source>
         <translation>Nicht bestätigt</translation>
     </message>
@@ -212,12 +316,48 @@
         <translation>Nicht markiert</translation>
     </message>
     <message>
+        <source>Notes</source>
+        <translation>Notizen</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open settings</source>
+        <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
         <source>Paid</source>
         <translation>Bezahlt</translation>
+    </message>
+    <message>
+        <source>Pay</source>
+        <translation>Bezahlen</translation>
+    </message>
+    <message>
+        <source>Payment</source>
+        <translation>Zahlung</translation>
+    </message>
+    <message>
+        <source>Payment codes carry euro amounts only.</source>
+        <translation>Zahlungscodes tragen nur Beträge in Euro.</translation>
+    </message>
+    <message>
+        <source>Payment Date</source>
+        <translation>Zahlungsdatum</translation>
+    </message>
+    <message>
+        <source>Payment with purpose</source>
+        <translation>Zahlung mit Verwendungszweck</translation>
+    </message>
+    <message>
+        <source>PDF Document</source>
+        <translation>PDF-Dokument</translation>
+    </message>
+    <message>
+        <source>PDF documents and images</source>
+        <translation>PDF-Dokumente und Bilder</translation>
     </message>
     <message>
         <source>Period</source>
@@ -228,12 +368,28 @@
         <translation>Problembericht</translation>
     </message>
     <message>
+        <source>QR Code</source>
+        <translation>QR-Code</translation>
+    </message>
+    <message>
         <source>Recent Imports</source>
         <translation>Zuletzt importiert</translation>
     </message>
     <message>
         <source>Reference</source>
         <translation>Referenz</translation>
+    </message>
+    <message>
+        <source>Reject</source>
+        <translation>Ablehnen</translation>
+    </message>
+    <message>
+        <source>Remove page</source>
+        <translation>Seite entfernen</translation>
+    </message>
+    <message>
+        <source>Remove PDF document</source>
+        <translation>PDF-Dokument entfernen</translation>
     </message>
     <message>
         <source>Rename</source>
@@ -244,8 +400,92 @@
         <translation>Liste zurücksetzen</translation>
     </message>
     <message>
+        <source>Rotate page to the left</source>
+        <translation>Seite nach links drehen</translation>
+    </message>
+    <message>
+        <source>Rotate page to the right</source>
+        <translation>Seite nach rechts drehen</translation>
+    </message>
+    <message>
+        <source>Save SEPA transfer</source>
+        <translation>SEPA-Überweisung sichern</translation>
+    </message>
+    <message>
+        <source>Scan the code with your banking app.</source>
+        <translation>Scannen Sie den Code mit Ihrer Banking-App.</translation>
+    </message>
+    <message>
         <source>Search</source>
         <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>SEPA</source>
+        <translation>SEPA</translation>
+    </message>
+    <message>
+        <source>sepa</source>
+        <translation>sepa</translation>
+    </message>
+    <message>
+        <source>SEPA QR Code</source>
+        <translation>SEPA-QR-Code</translation>
+    </message>
+    <message>
+        <source>SEPA Setup</source>
+        <translation>SEPA einrichten</translation>
+    </message>
+    <message>
+        <source>Set Amount</source>
+        <translation>Betrag setzen</translation>
+    </message>
+    <message>
+        <source>Set Date</source>
+        <translation>Datum setzen</translation>
+    </message>
+    <message>
+        <source>Set IBAN</source>
+        <translation>IBAN setzen</translation>
+    </message>
+    <message>
+        <source>Set IBAN for Contact</source>
+        <translation>IBAN für Kontakt setzen</translation>
+    </message>
+    <message>
+        <source>Set Payment Date</source>
+        <translation>Zahlungsdatum setzen</translation>
+    </message>
+    <message>
+        <source>Set Reference</source>
+        <translation>Referenz setzen</translation>
+    </message>
+    <message>
+        <source>Set selection as contact</source>
+        <translation>Auswahl als Kontakt setzen</translation>
+    </message>
+    <message>
+        <source>Set selection as reference</source>
+        <translation>Auswahl als Referenz setzen</translation>
+    </message>
+    <message>
+        <source>Set selection as title</source>
+        <translation>Auswahl als Titel setzen</translation>
+    </message>
+    <message>
+        <source>Set Tax as %1%</source>
+        <translation>Steuer als %1% setzen</translation>
+    </message>
+    <message>
+        <source>Set Title</source>
+        <translation>Titel setzen</translation>
+    </message>
+    <message>
+        <source>Single Page</source>
+        <translation>Einzelne Seite</translation>
+    </message>
+    <message>
+        <source>Single Page Continuous</source>
+        <translation>Einzelne Seite fortlaufend</translation>
     </message>
     <message>
         <source>Starred</source>
@@ -268,6 +508,66 @@
         <translation>Schlagwörter</translation>
     </message>
     <message>
+        <source>Tax</source>
+        <translation>Steuer</translation>
+    </message>
+    <message>
+        <source>The BIC is not valid.</source>
+        <translation>Die BIC ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The debitor BIC in the settings is not a valid BIC.</source>
+        <translation>Die BIC des Auftraggebers in den Einstellungen ist keine gültige BIC.</translation>
+    </message>
+    <message>
+        <source>The debitor IBAN in the settings is not a valid IBAN.</source>
+        <translation>Die IBAN des Auftraggebers in den Einstellungen ist keine gültige IBAN.</translation>
+    </message>
+    <message>
+        <source>The gross amount cannot be paid with a payment code.</source>
+        <translation>Der Bruttobetrag kann nicht mit einem Zahlungscode bezahlt werden.</translation>
+    </message>
+    <message>
+        <source>The gross amount cannot be transferred with SEPA.</source>
+        <translation>Der Bruttobetrag kann nicht per SEPA überwiesen werden.</translation>
+    </message>
+    <message>
+        <source>The IBAN is missing.</source>
+        <translation>Die IBAN fehlt.</translation>
+    </message>
+    <message>
+        <source>The IBAN is not valid.</source>
+        <translation>Die IBAN ist ungültig.</translation>
+    </message>
+    <message>
+        <source>The IBAN is required to generate a SEPA XML transaction request.</source>
+        <translation>Für einen SEPA-XML-Überweisungsauftrag wird die IBAN benötigt.</translation>
+    </message>
+    <message>
+        <source>The IBAN of this document is not a valid IBAN.</source>
+        <translation>Die IBAN dieses Dokuments ist keine gültige IBAN.</translation>
+    </message>
+    <message>
+        <source>The payment code could not be drawn.</source>
+        <translation>Der Zahlungscode konnte nicht gezeichnet werden.</translation>
+    </message>
+    <message>
+        <source>The payment does not fit into a payment code.</source>
+        <translation>Die Zahlung passt nicht in einen Zahlungscode.</translation>
+    </message>
+    <message>
+        <source>The recipient's name is missing.</source>
+        <translation>Der Name des Empfängers fehlt.</translation>
+    </message>
+    <message>
+        <source>The SEPA transfer was not saved</source>
+        <translation>Die SEPA-Überweisung wurde nicht gesichert</translation>
+    </message>
+    <message>
+        <source>The transfer template is missing.</source>
+        <translation>Die Vorlage der Überweisung fehlt.</translation>
+    </message>
+    <message>
         <source>Title</source>
         <translation>Titel</translation>
     </message>
@@ -280,8 +580,20 @@
         <translation>Werkzeugleiste</translation>
     </message>
     <message>
+        <source>Total Tax</source>
+        <translation>Steuer gesamt</translation>
+    </message>
+    <message>
         <source>Trash</source>
         <translation>Papierkorb</translation>
+    </message>
+    <message>
+        <source>Two Pages</source>
+        <translation>Zwei Seiten</translation>
+    </message>
+    <message>
+        <source>Two Pages Continuous</source>
+        <translation>Zwei Seiten fortlaufend</translation>
     </message>
     <message>
         <source>Unarchive</source>
@@ -298,6 +610,10 @@
     <message>
         <source>Untitled</source>
         <translation>Ohne Titel</translation>
+    </message>
+    <message>
+        <source>XML files</source>
+        <translation>XML-Dateien</translation>
     </message>
     <message>
         <source>Yesterday</source>

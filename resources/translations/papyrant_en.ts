@@ -8,6 +8,10 @@
         <translation>%1 documents</translation>
     </message>
     <message>
+        <source>%@ (will be set on confirm)</source>
+        <translation>%@ (will be set on confirm)</translation>
+    </message>
+    <message>
         <source>%@ crashed in the previous run</source>
         <translation>%@ crashed in the previous run</translation>
     </message>
@@ -64,6 +68,18 @@
         <translation>Last 90 Days</translation>
     </message>
     <message>
+        <source>A payment needs a gross amount above zero.</source>
+        <translation>A payment needs a gross amount above zero.</translation>
+    </message>
+    <message>
+        <source>A transfer needs a gross amount above zero.</source>
+        <translation>A transfer needs a gross amount above zero.</translation>
+    </message>
+    <message>
+        <source>Add selection to note</source>
+        <translation>Add selection to note</translation>
+    </message>
+    <message>
         <source>All</source>
         <translation>All</translation>
     </message>
@@ -74,6 +90,10 @@
     <message>
         <source>An error occured</source>
         <translation>An error occurred</translation>
+    </message>
+    <message>
+        <source>Append PDF document…</source>
+        <translation>Append PDF document…</translation>
     </message>
     <message>
         <source>Archive</source>
@@ -104,6 +124,10 @@
         <translation>Attach Selected Documents</translation>
     </message>
     <message>
+        <source>Automatically Resize</source>
+        <translation>Automatically Resize</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
@@ -114,6 +138,34 @@
     <message>
         <source>Category</source>
         <translation>Category</translation>
+    </message>
+    <message>
+        <source>Choose a way of payment in the menu beside the IBAN.</source>
+        <translation>Choose a way of payment in the menu beside the IBAN.</translation>
+    </message>
+    <message>
+        <source>Click to set date '%1'</source>
+        <translation>Click to set date '%1'</translation>
+    </message>
+    <message>
+        <source>Click to set IBAN '%1'</source>
+        <translation>Click to set IBAN '%1'</translation>
+    </message>
+    <message>
+        <source>Click to set title '%1'</source>
+        <translation>Click to set title '%1'</translation>
+    </message>
+    <message>
+        <source>Click to set value '%1'</source>
+        <translation>Click to set value '%1'</translation>
+    </message>
+    <message>
+        <source>Confirm and Next</source>
+        <translation>Confirm and Next</translation>
+    </message>
+    <message>
+        <source>Confirm and Paid</source>
+        <translation>Confirm and Paid</translation>
     </message>
     <message>
         <source>Confirmed</source>
@@ -140,12 +192,24 @@
         <translation>Date</translation>
     </message>
     <message>
+        <source>Debitor name and IBAN are required settings for SEPA support.</source>
+        <translation>Debitor name and IBAN are required settings for SEPA support.</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>Delete</translation>
     </message>
     <message>
         <source>Do Begin</source>
         <translation>Begin</translation>
+    </message>
+    <message>
+        <source>Document Date</source>
+        <translation>Document Date</translation>
     </message>
     <message>
         <source>Drop PDF files here to import them.</source>
@@ -160,12 +224,36 @@
         <translation>Features</translation>
     </message>
     <message>
+        <source>Gross</source>
+        <translation>Gross</translation>
+    </message>
+    <message>
         <source>How to import documents</source>
         <translation>How to Import Documents</translation>
     </message>
     <message>
+        <source>IBAN is missing</source>
+        <translation>IBAN is missing</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
         <source>Import</source>
         <translation>Import</translation>
+    </message>
+    <message>
+        <source>inout.credit</source>
+        <translation>Credit</translation>
+    </message>
+    <message>
+        <source>inout.debit</source>
+        <translation>Debit</translation>
+    </message>
+    <message>
+        <source>inout.document</source>
+        <translation>Document</translation>
     </message>
     <message>
         <source>Journal</source>
@@ -178,6 +266,10 @@
     <message>
         <source>Library</source>
         <translation>Library</translation>
+    </message>
+    <message>
+        <source>Net</source>
+        <translation>Net</translation>
     </message>
     <message>
         <source>New Category</source>
@@ -196,6 +288,18 @@
         <translation>No Documents</translation>
     </message>
     <message>
+        <source>No payment</source>
+        <translation>No payment</translation>
+    </message>
+    <message>
+        <source>No program took the payment.</source>
+        <translation>No program took the payment.</translation>
+    </message>
+    <message>
+        <source>No SEPA transfer</source>
+        <translation>No SEPA transfer</translation>
+    </message>
+    <message>
         <source>Not Confirmed</source>
         <translation>Not Confirmed</translation>
     </message>
@@ -212,12 +316,48 @@
         <translation>Not Starred</translation>
     </message>
     <message>
+        <source>Notes</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open settings</source>
+        <translation>Open settings</translation>
+    </message>
+    <message>
         <source>Paid</source>
         <translation>Paid</translation>
+    </message>
+    <message>
+        <source>Pay</source>
+        <translation>Pay</translation>
+    </message>
+    <message>
+        <source>Payment</source>
+        <translation>Payment</translation>
+    </message>
+    <message>
+        <source>Payment codes carry euro amounts only.</source>
+        <translation>Payment codes carry euro amounts only.</translation>
+    </message>
+    <message>
+        <source>Payment Date</source>
+        <translation>Payment Date</translation>
+    </message>
+    <message>
+        <source>Payment with purpose</source>
+        <translation>Payment with purpose</translation>
+    </message>
+    <message>
+        <source>PDF Document</source>
+        <translation>PDF Document</translation>
+    </message>
+    <message>
+        <source>PDF documents and images</source>
+        <translation>PDF documents and images</translation>
     </message>
     <message>
         <source>Period</source>
@@ -228,12 +368,28 @@
         <translation>Problem Report</translation>
     </message>
     <message>
+        <source>QR Code</source>
+        <translation>QR Code</translation>
+    </message>
+    <message>
         <source>Recent Imports</source>
         <translation>Recent Imports</translation>
     </message>
     <message>
         <source>Reference</source>
         <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Reject</source>
+        <translation>Reject</translation>
+    </message>
+    <message>
+        <source>Remove page</source>
+        <translation>Remove page</translation>
+    </message>
+    <message>
+        <source>Remove PDF document</source>
+        <translation>Remove PDF document</translation>
     </message>
     <message>
         <source>Rename</source>
@@ -244,8 +400,92 @@
         <translation>Reset List</translation>
     </message>
     <message>
+        <source>Rotate page to the left</source>
+        <translation>Rotate page to the left</translation>
+    </message>
+    <message>
+        <source>Rotate page to the right</source>
+        <translation>Rotate page to the right</translation>
+    </message>
+    <message>
+        <source>Save SEPA transfer</source>
+        <translation>Save SEPA transfer</translation>
+    </message>
+    <message>
+        <source>Scan the code with your banking app.</source>
+        <translation>Scan the code with your banking app.</translation>
+    </message>
+    <message>
         <source>Search</source>
         <translation>Search</translation>
+    </message>
+    <message>
+        <source>SEPA</source>
+        <translation>SEPA</translation>
+    </message>
+    <message>
+        <source>sepa</source>
+        <translation>sepa</translation>
+    </message>
+    <message>
+        <source>SEPA QR Code</source>
+        <translation>SEPA QR Code</translation>
+    </message>
+    <message>
+        <source>SEPA Setup</source>
+        <translation>SEPA Setup</translation>
+    </message>
+    <message>
+        <source>Set Amount</source>
+        <translation>Set Amount</translation>
+    </message>
+    <message>
+        <source>Set Date</source>
+        <translation>Set Date</translation>
+    </message>
+    <message>
+        <source>Set IBAN</source>
+        <translation>Set IBAN</translation>
+    </message>
+    <message>
+        <source>Set IBAN for Contact</source>
+        <translation>Set IBAN for Contact</translation>
+    </message>
+    <message>
+        <source>Set Payment Date</source>
+        <translation>Set Payment Date</translation>
+    </message>
+    <message>
+        <source>Set Reference</source>
+        <translation>Set Reference</translation>
+    </message>
+    <message>
+        <source>Set selection as contact</source>
+        <translation>Set selection as contact</translation>
+    </message>
+    <message>
+        <source>Set selection as reference</source>
+        <translation>Set selection as reference</translation>
+    </message>
+    <message>
+        <source>Set selection as title</source>
+        <translation>Set selection as title</translation>
+    </message>
+    <message>
+        <source>Set Tax as %1%</source>
+        <translation>Set Tax as %1%</translation>
+    </message>
+    <message>
+        <source>Set Title</source>
+        <translation>Set Title</translation>
+    </message>
+    <message>
+        <source>Single Page</source>
+        <translation>Single Page</translation>
+    </message>
+    <message>
+        <source>Single Page Continuous</source>
+        <translation>Single Page Continuous</translation>
     </message>
     <message>
         <source>Starred</source>
@@ -268,6 +508,66 @@
         <translation>Tags</translation>
     </message>
     <message>
+        <source>Tax</source>
+        <translation>Tax</translation>
+    </message>
+    <message>
+        <source>The BIC is not valid.</source>
+        <translation>The BIC is not valid.</translation>
+    </message>
+    <message>
+        <source>The debitor BIC in the settings is not a valid BIC.</source>
+        <translation>The debitor BIC in the settings is not a valid BIC.</translation>
+    </message>
+    <message>
+        <source>The debitor IBAN in the settings is not a valid IBAN.</source>
+        <translation>The debitor IBAN in the settings is not a valid IBAN.</translation>
+    </message>
+    <message>
+        <source>The gross amount cannot be paid with a payment code.</source>
+        <translation>The gross amount cannot be paid with a payment code.</translation>
+    </message>
+    <message>
+        <source>The gross amount cannot be transferred with SEPA.</source>
+        <translation>The gross amount cannot be transferred with SEPA.</translation>
+    </message>
+    <message>
+        <source>The IBAN is missing.</source>
+        <translation>The IBAN is missing.</translation>
+    </message>
+    <message>
+        <source>The IBAN is not valid.</source>
+        <translation>The IBAN is not valid.</translation>
+    </message>
+    <message>
+        <source>The IBAN is required to generate a SEPA XML transaction request.</source>
+        <translation>The IBAN is required to generate a SEPA XML transaction request.</translation>
+    </message>
+    <message>
+        <source>The IBAN of this document is not a valid IBAN.</source>
+        <translation>The IBAN of this document is not a valid IBAN.</translation>
+    </message>
+    <message>
+        <source>The payment code could not be drawn.</source>
+        <translation>The payment code could not be drawn.</translation>
+    </message>
+    <message>
+        <source>The payment does not fit into a payment code.</source>
+        <translation>The payment does not fit into a payment code.</translation>
+    </message>
+    <message>
+        <source>The recipient's name is missing.</source>
+        <translation>The recipient's name is missing.</translation>
+    </message>
+    <message>
+        <source>The SEPA transfer was not saved</source>
+        <translation>The SEPA transfer was not saved</translation>
+    </message>
+    <message>
+        <source>The transfer template is missing.</source>
+        <translation>The transfer template is missing.</translation>
+    </message>
+    <message>
         <source>Title</source>
         <translation>Title</translation>
     </message>
@@ -280,8 +580,20 @@
         <translation>Toolbar</translation>
     </message>
     <message>
+        <source>Total Tax</source>
+        <translation>Total Tax</translation>
+    </message>
+    <message>
         <source>Trash</source>
         <translation>Trash</translation>
+    </message>
+    <message>
+        <source>Two Pages</source>
+        <translation>Two Pages</translation>
+    </message>
+    <message>
+        <source>Two Pages Continuous</source>
+        <translation>Two Pages Continuous</translation>
     </message>
     <message>
         <source>Unarchive</source>
@@ -298,6 +610,10 @@
     <message>
         <source>Untitled</source>
         <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>XML files</source>
+        <translation>XML files</translation>
     </message>
     <message>
         <source>Yesterday</source>

@@ -1,6 +1,6 @@
 #include "detail/DatePopover.h"
 
-#include "kit/Localize.h"
+#include "foundation/Localization.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -17,10 +17,10 @@ DatePopover::DatePopover(bool withDocumentDateButton, QWidget* parent) : QFrame(
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     layout->addWidget(m_calendar);
     auto* buttons = new QHBoxLayout;
-    m_today = new QPushButton(zqLocalized(QStringLiteral("Today")), this);
+    m_today = new QPushButton(lc(QStringLiteral("Today")), this);
     buttons->addWidget(m_today);
     if (withDocumentDateButton) {
-        m_documentDate = new QPushButton(zqLocalized(QStringLiteral("Document Date")), this);
+        m_documentDate = new QPushButton(lc(QStringLiteral("Document Date")), this);
         buttons->addWidget(m_documentDate);
         connect(m_documentDate, &QPushButton::clicked, this, &DatePopover::documentDateChosen);
     }

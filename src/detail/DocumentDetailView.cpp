@@ -4,6 +4,7 @@
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
 #include "detail/QYInfoViewController.h"
+#include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -11,10 +12,11 @@
 #include "import/QYImport.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
+#include "library/QYTabrinoLibrary.h"
 #include "model/DocumentSchema.h"
+#include "model/TaxRate.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -41,9 +43,33 @@ bool isPdfOrImage(const QUrl& url)
 QString chooseFile(QWidget* parent)
 {
     return QFileDialog::getOpenFileName(
-        parent, QCoreApplication::translate("PdfView", "Append PDF document..."), QString(),
-        QCoreApplication::translate("PdfView", "PDF documents and images")
+        parent, lc(QStringLiteral("Append PDF document…")), QString(),
+        lc(QStringLiteral("PDF documents and images"))
             + QStringLiteral(" (*.pdf *.png *.jpg *.jpeg *.tif *.tiff *.gif *.bmp *.webp)"));
+}
+
+// The shown title of a context-menu row; the rows keep their keys.
+QString menuTitle(const PdfContextMenu::Item& item)
+{
+    switch (item.row) {
+    case PdfContextMenu::Row::SetAmount: return lc(QStringLiteral("Set Amount"));
+    case PdfContextMenu::Row::SetTax:
+        return lc(QStringLiteral("Set Tax as %1%")).arg(item.rate ? zqKeyForTaxRate(item.rate->toDouble()) : QString());
+    case PdfContextMenu::Row::SetDate: return lc(QStringLiteral("Set Date"));
+    case PdfContextMenu::Row::SetPaymentDate: return lc(QStringLiteral("Set Payment Date"));
+    case PdfContextMenu::Row::SetIban: return lc(QStringLiteral("Set IBAN"));
+    case PdfContextMenu::Row::SetIbanForContact: return lc(QStringLiteral("Set IBAN for Contact"));
+    case PdfContextMenu::Row::SetTitle: return lc(QStringLiteral("Set Title"));
+    case PdfContextMenu::Row::SetReference: return lc(QStringLiteral("Set Reference"));
+    case PdfContextMenu::Row::Separator: return QString();
+    case PdfContextMenu::Row::SelectionAsContact: return lc(QStringLiteral("Set selection as contact"));
+    case PdfContextMenu::Row::SelectionAsReference: return lc(QStringLiteral("Set selection as reference"));
+    case PdfContextMenu::Row::SelectionAsTitle: return lc(QStringLiteral("Set selection as title"));
+    case PdfContextMenu::Row::SelectionToNote: return lc(QStringLiteral("Add selection to note"));
+    case PdfContextMenu::Row::PaymentWithPurpose: return lc(QStringLiteral("Payment with purpose"));
+    case PdfContextMenu::Row::PdfDocument: return lc(QStringLiteral("PDF Document"));
+    }
+    return item.title;
 }
 
 } // namespace
@@ -61,6 +87,10 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
+    m_pdfView->setSearchTextSource([] {
+        const std::shared_ptr<QYTabrinoLibrary> library = QYTabrinoLibrary::currentLibraryQuietly();
+        return library ? library->searchString() : QString();
+    });
     m_scroll->setWidget(m_pdfView);
     layout->addWidget(m_scroll, 3);
     setAcceptDrops(true);
@@ -257,21 +287,18 @@ std::unique_ptr<QMenu> DocumentDetailView::contextMenu(const QPoint& viewPoint)
             menu->addSeparator();
             continue;
         }
-        const QString title = QCoreApplication::translate("PdfView", item.title.toUtf8().constData());
+        const QString title = menuTitle(item);
         if (item.row == PdfContextMenu::Row::PdfDocument) {
             QMenu* pages = menu->addMenu(title);
-            const auto add = [&](const char* key, auto action) {
-                pages->addAction(QCoreApplication::translate("PdfView", key), this, action)
-                    ->setEnabled(m_model != nullptr);
+            const auto add = [&](const QString& text, auto action) {
+                pages->addAction(text, this, action)->setEnabled(m_model != nullptr);
             };
-            add("Rotate page to the left", [this] { rotatePage(true); });
-            add("Rotate page to the right", [this] { rotatePage(false); });
-            add("Remove page", [this] { removePage(); });
+            add(lc(QStringLiteral("Rotate page to the left")), [this] { rotatePage(true); });
+            add(lc(QStringLiteral("Rotate page to the right")), [this] { rotatePage(false); });
+            add(lc(QStringLiteral("Remove page")), [this] { removePage(); });
             pages->addSeparator();
-            add("Append PDF document...", [this] { appendFile(); });
-            pages
-                ->addAction(QCoreApplication::translate("PdfView", "Remove PDF document"), this,
-                            [this] { removePdfDocument(); })
+            add(lc(QStringLiteral("Append PDF document…")), [this] { appendFile(); });
+            pages->addAction(lc(QStringLiteral("Remove PDF document")), this, [this] { removePdfDocument(); })
                 ->setEnabled(m_record != nullptr);
             continue;
         }
@@ -280,6 +307,23 @@ std::unique_ptr<QMenu> DocumentDetailView::contextMenu(const QPoint& viewPoint)
             menu->addAction(title, this, [this, item, element, selection] { perform(item, element, selection); });
         action->setEnabled(item.enabled && m_record);
     }
+    // The view's own choices follow the last separator: how the pages are laid out and scaled.
+    const std::pair<QString, int> modes[] = {
+        {lc(QStringLiteral("Single Page")), PdfView::SinglePage},
+        {lc(QStringLiteral("Single Page Continuous")), PdfView::SinglePageContinuous},
+        {lc(QStringLiteral("Two Pages")), PdfView::TwoUp},
+        {lc(QStringLiteral("Two Pages Continuous")), PdfView::TwoUpContinuous},
+    };
+    for (const auto& [text, mode] : modes) {
+        QAction* action = menu->addAction(text, this, [this, mode] { m_pdfView->setDisplayMode(mode); });
+        action->setCheckable(true);
+        action->setChecked(m_pdfView->displayMode() == mode);
+    }
+    menu->addSeparator();
+    QAction* fit = menu->addAction(lc(QStringLiteral("Automatically Resize")), this,
+                                   [this] { m_pdfView->setAutoScales(!m_pdfView->autoScales()); });
+    fit->setCheckable(true);
+    fit->setChecked(m_pdfView->autoScales());
     return menu;
 }
 

@@ -5,13 +5,13 @@
 #include "detail/QYFoundIdentifier.h"
 #include "foundation/DateUtils.h"
 #include "foundation/DecimalUtils.h"
+#include "foundation/Localization.h"
 #include "foundation/QYAmountTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "model/DocumentSchema.h"
 
-#include <QCoreApplication>
 #include <QJsonValue>
 
 #include <cmath>
@@ -55,11 +55,6 @@ std::optional<qint64> cents(const std::optional<Decimal>& value)
     if (!value || value->isNaN())
         return std::nullopt;
     return (mura::twoDigits(*value) * Decimal(100)).toInt64();
-}
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FoundOverlays", text);
 }
 
 } // namespace
@@ -156,7 +151,7 @@ OverlayStyle FoundOverlays::style(const FoundOverlay& overlay, const DocumentSch
                                               : KindColors::tabrinoAmountColor();
         style.highlighted = isGross || isKnownTax;
         style.toolTip =
-            tr("Click to set value '%1'")
+            lc(QStringLiteral("Click to set value '%1'"))
                 .arg(ValueTransformer::transformedValue<QYAmountTransformer>(QVariant::fromValue(value)).toString());
         break;
     }
@@ -165,19 +160,19 @@ OverlayStyle FoundOverlays::style(const FoundOverlay& overlay, const DocumentSch
         const QDateTime own = document.dateValue(QStringLiteral("date"));
         style.color = KindColors::tabrinoDateColor();
         style.highlighted = own.isValid() && mura::days(own) == mura::days(date);
-        style.toolTip = tr("Click to set date '%1'")
+        style.toolTip = lc(QStringLiteral("Click to set date '%1'"))
                             .arg(ValueTransformer::transformedValue<QYShortDateTransformer>(date).toString());
         break;
     }
     case FoundOverlay::Kind::Iban:
         style.color = KindColors::tabrinoIbanColor();
         style.highlighted = document.stringValue(QStringLiteral("iban")) == element.string;
-        style.toolTip = tr("Click to set IBAN '%1'").arg(element.string);
+        style.toolTip = lc(QStringLiteral("Click to set IBAN '%1'")).arg(element.string);
         break;
     case FoundOverlay::Kind::Identifier:
         style.color = KindColors::tabrinoIdentColor();
         style.highlighted = document.title() == element.string;
-        style.toolTip = tr("Click to set title '%1'").arg(element.string);
+        style.toolTip = lc(QStringLiteral("Click to set title '%1'")).arg(element.string);
         break;
     }
     return style;

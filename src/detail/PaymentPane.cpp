@@ -7,6 +7,7 @@
 #include "detail/QrCodeImage.h"
 #include "detail/SepaTransfer.h"
 #include "foundation/Identifiers.h"
+#include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -19,7 +20,6 @@
 #include "model/SettingsSchema.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
@@ -32,18 +32,13 @@
 
 namespace {
 
-QString tr(const char* key)
-{
-    return QCoreApplication::translate("PaymentPane", key);
-}
-
 class StandardDialogs : public PaymentDialogs
 {
 public:
     QString saveFileName(QWidget* parent, const QString& proposedName) override
     {
-        return QFileDialog::getSaveFileName(parent, tr("Save SEPA transfer"), proposedName,
-                                            tr("XML files") + QStringLiteral(" (*.xml)"));
+        return QFileDialog::getSaveFileName(parent, lc(QStringLiteral("Save SEPA transfer")), proposedName,
+                                            lc(QStringLiteral("XML files")) + QStringLiteral(" (*.xml)"));
     }
     void alert(QWidget* parent, const QString& title, const QString& text, const QString& button) override
     {
@@ -57,9 +52,9 @@ public:
 QString wayTitle(const QString& identifier)
 {
     if (identifier == PaymentWays::kSepa)
-        return tr("SEPA");
+        return lc(QStringLiteral("SEPA"));
     if (identifier == PaymentWays::kSepaQr)
-        return tr("SEPA QR Code");
+        return lc(QStringLiteral("SEPA QR Code"));
     return identifier;
 }
 
@@ -80,14 +75,17 @@ QString currencyOf(const DocumentSchema& doc)
 QString sepaErrorText(SepaError error)
 {
     switch (error) {
-    case SepaError::MissingDebitor: return tr("Debitor name and IBAN are required settings for SEPA support.");
-    case SepaError::MissingCreditorIban: return tr("The IBAN is required to generate a SEPA XML transaction request.");
-    case SepaError::InvalidDebitorIban: return tr("The debitor IBAN in the settings is not a valid IBAN.");
-    case SepaError::InvalidCreditorIban: return tr("The IBAN of this document is not a valid IBAN.");
-    case SepaError::InvalidDebitorBic: return tr("The debitor BIC in the settings is not a valid BIC.");
-    case SepaError::MissingAmount: return tr("A transfer needs a gross amount above zero.");
-    case SepaError::InvalidAmount: return tr("The gross amount cannot be transferred with SEPA.");
-    case SepaError::MissingTemplate: return tr("The transfer template is missing.");
+    case SepaError::MissingDebitor:
+        return lc(QStringLiteral("Debitor name and IBAN are required settings for SEPA support."));
+    case SepaError::MissingCreditorIban:
+        return lc(QStringLiteral("The IBAN is required to generate a SEPA XML transaction request."));
+    case SepaError::InvalidDebitorIban:
+        return lc(QStringLiteral("The debitor IBAN in the settings is not a valid IBAN."));
+    case SepaError::InvalidCreditorIban: return lc(QStringLiteral("The IBAN of this document is not a valid IBAN."));
+    case SepaError::InvalidDebitorBic: return lc(QStringLiteral("The debitor BIC in the settings is not a valid BIC."));
+    case SepaError::MissingAmount: return lc(QStringLiteral("A transfer needs a gross amount above zero."));
+    case SepaError::InvalidAmount: return lc(QStringLiteral("The gross amount cannot be transferred with SEPA."));
+    case SepaError::MissingTemplate: return lc(QStringLiteral("The transfer template is missing."));
     }
     return {};
 }
@@ -95,14 +93,14 @@ QString sepaErrorText(SepaError error)
 QString epcErrorText(EpcError error)
 {
     switch (error) {
-    case EpcError::NotEuro: return tr("Payment codes carry euro amounts only.");
-    case EpcError::MissingIban: return tr("The IBAN is missing.");
-    case EpcError::InvalidIban: return tr("The IBAN is not valid.");
-    case EpcError::InvalidBic: return tr("The BIC is not valid.");
-    case EpcError::MissingAmount: return tr("A payment needs a gross amount above zero.");
-    case EpcError::InvalidAmount: return tr("The gross amount cannot be paid with a payment code.");
-    case EpcError::MissingName: return tr("The recipient's name is missing.");
-    case EpcError::TooLong: return tr("The payment does not fit into a payment code.");
+    case EpcError::NotEuro: return lc(QStringLiteral("Payment codes carry euro amounts only."));
+    case EpcError::MissingIban: return lc(QStringLiteral("The IBAN is missing."));
+    case EpcError::InvalidIban: return lc(QStringLiteral("The IBAN is not valid."));
+    case EpcError::InvalidBic: return lc(QStringLiteral("The BIC is not valid."));
+    case EpcError::MissingAmount: return lc(QStringLiteral("A payment needs a gross amount above zero."));
+    case EpcError::InvalidAmount: return lc(QStringLiteral("The gross amount cannot be paid with a payment code."));
+    case EpcError::MissingName: return lc(QStringLiteral("The recipient's name is missing."));
+    case EpcError::TooLong: return lc(QStringLiteral("The payment does not fit into a payment code."));
     }
     return {};
 }
@@ -156,7 +154,7 @@ PaymentPane::PaymentPane(QString scriptsFolder, std::shared_ptr<PaymentDialogs> 
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
-    auto* caption = new QLabel(tr("IBAN"), this);
+    auto* caption = new QLabel(lc(QStringLiteral("IBAN")), this);
     layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     m_ibanField = new IbanLineEdit(this);
@@ -282,7 +280,7 @@ QString PaymentPane::iban() const
 void PaymentPane::updateButtons()
 {
     const QString shown = iban();
-    m_ibanField->setPlaceholderText(shown.isEmpty() ? tr("IBAN") : shown);
+    m_ibanField->setPlaceholderText(shown.isEmpty() ? lc(QStringLiteral("IBAN")) : shown);
     const QStringList ways = PaymentWays::ways(m_installed);
     const QString stored = UserDefaults::standard().value(kChosenWayKey).toString();
     const QString chosen = PaymentWays::chosen(ways, stored);
@@ -295,7 +293,7 @@ void PaymentPane::updateButtons()
         m_ways->addItem(wayTitle(way), way);
     m_ways->setCurrentIndex(std::max(0, static_cast<int>(ways.indexOf(chosen))));
     m_ways->setVisible(ways.size() >= 2);
-    m_payButton->setText(chosen == PaymentWays::kSepaQr ? tr("QR Code") : tr("Pay"));
+    m_payButton->setText(chosen == PaymentWays::kSepaQr ? lc(QStringLiteral("QR Code")) : lc(QStringLiteral("Pay")));
     m_payButton->setToolTip(wayTitle(chosen));
 }
 
@@ -325,7 +323,9 @@ void PaymentPane::payWithReason(const QString& reason)
     const QString identifier = UserDefaults::standard().value(kChosenWayKey).toString();
     switch (PaymentWays::wayFor(identifier)) {
     case PaymentWays::Way::Help:
-        m_dialogs->alert(this, tr("Payment"), tr("Choose a way of payment in the menu beside the IBAN."), tr("OK"));
+        m_dialogs->alert(this, lc(QStringLiteral("Payment")),
+                         lc(QStringLiteral("Choose a way of payment in the menu beside the IBAN.")),
+                         lc(QStringLiteral("OK")));
         return;
     case PaymentWays::Way::SepaFile: paySepaFile(normalized); return;
     case PaymentWays::Way::QrCode: payQrCode(normalized); return;
@@ -338,12 +338,14 @@ void PaymentPane::paySepaFile(const QString& reason)
 {
     const Payer payer = m_payer ? m_payer() : Payer();
     if (payer.name.trimmed().isEmpty() || payer.iban.trimmed().isEmpty()) {
-        m_dialogs->alert(this, tr("SEPA Setup"), sepaErrorText(SepaError::MissingDebitor), tr("Open settings"));
+        m_dialogs->alert(this, lc(QStringLiteral("SEPA Setup")), sepaErrorText(SepaError::MissingDebitor),
+                         lc(QStringLiteral("Open settings")));
         return;
     }
     const QString creditorIban = iban();
     if (creditorIban.isEmpty()) {
-        m_dialogs->alert(this, tr("IBAN is missing"), sepaErrorText(SepaError::MissingCreditorIban), tr("OK"));
+        m_dialogs->alert(this, lc(QStringLiteral("IBAN is missing")), sepaErrorText(SepaError::MissingCreditorIban),
+                         lc(QStringLiteral("OK")));
         return;
     }
     SepaPayment payment;
@@ -358,17 +360,19 @@ void PaymentPane::paySepaFile(const QString& reason)
     payment.reason = reason;
     const auto xml = SepaTransfer::xml(payment, QDateTime::currentDateTime(), [] { return zqUUID(); });
     if (!xml.ok()) {
-        m_dialogs->alert(this, tr("No SEPA transfer"), sepaErrorText(xml.error()), tr("OK"));
+        m_dialogs->alert(this, lc(QStringLiteral("No SEPA transfer")), sepaErrorText(xml.error()),
+                         lc(QStringLiteral("OK")));
         return;
     }
     MuraLogger::debug(QStringLiteral("#detail SEPA transfer made for ") + m_record->uid());
-    const QString path = m_dialogs->saveFileName(this, tr("sepa") + QStringLiteral(".xml"));
+    const QString path = m_dialogs->saveFileName(this, lc(QStringLiteral("sepa")) + QStringLiteral(".xml"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
     const QByteArray bytes = xml.value().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_dialogs->alert(this, tr("The SEPA transfer was not saved"), file.errorString(), tr("OK"));
+        m_dialogs->alert(this, lc(QStringLiteral("The SEPA transfer was not saved")), file.errorString(),
+                         lc(QStringLiteral("OK")));
         return;
     }
     emit transferFileWritten(path);
@@ -391,9 +395,10 @@ void PaymentPane::payQrCode(const QString& reason)
         m_codeImage = QrCodeImage::image(text.value(), m_scriptsFolder, 256);
     if (!m_codeImage.isNull()) {
         m_codeLabel->setPixmap(QPixmap::fromImage(m_codeImage));
-        m_codeText->setText(tr("Scan the code with your banking app."));
+        m_codeText->setText(lc(QStringLiteral("Scan the code with your banking app.")));
     } else {
-        m_codeText->setText(text.ok() ? tr("The payment code could not be drawn.") : epcErrorText(text.error()));
+        m_codeText->setText(text.ok() ? lc(QStringLiteral("The payment code could not be drawn."))
+                                      : epcErrorText(text.error()));
     }
     m_codePopup->adjustSize();
     // Beside the payment button, on its right.
@@ -412,10 +417,12 @@ void PaymentPane::handOff(const QString& identifier, const QString& reason)
     const QUrl url = PaymentWays::wayFor(identifier) == PaymentWays::Way::IFinance ? PaymentWays::iFinanceUrl(transfer)
                                                                                    : PaymentWays::genericUrl(transfer);
     if (url.isEmpty()) {
-        m_dialogs->alert(this, tr("No payment"), sepaErrorText(SepaError::MissingAmount), tr("OK"));
+        m_dialogs->alert(this, lc(QStringLiteral("No payment")), sepaErrorText(SepaError::MissingAmount),
+                         lc(QStringLiteral("OK")));
         return;
     }
     MuraLogger::debug(QStringLiteral("#detail payment handed to ") + identifier);
     if (!m_dialogs->openUrl(url))
-        m_dialogs->alert(this, tr("No payment"), tr("No program took the payment."), tr("OK"));
+        m_dialogs->alert(this, lc(QStringLiteral("No payment")), lc(QStringLiteral("No program took the payment.")),
+                         lc(QStringLiteral("OK")));
 }

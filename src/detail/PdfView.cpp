@@ -2,6 +2,9 @@
 
 #include "detail/KindColors.h"
 #include "detail/PdfPageCache.h"
+#include "foundation/MainThread.h"
+#include "foundation/QYAssert.h"
+#include "foundation/UserDefaults.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -38,6 +41,110 @@ PdfView::PdfView(PdfPageCache& cache, QWidget* parent) : QWidget(parent), m_cach
     setSizePolicy(policy);
     connect(&m_cache, &PdfPageCache::imageReady, this, [this] { update(); });
     connect(&m_cache, &PdfPageCache::overlaysReady, this, [this] { update(); });
+    // Read before m_didInit is set, so that reading does not write the values back.
+    UserDefaults& defaults = UserDefaults::standard();
+    const QVariant mode = defaults.value(kDisplayModeKey);
+    setDisplayMode(mode.isValid() ? static_cast<int>(defaults.integerForKey(kDisplayModeKey)) : SinglePageContinuous);
+    setAutoScales(defaults.value(kAutoScalesKey).isValid() ? defaults.boolForKey(kAutoScalesKey) : true);
+    m_didInit = true;
+}
+
+void PdfView::setDisplayMode(int mode)
+{
+    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    if (mode < SinglePage || mode > TwoUpContinuous)
+        mode = SinglePageContinuous;
+    if (mode != m_displayMode) {
+        m_displayMode = mode;
+        goToPage(m_currentPage);
+        setHovered(nullptr);
+        updateGeometry();
+        update();
+    }
+    if (m_didInit) {
+        UserDefaults::standard().setValue(kDisplayModeKey, m_displayMode);
+        UserDefaults::standard().synchronize();
+    }
+}
+
+void PdfView::setAutoScales(bool autoScales)
+{
+    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    if (autoScales != m_autoScales) {
+        m_autoScales = autoScales;
+        setHovered(nullptr);
+        updateGeometry();
+        update();
+    }
+    // At a fixed scale the pages may be wider than the view, which then scrolls sideways.
+    setMinimumWidth(m_autoScales ? 0
+                                 : static_cast<int>(std::ceil(widestPage() * columns() + (columns() + 1) * kPageGap)));
+    if (m_didInit) {
+        UserDefaults::standard().setValue(kAutoScalesKey, m_autoScales);
+        UserDefaults::standard().synchronize();
+    }
+}
+
+void PdfView::goToPage(int page)
+{
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    const int count = document ? document->pageCount() : 0;
+    page = std::clamp(page, 0, std::max(0, count - 1));
+    page -= page % columns();
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    setHovered(nullptr);
+    updateGeometry();
+    update();
+}
+
+int PdfView::columns() const
+{
+    return m_displayMode == TwoUp || m_displayMode == TwoUpContinuous ? 2 : 1;
+}
+
+std::pair<int, int> PdfView::shownPages() const
+{
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    const int count = document ? document->pageCount() : 0;
+    if (count == 0)
+        return {-1, -1};
+    if (m_displayMode == SinglePageContinuous || m_displayMode == TwoUpContinuous)
+        return {0, count - 1};
+    const int first = std::min(m_currentPage, count - 1);
+    return {first, std::min(first + columns(), count) - 1};
+}
+
+bool PdfView::isPageVisible(int page) const
+{
+    const auto [first, last] = shownPages();
+    return page >= first && page <= last && first >= 0;
+}
+
+void PdfView::highlightSearch(const QString& text)
+{
+    m_searchHits.clear();
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    if (document && !text.isEmpty()) {
+        for (int page = 0; page < document->pageCount(); ++page) {
+            const SmartPDFPage::Ptr pdfPage = document->page(page);
+            const QString string = pdfPage->string().value_or(QString());
+            for (qsizetype at = string.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+                 at = string.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+                // One box per line, so that a hit across a line break does not mark the lines' gap.
+                for (const PdfTextLine& line : pdfPage->textLines()) {
+                    const qsizetype start = std::max(at, line.start);
+                    const qsizetype end = std::min(at + text.size(), line.start + line.length);
+                    if (end <= start)
+                        continue;
+                    if (const std::optional<QRectF> box = pdfPage->boundsOfRange(start, end - start))
+                        m_searchHits.append({page, *box});
+                }
+            }
+        }
+    }
+    update();
 }
 
 void PdfView::setRecord(const DocumentSchema* record)
@@ -59,6 +166,9 @@ void PdfView::documentChanged()
     setHovered(nullptr);
     clearSelection();
     m_words.clear();
+    m_currentPage = 0;
+    setAutoScales(m_autoScales);
+    highlightSearch(m_searchText ? m_searchText() : QString());
     updateGeometry();
     update();
 }
@@ -75,7 +185,9 @@ double PdfView::widestPage() const
 double PdfView::scaleFor(int width) const
 {
     const double widest = widestPage();
-    return widest > 0 ? std::max(0.05, (width - 2.0 * kPageGap) / widest) : 1.0;
+    if (!m_autoScales || widest <= 0)
+        return 1.0;
+    return std::max(0.05, (width - (columns() + 1.0) * kPageGap) / (columns() * widest));
 }
 
 double PdfView::scale() const
@@ -85,15 +197,34 @@ double PdfView::scale() const
 
 QRectF PdfView::pageRect(int page) const
 {
+    return pageRectFor(page, width());
+}
+
+QRectF PdfView::pageRectFor(int page, int width) const
+{
     const SmartPDFDocument::Ptr& document = m_cache.document();
-    if (!document || page < 0 || page >= document->pageCount())
+    if (!document || !isPageVisible(page))
         return {};
-    const double s = scale();
+    const double s = scaleFor(width);
+    const int cols = columns();
+    const int first = shownPages().first;
+    const auto rowHeight = [&](int rowStart) {
+        double height = 0;
+        for (int i = rowStart; i < std::min(rowStart + cols, document->pageCount()); ++i)
+            height = std::max(height, document->page(i)->drawnSize().height());
+        return height * s;
+    };
+    const int rowStart = page - page % cols;
     double y = kPageGap;
-    for (int i = 0; i < page; ++i)
-        y += document->page(i)->drawnSize().height() * s + kPageGap;
-    const QSizeF size = document->page(page)->drawnSize() * s;
-    return QRectF(QPointF((width() - size.width()) / 2, y), size);
+    for (int row = first; row < rowStart; row += cols)
+        y += rowHeight(row) + kPageGap;
+    double rowWidth = -kPageGap;
+    for (int i = rowStart; i < std::min(rowStart + cols, document->pageCount()); ++i)
+        rowWidth += document->page(i)->drawnSize().width() * s + kPageGap;
+    double x = (width - rowWidth) / 2;
+    for (int i = rowStart; i < page; ++i)
+        x += document->page(i)->drawnSize().width() * s + kPageGap;
+    return QRectF(QPointF(x, y), document->page(page)->drawnSize() * s);
 }
 
 QRectF PdfView::viewRect(int page, const QRectF& box) const
@@ -104,6 +235,8 @@ QRectF PdfView::viewRect(int page, const QRectF& box) const
     const SmartPDFPage::Ptr pdfPage = document->page(page);
     const QRectF inPage = turned(box, pdfPage->rotation(), pdfPage->bounds(PdfDisplayBox::mediaBox).size());
     const QRectF frame = pageRect(page);
+    if (frame.isNull())
+        return {};
     const double s = scale();
     return QRectF(frame.left() + inPage.left() * s, frame.top() + inPage.top() * s, inPage.width() * s,
                   inPage.height() * s);
@@ -167,7 +300,8 @@ std::shared_ptr<const QYFoundElement> PdfView::elementAt(const QPointF& point) c
     if (!document)
         return nullptr;
     for (int page = 0; page < std::min(document->pageCount(), PdfPageCache::kFoundPageCount); ++page) {
-        if (!pageRect(page).adjusted(-2, -2, 2, 2).contains(point))
+        const QRectF frame = pageRect(page);
+        if (frame.isNull() || !frame.adjusted(-2, -2, 2, 2).contains(point))
             continue;
         const std::optional<QList<FoundOverlay>> overlays = m_cache.overlays(page);
         if (!overlays)
@@ -188,6 +322,8 @@ int PdfView::pageAt(const QPointF& point) const
     double distance = std::numeric_limits<double>::max();
     for (int page = 0; page < document->pageCount(); ++page) {
         const QRectF frame = pageRect(page);
+        if (frame.isNull())
+            continue;
         if (frame.contains(point))
             return page;
         const double d = std::min(std::abs(point.y() - frame.top()), std::abs(point.y() - frame.bottom()));
@@ -204,11 +340,10 @@ int PdfView::heightForWidth(int width) const
     const SmartPDFDocument::Ptr& document = m_cache.document();
     if (!document)
         return 0;
-    const double s = scaleFor(width);
-    double height = kPageGap;
-    for (int i = 0; i < document->pageCount(); ++i)
-        height += document->page(i)->drawnSize().height() * s + kPageGap;
-    return static_cast<int>(std::ceil(height));
+    double height = 0;
+    for (int page = 0; page < document->pageCount(); ++page)
+        height = std::max(height, pageRectFor(page, width).bottom());
+    return static_cast<int>(std::ceil(height + kPageGap));
 }
 
 QSize PdfView::sizeHint() const
@@ -233,6 +368,15 @@ void PdfView::paintEvent(QPaintEvent* event)
             painter.fillRect(frame, Qt::white);
         else
             painter.drawImage(frame, image);
+        if (!m_searchHits.isEmpty()) {
+            // Multiplied, so that the text under the colour stays readable.
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            for (const SearchHit& hit : std::as_const(m_searchHits))
+                if (hit.page == page)
+                    painter.fillRect(viewRect(page, hit.box), kSearchColor);
+            painter.restore();
+        }
         if (page >= PdfPageCache::kFoundPageCount || !m_record)
             continue;
         const std::optional<QList<FoundOverlay>> overlays = m_cache.overlays(page);
@@ -328,6 +472,17 @@ void PdfView::keyPressEvent(QKeyEvent* event)
     if (event->matches(QKeySequence::Redo)) {
         emit redoRequested();
         return;
+    }
+    // Only the modes that are not continuous page; the others scroll.
+    if (m_displayMode == SinglePage || m_displayMode == TwoUp) {
+        if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Right) {
+            goToPage(m_currentPage + columns());
+            return;
+        }
+        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Left) {
+            goToPage(m_currentPage - columns());
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

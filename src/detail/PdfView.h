@@ -2,10 +2,12 @@
 
 #include "detail/FoundOverlays.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +25,39 @@ class PdfView : public QWidget
     Q_OBJECT
 public:
     static constexpr int kPageGap = 8;
+    // How pages are laid out: one or two side by side, all of them below each other (continuous)
+    // or only the current one or two.
+    enum DisplayMode : int { SinglePage = 0, SinglePageContinuous = 1, TwoUp = 2, TwoUpContinuous = 3 };
+    static inline const QString kDisplayModeKey = QStringLiteral("QYPDFDisplayMode");
+    static inline const QString kAutoScalesKey = QStringLiteral("QYPDFAutoScales");
+    // The colour of the library's search text on the pages.
+    static inline const QColor kSearchColor = QColor::fromRgbF(1.0f, 0.896f, 0.0f, 1.0f);
 
+    // Takes its display mode and scaling from the user's settings.
     explicit PdfView(PdfPageCache& cache, QWidget* parent = nullptr);
+
+    int displayMode() const { return m_displayMode; }
+    bool autoScales() const { return m_autoScales; }
+    // Both keep the user's choice in the settings.
+    void setDisplayMode(int mode);
+    void setAutoScales(bool autoScales);
+    // The first page shown in a mode that is not continuous.
+    int currentPage() const { return m_currentPage; }
+    void goToPage(int page);
+    // In a continuous mode every page; otherwise the pages on screen.
+    bool isPageVisible(int page) const;
+
+    // Where the text searched for in the library comes from; asked when a document is shown.
+    void setSearchTextSource(std::function<QString()> source) { m_searchText = std::move(source); }
+    // Marks every place of the search text (ignoring case) on the pages; an empty text or one
+    // found nowhere marks nothing.
+    void highlightSearch(const QString& text);
+    struct SearchHit
+    {
+        int page = 0;
+        QRectF box; // found-content space
+    };
+    const QList<SearchHit>& searchHits() const { return m_searchHits; }
 
     // The record whose values decide the overlays' highlights; not owned.
     void setRecord(const DocumentSchema* record);
@@ -79,6 +112,9 @@ private:
     void setHovered(std::shared_ptr<const QYFoundElement> element);
     double scaleFor(int width) const;
     double widestPage() const;
+    int columns() const;
+    std::pair<int, int> shownPages() const; // first and last, -1 without pages
+    QRectF pageRectFor(int page, int width) const;
 
     struct Word
     {
@@ -97,4 +133,10 @@ private:
     bool m_taxMode = false;
     bool m_pointerInside = false;
     std::shared_ptr<const QYFoundElement> m_hovered;
+    int m_displayMode = SinglePageContinuous;
+    bool m_autoScales = true;
+    bool m_didInit = false; // the settings are written only after they were read
+    int m_currentPage = 0;
+    std::function<QString()> m_searchText;
+    QList<SearchHit> m_searchHits;
 };

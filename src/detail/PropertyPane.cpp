@@ -6,7 +6,6 @@
 #include "foundation/QYAssert.h"
 #include "model/DocumentSchema.h"
 
-#include "kit/Localize.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -114,19 +113,19 @@ void PropertyPane::textFieldWillResignFirstResponder(QWidget* field)
                                              {{QStringLiteral("field"), QVariant::fromValue<QObject*>(field)}});
 }
 
-QVBoxLayout* PropertyPane::paneLayout(QWidget* view, const QString& titleKey)
+QVBoxLayout* PropertyPane::paneLayout(QWidget* view, const QString& title)
 {
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(15, 6, 15, 6);
     layout->setSpacing(3);
-    if (!titleKey.isEmpty())
-        layout->addWidget(titleLabel(titleKey, view));
+    if (!title.isEmpty())
+        layout->addWidget(titleLabel(title, view));
     return layout;
 }
 
-QLabel* PropertyPane::titleLabel(const QString& key, QWidget* parent)
+QLabel* PropertyPane::titleLabel(const QString& text, QWidget* parent)
 {
-    auto* title = new QLabel(zqLocalized(key), parent);
+    auto* title = new QLabel(text, parent);
     title->setObjectName(QStringLiteral("paneTitle"));
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);

@@ -50,10 +50,10 @@ protected:
     // The document changed (also to none); observations of the old one are gone already.
     virtual void documentChanged() {}
 
-    // The pane's column: its title (a key of the string table, none for "") above its controls.
-    static QVBoxLayout* paneLayout(QWidget* view, const QString& titleKey);
-    // A small caption in the style of the panes' titles.
-    static QLabel* titleLabel(const QString& key, QWidget* parent);
+    // The pane's column: its title (already localised, none for "") above its controls.
+    static QVBoxLayout* paneLayout(QWidget* view, const QString& title);
+    // A small caption in the style of the panes' titles; the text is shown as given.
+    static QLabel* titleLabel(const QString& text, QWidget* parent);
     // Where a found value of this name ("gross", "tax", "date") shows its colour.
     void setHighlightField(const QString& name, QLineEdit* field);
 

@@ -1,13 +1,14 @@
 #include "detail/QYInfoCategory.h"
 
 #include "detail/QYComboBox.h"
+#include "foundation/Localization.h"
 #include "model/CategorySchema.h"
 #include "model/DocumentSchema.h"
 #include "store/ManagedObjectContext.h"
 
 QYInfoCategory::QYInfoCategory(QObject* parent)
     : RecordPickerPane(QString::fromUtf16(CategorySchema::kEntityName), QStringLiteral("category"),
-                       QStringLiteral("Category"), 7, parent)
+                       lc(QStringLiteral("Category")), 7, parent)
 {
 }
 

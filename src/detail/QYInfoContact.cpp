@@ -1,12 +1,13 @@
 #include "detail/QYInfoContact.h"
 
 #include "detail/QYComboBox.h"
+#include "foundation/Localization.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
 
 QYInfoContact::QYInfoContact(QObject* parent)
     : RecordPickerPane(QString::fromUtf16(ContactSchema::kEntityName), QStringLiteral("contact"),
-                       QStringLiteral("Contact"), 6, parent)
+                       lc(QStringLiteral("Contact")), 6, parent)
 {
 }
 

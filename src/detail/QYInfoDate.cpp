@@ -3,6 +3,7 @@
 #include "detail/DatePopover.h"
 #include "detail/PaneBinding.h"
 #include "detail/QYDateTextField.h"
+#include "foundation/Localization.h"
 #include "model/DocumentSchema.h"
 
 #include <QCalendarWidget>
@@ -10,7 +11,7 @@
 
 void QYInfoDate::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Date"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("Date")));
     m_field = new QYDateTextField(view);
     m_field->setResponderDelegate(this);
     m_field->setProperty("tag", 3);

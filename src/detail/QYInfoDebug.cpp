@@ -1,6 +1,7 @@
 #include "detail/QYInfoDebug.h"
 
 #include "detail/DebugForm.h"
+#include "foundation/Localization.h"
 #include "model/DocumentSchema.h"
 
 #include <QFontDatabase>
@@ -9,7 +10,7 @@
 
 void QYInfoDebug::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Debug"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("Debug")));
     m_text = new QPlainTextEdit(view);
     m_text->setReadOnly(true);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

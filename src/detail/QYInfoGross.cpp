@@ -2,7 +2,7 @@
 
 #include "detail/AmountRules.h"
 #include "detail/PaneBinding.h"
-#include "kit/Localize.h"
+#include "foundation/Localization.h"
 #include "kit/QYPopUpButton.h"
 #include "kit/QYTextField.h"
 #include "library/QYTabrinoLibrary.h"
@@ -30,8 +30,8 @@ void QYInfoGross::buildView(QWidget* view)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(2);
-    grid->addWidget(titleLabel(QStringLiteral("Gross"), view), 0, 0);
-    grid->addWidget(titleLabel(QStringLiteral("Net"), view), 0, 1);
+    grid->addWidget(titleLabel(lc(QStringLiteral("Gross")), view), 0, 0);
+    grid->addWidget(titleLabel(lc(QStringLiteral("Net")), view), 0, 1);
     m_gross = new QYTextField(view);
     m_gross->setValueTransformerName(kAmount);
     m_gross->setResponderDelegate(this);
@@ -55,7 +55,7 @@ void QYInfoGross::buildView(QWidget* view)
     m_amountRow = new QWidget(view);
     auto* row = new QHBoxLayout(m_amountRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(titleLabel(QStringLiteral("Amount"), m_amountRow));
+    row->addWidget(titleLabel(lc(QStringLiteral("Amount")), m_amountRow));
     m_amount = new QYTextField(m_amountRow);
     m_amount->setValueTransformerName(kAmount);
     m_amount->setResponderDelegate(this);

@@ -1,5 +1,6 @@
 #include "detail/QYInfoID.h"
 
+#include "foundation/Localization.h"
 #include "model/DocumentSchema.h"
 
 #include <QLabel>
@@ -7,7 +8,7 @@
 
 void QYInfoID::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("ID"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("ID")));
     m_label = new QLabel(view);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_label);

@@ -2,7 +2,7 @@
 
 #include "detail/DocumentKind.h"
 #include "detail/KindColors.h"
-#include "kit/Localize.h"
+#include "foundation/Localization.h"
 #include "model/DocumentSchema.h"
 
 #include <QButtonGroup>
@@ -21,7 +21,9 @@ const char* const kFallbacks[] = {"Debit", "Credit", "Document"};
 
 QString segmentText(int index)
 {
-    return zqLocalized(QString::fromLatin1(kKeys[index]), QString::fromLatin1(kFallbacks[index]));
+    const QString texts[] = {lc(QStringLiteral("inout.debit")), lc(QStringLiteral("inout.credit")),
+                             lc(QStringLiteral("inout.document"))};
+    return texts[index] == QLatin1String(kKeys[index]) ? QString::fromLatin1(kFallbacks[index]) : texts[index];
 }
 
 // The segment's symbol in its colour: a triangle down (debit), up (credit), a page (document).

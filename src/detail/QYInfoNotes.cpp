@@ -1,13 +1,14 @@
 #include "detail/QYInfoNotes.h"
 
 #include "detail/QYInfoNotesTextView.h"
+#include "foundation/Localization.h"
 #include "model/DocumentSchema.h"
 
 #include <QVBoxLayout>
 
 void QYInfoNotes::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Notes"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("Notes")));
     m_text = new QYInfoNotesTextView(view);
     m_text->setTag(kTag);
     m_text->setProperty("tag", kTag);

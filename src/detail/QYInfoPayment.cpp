@@ -3,6 +3,7 @@
 #include "detail/DatePopover.h"
 #include "detail/PaneBinding.h"
 #include "detail/QYDateTextField.h"
+#include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "model/DocumentSchema.h"
 
@@ -12,7 +13,7 @@
 
 void QYInfoPayment::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Payment Date"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("Payment Date")));
     m_field = new QYDateTextField(view);
     m_field->setProperty("tag", 9);
     layout->addWidget(m_field);

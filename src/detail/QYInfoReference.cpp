@@ -1,11 +1,11 @@
 #include "detail/QYInfoReference.h"
 
-#include "kit/Localize.h"
+#include "foundation/Localization.h"
 #include "kit/QYTextField.h"
 #include "library/QYTabrinoLibrary.h"
 
 QYInfoReference::QYInfoReference(QObject* parent)
-    : TextFieldPane(QStringLiteral("reference"), QStringLiteral("Reference"), 1, parent)
+    : TextFieldPane(QStringLiteral("reference"), lc(QStringLiteral("Reference")), 1, parent)
 {
 }
 
@@ -14,7 +14,7 @@ void QYInfoReference::documentChanged()
     // Renewed for every document, so that it follows the counter as documents are confirmed.
     const auto lib = library();
     const QString next = lib ? lib->nextReferenceNumber() : QString();
-    QString format = zqLocalized(QStringLiteral("%@ (will be set on confirm)"));
+    QString format = lc(QStringLiteral("%@ (will be set on confirm)"));
     textField()->setPlaceholderText(format.replace(QStringLiteral("%@"), QStringLiteral("%1")).arg(next));
     TextFieldPane::documentChanged();
 }

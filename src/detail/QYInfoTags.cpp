@@ -2,6 +2,7 @@
 
 #include "detail/QYInfoTagsTokenField.h"
 #include "detail/ZqTagsTransformer.h"
+#include "foundation/Localization.h"
 #include "model/DocumentSchema.h"
 #include "model/TagSchema.h"
 
@@ -17,7 +18,7 @@ QYInfoTags::~QYInfoTags() = default;
 
 void QYInfoTags::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Tags"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("Tags")));
     m_field = new QYInfoTagsTokenField(view);
     m_field->setProperty("tag", 8);
     m_field->completionsForSubstring = [this](const QString& substring) { return completions(substring); };

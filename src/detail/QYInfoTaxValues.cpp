@@ -1,11 +1,11 @@
 #include "detail/QYInfoTaxValues.h"
 
 #include "detail/PaneBinding.h"
+#include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/QYAmountTransformer.h"
 #include "foundation/QYAssert.h"
-#include "kit/Localize.h"
 #include "kit/QYTextField.h"
 #include "kit/WindowEditing.h"
 #include "model/DocumentSchema.h"
@@ -26,7 +26,7 @@ QYInfoTaxValues::~QYInfoTaxValues() = default;
 
 void QYInfoTaxValues::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QStringLiteral("Tax"));
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("Tax")));
     m_rows = new QWidget(view);
     m_rows->setObjectName(QStringLiteral("valueContainer"));
     auto* rows = new QVBoxLayout(m_rows);
@@ -34,7 +34,7 @@ void QYInfoTaxValues::buildView(QWidget* view)
     rows->setSpacing(0);
     layout->addWidget(m_rows);
     auto* sum = new QHBoxLayout;
-    m_sumLabel = new QLabel(zqLocalized(QStringLiteral("Total Tax")), view);
+    m_sumLabel = new QLabel(lc(QStringLiteral("Total Tax")), view);
     m_total = new QYTextField(view);
     m_total->setValueTransformerName(kAmount);
     m_total->setReadOnly(true);

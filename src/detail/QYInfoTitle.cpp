@@ -1,5 +1,8 @@
 #include "detail/QYInfoTitle.h"
 
-QYInfoTitle::QYInfoTitle(QObject* parent) : TextFieldPane(QStringLiteral("title"), QStringLiteral("Title"), 2, parent)
+#include "foundation/Localization.h"
+
+QYInfoTitle::QYInfoTitle(QObject* parent)
+    : TextFieldPane(QStringLiteral("title"), lc(QStringLiteral("Title")), 2, parent)
 {
 }

@@ -3,13 +3,13 @@
 #include "detail/PaneChoice.h"
 #include "detail/PropertyPane.h"
 #include "detail/QYViewControllersListedView.h"
+#include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/ModifierKeys.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/QYAssert.h"
 #include "foundation/UserDefaults.h"
-#include "kit/Localize.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 
@@ -41,8 +41,8 @@ QWidget* QYInfoViewController::loadView()
     layout->addWidget(m_list, 1);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(12, 6, 12, 8);
-    m_reject = new QPushButton(zqLocalized(QStringLiteral("Reject")), view);
-    m_confirm = new QPushButton(zqLocalized(QStringLiteral("Confirm and Next")), view);
+    m_reject = new QPushButton(lc(QStringLiteral("Reject")), view);
+    m_confirm = new QPushButton(lc(QStringLiteral("Confirm and Next")), view);
     m_confirm->setDefault(true);
     footer->addWidget(m_reject);
     footer->addStretch(1);
@@ -135,7 +135,7 @@ void QYInfoViewController::handleFlagsChanged()
         return;
     const DocumentSchema* doc = document();
     const bool paid = doc && doc->zqReadIsReceipt() && zqIsOptionKeyDown();
-    m_confirm->setText(zqLocalized(paid ? QStringLiteral("Confirm and Paid") : QStringLiteral("Confirm and Next")));
+    m_confirm->setText(lc(paid ? QStringLiteral("Confirm and Paid") : QStringLiteral("Confirm and Next")));
 }
 
 void QYInfoViewController::addObservers()

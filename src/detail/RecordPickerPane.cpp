@@ -6,11 +6,11 @@
 
 #include <utility>
 
-RecordPickerPane::RecordPickerPane(QString entityName, QString key, QString titleKey, int tag, QObject* parent)
+RecordPickerPane::RecordPickerPane(QString entityName, QString key, QString title, int tag, QObject* parent)
     : PropertyPane(parent),
       m_entity(std::move(entityName)),
       m_key(std::move(key)),
-      m_titleKey(std::move(titleKey)),
+      m_title(std::move(title)),
       m_tag(tag)
 {
 }
@@ -24,7 +24,7 @@ RecordPickerPane::~RecordPickerPane()
 
 void RecordPickerPane::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, m_titleKey);
+    QVBoxLayout* layout = paneLayout(view, m_title);
     m_combo = new QYComboBox(view);
     m_combo->setProperty("tag", m_tag);
     m_combo->setEntity(m_entity, m_key);

@@ -16,14 +16,14 @@ public:
     virtual void doSetValue(const QString& text) = 0;
 
 protected:
-    RecordPickerPane(QString entityName, QString key, QString titleKey, int tag, QObject* parent = nullptr);
+    RecordPickerPane(QString entityName, QString key, QString title, int tag, QObject* parent = nullptr);
     void buildView(QWidget* view) override;
     void documentChanged() override;
 
 private:
     QString m_entity;
     QString m_key;
-    QString m_titleKey;
+    QString m_title;
     int m_tag;
     QYComboBox* m_combo = nullptr;
 };

@@ -7,14 +7,14 @@
 
 #include <utility>
 
-TextFieldPane::TextFieldPane(QString key, QString titleKey, int tag, QObject* parent)
-    : PropertyPane(parent), m_key(std::move(key)), m_titleKey(std::move(titleKey)), m_tag(tag)
+TextFieldPane::TextFieldPane(QString key, QString title, int tag, QObject* parent)
+    : PropertyPane(parent), m_key(std::move(key)), m_title(std::move(title)), m_tag(tag)
 {
 }
 
 void TextFieldPane::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, m_titleKey);
+    QVBoxLayout* layout = paneLayout(view, m_title);
     m_field = new QYTextField(view);
     m_field->setResponderDelegate(this);
     m_field->setProperty("tag", m_tag);

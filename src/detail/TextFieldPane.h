@@ -14,13 +14,13 @@ public:
 
 protected:
     // `tag` keeps the focus on the field when the user moves to another document.
-    TextFieldPane(QString key, QString titleKey, int tag, QObject* parent = nullptr);
+    TextFieldPane(QString key, QString title, int tag, QObject* parent = nullptr);
     void buildView(QWidget* view) override;
     void documentChanged() override;
 
 private:
     QString m_key;
-    QString m_titleKey;
+    QString m_title;
     int m_tag;
     QYTextField* m_field = nullptr;
     PaneBinding* m_binding = nullptr;

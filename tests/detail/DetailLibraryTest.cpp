@@ -47,8 +47,12 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
                             [&] { return SettingsSchema::zqSingleton(library->moc().get())->zqTaxRatesList(); });
     view.resize(640, 900);
     view.show();
+    // The library's search text is marked on the pages of the document shown.
+    library->setSearchString(QStringLiteral("handelsrechnung"));
     view.setRecord(record);
     ASSERT_TRUE(view.pdfModel());
+    EXPECT_FALSE(view.pdfView().searchHits().isEmpty());
+    library->setSearchString(QString());
     const int pages = view.pdfModel()->pdfDoc->pageCount();
     ASSERT_GE(pages, 2);
 

@@ -189,7 +189,7 @@ TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
     ASSERT_TRUE(pages);
     EXPECT_EQ(titles(*pages),
               QStringList({u"Rotate page to the left"_qs, u"Rotate page to the right"_qs, u"Remove page"_qs, u"-"_qs,
-                           u"Append PDF document..."_qs, u"Remove PDF document"_qs}));
+                           u"Append PDF document…"_qs, u"Remove PDF document"_qs}));
     pages->actions().at(2)->trigger();
     EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 2);
     // The undo keys in the PDF view undo the page edit, before any window shortcut.
@@ -449,3 +449,76 @@ TEST_F(DetailView, ScreenshotsOfTheMenuAndThePaymentPane)
 }
 
 } // namespace
+
+TEST_F(DetailView, TheLayoutComesFromTheSettingsAndChangesAreKept)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const auto made = [] {
+        return std::make_unique<DocumentDetailView>(ScriptFoundSource::make(QStringLiteral(PAPYRANT_SCRIPTS_DIR)),
+                                                    [] { return QList<Decimal>(); });
+    };
+    defaults.setValue(PdfView::kDisplayModeKey, PdfView::TwoUp);
+    defaults.setValue(PdfView::kAutoScalesKey, false);
+    std::unique_ptr<DocumentDetailView> other = made();
+    EXPECT_EQ(other->pdfView().displayMode(), PdfView::TwoUp);
+    EXPECT_FALSE(other->pdfView().autoScales());
+
+    // A stored value the view cannot show gives the continuous page, and reading writes nothing back.
+    defaults.setValue(PdfView::kDisplayModeKey, 7);
+    other = made();
+    EXPECT_EQ(other->pdfView().displayMode(), PdfView::SinglePageContinuous);
+    EXPECT_EQ(defaults.integerForKey(PdfView::kDisplayModeKey), 7);
+
+    other->pdfView().setDisplayMode(PdfView::SinglePage);
+    other->pdfView().setAutoScales(true);
+    EXPECT_EQ(defaults.integerForKey(PdfView::kDisplayModeKey), PdfView::SinglePage);
+    EXPECT_TRUE(defaults.boolForKey(PdfView::kAutoScalesKey));
+    defaults.removeObject(PdfView::kDisplayModeKey);
+    defaults.removeObject(PdfView::kAutoScalesKey);
+}
+
+TEST_F(DetailView, OnlyTheContinuousModesShowEveryPage)
+{
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    PdfView& pdf = view->pdfView();
+    EXPECT_TRUE(pdf.isPageVisible(2));
+
+    pdf.setDisplayMode(PdfView::SinglePage);
+    EXPECT_TRUE(pdf.isPageVisible(0));
+    EXPECT_FALSE(pdf.isPageVisible(1));
+    EXPECT_TRUE(pdf.pageRect(1).isNull());
+    QKeyEvent next(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pdf, &next);
+    EXPECT_EQ(pdf.currentPage(), 1);
+    EXPECT_TRUE(pdf.isPageVisible(1));
+    EXPECT_FALSE(pdf.isPageVisible(0));
+
+    // Two pages side by side: the same top, the second right of the first.
+    pdf.setDisplayMode(PdfView::TwoUpContinuous);
+    EXPECT_DOUBLE_EQ(pdf.pageRect(0).top(), pdf.pageRect(1).top());
+    EXPECT_GT(pdf.pageRect(1).left(), pdf.pageRect(0).right());
+    EXPECT_GT(pdf.pageRect(2).top(), pdf.pageRect(0).bottom());
+    EXPECT_LE(pdf.pageRect(1).right(), pdf.width());
+    pdf.setDisplayMode(PdfView::SinglePageContinuous);
+    UserDefaults::standard().removeObject(PdfView::kDisplayModeKey);
+}
+
+TEST_F(DetailView, TheSearchTextIsMarkedOnThePages)
+{
+    QString searched = QStringLiteral("Handelsrechnung");
+    view->pdfView().setSearchTextSource([&] { return searched; });
+    view->setRecord(record, kInvoice);
+    ASSERT_TRUE(firstPageReady());
+    ASSERT_FALSE(view->pdfView().searchHits().isEmpty());
+    for (const PdfView::SearchHit& hit : view->pdfView().searchHits())
+        EXPECT_FALSE(hit.box.isEmpty());
+
+    // Ignoring case; a text found nowhere and an empty text mark nothing.
+    view->pdfView().highlightSearch(QStringLiteral("HANDELSRECHNUNG"));
+    EXPECT_FALSE(view->pdfView().searchHits().isEmpty());
+    view->pdfView().highlightSearch(QStringLiteral("qqxxzzyy"));
+    EXPECT_TRUE(view->pdfView().searchHits().isEmpty());
+    view->pdfView().highlightSearch(QString());
+    EXPECT_TRUE(view->pdfView().searchHits().isEmpty());
+}

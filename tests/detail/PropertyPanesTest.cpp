@@ -25,15 +25,19 @@
 #include "model/ContactSchema.h"
 #include "model/TagSchema.h"
 
+#include "foundation/Localization.h"
 #include "foundation/ModifierKeys.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/ValueTransformerRegistry.h"
 
 #include <QCalendarWidget>
+#include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -497,3 +501,52 @@ TEST_F(PropertyPanes, ConfirmButtonAndReferencePlaceholder)
 }
 
 } // namespace
+
+namespace {
+
+QHash<QString, QString> germanTable()
+{
+    QHash<QString, QString> table;
+    QFile file(QStringLiteral(PAPYRANT_TEST_DATA "/../../resources/translations/papyrant_de.ts"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation"))
+            table.insert(source, xml.readElementText());
+    }
+    return table;
+}
+
+} // namespace
+
+TEST_F(PropertyPanes, AGermanSessionShowsTheDetailInGerman)
+{
+    const QHash<QString, QString> german = germanTable();
+    Localization::installTable(german);
+    info = std::make_unique<QYInfoViewController>();
+    info->view()->show();
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Invoice", "10");
+    info->setDocument(doc);
+
+    QStringList shown;
+    for (const QLabel* label : info->view()->findChildren<QLabel*>())
+        shown << label->text();
+    for (const char* title : {"Reference", "Title", "Date", "Gross", "Net", "Tax", "Contact", "Category", "Tags",
+                              "Notes", "Payment Date"}) {
+        ASSERT_TRUE(german.contains(QString::fromLatin1(title))) << title;
+        EXPECT_TRUE(shown.contains(german.value(QString::fromLatin1(title)))) << title;
+    }
+    EXPECT_EQ(info->rejectButton()->text(), german.value(u"Reject"_qs));
+    EXPECT_EQ(info->confirmButton()->text(), german.value(u"Confirm and Next"_qs));
+    QYInfoInOutDoc* kind = pane<QYInfoInOutDoc>(*info, "QYInfoInOutDoc");
+    EXPECT_EQ(kind->segment(0)->text(), german.value(u"inout.debit"_qs));
+    EXPECT_EQ(kind->segmentTitle(), german.value(u"inout.debit"_qs));
+    info->setDocument(nullptr);
+    Localization::installTable({});
+}
