@@ -65,6 +65,8 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
       m_rightPane(new QStackedWidget),
       m_content(new QStackedWidget),
       m_placeholder(new PlaceholderPane),
+      m_listArea(new QStackedWidget),
+      m_emptyLibrary(new PlaceholderPane),
       m_detail(new QLabel),
       m_dashboard(new QLabel)
 {
@@ -241,15 +243,21 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     connect(m_controller, &MainViewController::treeApplied, this,
             [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
 
+    m_documentsArea = new QSplitter;
+    m_documentsArea->addWidget(middle);
+    m_documentsArea->addWidget(m_rightPane);
+    m_documentsArea->setStretchFactor(0, 1);
+    m_documentsArea->setStretchFactor(1, 2);
+    // The right pane holds the page beside the document's values: it gets the larger share.
+    m_documentsArea->setSizes({460, 720});
+    m_listArea->addWidget(m_documentsArea);
+    m_listArea->addWidget(m_emptyLibrary);
     auto* splitter = new QSplitter;
     splitter->addWidget(sourceColumn);
-    splitter->addWidget(middle);
-    splitter->addWidget(m_rightPane);
+    splitter->addWidget(m_listArea);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setStretchFactor(2, 2);
-    // The right pane holds the page beside the document's values: it gets the larger share.
-    splitter->setSizes({220, 460, 720});
+    splitter->setSizes({220, 1180});
 
     // The loading note covers the window until the library's first read is done.
     auto* loading = new QWidget;
@@ -286,6 +294,17 @@ LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, Q
     if (!library)
         return;
     m_search->setText(library->searchString());
+    m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_didChangeDocumentCount, nullptr, [self = QPointer<LibraryWindow>(this)](const Notification&) {
+            if (self)
+                QMetaObject::invokeMethod(
+                    self,
+                    [self] {
+                        if (self)
+                            self->updateListArea();
+                    },
+                    Qt::QueuedConnection);
+        });
     // The library's search string is the field's value, whoever changes it.
     QPointer<LibraryWindow> self(this);
     m_observers << NotificationCenter::defaultCenter().addObserver(
@@ -486,6 +505,7 @@ void LibraryWindow::showNode(const QString& uid)
         return;
     m_shownUid = uid;
     rebuildFilters(node->kind());
+    updateListArea();
     DocumentListQuery query;
     query.node = node->predicate();
     query.sorting = node->sorting();
@@ -557,6 +577,22 @@ void LibraryWindow::chooseFilter(FilterMenus::Button button, int itemIndex)
 void LibraryWindow::setSearchString(const QString& text)
 {
     m_search->setText(text);
+}
+
+bool LibraryWindow::showsEmptyLibrary() const
+{
+    return m_listArea->currentWidget() == m_emptyLibrary;
+}
+
+void LibraryWindow::updateListArea()
+{
+    // A library without any document shows how to import in place of the list and its pane; the
+    // trash and the recent imports keep their (empty) list.
+    const auto library = m_library.lock();
+    const bool special =
+        m_shownNode && (m_shownNode->kind() == QYTreeObject::Kind::Trash || m_shownUid == u"filter/recent");
+    const bool empty = library && library->isOpen() && library->count() == 0 && !special;
+    m_listArea->setCurrentWidget(empty ? static_cast<QWidget*>(m_emptyLibrary) : m_documentsArea);
 }
 
 void LibraryWindow::updateRightPane()

@@ -21,6 +21,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -76,6 +77,8 @@ public:
     SourceTreeModel* tree() const { return m_treeModel; }
     MainViewController* controller() const { return m_controller; }
     QStackedWidget* rightPane() const { return m_rightPane; }
+    // True while a library without documents shows how to import in place of the list.
+    bool showsEmptyLibrary() const;
     QPushButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }
     QLineEdit* searchField() const { return m_search; }
     // Puts the focus into the search field (for the program's menu).
@@ -105,6 +108,7 @@ private:
     void showNode(const QString& uid);
     void rebuildFilters(QYTreeObject::Kind kind);
     void updateRightPane();
+    void updateListArea();
     QStringList selectedUids() const;
 
     void searchEdited(const QString& text);
@@ -137,6 +141,9 @@ private:
     QStackedWidget* m_rightPane;
     QStackedWidget* m_content;
     PlaceholderPane* m_placeholder;
+    QStackedWidget* m_listArea;
+    PlaceholderPane* m_emptyLibrary;
+    QSplitter* m_documentsArea = nullptr;
     QWidget* m_detail;
     DetailShower m_showDetail;
     QLabel* m_dashboard;

@@ -190,6 +190,26 @@ TEST_F(LibraryWindowTest, SelectSearchFilterSortTrashAndRestore)
         20000));
 }
 
+TEST_F(LibraryWindowTest, ALibraryWithoutDocumentsShowsHowToImportInPlaceOfTheList)
+{
+    LibraryWindow window(library, kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    EXPECT_TRUE(window.showsEmptyLibrary());
+
+    // The trash keeps its own, empty list.
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("journal/trash"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !window.showsEmptyLibrary(); }, 20000));
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return window.showsEmptyLibrary(); }, 20000));
+
+    // The first document brings the list back.
+    generate(1);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !window.showsEmptyLibrary(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 1; }, 20000));
+}
+
 TEST_F(LibraryWindowTest, SelectionAndExpansionAreKeptAcrossStarts)
 {
     generate(5);
