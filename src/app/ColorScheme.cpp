@@ -1,5 +1,7 @@
 #include "app/ColorScheme.h"
 
+#include "kit/DarkPalette.h"
+
 #include "foundation/MuraLogger.h"
 
 #include <QApplication>
@@ -40,26 +42,7 @@ bool ColorScheme::apply(QApplication& app)
     if (desktopPreference() != 1 || paletteIsDark())
         return false;
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette dark;
-    const QColor window(0x2b, 0x2d, 0x30), base(0x1e, 0x1f, 0x22), text(0xe6, 0xe6, 0xe6), accent(0x3d, 0x8b, 0x7a);
-    dark.setColor(QPalette::Window, window);
-    dark.setColor(QPalette::WindowText, text);
-    dark.setColor(QPalette::Base, base);
-    dark.setColor(QPalette::AlternateBase, window);
-    dark.setColor(QPalette::ToolTipBase, base);
-    dark.setColor(QPalette::ToolTipText, text);
-    dark.setColor(QPalette::PlaceholderText, QColor(0x8c, 0x8f, 0x94));
-    dark.setColor(QPalette::Text, text);
-    dark.setColor(QPalette::Button, window);
-    dark.setColor(QPalette::ButtonText, text);
-    dark.setColor(QPalette::BrightText, Qt::white);
-    dark.setColor(QPalette::Highlight, accent);
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Link, accent.lighter(140));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x73, 0x78));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x73, 0x78));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x73, 0x78));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkPalette());
     MuraLogger::info(QStringLiteral("#app dark colours, as the desktop prefers"));
     return true;
 }

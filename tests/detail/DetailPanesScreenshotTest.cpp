@@ -8,6 +8,8 @@
 #include "model/ContactSchema.h"
 #include "model/TagSchema.h"
 
+#include "kit/DarkPalette.h"
+
 #include <QDir>
 #include <QPalette>
 
@@ -17,21 +19,6 @@ using namespace panestest;
 
 const QString kInvoice = QStringLiteral(PAPYRANT_TEST_DATA "/invoices/pdf-text/corpus/ZUGFeRDv2/correct/symtrax/"
                                                            "Beispiele/EN16931/zugferd_2p1_EN16931_1_Teilrechnung.pdf");
-
-QPalette darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
-    p.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
-    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
-    p.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x38));
-    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
-    p.setColor(QPalette::Highlight, QColor(0x3d, 0x6f, 0xd0));
-    return p;
-}
 
 QString screenshotPath(const QString& name)
 {

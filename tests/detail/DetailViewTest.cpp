@@ -12,6 +12,8 @@
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 #include "support/MainLoop.h"
 
+#include "kit/DarkPalette.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -361,26 +363,6 @@ struct SilentDialogs : PaymentDialogs
     void alert(QWidget*, const QString&, const QString&, const QString&) override {}
     bool openUrl(const QUrl&) override { return false; }
 };
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(55, 55, 58));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    dark.setColor(QPalette::Disabled, QPalette::Light, QColor(45, 45, 48)); // no etched shadow under disabled text
-    return dark;
-}
 
 // Pictures for people to look at: the detail with its context menu over a found amount, beside
 // the payment pane showing its payment code, in a light and a dark palette.
