@@ -2,7 +2,7 @@
 
 #include "foundation/MuraLogger.h"
 
-#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -87,9 +86,8 @@ std::optional<QByteArray> PdfAConformance::apply(const QByteArray& data, const Q
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        auto* buffer = new Buffer(static_cast<size_t>(data.size()));
-        std::memcpy(buffer->getBuffer(), data.constData(), static_cast<size_t>(data.size()));
-        pdf.processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
+        // The bytes outlive the parser here: it reads them in place.
+        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()));
 
         QPDFObjectHandle trailer = pdf.getTrailer();
         QPDFObjectHandle info = trailer.getKey("/Info");

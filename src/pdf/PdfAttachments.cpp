@@ -1,10 +1,8 @@
 #include "pdf/PdfAttachments.h"
 
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
-#include <cstring>
 #include <exception>
 
 bool pdfHasEmbeddedFiles(const QByteArray& data)
@@ -14,9 +12,8 @@ bool pdfHasEmbeddedFiles(const QByteArray& data)
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        auto* buffer = new Buffer(static_cast<size_t>(data.size()));
-        std::memcpy(buffer->getBuffer(), data.constData(), static_cast<size_t>(data.size()));
-        pdf.processInputSource(std::make_shared<BufferInputSource>("document", buffer, true));
+        // The bytes outlive the parser here: it reads them in place.
+        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()));
         // A name tree or list left behind empty, as tools that strip attachments leave them, holds none.
         if (!QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles().empty())
             return true;
