@@ -41,7 +41,8 @@ QPDFObjectHandle infoDictionary(QPDF& pdf, const QVariantMap& attributes)
 {
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        const std::string key = "/" + it.key().toStdString();
+        std::string key(1, '/');
+        key += it.key().toStdString();
         if (it.value().typeId() == QMetaType::QString) {
             info.replaceKey(key, QPDFObjectHandle::newUnicodeString(it.value().toString().toStdString()));
         } else if (it.value().typeId() == QMetaType::QByteArray) {
