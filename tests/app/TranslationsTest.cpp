@@ -1,7 +1,11 @@
 // Every text the shell and the library window look up has an English and a German entry.
 
+#include "app/Translations.h"
+
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -70,6 +74,17 @@ TEST(TranslationsTest, EveryKeyHasAnEnglishAndAGermanText)
                 << "an ellipsis is one character: " << key.toStdString();
         }
     }
+}
+
+TEST(TranslationsTest, AGermanSessionGetsQtsOwnTextsInGermanToo)
+{
+    // The standard buttons of Qt's dialogs come from Qt's translations, which scripts/setup installs.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Translations::install(*QCoreApplication::instance());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    EXPECT_NE(QCoreApplication::translate("Localizable", "Confirm and Next"), QStringLiteral("Confirm and Next"));
+    QLocale::setDefault(before);
 }
 
 } // namespace
