@@ -83,6 +83,9 @@ void QYInfoInOutDoc::buildView(QWidget* view)
         m_group->addButton(button, i);
         row->addWidget(button);
     }
+    // The segments take their width from the pane (layoutSegments); their fixed widths must not
+    // become the pane's minimum width in turn, or the pane could never be narrowed again.
+    m_segmented->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(m_segmented, 0, Qt::AlignHCenter);
     connect(m_group, &QButtonGroup::idClicked, this, &QYInfoInOutDoc::setSegmentValue);
     view->installEventFilter(this);

@@ -42,6 +42,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -155,12 +156,24 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_table->setShowGrid(false);
     m_table->setAlternatingRowColors(true);
     m_table->sortByColumn(-1, Qt::AscendingOrder);
+    // The selection goes with the rows when the list is fetched again; a fetch of the same node
+    // (after a save, a search or a change from another computer) gives it back by uid.
+    connect(m_documents, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_keptNode = m_rowsNode;
+        m_keptSelection = selectedUids();
+    });
     connect(m_documents, &DocumentListModel::rowsReady, this, [this] {
-        if (!m_pendingDocument.isEmpty())
+        const bool sameNode = m_keptNode == m_shownUid;
+        m_rowsNode = m_shownUid;
+        if (!m_pendingDocument.isEmpty()) {
             selectPendingDocument();
-        else if (shouldSelectFirst(m_shownUid == u"filter/inbox" || m_shownUid == u"filter/recent",
-                                   m_table->selectionModel()->selectedRows().size(), m_documents->rowCount()))
-            m_table->selectRow(0);
+        } else {
+            const bool kept = sameNode && reselect(m_keptSelection);
+            if (!kept
+                && shouldSelectFirst(m_shownUid == u"filter/inbox" || m_shownUid == u"filter/recent",
+                                     m_table->selectionModel()->selectedRows().size(), m_documents->rowCount()))
+                m_table->selectRow(0);
+        }
         updateRightPane();
         MuraLogger::info(
             QStringLiteral("#win list %1%2 shows %3 documents")
@@ -176,16 +189,18 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         menu->deleteLater();
     });
 
-    auto* filterBar = new QWidget;
-    auto* filterRow = new QHBoxLayout(filterBar);
-    filterRow->setContentsMargins(6, 4, 6, 4);
-    filterRow->setSpacing(6);
+    // A tool bar, so that on a narrow window the buttons that do not fit move into its overflow
+    // menu instead of holding the window wider than the screen.
+    auto* filterBar = new QToolBar;
+    filterBar->setMovable(false);
+    filterBar->setFloatable(false);
+    filterBar->setContentsMargins(6, 0, 6, 0);
     for (const FilterMenus::Button button :
          {FilterMenus::Period, FilterMenus::Category, FilterMenus::Contact, FilterMenus::Tag, FilterMenus::Features}) {
         auto* b = new QPushButton;
         b->setFlat(true);
         b->setCheckable(true);
-        filterRow->addWidget(b);
+        m_filterActions.insert(button, filterBar->addWidget(b));
         m_filterButtons.insert(button, b);
         connect(b, &QPushButton::clicked, this, [this, b] {
             b->setChecked(!b->isChecked()); // the state follows the chosen item, not the click
@@ -193,7 +208,6 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
                 menu->popup(b->mapToGlobal(QPoint(0, b->height() + 6)));
         });
     }
-    filterRow->addStretch();
 
     auto* middle = new QWidget;
     auto* middleColumn = new QVBoxLayout(middle);
@@ -541,7 +555,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it) {
         const FilterMenus::Button button = it.key();
         QPushButton* b = it.value();
-        b->setVisible(m_activeButtons.contains(button));
+        m_filterActions.value(button)->setVisible(m_activeButtons.contains(button));
         delete m_filterMenus.value(b);
         auto* menu = new QMenu(b);
         m_filterMenus.insert(b, menu);
@@ -619,6 +633,34 @@ void LibraryWindow::updateRightPane()
     // The detail lets its document go when it leaves the pane.
     if (m_showDetail)
         m_showDetail(QString());
+}
+
+bool LibraryWindow::reselect(const QStringList& uids)
+{
+    if (uids.isEmpty())
+        return false;
+    const QSet<QString> wanted(uids.cbegin(), uids.cend());
+    const int columns = m_documents->columnCount();
+    QItemSelection selection;
+    int first = -1;
+    int runStart = -1; // consecutive rows make one range
+    const int count = m_documents->rowCount();
+    for (int row = 0; row <= count; ++row) {
+        const bool chosen = row < count && wanted.contains(m_documents->uidAt(row));
+        if (chosen && runStart < 0)
+            runStart = row;
+        if (!chosen && runStart >= 0) {
+            selection.select(m_documents->index(runStart, 0), m_documents->index(row - 1, columns - 1));
+            runStart = -1;
+        }
+        if (chosen && first < 0)
+            first = row;
+    }
+    if (first < 0)
+        return false;
+    m_table->selectionModel()->setCurrentIndex(m_documents->index(first, 0), QItemSelectionModel::NoUpdate);
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 QStringList LibraryWindow::selectedUids() const

@@ -15,7 +15,7 @@ class MainViewController;
 class ManagedObjectContext;
 class PlaceholderPane;
 class QYTreeController;
-class QAction;
+#include <QAction>
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -80,6 +80,10 @@ public:
     // True while a library without documents shows how to import in place of the list.
     bool showsEmptyLibrary() const;
     QPushButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }
+    // The uids of the selected documents, in the list's order.
+    QStringList selectedUids() const;
+    // Whether the button is offered: on a narrow window it may sit in the filter bar's overflow menu.
+    bool isFilterOffered(FilterMenus::Button button) const { return m_filterActions.value(button)->isVisible(); }
     QLineEdit* searchField() const { return m_search; }
     // Puts the focus into the search field (for the program's menu).
     QAction* findAction() const { return m_findAction; }
@@ -109,7 +113,7 @@ private:
     void rebuildFilters(QYTreeObject::Kind kind);
     void updateRightPane();
     void updateListArea();
-    QStringList selectedUids() const;
+    bool reselect(const QStringList& uids);
 
     void searchEdited(const QString& text);
     bool confirm(const QString& message, const QString& informative) const;
@@ -148,6 +152,7 @@ private:
     DetailShower m_showDetail;
     QLabel* m_dashboard;
     QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
+    QHash<FilterMenus::Button, QAction*> m_filterActions;
     QHash<QPushButton*, QMenu*> m_filterMenus;
     QHash<FilterMenus::Button, QList<FilterItem>> m_filterItems;
     QHash<FilterMenus::Button, PredicatePtr> m_chosen;
@@ -156,6 +161,9 @@ private:
     QYTreeObjectPtr m_shownNode; // kept alive across rebuilds of the tree
     QList<int> m_observers;
     QString m_pendingDocument;
+    QString m_rowsNode; // the node whose rows the list shows
+    QString m_keptNode;
+    QStringList m_keptSelection;
     bool m_pendingRetried = false;
     bool m_loaded = false;
 };

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -97,6 +98,28 @@ TEST_F(LaunchTest, WithoutALibraryTheFirstLaunchWindowAndUntitledRequestsOnlyAft
     EXPECT_TRUE(app.delegate.applicationShouldOpenUntitledFile());
     EXPECT_FALSE(app.delegate.documentController().currentDocument());
     EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("FirstLaunchCheck")));
+}
+
+TEST_F(LaunchTest, TheLibraryWindowFitsASmallScreen)
+{
+    // A laptop screen at twice the scale leaves about 960 x 600 points: the window with the detail
+    // beside the list must fit it, not reach past its edge.
+    const QString package = makeLibrary(QStringLiteral("Small.papyrant"));
+    Launched app;
+    app.delegate.openDocumentAtUrl(package);
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+    document->setValue(QStringLiteral("title"), QStringLiteral("Receipt"));
+    ASSERT_TRUE(library->moc()->save().ok());
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    MainWindow* window = libraryWindow();
+    const QSize screen = window->screen()->availableGeometry().size();
+    QCoreApplication::processEvents();
+    EXPECT_LE(window->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+    app.delegate.applicationShouldTerminate();
 }
 
 TEST_F(LaunchTest, TheLastLibraryOpensAgainAndItsEditsAreSavedOnQuitting)

@@ -524,6 +524,26 @@ QHash<QString, QString> germanTable()
 
 } // namespace
 
+TEST_F(PropertyPanes, TheKindSwitchFollowsThePaneWidthWithoutHoldingItWide)
+{
+    // The segments are sized from the pane's width; they must not become the pane's minimum, or a
+    // pane that was once wide (or measured before it was shown) could never be narrowed again.
+    showAllPanes(true);
+    info->setDocument(receipt("Invoice", "10"));
+    info->view()->show();
+    info->view()->resize(1200, 800);
+    QCoreApplication::processEvents();
+    QYInfoInOutDoc* kind = pane<QYInfoInOutDoc>(*info, "QYInfoInOutDoc");
+    EXPECT_GT(kind->segment(0)->width(), 300);
+
+    info->view()->resize(380, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(info->view()->width(), 380);
+    EXPECT_LE(info->view()->minimumSizeHint().width(), 380);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE(kind->segment(i)->width(), 380 / 3) << i;
+}
+
 TEST_F(PropertyPanes, AGermanSessionShowsTheDetailInGerman)
 {
     const QHash<QString, QString> german = germanTable();

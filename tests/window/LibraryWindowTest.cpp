@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTableView>
@@ -391,6 +392,38 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
         },
         20000));
     EXPECT_TRUE(document(*library, next)->value(QStringLiteral("confirmed")).toBool());
+}
+
+TEST_F(LibraryWindowTest, TheSelectionStaysWhenTheShownNodeIsFetchedAgain)
+{
+    // A save here or a change from another computer fetches the shown node again: the documents
+    // the user had selected stay selected (and shown in the detail), but another node starts afresh.
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(window.selectNode(QStringLiteral("all")));
+    ASSERT_TRUE(settled(window));
+    const QString second = window.documents()->uidAt(2);
+    const QString fifth = window.documents()->uidAt(5);
+    window.documentList()->selectRow(2);
+    window.documentList()->selectionModel()->select(window.documents()->index(5, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(window.selectedUids(), (QStringList{second, fifth}));
+
+    QSignalSpy fetched(window.documents(), &DocumentListModel::rowsReady);
+    window.documents()->refresh();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return fetched.count() > 0; }, 20000));
+    QStringList kept = window.selectedUids();
+    kept.sort();
+    QStringList expected{second, fifth};
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/starred")));
+    ASSERT_TRUE(settled(window));
+    EXPECT_TRUE(window.selectedUids().isEmpty());
 }
 
 TEST_F(LibraryWindowTest, TheImportProgressTakesThePlaceOfTheArchiveSwitch)

@@ -140,7 +140,7 @@ TEST_F(TagNodesTest, WindowShowsTagNodesAndFiltersByTag)
     ASSERT_TRUE(window.selectNode(travel->uid()));
     ASSERT_TRUE(settled());
     EXPECT_EQ(titlesOf(*window.documents()), (QStringList{QStringLiteral("Dinner"), QStringLiteral("Flight")}));
-    EXPECT_FALSE(window.filterButton(FilterMenus::Tag)->isVisibleTo(&window)); // the node is the tag filter
+    EXPECT_FALSE(window.isFilterOffered(FilterMenus::Tag)); // the node is the tag filter
 
     ASSERT_TRUE(window.selectNode(QStringLiteral("tags/unassigned")));
     ASSERT_TRUE(settled());
@@ -149,7 +149,7 @@ TEST_F(TagNodesTest, WindowShowsTagNodesAndFiltersByTag)
     // In the node of all documents the tag menu narrows the list: All, a separator, then the tags.
     ASSERT_TRUE(window.selectNode(QStringLiteral("all")));
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(window.filterButton(FilterMenus::Tag)->isVisibleTo(&window));
+    EXPECT_TRUE(window.isFilterOffered(FilterMenus::Tag));
     EXPECT_EQ(window.documents()->rowCount(), 4);
     window.chooseFilter(FilterMenus::Tag, 2); // "food"
     ASSERT_TRUE(settled());
