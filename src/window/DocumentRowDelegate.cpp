@@ -199,7 +199,8 @@ void DocumentRowDelegate::paintCell(QPainter* painter, const QStyleOptionViewIte
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     const QColor secondary = selected ? text : option.palette.color(QPalette::PlaceholderText);
     const QRect r = option.rect;
-    const int width = providerWidth(r.right() + 1 - left, defaultCurrency);
+    const int width =
+        textWidth(r.right() + 1 - left, defaultCurrency, QFontMetrics(option.font).horizontalAdvance(amount));
     const int half = r.height() / 2;
 
     painter->save();

@@ -4,6 +4,7 @@
 
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 
 struct DocumentRow;
@@ -47,6 +48,12 @@ public:
     // The width of the contact text in a cell: room for one amount beside it, or for two (the own
     // and the converted one) when the document is in another currency.
     static int providerWidth(int cellWidth, bool defaultCurrency) { return cellWidth - (defaultCurrency ? 40 : 140); }
+    // The width left for the two lines of text: the contact's width, but never reaching into the
+    // amount drawn at the right of the cell (a gap of 8 between them).
+    static int textWidth(int cellWidth, bool defaultCurrency, int amountWidth)
+    {
+        return std::max(0, std::min(providerWidth(cellWidth, defaultCurrency), cellWidth - amountWidth - 8 - 6));
+    }
     // The top of an icon at a slot (StatusIcons::upper, single, lower) in a row of that height: the
     // slots are measured from the row's bottom, centred on the single slot.
     static int iconTop(int slot, int height);

@@ -46,6 +46,11 @@ TEST(DocumentViewModeTitles, NameTheCurrency)
     EXPECT_EQ(DocumentViewMode::netTitle(QStringLiteral("CHF")), QStringLiteral("Net in CHF"));
     EXPECT_EQ(DocumentRowDelegate::providerWidth(300, true), 260);
     EXPECT_EQ(DocumentRowDelegate::providerWidth(300, false), 160);
+    // The text never runs into the amount at the right, however wide the amount is.
+    EXPECT_EQ(DocumentRowDelegate::textWidth(300, true, 20), 260);
+    EXPECT_EQ(DocumentRowDelegate::textWidth(300, true, 90), 196);
+    EXPECT_EQ(DocumentRowDelegate::textWidth(300, false, 90), 160);
+    EXPECT_EQ(DocumentRowDelegate::textWidth(100, true, 150), 0);
 }
 
 // The list with cells shows one column without header; the table all columns under a header whose
