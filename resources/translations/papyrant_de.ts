@@ -944,6 +944,10 @@
         <translation>Newsletter</translation>
     </message>
     <message>
+        <source>menu.newSampleLibrary</source>
+        <translation>Neue Beispielbibliothek…</translation>
+    </message>
+    <message>
         <source>menu.openLibrary</source>
         <translation>Bibliothek öffnen…</translation>
     </message>

@@ -944,6 +944,10 @@
         <translation>Newsletter</translation>
     </message>
     <message>
+        <source>menu.newSampleLibrary</source>
+        <translation>New Sample Library…</translation>
+    </message>
+    <message>
         <source>menu.openLibrary</source>
         <translation>Open Library…</translation>
     </message>

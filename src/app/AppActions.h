@@ -10,6 +10,8 @@ public:
     virtual ~AppActions() = default;
     virtual void doCreateNewDocument() = 0;
     virtual void doOpenDocument() = 0;
+    // A new library filled with generated documents, at a place and in a currency the user picks.
+    virtual void doGenerateFakeData() = 0;
     virtual void doQuit() = 0;
     virtual void doShowWebPage(WebLinks::Page page) = 0;
     virtual void doShowSupportForm() = 0;

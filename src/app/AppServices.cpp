@@ -14,10 +14,13 @@
 #include "import/ImportNotifier.h"
 #include "import/ImportServiceRegistration.h"
 #include "import/QYImport.h"
+#include "import/script/JavascriptEInvoiceAPI.h"
+#include "import/script/JavascriptFakeAPI.h"
 
 #include "library/LibraryModules.h"
 #include "library/QYLibraryController.h"
 #include "library/QYTabrinoLibrary.h"
+#include "library/SampleLibrary.h"
 #include "library/ServiceRegistration.h"
 
 #include "model/ImportServices.h"
@@ -47,6 +50,18 @@ public:
         return std::make_shared<MainWindowController>(m_actions, m_scriptsFolder);
     }
     void openFile(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    void createFakePDFFiles(QYTabrinoLibrary& library) override
+    {
+        ::createFakePDFFiles(library, [scripts = m_scriptsFolder](const QVariantMap& invoice) {
+            return JavascriptEInvoiceAPI(scripts).pdfFromJson(invoice);
+        });
+    }
+    SampleLibrary::SampleContentSource sampleContentSource() override
+    {
+        return [scripts = m_scriptsFolder](int count, const QString& currency, const QList<double>& taxRates) {
+            return JavascriptFakeAPI(scripts).createFakeContent(count, currency, taxRates);
+        };
+    }
 
 private:
     AppActions& m_actions;

@@ -16,8 +16,12 @@
 #include "app/QYGlobal.h"
 #include "app/Updater.h"
 
+#include "library/LibraryModules.h"
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
+#include "library/SampleLibrary.h"
+
+#include "model/SyncServices.h"
 
 #include "foundation/AppInfo.h"
 #include "foundation/ErrorAlert.h"
@@ -32,6 +36,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -206,6 +211,33 @@ void CocoaAppDelegate::doCreateNewDocument()
     QWidget* parent = m_fleWindow && m_fleWindow->isVisible() ? m_fleWindow.data() : QApplication::activeWindow();
     if (auto choice = LibraryPanels::runNewLibraryPanel(parent))
         createNewLibrary(choice->packagePath, choice->state);
+}
+
+void CocoaAppDelegate::doGenerateFakeData()
+{
+    QWidget* parent = m_fleWindow && m_fleWindow->isVisible() ? m_fleWindow.data() : QApplication::activeWindow();
+    if (auto choice = LibraryPanels::runNewLibraryPanel(parent))
+        generateSampleLibrary(choice->packagePath, choice->state);
+}
+
+void CocoaAppDelegate::generateSampleLibrary(const QString& packagePath, const StateCreate& state)
+{
+    QString error;
+    if (!NewLibraryCreator::preparePackageFolder(packagePath, &error)) {
+        zqShowErrorAlert(lc(QStringLiteral("new.createFailed")).replace(QStringLiteral("%@"), error));
+        return;
+    }
+    const QVariantList changes = NewLibraryCreator::initialChanges(state, currentDeviceId());
+    SampleLibrary::SampleContentSource source = zqLibraryShell()->sampleContentSource();
+    // The script and the files run off the main thread; the opening comes back to it.
+    QThreadPool::globalInstance()->start([this, packagePath, state, changes, source = std::move(source)] {
+        if (!source || !generateFakeData(packagePath, state.currency, state.taxRates, changes, source))
+            MuraLogger::warning(QStringLiteral("#lib the sample library has no generated documents"));
+        queueOnMain([this, packagePath] {
+            hideFirstLaunchWindow();
+            openDocumentAtUrl(packagePath);
+        });
+    });
 }
 
 void CocoaAppDelegate::doOpenDocument()

@@ -61,6 +61,10 @@ public:
     // --- AppActions ---
     void doCreateNewDocument() override;
     void doOpenDocument() override;
+    void doGenerateFakeData() override;
+    // The sample library's generation at a chosen place; opens the package afterwards, whatever
+    // came of the generation (a package that could not be made fails to open with its reason).
+    void generateSampleLibrary(const QString& packagePath, const StateCreate& state);
     void doQuit() override;
     void doShowWebPage(WebLinks::Page page) override;
     void doShowSupportForm() override

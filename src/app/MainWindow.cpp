@@ -79,6 +79,7 @@ void MainWindow::buildMenus()
     file->addAction(lc(QStringLiteral("menu.newLibrary")), QKeySequence(QStringLiteral("Ctrl+Shift+N")),
                     [this] { m_actions.doCreateNewDocument(); });
     file->addAction(lc(QStringLiteral("menu.openLibrary")), QKeySequence::Open, [this] { m_actions.doOpenDocument(); });
+    file->addAction(lc(QStringLiteral("menu.newSampleLibrary")), [this] { m_actions.doGenerateFakeData(); });
     file->addSeparator();
     file->addAction(lc(QStringLiteral("menu.import")), QKeySequence(QStringLiteral("Ctrl+I")),
                     [this] { m_libraryActions.doImport(this); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/SampleLibrary.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -78,6 +80,8 @@ public:
     // After the first read: the settings migration of older packages, the sample documents.
     virtual void migrateSettings(QYTabrinoLibrary& /*library*/) {}
     virtual void createFakePDFFiles(QYTabrinoLibrary& /*library*/) {}
+    // The sample-data script for a new sample library; nothing where the program has no scripts.
+    virtual SampleLibrary::SampleContentSource sampleContentSource() { return {}; }
 };
 
 // The registered shell, else one that makes nothing.

@@ -4,9 +4,11 @@
 
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
+#include "library/SampleLibrary.h"
 
 #include "model/Context.h"
 #include "model/DocumentSchema.h"
+#include "model/TaxRate.h"
 
 #include "foundation/ErrorAlert.h"
 #include "foundation/Localization.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -119,6 +122,31 @@ TEST_F(LaunchTest, TheLibraryWindowFitsASmallScreen)
     EXPECT_LE(window->minimumSizeHint().width(), screen.width());
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
+    app.delegate.applicationShouldTerminate();
+}
+
+TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
+{
+    const QString package = folder.filePath(QStringLiteral("Samples.papyrant"));
+    StateCreate state;
+    state.currency = QStringLiteral("EUR");
+    state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+    Launched app;
+    app.delegate.generateSampleLibrary(package, state);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 60000));
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->moc()->zqCount(QStringLiteral("DocumentSchema")), SampleLibrary::kDocumentCount);
+    // The documents get their rendered invoices from the import queue, one after another.
+    const auto withPdf = [&] {
+        auto found = library->moc()->executeFetchRequest(FetchRequest(QStringLiteral("DocumentSchema")));
+        int count = 0;
+        for (ManagedObject* object : found.value())
+            if (auto* doc = dynamic_cast<DocumentSchema*>(object); doc && doc->zqAssetData())
+                ++count;
+        return count;
+    };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return withPdf() >= 3; }, 120000));
     app.delegate.applicationShouldTerminate();
 }
 
