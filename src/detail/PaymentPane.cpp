@@ -156,17 +156,19 @@ PaymentPane::PaymentPane(QString scriptsFolder, std::shared_ptr<PaymentDialogs> 
     layout->setContentsMargins(8, 4, 8, 4);
     auto* caption = new QLabel(lc(QStringLiteral("IBAN")), this);
     layout->addWidget(caption);
-    auto* row = new QHBoxLayout;
+    // The IBAN takes the whole width of the pane (it is up to 34 characters); the button and the way
+    // of payment go below it.
     m_ibanField = new IbanLineEdit(this);
     m_ibanField->setObjectName(QStringLiteral("ibanField"));
-    row->addWidget(m_ibanField, 1);
+    layout->addWidget(m_ibanField);
+    auto* row = new QHBoxLayout;
     m_payButton = new QToolButton(this);
     m_payButton->setObjectName(QStringLiteral("payButton"));
     m_payButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addWidget(m_payButton);
     m_ways = new QComboBox(this);
     m_ways->setObjectName(QStringLiteral("paymentWays"));
-    row->addWidget(m_ways);
+    row->addWidget(m_ways, 1);
     layout->addLayout(row);
 
     m_codePopup = new QFrame(this, Qt::Popup);
