@@ -17,6 +17,7 @@
 
 #include "sync/SyncDeviceId.h"
 
+#include "model/DocumentSchema.h"
 #include "model/SyncServices.h"
 
 #include "foundation/Identifiers.h"
@@ -32,8 +33,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -66,11 +71,16 @@ QByteArray distinctCopy(int n)
     return bytes + "\n%copy " + QByteArray::number(n) + "\n";
 }
 
+// Turns the main loop the way the program's does, asleep until an event arrives (or the tick for
+// the next look at the condition), so that the main thread takes no processor from the workers.
+// (processEvents() with a time limit never sleeps: it returns at once when nothing is pending.)
 void pumpUntil(const std::function<bool()>& condition)
 {
     QDeadlineTimer deadline(600'000);
+    QTimer tick;
+    tick.start(2);
     while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // The import's extraction without the script, to tell the two apart.
@@ -170,6 +180,42 @@ struct Fixture
     qint64 imported = 0;
 };
 
+// The processor time of all the program's threads, in seconds.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Beside the time a document takes, the processor time it takes over all threads, and how many
+// processors were busy on average (on a shared machine, how many the work got), summed over the
+// timed parts.
+struct ProcessorUse
+{
+    void begin()
+    {
+        cpuAtStart = processorSeconds();
+        wallAtStart = std::chrono::steady_clock::now();
+    }
+    void end()
+    {
+        cpu += processorSeconds() - cpuAtStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
+    }
+    void report(benchmark::State& state, qint64 documents) const
+    {
+        state.counters["cpu_per_document_ms"] = cpu * 1000.0 / static_cast<double>(std::max<qint64>(1, documents));
+        state.counters["processors_busy"] = wall > 0 ? cpu / wall : 0;
+    }
+
+    double cpu = 0;
+    double wall = 0;
+    double cpuAtStart = 0;
+    std::chrono::steady_clock::time_point wallAtStart;
+};
+
 void perDocument(benchmark::State& state, qint64 documents)
 {
     state.counters["documents"] =
@@ -184,12 +230,16 @@ void BM_EngineExtraction(benchmark::State& state)
 {
     const int count = static_cast<int>(samples().size());
     qint64 done = 0;
+    ProcessorUse use;
+    use.begin();
     for (auto _ : state)
         for (int i = 0; i < count; ++i) {
             const auto extracted = PdfFoundSource::extractNow(distinctCopy(i), 3);
             benchmark::DoNotOptimize(extracted);
             ++done;
         }
+    use.end();
+    use.report(state, done);
     perDocument(state, done);
 }
 BENCHMARK(BM_EngineExtraction)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -260,38 +310,158 @@ void BM_ImportOneAtATime(benchmark::State& state)
 {
     const int count = state.range(0) > 0 ? static_cast<int>(state.range(0)) : static_cast<int>(samples().size());
     qint64 done = 0;
+    ProcessorUse use;
     std::optional<Fixture> fixture;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reset();
         fixture.emplace(count);
         state.ResumeTiming();
+        use.begin();
         fixture->importAll(false);
+        use.end();
         done += fixture->imported;
     }
     fixture.reset();
+    use.report(state, done);
     perDocument(state, done);
 }
 BENCHMARK(BM_ImportOneAtATime)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The two figures of the first goal measured in turn, iteration by iteration, so that a shared
+// machine's changing load falls on both alike: the engine's extraction of the sample files, then
+// their whole import one at a time into a fresh library. The ratio is of the sums.
+void BM_ImportAgainstExtraction(benchmark::State& state)
+{
+    const int count = static_cast<int>(samples().size());
+    double extraction = 0;
+    double import = 0;
+    qint64 done = 0;
+    std::unique_ptr<Fixture> fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reset();
+        fixture = std::make_unique<Fixture>(count);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) {
+            const auto extracted = PdfFoundSource::extractNow(distinctCopy(i), 3);
+            benchmark::DoNotOptimize(extracted);
+        }
+        const auto extracted = std::chrono::steady_clock::now();
+        fixture->importAll(false);
+        const auto imported = std::chrono::steady_clock::now();
+        extraction += std::chrono::duration<double, std::milli>(extracted - start).count();
+        import += std::chrono::duration<double, std::milli>(imported - extracted).count();
+        done += fixture->imported;
+    }
+    fixture.reset();
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["extraction_ms_per_document"] = extraction / runs / count;
+    state.counters["import_ms_per_document"] = done > 0 ? import / static_cast<double>(done) : 0;
+    state.counters["import_over_extraction"] =
+        extraction > 0 ? import / extraction * runs * count / std::max<double>(1, static_cast<double>(done)) : 0;
+}
+BENCHMARK(BM_ImportAgainstExtraction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The same batch of 200 through the queue widened to max(8, processors).
 void BM_ImportWidened(benchmark::State& state)
 {
     qint64 done = 0;
+    ProcessorUse use;
     std::optional<Fixture> fixture;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reset();
         fixture.emplace(static_cast<int>(state.range(0)));
         state.ResumeTiming();
+        use.begin();
         fixture->importAll(true);
+        use.end();
         done += fixture->imported;
     }
     fixture.reset();
+    use.report(state, done);
     perDocument(state, done);
     state.counters["processors"] = QThread::idealThreadCount();
 }
 BENCHMARK(BM_ImportWidened)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Where the database write limits the widened queue: only the two saves an import makes for each
+// of the same documents (the busy record, then the finished one with its text and stored file),
+// each into the library's main context and from there into the store, from as many worker
+// threads as the argument says, without the rest of the import.
+void BM_ImportSavesAlone(benchmark::State& state)
+{
+    const int count = 200;
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<QString> texts;
+    for (int i = 0; i < count; ++i) {
+        const auto extracted = PdfFoundSource::extractNow(distinctCopy(i), 3);
+        texts.push_back(extracted && extracted->text ? *extracted->text : QString());
+    }
+    qint64 done = 0;
+    ProcessorUse use;
+    std::unique_ptr<Fixture> fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fixture.reset();
+        fixture = std::make_unique<Fixture>(0, 0);
+        QYTabrinoLibrary* const library = fixture->library.get();
+        std::vector<QString> references;
+        for (int i = 0; i < count; ++i)
+            references.push_back(library
+                                     ->assetStoreLocally(distinctCopy(i), QStringLiteral("%1.pdf").arg(i),
+                                                         QStringLiteral("application/pdf"), {})
+                                     .value_or(QString()));
+        const QDateTime group = QDateTime::currentDateTimeUtc();
+        std::atomic<int> next{0};
+        std::atomic<int> saved{0};
+        std::atomic<int> finished{0};
+        auto work = [&] {
+            for (int i = next++; i < count; i = next++) {
+                auto context = library->moc()->zqPrivateMOC();
+                DocumentSchema* doc = nullptr;
+                context->performAndWait([&] {
+                    doc = DocumentSchema::zqMakeDocumentSchema(context.get());
+                    doc->setValue(QStringLiteral("title"), QStringLiteral("%1.pdf").arg(i));
+                    doc->setValue(QStringLiteral("notes"), QStringLiteral(""));
+                    doc->setValue(QStringLiteral("importGroupDate"), group);
+                    doc->setValue(QStringLiteral("currencyCode"), doc->defaultCurrencyCode());
+                    doc->setValue(QStringLiteral("busy"), true);
+                });
+                bool ok = context->zqSaveToParent();
+                context->performAndWait([&] {
+                    doc->setValue(QStringLiteral("content"), texts[static_cast<size_t>(i)]);
+                    doc->setValue(QStringLiteral("urlString"), QStringLiteral("file:///in/%1.pdf").arg(i));
+                    doc->setZqAsset(references[static_cast<size_t>(i)]);
+                    doc->setValue(QStringLiteral("busy"), false);
+                    doc->setValue(QStringLiteral("statusMessage"), QVariant());
+                });
+                ok = context->zqSaveToParent() && ok;
+                if (ok)
+                    ++saved;
+            }
+            ++finished;
+        };
+        state.ResumeTiming();
+        use.begin();
+        std::vector<std::unique_ptr<QThread>> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.push_back(std::unique_ptr<QThread>(QThread::create(work)));
+        for (auto& thread : pool)
+            thread->start();
+        pumpUntil([&] { return finished == threads; });
+        for (auto& thread : pool)
+            thread->wait();
+        use.end();
+        done += saved;
+    }
+    fixture.reset();
+    use.report(state, done);
+    perDocument(state, done);
+}
+BENCHMARK(BM_ImportSavesAlone)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // 1,000 documents in one batch: the resident size once 100 are in and once all are, and how much
 // the C heap in use grew meanwhile (what the records and caches hold; the rest of the resident

@@ -98,7 +98,10 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
     });
     if (!changed)
         return;
-    if (!priv->zqSaveToParent()) {
+    // Through the module's save, like every other job of the queue: a save that did not reach
+    // the store is an error of the batch, never a record taken in.
+    const bool saved = m_steps.save ? m_steps.save->saveToMain(*priv) : priv->zqSaveToParent();
+    if (!saved) {
         session->addErrorMessage(uid + QStringLiteral(": ") + QStringLiteral("The document could not be saved"));
         return;
     }

@@ -27,6 +27,8 @@
 
 #include <sys/xattr.h>
 
+#include <utility>
+
 namespace {
 
 const QString kBusy = QStringLiteral("busy");
@@ -670,6 +672,9 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
         const auto reference = library->assetStoreLocally(bytes, fileName, mime, current);
         if (!reference)
             return std::nullopt;
+        // A new file of the package: it goes again when the import does not end with it saved.
+        if (*reference != current)
+            m_storedReferences.append(*reference);
         const auto key = DuplicateCache::keyFromAssetUrl(*reference);
         if (!key || !(*key == DuplicateCache::keyForData(bytes))) {
             MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
@@ -685,6 +690,8 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
         currentAsset = m_doc->zqAsset();
         currentOriginal = m_doc->zqAssetOriginal();
     });
+    m_previousAsset = currentAsset;
+    m_previousOriginal = currentOriginal;
     const auto asset = store(m_data, QStringLiteral("application/pdf"), currentAsset);
     if (!asset)
         return ImportFailure{ImportError::assetStoreFailed, {}};
@@ -726,6 +733,7 @@ QYImportOperation::Stage QYImportOperation::handleSuccessfulImport()
         MuraLogger::warning(QStringLiteral("#import Error during import: could not retrieve docUID"));
         return std::nullopt;
     }
+    m_storedReferences.clear(); // the saved document holds them now
     if (importSession && !m_skipped)
         importSession->addImported(m_docUID);
     m_reservation.reset(); // the document holds the file now
@@ -792,17 +800,44 @@ void QYImportOperation::cancelCleanup()
     if (!m_doc || !m_privateMOC)
         return;
     bool changed = false;
+    const bool storedFiles = !m_storedReferences.isEmpty();
     m_privateMOC->performAndWait([&] {
-        if (!m_doc->flagValue(kBusy).value_or(false) && !m_createdDocument)
+        if (!m_doc->flagValue(kBusy).value_or(false) && !m_createdDocument && !storedFiles)
             return;
         changed = true;
-        if (m_createdDocument)
+        if (m_createdDocument) {
             m_privateMOC->deleteObject(m_doc);
-        else
-            m_doc->setValue(kBusy, false);
+            return;
+        }
+        m_doc->setValue(kBusy, false);
+        // A document that was there before keeps the files it had.
+        if (storedFiles) {
+            m_doc->setZqAsset(m_previousAsset);
+            m_doc->setZqAssetOriginal(m_previousOriginal);
+        }
     });
-    if (changed && !saveToMain())
+    if (changed && !saveToMain()) {
+        // The record may still reach the store with the new references later: its files stay.
         MuraLogger::warning(QStringLiteral("#import clean-up of ") + m_docUID + QStringLiteral(" could not be saved"));
+        return;
+    }
+    removeStoredFiles();
+}
+
+void QYImportOperation::removeStoredFiles()
+{
+    const auto library = m_library.lock();
+    const QStringList references = std::exchange(m_storedReferences, {});
+    if (!library)
+        return;
+    for (const QString& reference : references) {
+        const auto path = library->fileUrlForAssetUrl(reference);
+        if (!path)
+            continue;
+        if (const FileStatus status = FileSystem::local()->remove(*path); !status.ok())
+            MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
+                                + QStringLiteral(" could not be removed: ") + status.message());
+    }
 }
 
 void QYImportOperation::cleanup()

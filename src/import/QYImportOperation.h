@@ -105,6 +105,8 @@ private:
     void handleDeleteAfterImport();
     void handleImportError(const ImportFailure& failure);
     void cancelCleanup();
+    // Removes the files this run stored (after a failure whose clean-up was saved).
+    void removeStoredFiles();
     void cleanup();
     bool utiConforms(const QString& type) const;
     void assignGuessedContact();
@@ -127,6 +129,10 @@ private:
     QString m_uti;
     QString m_assetReference;
     QString m_originalReference;
+    // The document's references before this run stored its files, and the files it stored.
+    QString m_previousAsset;
+    QString m_previousOriginal;
+    QStringList m_storedReferences;
     std::optional<DuplicateCache::AssetKey> m_reservation;
     std::vector<std::shared_ptr<void>> m_holds;
 };

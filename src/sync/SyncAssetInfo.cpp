@@ -2,7 +2,8 @@
 
 #include "sync/SyncChecksum.h"
 
-#include <QCryptographicHash>
+#include "foundation/Sha256.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -44,7 +45,7 @@ std::optional<QString> assetChecksum(const QString& filePath, QString* error)
             *error = file.errorString();
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(kChecksumReadSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());

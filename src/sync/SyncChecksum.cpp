@@ -1,11 +1,12 @@
 #include "sync/SyncChecksum.h"
 
+#include "foundation/Sha256.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 
 QString syncChecksumText(QByteArrayView data)
 {
-    return syncChecksumTextFromDigest(QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+    return syncChecksumTextFromDigest(Sha256::hash(data));
 }
 
 QString syncChecksumTextFromDigest(QByteArrayView digest)

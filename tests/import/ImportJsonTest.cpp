@@ -41,6 +41,18 @@ QVariantMap record(const QString& id, const QString& title)
     return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title}};
 }
 
+// A save that never goes through, as when the store refuses the write.
+class RefusedSave : public ImportSave
+{
+public:
+    bool saveToMain(ManagedObjectContext&) override
+    {
+        ++calls;
+        return false;
+    }
+    std::atomic<int> calls{0};
+};
+
 } // namespace
 
 // New records are made with their uid and the batch's group date, in order; a record whose id is
@@ -64,6 +76,21 @@ TEST_F(ImportJsonTest, RecordsAreCreatedAndBadOnesReported)
     EXPECT_EQ(session->errorMessages().size(), 1);
     // JSON records are no counted imports.
     EXPECT_EQ(session->importCount(), 0);
+}
+
+// Records are saved the way every job of the import saves: one whose save fails is an error of
+// the batch, not a record taken in.
+TEST_F(ImportJsonTest, FailedSaveIsReported)
+{
+    auto refused = std::make_shared<RefusedSave>();
+    shell->steps.save = refused;
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    auto session = importJson(QVariantList{record(QStringLiteral("json-9"), QStringLiteral("Nine"))});
+    EXPECT_EQ(refused->calls, 1);
+    EXPECT_EQ(session->errorMessages(), QStringList{QStringLiteral("json-9: The document could not be saved")});
+    EXPECT_FALSE(anyDocument(*library, QStringLiteral("json-9")));
+    library->close();
 }
 
 // A record from outside changes no existing document unless its batch allows updates, and even

@@ -10,6 +10,7 @@
 #include "support/FailingFileSystem.h"
 #include "support/TestFolders.h"
 
+#include <QDirIterator>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -46,6 +47,17 @@ private:
 };
 
 const QByteArray kInvoice = "Rechnung 4711 Stadtwerke Betrag 119.00 EUR";
+
+// The files in the package's asset folder.
+QStringList assetFiles(const QString& package)
+{
+    QStringList files;
+    QDirIterator it(package + QStringLiteral("/assets"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
 
 } // namespace
 
@@ -252,10 +264,40 @@ TEST_F(ImportOperationTest, FailedMainSaveIsFailureAndKeepsTheOriginal)
         EXPECT_TRUE(documents(*library).isEmpty());
         EXPECT_FALSE(library->moc()->hasChanges());
         EXPECT_TRUE(QFileInfo::exists(path));
+        // Nor is the file it stored left in the package.
+        EXPECT_EQ(assetFiles(package), QStringList{});
         NotificationCenter::defaultCenter().removeObserver(token);
         library->close();
         ASSERT_TRUE(QFile::remove(path));
     }
+}
+
+// A new file for a document whose final save fails: the document keeps the file it had, and the
+// new one is not left in the package.
+TEST_F(ImportOperationTest, FailedSaveOfAnUpdateKeepsTheOldFile)
+{
+    shell->steps.save = std::make_shared<FailingMainSave>(2);
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray old = textPDF("Rechnung alt");
+    const QString uid = addDocument(*library, QStringLiteral("Doc"), old);
+    const QString reference = document(*library, uid)->zqAsset();
+    const QStringList filesBefore = assetFiles(package);
+    ASSERT_EQ(filesBefore.size(), 1);
+
+    const QString path = writeFile(QStringLiteral("neu.pdf"), textPDF(kInvoice));
+    auto session = std::make_shared<QYImportSession>();
+    shell->module->addImportWithUrl(QUrl::fromLocalFile(path), session, uid);
+    waitForQueue();
+    EXPECT_EQ(session->errorMessages(), QStringList{QStringLiteral("Doc: The document could not be saved")});
+    auto* doc = document(*library, uid);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->zqAsset(), reference);
+    EXPECT_EQ(doc->zqAssetData(), old);
+    EXPECT_FALSE(doc->flagValue(QStringLiteral("busy")).value_or(true));
+    EXPECT_FALSE(library->moc()->hasChanges());
+    EXPECT_EQ(assetFiles(package), filesBefore);
+    library->close();
 }
 
 // With "delete after import" the original goes to the trash once the library holds it.
