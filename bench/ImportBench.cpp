@@ -320,7 +320,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
         std::atomic<int> next{0};
         std::atomic<double> at100{0};
         std::atomic<double> heapAt100{0};
-        ResidentSamples samples;
+        ResidentSamples resident;
         auto work = [&] {
             for (int i = next++; i < count; i = next++) {
                 if (i == 100) {
@@ -328,7 +328,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
                     heapAt100 = bench::heapBytes();
                 }
                 if (i >= 100 && i % 100 == 0)
-                    samples.add(i);
+                    resident.add(i);
                 JavascriptFeaturesAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
                 const auto answer = api.parseFeatures(inputs[static_cast<size_t>(i) % inputs.size()], nullptr);
                 benchmark::DoNotOptimize(answer);
@@ -341,12 +341,12 @@ void BM_ScriptHostMemory(benchmark::State& state)
             thread->start();
         for (auto& thread : pool)
             thread->wait();
-        samples.add(count);
+        resident.add(count);
         const double per = 1024.0 * (count - 100);
         state.counters["growth_per_doc_KiB"] = (bench::residentBytes() - at100) / per;
         state.counters["heap_growth_per_doc_KiB"] = (bench::heapBytes() - heapAt100) / per;
-        state.counters["slope_per_doc_KiB"] = samples.slopeKiB();
-        samples.countKinds(state, count);
+        state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
+        resident.countKinds(state, count);
     }
     perDocument(state, count);
 }
@@ -406,7 +406,7 @@ void BM_ImportMemory(benchmark::State& state)
         Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         double at100 = 0;
         double heapAt100 = 0;
-        ResidentSamples samples;
+        ResidentSamples resident;
         qint64 sampled = 0;
         fixture.importAll(true, [&](qint64 imported) {
             if (at100 == 0 && imported >= 100) {
@@ -415,19 +415,19 @@ void BM_ImportMemory(benchmark::State& state)
             }
             if (imported >= 100 && imported / 100 > sampled / 100) {
                 sampled = imported;
-                samples.add(imported);
+                resident.add(imported);
             }
         });
         const double after = bench::residentBytes();
-        samples.add(fixture.imported);
+        resident.add(fixture.imported);
         state.counters["heap_growth_per_doc_KiB"] =
             (bench::heapBytes() - heapAt100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
         state.counters["documents"] = static_cast<double>(fixture.imported);
         state.counters["rss_at_100_MiB"] = at100 / 1048576.0;
         state.counters["rss_at_end_MiB"] = after / 1048576.0;
         state.counters["growth_per_doc_KiB"] = (after - at100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
-        state.counters["slope_per_doc_KiB"] = samples.slopeKiB();
-        samples.countKinds(state, fixture.imported);
+        state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
+        resident.countKinds(state, fixture.imported);
         // What the records themselves hold: the text of each document, kept by the main context.
         qint64 text = 0;
         for (ManagedObject* doc : fixture.library->moc()->registeredObjects())
