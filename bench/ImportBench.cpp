@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 const std::vector<QByteArray>& samples()
@@ -304,10 +306,20 @@ private:
     ResidentByKind m_first;
 };
 
+// Processor time of the whole process (all threads, the engine's own helpers included).
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The feature script alone, a fresh script object per document as the import makes it, on the
 // widened queue's number of threads: how much the resident size and the C heap in use grow per
 // document after the first 100 (the slope of the resident size over samples every 100 documents,
-// and where the growth from the first sample to the end lies), and the time a document takes.
+// and where the growth from the first sample to the end lies), and the time and the processor
+// time (of all threads) a document takes.
 void BM_ScriptHostMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -334,6 +346,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
                 benchmark::DoNotOptimize(answer);
             }
         };
+        const double cpuBefore = processCpuSeconds();
         std::vector<std::unique_ptr<QThread>> pool;
         for (int t = 0; t < threads; ++t)
             pool.push_back(std::unique_ptr<QThread>(QThread::create(work)));
@@ -342,6 +355,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
         for (auto& thread : pool)
             thread->wait();
         resident.add(count);
+        state.counters["cpu_per_doc_ms"] = (processCpuSeconds() - cpuBefore) * 1000.0 / count;
         const double per = 1024.0 * (count - 100);
         state.counters["growth_per_doc_KiB"] = (bench::residentBytes() - at100) / per;
         state.counters["heap_growth_per_doc_KiB"] = (bench::heapBytes() - heapAt100) / per;
