@@ -22,6 +22,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/QYUndoManager.h"
 #include "foundation/ScopedService.h"
 
 #include <benchmark/benchmark.h>
@@ -442,12 +443,25 @@ void BM_ImportMemory(benchmark::State& state)
         state.counters["growth_per_doc_KiB"] = (after - at100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
         state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
         resident.countKinds(state, fixture.imported);
-        // What the records themselves hold: the text of each document, kept by the main context.
+        // What the records themselves hold: the text of each document and its tokens for the
+        // classifier, kept by the main context.
         qint64 text = 0;
-        for (ManagedObject* doc : fixture.library->moc()->registeredObjects())
+        qint64 tokens = 0;
+        for (ManagedObject* doc : fixture.library->moc()->registeredObjects()) {
             text += doc->value(QStringLiteral("content")).toString().size() * 2;
+            tokens += doc->value(QStringLiteral("metaData")).toString().size() * 2;
+        }
         state.counters["content_per_doc_KiB"] =
             static_cast<double>(text) / 1024.0 / std::max<qint64>(1, fixture.imported);
+        state.counters["metadata_per_doc_KiB"] =
+            static_cast<double>(tokens) / 1024.0 / std::max<qint64>(1, fixture.imported);
+        // What the batch's undo group holds of it: the C heap in use given back when it is cleared.
+        if (auto* undo = dynamic_cast<QYUndoManager*>(fixture.library->moc()->undoManager())) {
+            const double before = bench::heapBytes();
+            undo->removeAllActions();
+            state.counters["undo_holds_per_doc_KiB"] =
+                (before - bench::heapBytes()) / 1024.0 / std::max<qint64>(1, fixture.imported);
+        }
     }
 }
 BENCHMARK(BM_ImportMemory)
