@@ -23,6 +23,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/QYUndoManager.h"
 #include "foundation/ScopedService.h"
 
 #include <benchmark/benchmark.h>
@@ -39,8 +40,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -260,9 +267,110 @@ void BM_EngineExtractionMemory(benchmark::State& state)
 }
 BENCHMARK(BM_EngineExtractionMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Where the resident memory lies, read from /proc/self/smaps: the C heap (the main arena's
+// "[heap]" and the other arenas, which the C library maps at 64 MiB boundaries), executable
+// anonymous memory (compiled script code), the other anonymous mappings (the script engine's own
+// allocator and its collected heap, thread stacks) and mapped files.
+struct ResidentByKind
+{
+    double cHeap = 0;
+    double executable = 0;
+    double otherAnonymous = 0;
+    double files = 0;
+};
+
+ResidentByKind residentByKind()
+{
+    ResidentByKind out;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    double* kind = nullptr;
+    while (std::getline(smaps, line)) {
+        const size_t dash = line.find('-');
+        const size_t space = line.find(' ');
+        if (dash != std::string::npos && space != std::string::npos && dash < space && line.find(':') > space) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode, name;
+            fields >> range >> perms >> offset >> device >> inode >> name;
+            const unsigned long start = std::stoul(range.substr(0, dash), nullptr, 16);
+            if (name == "[heap]" || (name.empty() && start % (64ul << 20) == 0))
+                kind = &out.cHeap;
+            else if (name.empty() && perms.find('x') != std::string::npos)
+                kind = &out.executable;
+            else if (name.empty() || name[0] == '[')
+                kind = &out.otherAnonymous;
+            else
+                kind = &out.files;
+        } else if (kind && line.rfind("Rss:", 0) == 0) {
+            *kind += std::stod(line.substr(4)) * 1024.0;
+        }
+    }
+    return out;
+}
+
+// The resident size sampled every 100 documents: the least-squares slope over the samples per
+// document tells a steady growth from the swings of a single pair of readings (memory freed by
+// the engine is handed back a little later, so one reading may catch more of it than another).
+class ResidentSamples
+{
+public:
+    void add(qint64 documents)
+    {
+        std::lock_guard lock(m_mutex);
+        m_points.emplace_back(static_cast<double>(documents), bench::residentBytes());
+        if (m_points.size() == 1)
+            m_first = residentByKind();
+    }
+    // The slope in KiB per document, or 0 with fewer than two samples.
+    double slopeKiB() const
+    {
+        std::lock_guard lock(m_mutex);
+        const double n = static_cast<double>(m_points.size());
+        if (n < 2)
+            return 0;
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [x, y] : m_points) {
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double denominator = n * sxx - sx * sx;
+        return denominator == 0 ? 0 : (n * sxy - sx * sy) / denominator / 1024.0;
+    }
+    // Growth of each kind of mapping from the first sample to now, in KiB per document.
+    void countKinds(benchmark::State& state, qint64 documents) const
+    {
+        const ResidentByKind now = residentByKind();
+        std::lock_guard lock(m_mutex);
+        if (m_points.empty())
+            return;
+        const double per = 1024.0 * std::max<double>(1, static_cast<double>(documents) - m_points.front().first);
+        state.counters["growth_c_heap_KiB"] = (now.cHeap - m_first.cHeap) / per;
+        state.counters["growth_executable_KiB"] = (now.executable - m_first.executable) / per;
+        state.counters["growth_other_anon_KiB"] = (now.otherAnonymous - m_first.otherAnonymous) / per;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<double, double>> m_points;
+    ResidentByKind m_first;
+};
+
+// Processor time of the whole process (all threads, the engine's own helpers included).
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The feature script alone, a fresh script object per document as the import makes it, on the
 // widened queue's number of threads: how much the resident size and the C heap in use grow per
-// document after the first 100.
+// document after the first 100 (the slope of the resident size over samples every 100 documents,
+// and where the growth from the first sample to the end lies), and the time and the processor
+// time (of all threads) a document takes.
 void BM_ScriptHostMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -275,17 +383,21 @@ void BM_ScriptHostMemory(benchmark::State& state)
         std::atomic<int> next{0};
         std::atomic<double> at100{0};
         std::atomic<double> heapAt100{0};
+        ResidentSamples resident;
         auto work = [&] {
             for (int i = next++; i < count; i = next++) {
                 if (i == 100) {
                     at100 = bench::residentBytes();
                     heapAt100 = bench::heapBytes();
                 }
+                if (i >= 100 && i % 100 == 0)
+                    resident.add(i);
                 JavascriptFeaturesAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
                 const auto answer = api.parseFeatures(inputs[static_cast<size_t>(i) % inputs.size()], nullptr);
                 benchmark::DoNotOptimize(answer);
             }
         };
+        const double cpuBefore = processCpuSeconds();
         std::vector<std::unique_ptr<QThread>> pool;
         for (int t = 0; t < threads; ++t)
             pool.push_back(std::unique_ptr<QThread>(QThread::create(work)));
@@ -293,10 +405,15 @@ void BM_ScriptHostMemory(benchmark::State& state)
             thread->start();
         for (auto& thread : pool)
             thread->wait();
+        resident.add(count);
+        state.counters["cpu_per_doc_ms"] = (processCpuSeconds() - cpuBefore) * 1000.0 / count;
         const double per = 1024.0 * (count - 100);
         state.counters["growth_per_doc_KiB"] = (bench::residentBytes() - at100) / per;
         state.counters["heap_growth_per_doc_KiB"] = (bench::heapBytes() - heapAt100) / per;
+        state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
+        resident.countKinds(state, count);
     }
+    perDocument(state, count);
 }
 BENCHMARK(BM_ScriptHostMemory)
     ->Args({1000, 1})
@@ -463,38 +580,63 @@ void BM_ImportSavesAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ImportSavesAlone)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// 1,000 documents in one batch: the resident size once 100 are in and once all are, and how much
-// the C heap in use grew meanwhile (what the records and caches hold; the rest of the resident
-// growth is memory freed but not given back).
+// 1,000 documents in one batch (and 3,000, where a steady growth stands out from the warm-up of
+// the first thousand): the resident size once 100 are in and once all are, its slope over samples
+// every 100 documents, how much the C heap in use grew meanwhile (what the records
+// and caches hold; the rest of the resident growth is memory freed but not given back), and in
+// which kind of mapping the growth lies.
 void BM_ImportMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         double at100 = 0;
         double heapAt100 = 0;
+        ResidentSamples resident;
+        qint64 sampled = 0;
         fixture.importAll(true, [&](qint64 imported) {
             if (at100 == 0 && imported >= 100) {
                 at100 = bench::residentBytes();
                 heapAt100 = bench::heapBytes();
             }
+            if (imported >= 100 && imported / 100 > sampled / 100) {
+                sampled = imported;
+                resident.add(imported);
+            }
         });
         const double after = bench::residentBytes();
+        resident.add(fixture.imported);
         state.counters["heap_growth_per_doc_KiB"] =
             (bench::heapBytes() - heapAt100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
         state.counters["documents"] = static_cast<double>(fixture.imported);
         state.counters["rss_at_100_MiB"] = at100 / 1048576.0;
         state.counters["rss_at_end_MiB"] = after / 1048576.0;
         state.counters["growth_per_doc_KiB"] = (after - at100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
-        // What the records themselves hold: the text of each document, kept by the main context.
+        state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
+        resident.countKinds(state, fixture.imported);
+        // What the records themselves hold: the text of each document and its tokens for the
+        // classifier, kept by the main context.
         qint64 text = 0;
-        for (ManagedObject* doc : fixture.library->moc()->registeredObjects())
+        qint64 tokens = 0;
+        for (ManagedObject* doc : fixture.library->moc()->registeredObjects()) {
             text += doc->value(QStringLiteral("content")).toString().size() * 2;
+            tokens += doc->value(QStringLiteral("metaData")).toString().size() * 2;
+        }
         state.counters["content_per_doc_KiB"] =
             static_cast<double>(text) / 1024.0 / std::max<qint64>(1, fixture.imported);
+        state.counters["metadata_per_doc_KiB"] =
+            static_cast<double>(tokens) / 1024.0 / std::max<qint64>(1, fixture.imported);
+        // What the batch's undo group holds of it: the C heap in use given back when it is cleared.
+        if (auto* undo = dynamic_cast<QYUndoManager*>(fixture.library->moc()->undoManager())) {
+            const double before = bench::heapBytes();
+            undo->removeAllActions();
+            state.counters["undo_holds_per_doc_KiB"] =
+                (before - bench::heapBytes()) / 1024.0 / std::max<qint64>(1, fixture.imported);
+        }
     }
 }
 BENCHMARK(BM_ImportMemory)
     ->Args({1000, 1})
+    ->Args({3000, 1})
     ->Args({1000, 2})
     ->Args({1000, 0})
     ->Unit(benchmark::kMillisecond)

@@ -1,4 +1,5 @@
 #include "import/script/JavascriptApi.h"
+#include "import/script/HostStartedAhead.h"
 #include "import/script/ScriptText.h"
 
 #include "foundation/Decimal.h"
@@ -258,6 +259,29 @@ TEST_F(JavascriptApiTest, CallsFromSeveralThreadsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(answers.load(), 6 * 20);
+}
+
+// A host made on a thread of its own serves the thread that takes it, its time limit included;
+// one never taken is waited for and dropped with its maker.
+TEST_F(JavascriptApiTest, HostMadeAheadServesTheTakingThreadAndOneNotTakenIsDropped)
+{
+    {
+        HostStartedAhead<JavascriptApi> untaken(QStringLiteral("dump09"), QStringLiteral("js-test"), folder.path(),
+                                                kLimit);
+    }
+    HostStartedAhead<JavascriptApi> ahead(QStringLiteral("dump09"), QStringLiteral("js-test"), folder.path(), kLimit);
+    const std::unique_ptr<JavascriptApi> host = ahead.take();
+    ASSERT_TRUE(host);
+    const auto first = host->call(QStringLiteral("answer"), {QStringLiteral("ahead")});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value(QStringLiteral("echo")).toString(), QStringLiteral("ahead"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host->call(QStringLiteral("endless"), {}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit + 2s);
+    EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
+    const auto resolved = blocking(*host, QStringLiteral("resolveObject"), {3});
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->value(QStringLiteral("got")).toInt(), 3);
 }
 
 } // namespace

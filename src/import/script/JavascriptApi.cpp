@@ -10,6 +10,7 @@
 #include <QSemaphore>
 
 #include <cmath>
+#include <cstdlib>
 
 // The engine exports its watchdog without a public header.
 extern "C" {
@@ -25,6 +26,16 @@ void releaseFastMallocFreeMemoryForThisThread();
 using namespace scriptvalue;
 
 namespace {
+
+// Every host is a fresh virtual machine that runs the script once and is dropped: code the engine
+// compiles for functions that grow hot within that one run is thrown away with it, while its
+// compilation costs more than it saves and leaves executable memory behind to be reclaimed. The
+// interpreter and the compiled regular expressions stay. The engine reads its options from the
+// environment when the first machine starts, so this is set before main(), before any thread
+// exists; an explicit setting in the environment is left alone.
+const bool kBaselineCompilerOff = [] {
+    return std::getenv("JSC_useBaselineJIT") == nullptr && setenv("JSC_useBaselineJIT", "false", 0) == 0;
+}();
 
 QString exceptionText(JSContextRef context, JSValueRef exception)
 {
