@@ -183,17 +183,20 @@ double secondsSince(Clock::time_point start)
 }
 
 // One rebuild into a new data folder: from the start of the read pass until its records, contexts
-// and store are released, as the user waits for it. Gives the seconds, or a negative number when
-// not every record arrived.
+// and store are released, as the user waits for it; the check that every record arrived is not
+// timed, as the direct insert's count is not. Gives the seconds, or a negative number when not
+// every record arrived.
 double timedRebuild(const QString& package, int count)
 {
     QTemporaryDir data;
     auto rebuild = std::make_unique<Rebuild>(package, data.path());
-    const auto start = Clock::now();
+    auto start = Clock::now();
     const bool saved = rebuild->run();
+    double seconds = secondsSince(start);
     const bool complete = saved && rebuild->documentCount() == count;
+    start = Clock::now();
     rebuild.reset();
-    const double seconds = secondsSince(start);
+    seconds += secondsSince(start);
     return complete ? seconds : -1;
 }
 
@@ -319,8 +322,9 @@ const StoreRows& rowsOfARebuild(int count)
 }
 
 // The rows into a new database with the store's tables, indexes, decimal collation and journal
-// settings, straight through SQLite; the seconds of the insert and its commit, or a negative
-// number when not every row was written.
+// settings, straight through SQLite; the seconds of the insert, its commit and the closing of the
+// database (its last checkpoint, as the rebuild's store closes inside its timing too), or a
+// negative number when not every row was written.
 double timedDirectInsert(const StoreRows& rows)
 {
     QTemporaryDir dir;
@@ -361,7 +365,7 @@ double timedDirectInsert(const StoreRows& rows)
         sqlite3_finalize(insert);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double seconds = secondsSince(start);
+    double seconds = secondsSince(start);
     std::size_t written = 0;
     for (const StoreRows::Table& table : rows.tables) {
         sqlite3_stmt* count = nullptr;
@@ -370,7 +374,9 @@ double timedDirectInsert(const StoreRows& rows)
             written += std::size_t(sqlite3_column_int64(count, 0));
         sqlite3_finalize(count);
     }
+    const auto closing = Clock::now();
     sqlite3_close(db);
+    seconds += secondsSince(closing);
     return written == rows.rowCount() ? seconds : -1;
 }
 

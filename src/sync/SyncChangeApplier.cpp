@@ -149,7 +149,7 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::
     if (!fresh)
         MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid
                          + QStringLiteral(" at time ") + QString::number(vtRemote) + QStringLiteral(" for history ")
-                         + zqJSONString(call.entry.history));
+                         + zqJSONString(call.entry.historyMap()));
 
     bool setsUpdated = false;
     qsizetype position = 0;
@@ -222,6 +222,12 @@ const SyncChangeApplier::KeyPlan& SyncChangeApplier::planFor(const QString& key,
     if (recent.plan && recent.key.isSharedWith(key) && recent.key.constData() == key.constData()
         && recent.key.size() == key.size())
         return *recent.plan;
+    // The reader's key table gives some keys a new text now and then (two keys that take turns in
+    // one slot): the same text still names the same plan, told by comparing it, not hashing it.
+    if (recent.plan && recent.key == key) {
+        recent.key = key;
+        return *recent.plan;
+    }
     const KeyPlan& plan = planFor(key);
     recent = {key, &plan};
     return plan;

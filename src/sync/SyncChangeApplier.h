@@ -68,7 +68,7 @@ private:
     const KeyPlan& planFor(const QString& key);
     // planFor() for the key at `position` in its record. The records one JSON reader parsed share
     // their key texts, so the key met at that position in the record before is most often the very
-    // same text again: that is told by its address, without hashing the key.
+    // same text again: that is told by its address (or else by its text), without hashing the key.
     const KeyPlan& planFor(const QString& key, qsizetype position);
     BaseSchema* findOrCreate(const std::optional<QString>& kind, const QString& uid, QString& entityName);
     bool changeNewerAsHistory(Call& call, const QString& key);

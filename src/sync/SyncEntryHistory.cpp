@@ -15,11 +15,6 @@
 #include <memory>
 #include <string_view>
 
-std::optional<qint64> SyncEntryHistory::versionOf(const QString& key) const
-{
-    return syncjson::integer(history.value(key));
-}
-
 namespace {
 
 const QString& writersMember()
@@ -28,22 +23,90 @@ const QString& writersMember()
     return name;
 }
 
+// Room for the keys of a usual record at its first key, so that the list grows once.
+constexpr std::size_t kUsualKeys = 8;
+
+// The first entry of the sorted `keys` whose name is not before `name`.
+template <class Keys>
+auto lowerBound(Keys& keys, const QString& name)
+{
+    return std::lower_bound(keys.begin(), keys.end(), name,
+                            [](const SyncEntryHistory::Key& entry, const QString& n) { return entry.name < n; });
+}
+
 } // namespace
+
+SyncEntryHistory SyncEntryHistory::fromMaps(qint64 version, const QVariantMap& history,
+                                            const QMap<QString, QString>& writers)
+{
+    SyncEntryHistory entry;
+    entry.version = version;
+    entry.keys.reserve(std::size_t(history.size()));
+    for (auto it = history.constBegin(); it != history.constEnd(); ++it)
+        entry.keys.push_back({it.key(), it.value(), {}});
+    for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
+        if (!it.value().isEmpty())
+            entry.slot(it.key()).writer = it.value();
+    return entry;
+}
+
+QVariantMap SyncEntryHistory::historyMap() const
+{
+    QVariantMap map;
+    for (const Key& key : keys)
+        if (key.version.isValid())
+            map.insert(key.name, key.version);
+    return map;
+}
+
+QMap<QString, QString> SyncEntryHistory::writerMap() const
+{
+    QMap<QString, QString> map;
+    for (const Key& key : keys)
+        if (!key.writer.isEmpty())
+            map.insert(key.name, key.writer);
+    return map;
+}
+
+const SyncEntryHistory::Key* SyncEntryHistory::find(const QString& key) const
+{
+    const auto it = lowerBound(keys, key);
+    return it != keys.cend() && it->name == key ? &*it : nullptr;
+}
+
+SyncEntryHistory::Key& SyncEntryHistory::slot(const QString& key)
+{
+    if (keys.capacity() == 0)
+        keys.reserve(kUsualKeys);
+    auto it = lowerBound(keys, key);
+    if (it != keys.end() && it->name == key)
+        return *it;
+    return *keys.insert(it, Key{key, {}, {}});
+}
+
+std::optional<qint64> SyncEntryHistory::versionOf(const QString& key) const
+{
+    const Key* entry = find(key);
+    return entry ? syncjson::integer(entry->version) : std::nullopt;
+}
 
 std::optional<QString> SyncEntryHistory::writerOf(const QString& key) const
 {
-    const auto it = writers.constFind(key);
-    if (it == writers.constEnd())
+    const Key* entry = find(key);
+    if (!entry || entry->writer.isEmpty())
         return std::nullopt;
-    return *it;
+    return entry->writer;
 }
 
 std::optional<SyncStamp> SyncEntryHistory::stampOf(const QString& key, const QString& unknownWriter) const
 {
-    const auto version = versionOf(key);
+    const Key* entry = find(key);
+    if (!entry)
+        return std::nullopt;
+    const auto version = syncjson::integer(entry->version);
     if (!version)
         return std::nullopt;
-    return SyncStamp{*version, writerOf(key).value_or(unknownWriter)};
+    return SyncStamp{*version, entry->writer.isEmpty() ? unknownWriter : entry->writer};
 }
 
 void SyncEntryHistory::record(const QStringList& keys, qint64 atVersion, const QString& writer)
@@ -54,19 +117,23 @@ void SyncEntryHistory::record(const QStringList& keys, qint64 atVersion, const Q
 
 void SyncEntryHistory::recordKey(const QString& key, qint64 atVersion, const QString& writer)
 {
-    history.insert(key, atVersion);
-    if (writer.isEmpty())
-        writers.remove(key);
-    else
-        writers.insert(key, writer);
+    setKey(key, atVersion, writer);
+}
+
+void SyncEntryHistory::setKey(const QString& key, const QVariant& value, const QString& writer)
+{
+    Key& entry = slot(key);
+    entry.version = value;
+    entry.writer = writer;
 }
 
 SyncEntryHistory SyncEntryHistory::fromStored(qint64 version, const QByteArray& storedHistory)
 {
-    SyncEntryHistory entry;
-    entry.version = version;
-    entry.history = decodeSyncHistory(storedHistory);
-    const QVariant reserved = entry.history.take(writersMember());
+    if (storedHistory.isEmpty())
+        return {version};
+    QVariantMap history = decodeSyncHistory(storedHistory);
+    const QVariant reserved = history.take(writersMember());
+    SyncEntryHistory entry = fromMaps(version, history);
     if (const auto byClient = syncjson::object(reserved)) {
         for (auto client = byClient->constBegin(); client != byClient->constEnd(); ++client) {
             const auto keys = syncjson::object(client.value());
@@ -74,8 +141,12 @@ SyncEntryHistory SyncEntryHistory::fromStored(qint64 version, const QByteArray& 
                 continue;
             for (auto key = keys->constBegin(); key != keys->constEnd(); ++key) {
                 const auto written = syncjson::integer(key.value());
-                if (written && entry.versionOf(key.key()) == written)
-                    entry.writers.insert(key.key(), client.key());
+                if (!written)
+                    continue;
+                const auto found = lowerBound(entry.keys, key.key());
+                if (found != entry.keys.end() && found->name == key.key()
+                    && syncjson::integer(found->version) == written)
+                    found->writer = client.key();
             }
         }
     }
@@ -91,17 +162,13 @@ namespace {
 class PlainHistoryWriter
 {
 public:
-    std::optional<QByteArray> write(const QVariantMap& history, const QMap<QString, QString>& writers)
+    std::optional<QByteArray> write(const std::vector<SyncEntryHistory::Key>& keys)
     {
-        if (history.contains(writersMember()))
-            return std::nullopt;
         // A text is written at most four times (a writer's entry, its client's object, the member's
         // object, the whole object): room for that, so that the scratch text never moves.
         qsizetype room = 0;
-        for (auto it = history.constBegin(); it != history.constEnd(); ++it)
-            room += it.key().size() + kEntryExtra;
-        for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
-            room += it.key().size() + it.value().size() + 2 * kEntryExtra;
+        for (const SyncEntryHistory::Key& key : keys)
+            room += 2 * (key.name.size() + kEntryExtra) + key.writer.size() + kEntryExtra;
         room = 4 * room + 64;
         if (room > qsizetype(m_stackText.size())) {
             m_heapText = std::make_unique<char[]>(std::size_t(room));
@@ -110,41 +177,39 @@ public:
             m_end = m_stackText.data();
         }
 
+        // Keys without a version are left out, and so are their writers. One client is the common
+        // case.
         Spans entries;
-        for (auto it = history.constBegin(); it != history.constEnd(); ++it) {
-            if (!isPlain(it.key()) || !isInteger(it.value()))
-                return std::nullopt;
-            entries.append(appendEntry(it.key(), it.value()));
-        }
-        // The writers' entries, by client; keys without a version are left out. Both maps are in
-        // key order, so the versions are met walking along. One client is the common case.
         QVarLengthArray<QString, 4> clients;
         QVarLengthArray<std::pair<qsizetype, Span>, kInline> written; // index in clients, entry
-        auto version = history.constBegin();
-        for (auto it = writers.constBegin(); it != writers.constEnd(); ++it) {
-            while (version != history.constEnd() && version.key() < it.key())
-                ++version;
-            if (version == history.constEnd() || version.key() != it.key())
+        for (const SyncEntryHistory::Key& key : keys) {
+            if (!key.version.isValid())
                 continue;
-            qsizetype client = std::find(clients.cbegin(), clients.cend(), it.value()) - clients.cbegin();
+            if (!isPlain(key.name) || !isInteger(key.version) || key.name == writersMember())
+                return std::nullopt;
+            const Span entry = appendEntry(key.name, key.version);
+            entries.append(entry);
+            if (key.writer.isEmpty())
+                continue;
+            qsizetype client = std::find(clients.cbegin(), clients.cend(), key.writer) - clients.cbegin();
             if (client == clients.size()) {
-                if (!isPlain(it.value()))
+                if (!isPlain(key.writer))
                     return std::nullopt;
-                clients.append(it.value());
+                clients.append(key.writer);
             }
-            written.append({client, appendEntry(it.key(), *version)});
+            written.append({client, entry}); // the same text: `"key":version`
         }
         if (!clients.isEmpty()) {
             Spans members;
-            Spans keys;
+            Spans ofClient;
             for (qsizetype client = 0; client < clients.size(); ++client) {
-                keys.clear();
+                ofClient.clear();
                 for (const auto& [index, entry] : written)
                     if (index == client)
-                        keys.append(entry);
+                        ofClient.append(entry);
                 const char* begin = m_end;
                 appendName(clients[client]);
-                appendObject(keys);
+                appendObject(ofClient);
                 members.append(spanFrom(begin));
             }
             const char* begin = m_end;
@@ -228,13 +293,13 @@ private:
 QByteArray SyncEntryHistory::storedHistory() const
 {
     PlainHistoryWriter plain; // default-initialised: its scratch array needs no zeroes
-    if (auto text = plain.write(history, writers))
+    if (auto text = plain.write(keys))
         return *std::move(text);
     QMap<QString, QVariantMap> byClient;
-    for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
-        if (const auto written = versionOf(it.key()))
-            byClient[it.value()].insert(it.key(), *written);
-    QVariantMap stored = history;
+    for (const Key& key : keys)
+        if (const auto written = syncjson::integer(key.version); written && !key.writer.isEmpty())
+            byClient[key.writer].insert(key.name, *written);
+    QVariantMap stored = historyMap();
     if (!byClient.isEmpty()) {
         QVariantMap member;
         for (auto it = byClient.constBegin(); it != byClient.constEnd(); ++it)

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 // A record's sync bookkeeping: its version (how many changes it has seen across all computers) and,
 // per key, the version at which that key last changed. The merge compares these per key, so the
@@ -20,13 +21,33 @@
 // computers adding different tags at once both keep theirs.
 struct SyncEntryHistory
 {
+    // One history key: the version at which it last changed (an integer; any other value is kept
+    // as it was read, and is no version) and the client id of the computer that wrote the value the
+    // record holds for it. Two computers that change a key at the same version are settled by
+    // comparing their two ids, which every reader sees alike. Empty when not known: bookkeeping from
+    // before writers were kept has none.
+    struct Key
+    {
+        QString name;
+        QVariant version; // invalid: a writer without a version, which the stored form leaves out
+        QString writer;
+
+        bool operator==(const Key&) const = default;
+    };
+
     qint64 version = 0;
     double timestamp = 0; // always 0; kept for the shape of the bookkeeping
-    QVariantMap history;  // history key -> version (integer)
-    // History key -> client id of the computer that wrote the value the record holds for it. Two
-    // computers that change a key at the same version are settled by comparing their two ids, which
-    // every reader sees alike. Bookkeeping from before writers were kept has none.
-    QMap<QString, QString> writers = {};
+    // Sorted by name, each name once. A flat list: a record has a handful of keys, and a rebuild
+    // makes, merges and writes the bookkeeping of every record it reads.
+    std::vector<Key> keys = {};
+
+    // The bookkeeping of the history key -> version and the writers key -> client id (empty
+    // writers count as not known).
+    static SyncEntryHistory fromMaps(qint64 version, const QVariantMap& history,
+                                     const QMap<QString, QString>& writers = {});
+    // The history key -> version (every key that has a value) and the known writers key -> client id.
+    QVariantMap historyMap() const;
+    QMap<QString, QString> writerMap() const;
 
     // The version at which `key` last changed, or nothing when the history has no integer for it.
     std::optional<qint64> versionOf(const QString& key) const;
@@ -39,6 +60,10 @@ struct SyncEntryHistory
     // Records the keys as changed at `atVersion` by the client `writer` (empty: not known).
     void record(const QStringList& keys, qint64 atVersion, const QString& writer);
     void recordKey(const QString& key, qint64 atVersion, const QString& writer);
+    // Sets the key's history value as it stands and its writer (empty: not known).
+    void setKey(const QString& key, const QVariant& value, const QString& writer);
+    // The key's entry, or nullptr.
+    const Key* find(const QString& key) const;
 
     // The bookkeeping of a record from its syncTime_ and syncHistory_. The writers are kept in the
     // stored history under the reserved member "_writers" (client id -> key -> version); an entry
@@ -50,6 +75,10 @@ struct SyncEntryHistory
     QByteArray storedHistory() const;
 
     bool operator==(const SyncEntryHistory&) const = default;
+
+private:
+    // The entry of `key`, made (without version or writer) where it belongs when there is none.
+    Key& slot(const QString& key);
 };
 
 // The attributes whose value is a JSON object of entries that merge one by one.

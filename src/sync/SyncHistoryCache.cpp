@@ -29,19 +29,15 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
     }
     SyncEntryHistory merged = SyncEntryHistory::fromStored(slot.version, slot.history);
     merged.version = std::max(merged.version, entry.version);
-    for (auto key = entry.history.constBegin(); key != entry.history.constEnd(); ++key) {
-        const auto mine = entry.stampOf(key.key(), m_localClientId);
-        const auto theirs = merged.stampOf(key.key(), m_localClientId);
+    for (const SyncEntryHistory::Key& key : entry.keys) {
+        if (!key.version.isValid())
+            continue;
+        const auto mine = entry.stampOf(key.name, m_localClientId);
+        const auto theirs = merged.stampOf(key.name, m_localClientId);
         // An entry without a version for the key only fills a gap; an equal stamp changes nothing.
         const bool take = mine ? mine != theirs && mine->winsOver(theirs) : !theirs;
-        if (take) {
-            // The writer belongs to the version it wrote.
-            merged.history.insert(key.key(), key.value());
-            if (const auto writer = entry.writerOf(key.key()))
-                merged.writers.insert(key.key(), *writer);
-            else
-                merged.writers.remove(key.key());
-        }
+        if (take)
+            merged.setKey(key.name, key.version, key.writer); // the writer belongs to the version it wrote
     }
     slot = {merged.version, merged.storedHistory()};
     if (storedForm)

@@ -127,7 +127,7 @@ TEST(SyncEntryHistory, WriterAndMergeShareOneNaming)
     SyncEntryHistory written;
     for (auto it = local.constBegin(); it != local.constEnd(); ++it)
         written.record(syncHistoryKeys(it.key(), it.value()), 3, u"writer"_s);
-    EXPECT_EQ(written.history.keys(),
+    EXPECT_EQ(written.historyMap().keys(),
               (QStringList{u"archived"_s, u"deleted_"_s, u"tagsJson.t1"_s, u"tagsJson.t2"_s, u"title"_s}));
 
     const auto remote =
@@ -163,7 +163,7 @@ TEST(SyncEntryHistory, StoredFormAndDamagedData)
     EXPECT_TRUE(decodeSyncHistory("{\"a\":").isEmpty());
     EXPECT_TRUE(log.contains(u"Error syncHistory.get: "_s));
 
-    SyncEntryHistory entry{0, 0, {{u"a"_s, u"2"_s}, {u"b"_s, 2}}};
+    const SyncEntryHistory entry = SyncEntryHistory::fromMaps(0, {{u"a"_s, u"2"_s}, {u"b"_s, 2}});
     EXPECT_FALSE(entry.versionOf(u"a"_s)); // a text is no version
     EXPECT_EQ(entry.versionOf(u"b"_s), 2);
     EXPECT_FALSE(entry.versionOf(u"c"_s));
@@ -174,8 +174,8 @@ TEST(SyncEntryHistory, StoredFormAndDamagedData)
 // moved on (written by a program that did not know writers) no longer names the writer.
 TEST(SyncEntryHistory, WritersSurviveTheStoredFormAndStaleOnesAreDropped)
 {
-    SyncEntryHistory entry{7, 0, {{u"title"_s, 3}, {u"tagsJson.a"_s, 2}, {u"notes"_s, 1}}};
-    EXPECT_EQ(entry.storedHistory(), encodeSyncHistory(entry.history)); // without writers: the old form
+    SyncEntryHistory entry = SyncEntryHistory::fromMaps(7, {{u"title"_s, 3}, {u"tagsJson.a"_s, 2}, {u"notes"_s, 1}});
+    EXPECT_EQ(entry.storedHistory(), encodeSyncHistory(entry.historyMap())); // without writers: the old form
     entry.record({u"title"_s, u"tagsJson.a"_s}, 3, u"c1"_s);
     entry.record({u"tagsJson.a"_s}, 4, u"c2"_s);
     entry.record({u"notes"_s}, 5, QString()); // writer not known
@@ -184,7 +184,7 @@ TEST(SyncEntryHistory, WritersSurviveTheStoredFormAndStaleOnesAreDropped)
     EXPECT_EQ(read.writerOf(u"title"_s), u"c1"_s);
     EXPECT_EQ(read.writerOf(u"tagsJson.a"_s), u"c2"_s);
     EXPECT_FALSE(read.writerOf(u"notes"_s));
-    EXPECT_FALSE(read.history.contains(u"_writers"_s));
+    EXPECT_FALSE(read.historyMap().contains(u"_writers"_s));
 
     const struct
     {
@@ -201,8 +201,8 @@ TEST(SyncEntryHistory, WritersSurviveTheStoredFormAndStaleOnesAreDropped)
     };
     for (const auto& c : cases) {
         const SyncEntryHistory decoded = SyncEntryHistory::fromStored(1, QByteArray(c.stored));
-        EXPECT_EQ(decoded.history, c.history) << c.stored;
-        EXPECT_EQ(decoded.writers, c.writers) << c.stored;
+        EXPECT_EQ(decoded.historyMap(), c.history) << c.stored;
+        EXPECT_EQ(decoded.writerMap(), c.writers) << c.stored;
     }
 }
 
@@ -214,10 +214,11 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
 {
     const auto reference = [](const SyncEntryHistory& entry) {
         QMap<QString, QVariantMap> byClient;
-        for (auto it = entry.writers.constBegin(); it != entry.writers.constEnd(); ++it)
+        const QMap<QString, QString> writers = entry.writerMap();
+        for (auto it = writers.constBegin(); it != writers.constEnd(); ++it)
             if (const auto version = entry.versionOf(it.key()))
                 byClient[it.value()].insert(it.key(), *version);
-        QVariantMap stored = entry.history;
+        QVariantMap stored = entry.historyMap();
         if (!byClient.isEmpty()) {
             QVariantMap member;
             for (auto it = byClient.constBegin(); it != byClient.constEnd(); ++it)
@@ -254,7 +255,7 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
         {"other numbers", {{u"a"_s, 2.5}, {u"b"_s, QVariant::fromValue(uint(7))}, {u"c"_s, true}}, {{u"b"_s, u"c1"_s}}},
         {"a key named like the member", {{u"_writers"_s, 1}, {u"title"_s, 2}}, {{u"title"_s, u"c1"_s}}},
         {"a member-like key without writers", {{u"_writers"_s, 1}}, {}},
-        {"an empty writer name", {{u"title"_s, 2}}, {{u"title"_s, QString()}}},
+        {"an empty writer name is none", {{u"title"_s, 2}}, {{u"title"_s, QString()}}},
         {"short names", {{u"k"_s, 1}}, {{u"k"_s, u"c"_s}}},
         {"long names",
          {{QString(600, u'k'), qint64(-1) << 62}, {QString(601, u'k'), 1}, {u"x"_s, 2}},
@@ -263,7 +264,48 @@ TEST(SyncEntryHistory, StoredFormIsTheWritersTextOfHistoryAndWriters)
           {u"x"_s, QString(400, u'c')}}},
     };
     for (const auto& c : cases) {
-        const SyncEntryHistory entry{4, 0, c.history, c.writers};
+        const SyncEntryHistory entry = SyncEntryHistory::fromMaps(4, c.history, c.writers);
         EXPECT_EQ(entry.storedHistory(), reference(entry)) << c.name;
     }
+}
+
+// The stored text is kept in databases and packages: bookkeeping read from it and written again
+// gives the same bytes (stale writers aside, and versions another writer wrote as 1.0, which are
+// written as 1 and name no writer), and
+// bookkeeping made by recording keys gives these bytes.
+TEST(SyncEntryHistory, StoredTextsComeBackByteForByte)
+{
+    const struct
+    {
+        const char* stored;
+        const char* written; // nullptr: the stored text itself
+    } cases[] = {
+        {"{}", nullptr},
+        {R"({"title":3})", nullptr},
+        {R"({"_writers":{"c1":{"archived":1,"title":1}},"archived":1,"deleted_":1,"title":1})", nullptr},
+        {R"({"_writers":{"c1":{"title":4},"c2":{"notes":2,"tagsJson.t1":2}},"notes":2,"tagsJson.t1":2,"title":4})",
+         nullptr},
+        {R"({"a":"2","b":2.5,"title":3})", nullptr},
+        {R"({"_writers":{"c1":{"tagsJson.Bücher":1}},"tagsJson.Bücher":1,"tagsJson.\"q\"":2})", nullptr},
+        {"{\"_writers\":{\"c\xc3\xa9\":{\"title\":5}},\"title\":5}", nullptr},
+        {R"({"a b":2,"a!":3,"a":-6,"a.b":4,"a~":1})", nullptr},
+        {R"({"title":4,"_writers":{"c1":{"title":3},"c2":{"notes":1}}})", R"({"title":4})"},
+        {R"({"_writers":{"c1":{"notes":1}},"notes":1.0,"title":3.0})", R"({"notes":1,"title":3})"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray stored(c.stored);
+        EXPECT_EQ(SyncEntryHistory::fromStored(2, stored).storedHistory(), c.written ? QByteArray(c.written) : stored)
+            << c.stored;
+    }
+
+    SyncEntryHistory entry;
+    entry.record({u"title"_s, u"archived"_s}, 2, u"ffffffffffffffffffffffffff"_s);
+    entry.recordKey(u"notes"_s, 3, QString());
+    EXPECT_EQ(
+        entry.storedHistory(),
+        R"({"_writers":{"ffffffffffffffffffffffffff":{"archived":2,"title":2}},"archived":2,"notes":3,"title":2})");
+    entry.recordKey(u"title"_s, 5, u"0000000000000000000000000a"_s);
+    entry.recordKey(u"archived"_s, 6, QString());
+    EXPECT_EQ(entry.storedHistory(),
+              R"({"_writers":{"0000000000000000000000000a":{"title":5}},"archived":6,"notes":3,"title":5})");
 }
