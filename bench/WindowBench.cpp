@@ -19,6 +19,7 @@
 #include "store/StorageValue.h"
 #include "sync/SyncDeviceId.h"
 #include "window/DocumentListModel.h"
+#include "window/DocumentListQuery.h"
 #include "window/LibraryWindow.h"
 #include "window/MainViewController.h"
 #include "window/QYTreeFactory.h"
@@ -119,9 +120,13 @@ bool makeLibrary(const QString& folder)
     return count == kDocuments;
 }
 
+// The library made once per run, or the one the environment names ("PAPYRANT_BENCH_LIBRARY", a
+// folder made by `--prepare library <folder>`), so that builds can be set against each other on
+// the same files.
 QString libraryFolder()
 {
-    return bench::preparedInput(QStringLiteral("library"));
+    const QString given = qEnvironmentVariable("PAPYRANT_BENCH_LIBRARY");
+    return given.isEmpty() ? bench::preparedInput(QStringLiteral("library")) : given;
 }
 
 QString databasePath(const QString& folder)
@@ -149,7 +154,8 @@ struct OpenWindow
     QYTabrinoLibraryPtr library;
     std::unique_ptr<LibraryWindow> window;
 
-    bool listed() const { return window->documents()->rowCount() > 0 && !window->documents()->isLoading(); }
+    // The first rows are shown (the first screenful may come before the others are fetched).
+    bool listed() const { return window->documents()->rowCount() > 0; }
     bool settled() const
     {
         return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
@@ -169,6 +175,7 @@ struct OpenWindow
 struct OpeningPhases
 {
     double library = 0, window = 0, tree = 0, rows = 0;
+    double allRows = 0; // from the first rows until every row of the node is listed
 };
 
 // Seconds from opening the package to the first rows of the list.
@@ -195,6 +202,9 @@ double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases
         phases->window += window - library;
         phases->tree += tree - window;
         phases->rows += all - tree;
+        if (!pumpUntil([&] { return !open.window->documents()->isLoading(); }))
+            return -1;
+        phases->allRows += timer.nsecsElapsed() / 1e9 - all;
     }
     return all;
 }
@@ -361,6 +371,44 @@ void BM_OpenUntilFirstRows(benchmark::State& state)
     state.counters["window_new_ms"] = phases.window * 1e3 / rounds;
     state.counters["tree_ms"] = phases.tree * 1e3 / rounds;
     state.counters["rows_ms"] = phases.rows * 1e3 / rounds;
+    state.counters["all_rows_more_ms"] = phases.allRows * 1e3 / rounds;
+}
+
+// The list's fetch of the node of all documents alone (every row made, its search texts folded),
+// in a private context of an open library, against the same fetch in SQLite.
+void BM_ListFetch(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    Sqlite db(databasePath(folder));
+    DocumentListQuery query;
+    query.node = QYTreeFactory::liveFilter();
+    query.sorting = {SortDescriptor(QStringLiteral("date"))};
+    const std::atomic<bool> cancelled{false};
+    double ours = 0, direct = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto context = library->moc()->zqPrivateMOC();
+        qint64 rows = 0;
+        context->performAndWait([&] {
+            const auto fetched = query.fetch(*context, cancelled);
+            rows = fetched ? fetched->size() : -1;
+        });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        ours += seconds;
+        timer.restart();
+        if (directFetch(db, query.node, query.sorting) != rows)
+            state.SkipWithError("SQLite found other rows");
+        direct += timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "ours_ms", ours, "sqlite_ms", direct, double(state.iterations()));
+    library->close();
 }
 
 // The window open with its first tree and rows in, or an error of the benchmark.
@@ -581,6 +629,7 @@ void BM_OpenWindowMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NodeSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BadgeCountsOfTheWholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

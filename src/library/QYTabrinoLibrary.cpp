@@ -15,6 +15,8 @@
 #include "model/ModelStore.h"
 #include "model/SettingsSchema.h"
 
+#include "store/AttributeDescription.h"
+#include "store/ManagedObjectContext.h"
 #include "store/Predicate.h"
 
 #include "foundation/AppInfo.h"
@@ -342,20 +344,30 @@ void QYTabrinoLibrary::duplicatesFillCache(ManagedObjectContext& moc)
 {
     QList<DuplicateCache::Entry> entries;
     moc.performAndWait([&] {
-        const auto documents = BaseSchema::fetchDirect(&moc, QString::fromUtf16(DocumentSchema::kEntityName),
-                                                       Predicate::parse(QStringLiteral("(deleted_ <> TRUE)")));
-        if (!documents)
+        // Only the three values are read, without an object for each document of the library.
+        const auto documents =
+            moc.executeValuesFetch(FetchRequest(QString::fromUtf16(DocumentSchema::kEntityName),
+                                                Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"))),
+                                   {QStringLiteral("uid"), QStringLiteral("asset"), QStringLiteral("assetOriginal")});
+        if (!documents) {
+            ManagedObjectContext::handleError(documents.error());
             return;
-        for (ManagedObject* object : *documents) {
-            auto* document = dynamic_cast<DocumentSchema*>(object);
-            if (!document)
-                continue;
-            QString uid = document->uid();
+        }
+        // As a document's text values read: absent is null, a stored empty text is empty.
+        const auto text = [](const QVariant& v) {
+            if (AttributeDescription::isAbsent(v))
+                return QString();
+            const QString t = v.toString();
+            return t.isNull() ? QStringLiteral("") : t;
+        };
+        entries.reserve(documents->size());
+        for (const QVector<QVariant>& values : *documents) {
+            QString uid = text(values[0]);
             if (uid.isEmpty()) {
                 MuraLogger::warning(QStringLiteral("Document without UID found, still adding with random UID"));
                 uid = zqUUID();
             }
-            entries.append({uid, document->zqAsset(), document->zqAssetOriginal()});
+            entries.append({uid, text(values[1]), text(values[2])});
         }
     });
     m_duplicatesCache.duplicatesFillCache(entries);

@@ -168,6 +168,57 @@ StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(con
     return result;
 }
 
+StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(const FetchRequest& request,
+                                                                               const QStringList& keys)
+{
+    const auto checked = checkRequest(model(), request);
+    if (!checked)
+        return Failure{checked.error()};
+    const EntityDescription* entity = *checked;
+    const auto valuesOf = [&keys](const ManagedObject& object) {
+        QVector<QVariant> values;
+        values.reserve(keys.size());
+        for (const QString& key : keys)
+            values.append(object.valueAt(object.entity().indexOfAttribute(key)));
+        return values;
+    };
+    for (const QString& key : keys)
+        if (entity->indexOfAttribute(key) < 0)
+            return Failure{StoreError::make(StoreError::Code::UnknownKey,
+                                            QStringLiteral("no attribute '%1' in '%2'").arg(key, entity->name()))};
+    QList<QVector<QVariant>> result;
+    const bool oneTable =
+        !entity->isAbstract() && (!request.includesSubentities || entity->concreteEntities().size() == 1);
+    if (!oneTable || (request.includesPendingChanges && !d->overlay(*entity, request.includesSubentities).isEmpty())) {
+        // Unsaved records decide membership and order: the records themselves answer.
+        auto objects = executeFetchRequest(request);
+        if (!objects)
+            return Failure{objects.error()};
+        result.reserve(objects->size());
+        for (const ManagedObject* object : std::as_const(*objects))
+            result.append(valuesOf(*object));
+        return result;
+    }
+    auto rows = d->store->fetchAttributes(queryFor(entity, request), keys);
+    if (!rows)
+        return Failure{rows.error()};
+    QVector<QVariant> absent;
+    for (const QString& key : keys)
+        absent.append(entity->attributeAt(entity->indexOfAttribute(key)).absentValue());
+    result.reserve(rows->size());
+    for (PersistentStore::Row& row : *rows) {
+        if (const ManagedObject* o = d->objects.value(row.key)) {
+            result.append(valuesOf(*o));
+            continue;
+        }
+        for (qsizetype i = 0; i < row.values.size(); ++i)
+            if (AttributeDescription::isAbsent(row.values[i]))
+                row.values[i] = absent[i];
+        result.append(std::move(row.values));
+    }
+    return result;
+}
+
 StoreResult<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request)
 {
     const auto checked = checkRequest(model(), request);

@@ -69,8 +69,45 @@ struct PersistentStore::Private
             sqlite3_finalize(c.statement);
         for (const InsertPlan& plan : std::as_const(insertPlans))
             sqlite3_finalize(plan.statement);
+        if (reader)
+            sqlite3_close_v2(reader);
         if (db)
             sqlite3_close_v2(db);
+    }
+
+    // A second, read-only connection for the reads of many rows (fetchAttributes), opened on its
+    // first use: it reads the last committed state of the WAL file beside the writer and beside
+    // the other reads, so a list's long read keeps no other caller waiting for the connection's
+    // lock. nullptr when the file cannot be opened so (the reads then take the main connection).
+    sqlite3* reader = nullptr;
+    bool readerTried = false;
+    std::mutex readerLock; // held while the reader is used
+    sqlite3* readConnection()
+    {
+        if (readerTried)
+            return reader;
+        readerTried = true;
+        const QByteArray file = path.toUtf8();
+        sqlite3* r = nullptr;
+        bool ok =
+            sqlite3_open_v2(file.constData(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+            && registerStoreFunctions(r) == SQLITE_OK;
+        if (ok) {
+            sqlite3_extended_result_codes(r, 1);
+            sqlite3_busy_timeout(r, 5000);
+            // Only a WAL file gives the reader a committed state of its own without blocking the writer.
+            sqlite3_stmt* mode = nullptr;
+            ok = sqlite3_prepare_v2(r, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+                 && sqlite3_step(mode) == SQLITE_ROW
+                 && qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
+            sqlite3_finalize(mode);
+        }
+        if (!ok) {
+            sqlite3_close_v2(r);
+            return nullptr;
+        }
+        reader = r;
+        return reader;
     }
 
     // A new statement that the caller owns.
@@ -86,6 +123,20 @@ struct PersistentStore::Private
             return nullptr;
         }
         ++preparedCount;
+        return s;
+    }
+
+    // A new statement on another connection of the same file, which the caller finalizes.
+    static sqlite3_stmt* prepareOn(sqlite3* connection, const QString& sql, StoreError* error)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        const int rc = sqlite3_prepare_v2(connection, utf8.constData(), int(utf8.size()), &s, nullptr);
+        if (rc != SQLITE_OK) {
+            setError(error, sqlError(connection, rc, QStringLiteral("prepare")));
+            sqlite3_finalize(s);
+            return nullptr;
+        }
         return s;
     }
 
@@ -593,6 +644,88 @@ StoreResult<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& que
         if (query.limit > 0 && rows.size() > query.limit)
             rows.resize(query.limit);
     }
+    return rows;
+}
+
+StoreResult<QList<PersistentStore::Row>> PersistentStore::fetchAttributes(const Query& query, const QStringList& keys)
+{
+    const auto failWith = [](StoreError::Code code, const QString& text) -> StoreResult<QList<Row>> {
+        return Failure{StoreError::make(code, text)};
+    };
+    if (query.limit < 0 || query.offset < 0)
+        return failWith(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset"));
+    const QList<const EntityDescription*> tables = d->tables(query);
+    if (tables.size() != 1)
+        return failWith(StoreError::Code::InvalidRequest,
+                        QStringLiteral("a fetch of some attributes reads one table, not %1").arg(tables.size()));
+    const EntityDescription& table = *tables.first();
+    QString sortProblem;
+    if (!recordorder::check(query.sortDescriptors, table, &sortProblem))
+        return failWith(StoreError::Code::UnknownKey, sortProblem);
+    QString sql = QStringLiteral("SELECT Z_PK");
+    QVector<const AttributeDescription*> attributes;
+    attributes.reserve(keys.size());
+    for (const QString& key : keys) {
+        const int index = table.indexOfAttribute(key);
+        if (index < 0)
+            return failWith(StoreError::Code::UnknownKey,
+                            QStringLiteral("no attribute '%1' in '%2'").arg(key, table.name()));
+        attributes.append(&table.attributeAt(index));
+        sql += QStringLiteral(", ") + storagevalue::quotedIdentifier(key);
+    }
+    sql += QStringLiteral(" FROM ") + tableName(table);
+
+    StoreError e;
+    QVariantList bindings;
+    if (!Private::where(query, table, sql, bindings, &e))
+        return Failure{e};
+    sql += recordorder::orderBy(query.sortDescriptors, table);
+    if (query.limit > 0 || query.offset > 0) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        bindings.append(query.limit > 0 ? query.limit : qint64(-1));
+        bindings.append(query.offset);
+    }
+    // The reader when there is one, with a statement of this call; else the main connection.
+    std::unique_lock readerGuard(d->readerLock);
+    sqlite3* db = d->readConnection();
+    std::unique_lock guard(d->lock, std::defer_lock);
+    sqlite3_stmt* s = nullptr;
+    if (db) {
+        s = Private::prepareOn(db, sql, &e);
+    } else {
+        readerGuard.unlock();
+        guard.lock();
+        db = d->db;
+        s = d->statement(sql, &e);
+    }
+    const auto finish = [&] {
+        if (readerGuard.owns_lock())
+            sqlite3_finalize(s);
+        else if (s)
+            sqlite3_reset(s);
+    };
+    if (!s || !Private::bindAll(s, bindings, 1, db, &e)) {
+        finish();
+        return Failure{e};
+    }
+    QList<Row> rows;
+    const int n = int(attributes.size());
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        Row row;
+        row.entity = &table;
+        row.key = sqlite3_column_int64(s, 0);
+        row.values.resize(n);
+        for (int i = 0; i < n; ++i)
+            row.values[i] = Private::readColumn(s, i + 1, *attributes[i]);
+        rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        const StoreError failure = sqlError(db, rc, QStringLiteral("fetch"));
+        finish();
+        return Failure{failure};
+    }
+    finish();
     return rows;
 }
 

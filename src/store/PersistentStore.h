@@ -58,6 +58,12 @@ public:
     };
 
     [[nodiscard]] StoreResult<QList<Row>> fetch(const Query& query);
+    // The same rows with only the attributes named by `keys` read, each row's `values` indexed like
+    // `keys`: for a list that shows a few values of many rows, so that the other columns are never
+    // read. Read on a read-only connection of its own where the file allows it (the last committed
+    // state, without holding the lock of the other calls). A query of one table only (InvalidRequest for an abstract
+    // entity or one whose sub-entities take part); UnknownKey for a key the entity does not have.
+    [[nodiscard]] StoreResult<QList<Row>> fetchAttributes(const Query& query, const QStringList& keys);
     // The keys of the matching rows (no sorting, no limit).
     [[nodiscard]] StoreResult<QList<qint64>> fetchKeys(const Query& query);
     [[nodiscard]] StoreResult<qint64> count(const Query& query);

@@ -76,6 +76,8 @@ DocumentListModel::~DocumentListModel()
 void DocumentListModel::setQuery(DocumentListQuery query)
 {
     m_query = std::move(query);
+    m_hasQuery = true;
+    m_newQuery = true;
     start();
 }
 
@@ -88,6 +90,7 @@ void DocumentListModel::setSearch(const QString& search)
 void DocumentListModel::setFilter(const PredicatePtr& filter)
 {
     m_query.filter = filter;
+    m_newQuery = true;
     start();
 }
 
@@ -108,7 +111,7 @@ void DocumentListModel::refresh()
 
 void DocumentListModel::start()
 {
-    if (!m_context)
+    if (!m_context || !m_hasQuery)
         return;
     const std::shared_ptr<std::atomic<bool>> searchCancelled = renewed(m_shared->cancelSearch);
     const std::shared_ptr<std::atomic<bool>> cancelled = renewed(m_shared->cancelFetch);
@@ -117,20 +120,47 @@ void DocumentListModel::start()
     m_loading = true;
     m_fetching = true;
     const DocumentListQuery query = m_query;
+    // The first screenful goes ahead while the list shows another node or nothing; a refetch of the
+    // shown node, or one in a column's order, replaces the rows once all are there.
+    const bool firstRows = m_newQuery && !m_query.user;
     const ManagedObjectContextPtr parent = m_context;
     QPointer<DocumentListModel> self(this);
     queueFetch(m_shared, [=] {
         if (*cancelled)
             return;
         const ManagedObjectContextPtr context = parent->zqPrivateMOC();
+        const auto searched = [&](const Rows& rows) {
+            return RowSearch(QYDataSearchPredicate().predicateFromSearchString(query.search))
+                .filter(*rows, *searchCancelled);
+        };
         std::optional<QVector<DocumentRow>> fetchedRows;
-        context->performAndWait([&] { fetchedRows = query.fetch(*context, *cancelled); });
+        if (firstRows) {
+            // A screenful at once; the rest follows in its place (a node of fewer rows is complete).
+            std::optional<QVector<DocumentRow>> first;
+            context->performAndWait([&] { first = query.fetch(*context, *cancelled, kFirstRows); });
+            if (!first || *cancelled)
+                return;
+            if (first->size() < kFirstRows) {
+                fetchedRows = std::move(first);
+            } else {
+                const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*first));
+                if (std::optional<QVector<int>> shown = searched(rows))
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [self, fetch, generation, rows, shown = std::move(*shown)]() mutable {
+                            if (self)
+                                self->firstRowsFetched(fetch, generation, rows, std::move(shown));
+                        },
+                        Qt::QueuedConnection);
+            }
+        }
+        if (!fetchedRows)
+            context->performAndWait([&] { fetchedRows = query.fetch(*context, *cancelled); });
         if (!fetchedRows || *cancelled)
             return;
         const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*fetchedRows));
         // The search of the moment is done here; a newer one is started on the main thread.
-        std::optional<QVector<int>> shown =
-            RowSearch(QYDataSearchPredicate().predicateFromSearchString(query.search)).filter(*rows, *searchCancelled);
+        std::optional<QVector<int>> shown = searched(rows);
         QMetaObject::invokeMethod(
             qApp,
             [self, fetch, generation, rows, shown = std::move(shown)]() mutable {
@@ -143,7 +173,7 @@ void DocumentListModel::start()
 
 void DocumentListModel::startSearch()
 {
-    if (!m_context)
+    if (!m_context || !m_hasQuery)
         return;
     if (!m_fetched && !m_fetching) {
         start();
@@ -173,12 +203,24 @@ void DocumentListModel::startSearch()
     });
 }
 
+void DocumentListModel::firstRowsFetched(quint64 fetch, quint64 generation, Rows rows, QVector<int> shown)
+{
+    if (fetch != m_shared->fetchGeneration || generation != m_shared->generation)
+        return;
+    beginResetModel();
+    m_shownFrom = std::move(rows);
+    m_rows = std::move(shown);
+    m_firstRowsShown = true;
+    endResetModel();
+}
+
 void DocumentListModel::fetched(quint64 fetch, quint64 generation, Rows rows, std::optional<QVector<int>> shown)
 {
     if (fetch != m_shared->fetchGeneration)
         return;
     m_fetched = std::move(rows);
     m_fetching = false;
+    m_newQuery = false;
     if (generation == m_shared->generation && shown)
         apply(generation, m_fetched, std::move(*shown));
     else
@@ -189,10 +231,29 @@ void DocumentListModel::apply(quint64 generation, Rows rows, QVector<int> shown)
 {
     if (generation != m_shared->generation)
         return;
-    beginResetModel();
-    m_shownFrom = std::move(rows);
-    m_rows = std::move(shown);
-    endResetModel();
+    // Rows that continue the shown first screenful are added below it, so that what was selected
+    // or scrolled to there stays.
+    const qsizetype first = m_firstRowsShown ? m_rows.size() : -1;
+    m_firstRowsShown = false;
+    bool continues = first >= 0 && shown.size() >= first;
+    for (qsizetype i = 0; continues && i < first; ++i)
+        continues = rows->at(shown[i]).uid == m_shownFrom->at(m_rows[i]).uid;
+    if (continues) {
+        const bool more = shown.size() > first;
+        if (more)
+            beginInsertRows({}, int(first), int(shown.size() - 1));
+        m_shownFrom = std::move(rows);
+        m_rows = std::move(shown);
+        if (more)
+            endInsertRows();
+        if (first > 0)
+            emit dataChanged(index(0, 0), index(int(first - 1), ColumnCount - 1));
+    } else {
+        beginResetModel();
+        m_shownFrom = std::move(rows);
+        m_rows = std::move(shown);
+        endResetModel();
+    }
     m_loading = false;
     emit rowsReady();
 }

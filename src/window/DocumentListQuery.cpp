@@ -1,19 +1,29 @@
 #include "window/DocumentListQuery.h"
 
-#include "model/DocumentSchema.h"
 #include "store/ManagedObjectContext.h"
 #include "store/TextFolding.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <future>
+#include <system_error>
+#include <vector>
 
 namespace {
 
 QHash<QString, QString> titlesOf(ManagedObjectContext& context, const QString& entity)
 {
     QHash<QString, QString> titles;
-    for (ManagedObject* object : context.zqFetch(entity, Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"))))
-        titles.insert(object->value(QStringLiteral("uid")).toString(),
-                      object->value(QStringLiteral("title")).toString());
+    const auto found =
+        context.executeValuesFetch(FetchRequest(entity, Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"))),
+                                   {QStringLiteral("uid"), QStringLiteral("title")});
+    if (!found) {
+        ManagedObjectContext::handleError(found.error());
+        return titles;
+    }
+    for (const QVector<QVariant>& values : *found)
+        titles.insert(values[0].toString(), values[1].toString());
     return titles;
 }
 
@@ -33,7 +43,7 @@ int compareForSort(const QVariant& a, const QVariant& b)
 } // namespace
 
 std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContext& context,
-                                                             const std::atomic<bool>& cancelled) const
+                                                             const std::atomic<bool>& cancelled, qint64 limit) const
 {
     QList<PredicatePtr> parts;
     if (node)
@@ -51,17 +61,40 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
     if (cancelled)
         return std::nullopt;
 
-    QVector<DocumentRow> rows;
-    const QList<ManagedObject*> objects = context.zqFetchRequest(request);
-    rows.reserve(objects.size());
-    for (ManagedObject* object : objects) {
-        if (cancelled)
-            return std::nullopt;
-        const auto* document = dynamic_cast<const DocumentSchema*>(object);
-        if (!document)
-            continue;
-        rows.append(DocumentRow::fromDocument(*document, contacts, categories, tags));
+    request.fetchLimit = limit;
+    // Only the values the rows are made of are read, without an object per document.
+    auto fetched = context.executeValuesFetch(request, DocumentRow::fetchedKeys());
+    if (!fetched) {
+        ManagedObjectContext::handleError(fetched.error());
+        return QVector<DocumentRow>();
     }
+    // The rows of a large node are made on a few threads, each its own stretch.
+    const qsizetype count = fetched->size();
+    QVector<DocumentRow> rows(count);
+    DocumentRow* const out = rows.data(); // detached once here, written by the threads in place
+    const auto make = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to && !cancelled; ++i)
+            out[i] = DocumentRow::fromValues(fetched->at(i), contacts, categories, tags);
+    };
+    constexpr qsizetype kRowsPerThread = 5000;
+    constexpr int kMostThreads = 4;
+    const qsizetype threads =
+        std::clamp<qsizetype>(count / kRowsPerThread, 1, std::clamp(QThread::idealThreadCount() / 2, 1, kMostThreads));
+    std::vector<std::future<void>> others;
+    const qsizetype stretch = (count + threads - 1) / threads;
+    for (qsizetype t = 1; t < threads; ++t) {
+        const qsizetype from = t * stretch, to = std::min(count, (t + 1) * stretch);
+        try {
+            others.push_back(std::async(std::launch::async, make, from, to));
+        } catch (const std::system_error&) {
+            make(from, to); // no thread to be had: this one does the stretch
+        }
+    }
+    make(0, std::min(count, stretch));
+    for (std::future<void>& other : others)
+        other.get();
+    if (cancelled)
+        return std::nullopt;
     if (user) {
         const QString key = user->key;
         const bool ascending = user->ascending;

@@ -25,6 +25,8 @@ struct DocumentListQuery
     std::optional<SortDescriptor> user; // a column the user chose, done over the rows
 
     // The rows of the node and the filter bar in their order, the search not applied; nothing when
-    // `cancelled` was set while running.
-    std::optional<QVector<DocumentRow>> fetch(ManagedObjectContext& context, const std::atomic<bool>& cancelled) const;
+    // `cancelled` was set while running. `limit` > 0: only the first rows in the store's order (for
+    // a query without a column of the user's, whose order the first rows would not show).
+    std::optional<QVector<DocumentRow>> fetch(ManagedObjectContext& context, const std::atomic<bool>& cancelled,
+                                              qint64 limit = 0) const;
 };

@@ -1,8 +1,8 @@
 #include "window/DocumentRow.h"
 
 #include "foundation/Decimal.h"
-#include "model/DocumentSchema.h"
 #include "store/AttributeDescription.h"
+#include "store/FlagKeys.h"
 #include "store/TextFolding.h"
 
 #include <QStringList>
@@ -251,27 +251,50 @@ QVariant DocumentRow::value(const QString& key) const
     return i >= 0 && i < values.size() ? values[i] : QVariant();
 }
 
-DocumentRow DocumentRow::fromDocument(const DocumentSchema& document, const QHash<QString, QString>& contactTitles,
-                                      const QHash<QString, QString>& categoryTitles,
-                                      const QHash<QString, QString>& tagTitles)
+const QStringList& DocumentRow::fetchedKeys()
 {
+    // The shown values first, then what only the search and the tags read.
+    static const QStringList keys = storedKeys()
+                                    + QStringList{QStringLiteral("uid"), QStringLiteral("tagsJson"),
+                                                  QStringLiteral("content"), QStringLiteral("notes")};
+    return keys;
+}
+
+DocumentRow DocumentRow::fromValues(const QVector<QVariant>& fetched, const QHash<QString, QString>& contactTitles,
+                                    const QHash<QString, QString>& categoryTitles,
+                                    const QHash<QString, QString>& tagTitles)
+{
+    static const int stored = int(storedKeys().size());
+    static const int uidAt = int(fetchedKeys().indexOf(QStringLiteral("uid")));
+    static const int tagsAt = int(fetchedKeys().indexOf(QStringLiteral("tagsJson")));
+    static const int contactAt = int(fetchedKeys().indexOf(QStringLiteral("contact")));
+    static const int categoryAt = int(fetchedKeys().indexOf(QStringLiteral("category")));
+    const auto fetchedValue = [&](int i) { return i < fetched.size() ? fetched[i] : QVariant(); };
+    const auto textOf = [&](int i) {
+        const QVariant v = fetchedValue(i);
+        return AttributeDescription::isAbsent(v) ? QString() : v.toString();
+    };
     DocumentRow row;
-    row.uid = document.uid();
+    row.uid = textOf(uidAt);
+    if (row.uid.isNull() && !AttributeDescription::isAbsent(fetchedValue(uidAt)))
+        row.uid = QStringLiteral(""); // a stored empty text stays distinguishable from absent
     row.values.reserve(shownKeys().size());
-    for (const QString& key : storedKeys())
-        row.values.append(document.value(key));
+    for (int i = 0; i < stored; ++i)
+        row.values.append(fetchedValue(i));
     QStringList tags;
-    for (const QString& uid : document.zqTagsUIDList())
-        if (tagTitles.contains(uid))
-            tags.append(tagTitles.value(uid));
+    const QVariant tagsJson = fetchedValue(tagsAt);
+    if (tagsJson.typeId() == QMetaType::QByteArray)
+        for (const QString& uid : flagkeys::members(*static_cast<const QByteArray*>(tagsJson.constData())))
+            if (const auto it = tagTitles.constFind(uid); it != tagTitles.cend())
+                tags.append(*it);
     row.values.append(row.uid);
-    row.values.append(contactTitles.value(document.stringValue(QStringLiteral("contact"))));
-    row.values.append(categoryTitles.value(document.stringValue(QStringLiteral("category"))));
+    row.values.append(contactTitles.value(textOf(contactAt)));
+    row.values.append(categoryTitles.value(textOf(categoryAt)));
     row.values.append(tags.join(QStringLiteral(", ")));
     for (int t = 0; t < SearchTextCount; ++t) {
         const QString& key = searchKeys()[t];
         const int shown = keyIndex().value(key, -1);
-        const QVariant v = shown >= 0 ? row.values[shown] : document.value(key);
+        const QVariant v = shown >= 0 ? row.values[shown] : fetchedValue(int(fetchedKeys().indexOf(key)));
         if (AttributeDescription::isAbsent(v))
             continue;
         row.hasText |= quint16(1u << t);

@@ -10,8 +10,6 @@
 
 #include <array>
 
-class DocumentSchema;
-
 // What the document list shows and searches of one document: the values its columns and status
 // icons read, the titles of its contact, category and tags, and the texts the search reads, folded
 // once (case and diacritics) when the list is fetched. The long texts (content, notes) are kept only
@@ -46,10 +44,13 @@ struct DocumentRow
     // The search text of a key, or -1.
     static int searchTextOf(const QString& key);
 
-    // The row of a document, with the titles looked up by uid.
-    static DocumentRow fromDocument(const DocumentSchema& document, const QHash<QString, QString>& contactTitles,
-                                    const QHash<QString, QString>& categoryTitles,
-                                    const QHash<QString, QString>& tagTitles);
+    // The stored attributes a row is made of, as a list fetches them.
+    static const QStringList& fetchedKeys();
+    // The row of a document from its values of fetchedKeys() (in that order, as the document's
+    // value() reads them), with the titles looked up by uid.
+    static DocumentRow fromValues(const QVector<QVariant>& fetched, const QHash<QString, QString>& contactTitles,
+                                  const QHash<QString, QString>& categoryTitles,
+                                  const QHash<QString, QString>& tagTitles);
 };
 
 // The case and diacritic folding of the store's [cd] comparisons, as UTF-8; a table for Latin-1

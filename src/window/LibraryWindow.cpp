@@ -343,6 +343,10 @@ void LibraryWindow::finishLoading()
     if (m_loaded)
         return;
     m_loaded = true;
+    // The rows' icons read the shared settings record: it is loaded before the list's and the
+    // badges' reads keep the store busy, so the first rows paint without waiting for them.
+    if (const auto library = QYTabrinoLibrary::currentLibraryQuietly())
+        library->settingsShare();
     m_content->setCurrentIndex(1);
     m_controller->start();
 }
@@ -518,8 +522,10 @@ void LibraryWindow::showNode(const QString& uid)
     if (same)
         return;
     m_shownUid = uid;
-    rebuildFilters(node->kind());
-    updateListArea();
+    // The list's fetch goes first; the filter menus read their records here on the main thread
+    // meanwhile. A new node starts without a chosen filter.
+    m_activeButtons = FilterMenus::activeButtons(node->kind());
+    m_chosen.clear();
     DocumentListQuery query;
     query.node = node->predicate();
     query.sorting = node->sorting();
@@ -527,6 +533,8 @@ void LibraryWindow::showNode(const QString& uid)
     query.filter = FilterMenus::predicate(m_activeButtons, m_chosen);
     m_table->clearSelection();
     m_documents->setQuery(query);
+    rebuildFilters(node->kind());
+    updateListArea();
 }
 
 void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)

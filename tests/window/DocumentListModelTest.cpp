@@ -6,6 +6,8 @@
 
 #include "foundation/Decimal.h"
 
+#include <QItemSelectionModel>
+
 namespace {
 
 using librarytest::LibraryFixture;
@@ -119,4 +121,64 @@ TEST_F(DocumentListModelTest, AmountsShowTwoDecimalsAndTheirCurrency)
     EXPECT_EQ(amount(dollars), QStringLiteral("1,234.50 USD"));
     EXPECT_EQ(amount(refund), QStringLiteral("-0.50 EUR"));
     EXPECT_EQ(amount(none), QString());
+}
+
+TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsBelowIt)
+{
+    // More documents than a screenful, made as records (their files play no part in the list).
+    const int count = int(DocumentListModel::kFirstRows) + 30;
+    ManagedObjectContextPtr moc = library->moc();
+    moc->performAndWait([&] {
+        for (int i = 0; i < count; ++i) {
+            ManagedObject* doc = moc->insertNewObject(QStringLiteral("DocumentSchema"));
+            doc->setValue(QStringLiteral("uid"), QStringLiteral("bulk-%1").arg(i, 4, 10, QLatin1Char('0')));
+            doc->setValue(QStringLiteral("title"), QStringLiteral("Bulk %1").arg(i, 4, 10, QLatin1Char('0')));
+        }
+    });
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    const int all = count + 3;
+
+    DocumentListModel model(library->moc());
+    QItemSelectionModel selection(&model);
+    QStringList events;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [&] {
+        events.append(QStringLiteral("reset %1").arg(model.rowCount()));
+        // What the user selects in the first screenful stays selected once the rest is there.
+        if (model.rowCount() > 5)
+            selection.select(model.index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [&](const QModelIndex&, int first, int last) {
+        events.append(QStringLiteral("insert %1-%2").arg(first).arg(last));
+    });
+    model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+    ASSERT_EQ(shownTitles(model).size(), all);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("reset %1").arg(DocumentListModel::kFirstRows),
+                                   QStringLiteral("insert %1-%2").arg(DocumentListModel::kFirstRows).arg(all - 1)}));
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows().first().row(), 5);
+    EXPECT_EQ(model.uidAt(5), QStringLiteral("bulk-0005"));
+
+    // A refetch of the shown node replaces the rows once all are there; so does a search.
+    events.clear();
+    model.refresh();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !events.isEmpty() && !model.isLoading(); }, 20000));
+    EXPECT_EQ(events, QStringList{QStringLiteral("reset %1").arg(all)});
+    events.clear();
+    model.setSearch(QStringLiteral("bulk"));
+    EXPECT_EQ(shownTitles(model).size(), count);
+    EXPECT_EQ(events, QStringList{QStringLiteral("reset %1").arg(count)});
+
+    // A new node with a search shows the matches among its first rows first (here the three
+    // other documents come first, "Rent March", "Office chair" and "Café Central").
+    events.clear();
+    model.setQuery({QYTreeFactory::liveFilter(),
+                    nullptr,
+                    QStringLiteral("bulk"),
+                    {SortDescriptor(QStringLiteral("title"), false)},
+                    {}});
+    ASSERT_EQ(shownTitles(model).size(), count);
+    EXPECT_EQ(model.uidAt(0), QStringLiteral("bulk-%1").arg(count - 1, 4, 10, QLatin1Char('0')));
+    const qint64 firstMatches = DocumentListModel::kFirstRows - 3;
+    EXPECT_EQ(events, (QStringList{QStringLiteral("reset %1").arg(firstMatches),
+                                   QStringLiteral("insert %1-%2").arg(firstMatches).arg(count - 1)}));
 }
