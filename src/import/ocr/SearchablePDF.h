@@ -31,10 +31,12 @@ public:
     SearchablePDFMaker();
 
     // What recognises the pages (the engine unless set), the pool their recognitions run on (the
-    // application's global pool unless set) and the time limit of each page's wait.
+    // application's global pool unless set), the time limit of each page's wait and how many of
+    // the first pages are recognised (kMaxRecognizedPages unless set).
     void setRecognizer(std::shared_ptr<PageRecognizer> recognizer) { m_recognizer = std::move(recognizer); }
     void setPool(QThreadPool* pool) { m_pool = pool; }
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    void setPageLimit(int pages) { m_pageLimit = pages; }
 
     // `data` of the content type `uti` as a searchable PDF; nothing when the type is neither PDF
     // nor image, the bytes do not open as one, the progress was cancelled or the model cannot be
@@ -51,6 +53,7 @@ private:
     std::shared_ptr<PageRecognizer> m_recognizer;
     QThreadPool* m_pool;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
+    int m_pageLimit = kMaxRecognizedPages;
 };
 
 // SearchablePDFMaker with the engine, the global pool and the default time limit.
