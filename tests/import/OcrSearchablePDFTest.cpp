@@ -187,6 +187,8 @@ TEST(OcrSearchablePDFTest, APageImageMadeOnAnotherThreadIsTheImageOfItsRecord)
         Image made;
         std::thread([&] { made = maker->make(); }).join();
         EXPECT_EQ(made.size(), expected->size()) << c.what;
+        EXPECT_EQ(made.pixels().hasAlphaChannel(), expected->pixels().hasAlphaChannel()) << c.what;
+        EXPECT_EQ(made.pixels().isGrayscale(), expected->pixels().isGrayscale()) << c.what;
         EXPECT_EQ(made.pixels().convertToFormat(QImage::Format_RGB32),
                   expected->pixels().convertToFormat(QImage::Format_RGB32))
             << c.what;

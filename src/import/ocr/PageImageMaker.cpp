@@ -37,7 +37,11 @@ Image PageImageMaker::make() const
         MuraLogger::warning(QStringLiteral("#ocr The page's file did not open again: ") + describe(reader.error()));
         return Image();
     }
-    own.originalPage = std::make_shared<SmartPDFPage>(std::move(*reader), m_pageIndex);
-    own.originalPage->setRotation(m_pageRotation);
-    return smartOCRImage(own).value_or(Image());
+    MuraLogger::verbose(QStringLiteral("Use original page"));
+    SmartPDFPage page(std::move(*reader), m_pageIndex);
+    page.setRotation(m_pageRotation + m_rotation);
+    // smartOCRPageImage() without its trip through PNG bytes and back: that gives the same pixels
+    // and costs twice the rendering.
+    const double side = ocrPageImageSide(page.bounds(PdfDisplayBox::mediaBox).size());
+    return page.thumbnail72DPI(QSizeF(side, side));
 }

@@ -21,7 +21,7 @@ public:
     static std::optional<PageImageMaker> forRecord(const SmartPDFPageMeta& record);
 
     // The image, as smartOCRImage gives it for the record; on any thread. An image without
-    // pixels when the page's file does not open again.
+    // pixels when the page's file does not open again or the page does not render.
     Image make() const;
 
 private:

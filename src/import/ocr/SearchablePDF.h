@@ -17,10 +17,11 @@ class SmartPDFDocumentManagerGeneric;
 // its own) goes into an editable PDF model, the words of its first pages are recognised, each
 // recognised page gets them as an invisible text layer, and the document comes back as PDF data.
 //
-// The first pages are recognised at once, each on a thread of the pool with its own engine, while
-// the caller takes their answers in page order. Each wait has a time limit, so a recognition that
-// never answers costs its page's words but cannot hold up the import. The caller may cancel
-// through the progress; the work then stops before the next page and gives nothing.
+// The first pages are recognised at once, each on a thread of the pool with its own engine, which
+// also makes the page's image, while the caller takes their answers in page order. Each wait has
+// a time limit, so a recognition that never answers costs its page's words but cannot hold up the
+// import. The caller may cancel through the progress; the work then stops before the next page
+// and gives nothing.
 class SearchablePDFMaker
 {
 public:
