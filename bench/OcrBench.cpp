@@ -6,15 +6,21 @@
 // file with the same languages and settings, in the same environment (one engine thread). The
 // three run interleaved in every iteration. Goal: the program within 1.1 x of the command line.
 //
-// TenPages: ten such pages recognised at once, one engine per thread on a pool as wide as the
-// machine (the import's parallel pages), against the same ten one after the other on one thread.
-// Goal: the parallel rate at least 0.8 x processors (up to 10) x the one-at-a-time rate.
+// TenPages: a scanner's PDF of ten such pages through the import's recognition step (each page's
+// image rendered, recognised, and the page given its text layer), the pages at once on a pool as
+// wide as the machine with one engine per thread, against the same step on a pool of one thread.
+// Goal: the parallel rate at least 0.8 x processors (up to 10) x the one-at-a-time rate. Beside
+// it the machine's own limit: ten `tesseract` processes at once on the same page images against
+// the ten one after the other (processes_speedup), and how near the program comes to it.
 //
 // The machine may be shared with other work: compare only figures of one run.
+#include "import/ocr/PageImageMaker.h"
 #include "import/ocr/RecognitionLanguages.h"
 #include "import/ocr/RecognitionSettings.h"
-#include "import/ocr/RecognitionTask.h"
+#include "import/ocr/SearchablePDF.h"
 #include "import/ocr/ThreadLimit.h"
+
+#include "pdf/SmartPDFDocumentManagerGeneric.h"
 
 #include "foundation/UserDefaults.h"
 
@@ -193,48 +199,145 @@ void BM_OnePage(benchmark::State& state)
 }
 BENCHMARK(BM_OnePage)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A scanner's PDF of the ten pages: one JPEG image per page, 300 dpi.
+QByteArray scannedDocument(int pages)
+{
+    SmartPDFDocumentManagerGeneric model;
+    for (int i = 0; i < pages; ++i) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        invoicePage(i).save(&buffer, "JPG", 85);
+        std::optional<Image> image = Image::decode(jpeg);
+        if (!image)
+            return {};
+        model.insert(*image, -1, SmartPDFPageMeta());
+    }
+    return model.data(false).value_or(QByteArray());
+}
+
+// `command` for each argument list, all at once or one after the other; false when one fails.
+bool runCommands(const QList<QStringList>& argumentLists, bool together)
+{
+    std::vector<std::unique_ptr<QProcess>> processes;
+    const auto finished = [](QProcess& process) {
+        process.waitForFinished(-1);
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+               && process.readAllStandardOutput().count('\n') >= 100;
+    };
+    for (const QStringList& arguments : argumentLists) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral("tesseract"), arguments);
+        if (!together && !finished(*processes.back()))
+            return false;
+    }
+    if (together)
+        for (const auto& process : processes)
+            if (!finished(*process))
+                return false;
+    return true;
+}
+
 void BM_TenPages(benchmark::State& state)
 {
-    QList<QByteArray> pages;
-    for (int i = 0; i < 10; ++i)
-        pages.append(pngOf(invoicePage(i)));
-    const int processors = QThread::idealThreadCount();
-    QThreadPool pool;
-    pool.setMaxThreadCount(processors);
-    pool.setExpiryTimeout(-1);
-    const auto parallel = [&] {
-        QList<std::shared_ptr<RecognitionTask>> tasks;
-        for (const QByteArray& png : pages)
-            tasks.append(RecognitionTask::start(decoded(png), PageRecognizer::engine(), &pool));
-        for (const auto& task : tasks)
-            (void)task->wait(std::chrono::minutes(10));
-    };
-    const auto oneAtATime = [&] {
-        std::thread([&] {
-            for (const QByteArray& png : pages)
-                recognize(decoded(png));
-        }).join();
-    };
-    parallel(); // starts the pool's engines, as a running import has them
+    constexpr int kPages = 10;
+    const QByteArray document = scannedDocument(kPages);
+    SmartPDFDocumentManagerGeneric probe;
+    if (!probe.load(document) || probe.pagesMeta.size() != kPages) {
+        state.SkipWithError("cannot make the document");
+        return;
+    }
+    // The page images the program recognises, as files for the command line.
+    QTemporaryDir folder;
+    QList<QStringList> commands;
+    for (int i = 0; i < kPages; ++i) {
+        const QString file = folder.filePath(QStringLiteral("page%1.png").arg(i));
+        const std::optional<PageImageMaker> maker = PageImageMaker::forRecord(probe.pagesMeta.at(size_t(i)));
+        if (!maker || !maker->make().pixels().save(file, "PNG")) {
+            state.SkipWithError("cannot write the page images");
+            return;
+        }
+        commands.append(commandLine(file));
+    }
 
-    double together = 0, alone = 0;
+    const int processors = QThread::idealThreadCount();
+    QThreadPool widePool, onePool;
+    widePool.setMaxThreadCount(processors);
+    onePool.setMaxThreadCount(1);
+    for (QThreadPool* pool : {&widePool, &onePool})
+        pool->setExpiryTimeout(-1); // the threads keep their engines, as in a running import
+    // All pages of a loaded document through the import's recognition step on `pool`, up to its
+    // pages with their text layers; the number of pages that came back with their words.
+    const auto recognizeAll = [&](QThreadPool& pool, SmartPDFDocumentManagerGeneric& model) {
+        SearchablePDFMaker maker;
+        maker.setPool(&pool);
+        maker.setPageLimit(kPages);
+        maker.setTimeLimit(std::chrono::minutes(10));
+        RecognitionProgress progress;
+        if (!maker.recognizePages(model, progress))
+            return -1;
+        int recognized = 0;
+        for (const SmartPDFPageMeta& record : model.pagesMeta)
+            recognized += record.foundPage && record.foundPage->items.value_or(QList<SmartFoundItem>()).size() > 100;
+        return recognized;
+    };
+    const auto loaded = [&] {
+        auto model = std::make_unique<SmartPDFDocumentManagerGeneric>();
+        return model->load(document) ? std::move(model) : nullptr;
+    };
+    // Starts the engines of the threads.
+    for (QThreadPool* pool : {&widePool, &onePool}) {
+        auto model = loaded();
+        if (!model || recognizeAll(*pool, *model) != kPages) {
+            state.SkipWithError("the recognition failed");
+            return;
+        }
+    }
+
+    double together = 0, alone = 0, commandsTogether = 0, commandsAlone = 0;
     for (auto _ : state) {
+        auto first = loaded(), second = loaded();
+        if (!first || !second) {
+            state.SkipWithError("cannot load the document");
+            return;
+        }
         QElapsedTimer timer;
         timer.start();
-        parallel();
+        const int parallelPages = recognizeAll(widePool, *first);
         together += seconds(timer);
         state.SetIterationTime(seconds(timer));
+
         timer.restart();
-        oneAtATime();
+        const int singlePages = recognizeAll(onePool, *second);
         alone += seconds(timer);
+
+        timer.restart();
+        const bool commandsAtOnce = runCommands(commands, true);
+        commandsTogether += seconds(timer);
+
+        timer.restart();
+        const bool commandsInTurn = runCommands(commands, false);
+        commandsAlone += seconds(timer);
+
+        if (parallelPages != kPages || singlePages != kPages || !commandsAtOnce || !commandsInTurn) {
+            state.SkipWithError("a recognition failed");
+            return;
+        }
     }
     const double n = static_cast<double>(state.iterations());
     const double speedup = alone / together;
+    const double commandSpeedup = commandsAlone / commandsTogether;
     state.counters["processors"] = processors;
-    state.counters["parallel_pages_per_s"] = 10 * n / together;
-    state.counters["one_at_a_time_pages_per_s"] = 10 * n / alone;
+    state.counters["parallel_pages_per_s"] = kPages * n / together;
+    state.counters["one_at_a_time_pages_per_s"] = kPages * n / alone;
     state.counters["speedup"] = speedup;
-    state.counters["goal_speedup"] = 0.8 * std::min(processors, 10);
+    state.counters["goal_speedup"] = 0.8 * std::min(processors, kPages);
+    // The machine's own limit: ten separate processes of the command line on the same page
+    // images, at once against one after the other.
+    state.counters["processes_parallel_pages_per_s"] = kPages * n / commandsTogether;
+    state.counters["processes_one_at_a_time_pages_per_s"] = kPages * n / commandsAlone;
+    state.counters["processes_speedup"] = commandSpeedup;
+    state.counters["speedup_to_processes_speedup"] = speedup / commandSpeedup;
 }
 BENCHMARK(BM_TenPages)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
 #include "OcrTestMain.h"
 #include "ScanImages.h"
 
+#include "import/ocr/PageImageMaker.h"
 #include "import/ocr/SearchablePDF.h"
 
+#include "pdf/ImageOptimization.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <leptonica/allheaders.h>
 
 #include <future>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -151,6 +154,49 @@ TEST(OcrSearchablePDFTest, APageTurnedInTheModelIsReadUprightAndItsTextTurnsWith
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].text, QStringLiteral("Lieferschein"));
     EXPECT_EQ(pageTexts(model.data(false).value_or(QByteArray())), QStringList{QStringLiteral("Lieferschein")});
+}
+
+TEST(OcrSearchablePDFTest, APageImageMadeOnAnotherThreadIsTheImageOfItsRecord)
+{
+    // Upright content that shows every turn: a line of text at the top of a portrait page.
+    const QImage upright = scan(QStringLiteral("Gutschrift"));
+    SmartPDFDocumentManagerGeneric stored;
+    stored.insert(Image::fromPixels(upright, 300), -1, SmartPDFPageMeta());
+    stored.insert(Image::fromPixels(upright.transformed(QTransform().rotate(-90)), 300), -1, SmartPDFPageMeta());
+    stored.rotate(1, false); // stored on its side and shown turned by the file's rotation
+    SmartPDFDocumentManagerGeneric model;
+    ASSERT_TRUE(model.load(stored.data(false).value_or(QByteArray())));
+    model.insert(Image::fromPixels(upright, 300), -1, SmartPDFPageMeta());
+
+    struct Case
+    {
+        const char* what;
+        size_t record;
+        int turn; // the record's rotation in the model
+    };
+    for (const Case& c :
+         {Case{"a page of a file", 0, 0}, Case{"a page of a file turned in the model", 0, 270},
+          Case{"a page turned in its file and in the model", 1, 90}, Case{"an image turned in the model", 2, 90}}) {
+        SmartPDFPageMeta record = model.pagesMeta.at(c.record);
+        record.rotation = c.turn;
+        const int pageRotation = record.originalPage ? record.originalPage->rotation() : 0;
+        const std::optional<Image> expected = smartOCRImage(record);
+        ASSERT_TRUE(expected.has_value()) << c.what;
+        const std::optional<PageImageMaker> maker = PageImageMaker::forRecord(record);
+        ASSERT_TRUE(maker.has_value()) << c.what;
+        Image made;
+        std::thread([&] { made = maker->make(); }).join();
+        EXPECT_EQ(made.size(), expected->size()) << c.what;
+        EXPECT_EQ(made.pixels().hasAlphaChannel(), expected->pixels().hasAlphaChannel()) << c.what;
+        EXPECT_EQ(made.pixels().isGrayscale(), expected->pixels().isGrayscale()) << c.what;
+        EXPECT_EQ(made.pixels().convertToFormat(QImage::Format_RGB32),
+                  expected->pixels().convertToFormat(QImage::Format_RGB32))
+            << c.what;
+        if (record.originalPage) {
+            EXPECT_EQ(record.originalPage->rotation(), pageRotation) << c.what;
+        }
+    }
+    EXPECT_FALSE(PageImageMaker::forRecord(SmartPDFPageMeta()).has_value());
 }
 
 TEST(OcrSearchablePDFTest, APageRotatedInItsFileGetsTheTextRotationOfItsSourcePage)

@@ -8,8 +8,15 @@ std::shared_ptr<RecognitionTask> RecognitionTask::start(Image image, std::shared
                                                         QThreadPool* pool,
                                                         std::shared_ptr<const std::atomic<bool>> stopped)
 {
+    return start([image = std::move(image)] { return image; }, std::move(recognizer), pool, std::move(stopped));
+}
+
+std::shared_ptr<RecognitionTask> RecognitionTask::start(ImageMaker makeImage,
+                                                        std::shared_ptr<PageRecognizer> recognizer, QThreadPool* pool,
+                                                        std::shared_ptr<const std::atomic<bool>> stopped)
+{
     std::shared_ptr<RecognitionTask> task(new RecognitionTask);
-    task->m_image = std::move(image);
+    task->m_makeImage = std::move(makeImage);
     task->m_stopped = std::move(stopped);
     // The pool's thread holds the task until the run ends, whether or not anyone still waits.
     pool->start([task, recognizer = std::move(recognizer)] { task->run(recognizer); });
@@ -18,15 +25,17 @@ std::shared_ptr<RecognitionTask> RecognitionTask::start(Image image, std::shared
 
 void RecognitionTask::run(const std::shared_ptr<PageRecognizer>& recognizer)
 {
-    Image image;
+    ImageMaker makeImage;
     {
         std::lock_guard lock(m_mutex);
-        std::swap(image, m_image);
+        std::swap(makeImage, m_makeImage);
     }
     if (m_cancelled || (m_stopped && *m_stopped)) {
         answer(std::nullopt, zqVisionOCR::engineError(zqVisionOCR::Cancelled));
         return;
     }
+    const Image image = makeImage();
+    makeImage = nullptr; // what it holds (a whole page image, a reader of a file) goes now
     recognizer->perform(
         image,
         [this](std::optional<SmartFoundPage> page, std::optional<DomainError> error) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -23,9 +24,17 @@ public:
         bool timedOut = false;              // no answer within the wait's time limit
     };
 
+    // Makes the page image when the task's turn comes, on the pool's thread.
+    using ImageMaker = std::function<Image()>;
+
     // Starts recognising `image` with `recognizer` on a thread of `pool`. A task whose turn comes
     // after `stopped` was set does not begin, even before its caller gets to cancel it.
     static std::shared_ptr<RecognitionTask> start(Image image, std::shared_ptr<PageRecognizer> recognizer,
+                                                  QThreadPool* pool,
+                                                  std::shared_ptr<const std::atomic<bool>> stopped = nullptr);
+    // The same with the image made by `makeImage` on the pool's thread, so that the images of
+    // several pages are made at once; a task that does not begin does not make its image.
+    static std::shared_ptr<RecognitionTask> start(ImageMaker makeImage, std::shared_ptr<PageRecognizer> recognizer,
                                                   QThreadPool* pool,
                                                   std::shared_ptr<const std::atomic<bool>> stopped = nullptr);
 
@@ -46,7 +55,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_answered;
-    Image m_image;            // guarded by m_mutex until the run takes it
+    ImageMaker m_makeImage;   // guarded by m_mutex until the run takes it
     bool m_hasAnswer = false; // guarded by m_mutex
     Outcome m_outcome;        // guarded by m_mutex
     std::atomic<bool> m_cancelled{false};

@@ -1,9 +1,9 @@
 #include "import/ocr/SearchablePDF.h"
 
+#include "import/ocr/PageImageMaker.h"
 #include "import/ocr/RecognitionTask.h"
 #include "import/ocr/ScanImages.h"
 
-#include "pdf/ImageOptimization.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 
 #include "foundation/ContentTypes.h"
@@ -74,8 +74,8 @@ bool SearchablePDFMaker::recognizePages(SmartPDFDocumentManagerGeneric& model, R
                 page.task->cancel();
     };
 
-    // The pages to recognise, each started as soon as its image is there. Images are made here,
-    // one after the other: making one turns the record's original page for a moment.
+    // The pages to recognise, all started at once; each page's image is made on the thread that
+    // recognises it.
     QList<PageWork> work;
     for (const SmartPDFPageMeta& record : records) {
         if (progress.isCancelled()) {
@@ -84,15 +84,19 @@ bool SearchablePDFMaker::recognizePages(SmartPDFDocumentManagerGeneric& model, R
         }
         if (model.pageIndex(record.id) == SmartPDFDocumentManagerGeneric::NSNotFound)
             continue;
-        if (work.size() >= kMaxRecognizedPages)
+        if (work.size() >= m_pageLimit)
             continue;
-        std::optional<Image> image = smartOCRImage(record);
-        work.append(PageWork{
-            record,
-            image ? RecognitionTask::start(std::move(*image), m_recognizer, m_pool, progress.cancelFlag()) : nullptr});
+        std::optional<PageImageMaker> maker = PageImageMaker::forRecord(record);
+        if (!maker)
+            MuraLogger::warning(QStringLiteral("#ocr No matching original found!"));
+        work.append(PageWork{record, maker
+                                         ? RecognitionTask::start([maker = std::move(*maker)] { return maker.make(); },
+                                                                  m_recognizer, m_pool, progress.cancelFlag())
+                                         : nullptr});
     }
 
-    // Their answers, in page order.
+    // Their answers, in page order. A cancel that came while waiting for a page stops before
+    // that page is given its text layer: the work gives nothing anyway.
     for (const PageWork& page : work) {
         if (progress.isCancelled()) {
             stopAll(work);
@@ -103,6 +107,10 @@ bool SearchablePDFMaker::recognizePages(SmartPDFDocumentManagerGeneric& model, R
             continue;
         }
         const RecognitionTask::Outcome outcome = page.task->wait(m_timeLimit);
+        if (progress.isCancelled()) {
+            stopAll(work);
+            return false;
+        }
         SmartPDFPageMeta updated = page.record;
         updated.foundPage = outcome.page;
         updated.textRotation = updated.rotation + updated.originalPageRotation;

@@ -17,10 +17,11 @@ class SmartPDFDocumentManagerGeneric;
 // its own) goes into an editable PDF model, the words of its first pages are recognised, each
 // recognised page gets them as an invisible text layer, and the document comes back as PDF data.
 //
-// The first pages are recognised at once, each on a thread of the pool with its own engine, while
-// the caller takes their answers in page order. Each wait has a time limit, so a recognition that
-// never answers costs its page's words but cannot hold up the import. The caller may cancel
-// through the progress; the work then stops before the next page and gives nothing.
+// The first pages are recognised at once, each on a thread of the pool with its own engine, which
+// also makes the page's image, while the caller takes their answers in page order. Each wait has
+// a time limit, so a recognition that never answers costs its page's words but cannot hold up the
+// import. The caller may cancel through the progress; the work then stops before the next page
+// and gives nothing.
 class SearchablePDFMaker
 {
 public:
@@ -31,10 +32,12 @@ public:
     SearchablePDFMaker();
 
     // What recognises the pages (the engine unless set), the pool their recognitions run on (the
-    // application's global pool unless set) and the time limit of each page's wait.
+    // application's global pool unless set), the time limit of each page's wait and how many of
+    // the first pages are recognised (kMaxRecognizedPages unless set).
     void setRecognizer(std::shared_ptr<PageRecognizer> recognizer) { m_recognizer = std::move(recognizer); }
     void setPool(QThreadPool* pool) { m_pool = pool; }
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    void setPageLimit(int pages) { m_pageLimit = pages; }
 
     // `data` of the content type `uti` as a searchable PDF; nothing when the type is neither PDF
     // nor image, the bytes do not open as one, the progress was cancelled or the model cannot be
@@ -51,6 +54,7 @@ private:
     std::shared_ptr<PageRecognizer> m_recognizer;
     QThreadPool* m_pool;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
+    int m_pageLimit = kMaxRecognizedPages;
 };
 
 // SearchablePDFMaker with the engine, the global pool and the default time limit.
