@@ -9,6 +9,8 @@
 #include <QLocale>
 
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -102,7 +104,7 @@ TEST(ModifierKeys, ReadTheCurrentEventOnly)
     EXPECT_FALSE(zqIsShiftKeyDown()); // no provider yet
     auto provider = std::make_shared<FakeEvents>();
     FakeEvents& events = *provider;
-    std::optional<ScopedService<ModifierKeyProvider>> guard(std::in_place, provider);
+    auto guard = std::make_unique<ScopedService<ModifierKeyProvider>>(provider);
 
     // No event being handled (a timer callback): all up.
     EXPECT_FALSE(zqIsShiftKeyDown());

@@ -22,7 +22,9 @@ SmartFoundPage pageWithWord(const QString& word)
 
 QString firstWord(const SmartFoundPage& page)
 {
-    return page.items.value_or(QList<SmartFoundItem>()).value(0).text.value_or(QString());
+    if (!page.items || page.items->isEmpty())
+        return {};
+    return page.items->first().text.value_or(QString());
 }
 
 // Answers twice: first with a page, then, as the platform's recogniser may, with an error.
