@@ -44,6 +44,7 @@ MainWindow::MainWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActi
     });
     setDetailPane(m_detailView, [this](const QString& uid) { showDetail(uid); });
     buildMenus();
+    connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
     connect(treeController(), &QYTreeController::nodeSelected, this,
             [this](const QString& uid) { m_state.setCurrentTreeObject(uid); });
     connect(this, &LibraryWindow::rowsShown, this, [this](int count) {
@@ -138,11 +139,20 @@ void MainWindow::buildMenus()
 void MainWindow::showEvent(QShowEvent* event)
 {
     LibraryWindow::showEvent(event);
-    // The library's imports wait until its window is on screen.
+    releaseImports();
+    reportShown();
+}
+
+void MainWindow::releaseImports()
+{
+    // The library's imports wait until its window is on screen and the first read has brought the
+    // library's records: a document made before would not find the library's settings (its
+    // currency) and would make an empty settings record of its own.
+    if (!isVisible() || !isLoaded())
+        return;
     if (auto library = m_library.lock())
         if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
             import->kickOffImports();
-    reportShown();
 }
 
 void MainWindow::reportShown()

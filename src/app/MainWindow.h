@@ -33,6 +33,7 @@ private:
     void buildMenus();
     void showDetail(const QString& uid);
     void reportShown();
+    void releaseImports();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;
     AppActions& m_actions;

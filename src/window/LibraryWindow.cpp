@@ -349,6 +349,7 @@ void LibraryWindow::finishLoading()
         library->settingsShare();
     m_content->setCurrentIndex(1);
     m_controller->start();
+    emit loadingFinished();
 }
 
 void LibraryWindow::setDetailPane(QWidget* pane, DetailShower show)

@@ -107,6 +107,8 @@ public:
 signals:
     // The rows of the shown node (and search and filter) are in the list.
     void rowsShown(int count);
+    // The first read of the library has been applied (finishLoading).
+    void loadingFinished();
 
 private:
     void showNode(const QString& uid);

@@ -1,4 +1,5 @@
 #include "app/AppServices.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/QYAppDelegate.h"
 
@@ -8,7 +9,10 @@
 
 #include "model/Context.h"
 #include "model/DocumentSchema.h"
+#include "model/SettingsSchema.h"
 #include "model/TaxRate.h"
+
+#include "store/Predicate.h"
 
 #include "foundation/ErrorAlert.h"
 #include "foundation/Localization.h"
@@ -147,6 +151,42 @@ TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
         return count;
     };
     EXPECT_TRUE(testsupport::pumpUntil([&] { return withPdf() >= 3; }, 120000));
+    app.delegate.applicationShouldTerminate();
+}
+
+TEST_F(LaunchTest, FilesGivenAtTheStartWaitForTheLibrarysFirstRead)
+{
+    // A library new to this computer (made elsewhere, in francs) with a file to import on the
+    // command line: the import must wait until the first read has brought the library's settings,
+    // or its document would make a second, empty settings record (and take a fallback currency).
+    StateCreate state;
+    state.currency = QStringLiteral("CHF");
+    const QString package = folder.filePath(QStringLiteral("Elsewhere.papyrant"));
+    ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
+    const QString invoice = folder.filePath(QStringLiteral("invoice.pdf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PAPYRANT_SOURCE_DIR "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/"
+                                                               "EN16931_1_Teilrechnung.pdf"),
+                            invoice));
+    Launched app(false);
+    CommandLine commandLine;
+    commandLine.library = package;
+    commandLine.items = {QUrl::fromLocalFile(invoice)};
+    app.delegate.applicationWillFinishLaunching();
+    app.delegate.applicationDidFinishLaunching(commandLine);
+    std::shared_ptr<QYTabrinoLibrary> library;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            library = app.delegate.documentController().currentDocument();
+            return library && library->moc()
+                   && library->moc()->zqCount(QStringLiteral("DocumentSchema"),
+                                              Predicate::parse(QStringLiteral("busy == FALSE")))
+                          == 1;
+        },
+        60000));
+    auto settings = library->moc()->executeFetchRequest(FetchRequest(QStringLiteral("SettingsSchema")));
+    ASSERT_EQ(settings.value().size(), 1);
+    EXPECT_EQ(settings.value().first()->value(QStringLiteral("sCurrency")).toString(), QStringLiteral("CHF"));
+    EXPECT_EQ(library->settingsShare()->value(QStringLiteral("sCurrency")).toString(), QStringLiteral("CHF"));
     app.delegate.applicationShouldTerminate();
 }
 
