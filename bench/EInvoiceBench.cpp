@@ -19,6 +19,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <thread>
 
 namespace {
@@ -108,6 +114,54 @@ void BM_NativeXmlParse(benchmark::State& state)
     state.counters["fieldsFound"] = found;
 }
 BENCHMARK(BM_NativeXmlParse)->Unit(benchmark::kMicrosecond);
+
+// The same with pugixml, a native DOM parser: the document parsed whole, the fields taken by the
+// local names of their elements in one walk.
+void BM_PugixmlParse(benchmark::State& state)
+{
+    const QByteArray bytes = sample();
+    int found = 0;
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_buffer(bytes.constData(), size_t(bytes.size()))) {
+            state.SkipWithError("XML error");
+            return;
+        }
+        struct Fields : pugi::xml_tree_walker
+        {
+            std::string date, gross, tax, iban, currency;
+            std::vector<std::string> rates;
+            bool for_each(pugi::xml_node& node) override
+            {
+                if (node.type() != pugi::node_element)
+                    return true;
+                std::string_view name = node.name();
+                if (const auto colon = name.find(':'); colon != std::string_view::npos)
+                    name.remove_prefix(colon + 1);
+                const char* text = node.child_value();
+                if (name == "DateTimeString" && date.empty())
+                    date = text;
+                else if (name == "GrandTotalAmount")
+                    gross = text;
+                else if (name == "TaxTotalAmount")
+                    tax = text;
+                else if (name == "RateApplicablePercent")
+                    rates.emplace_back(text);
+                else if (name == "IBANID")
+                    iban = text;
+                else if (name == "InvoiceCurrencyCode")
+                    currency = text;
+                return true;
+            }
+        } fields;
+        document.traverse(fields);
+        found = int(!fields.date.empty()) + int(!fields.gross.empty()) + int(!fields.tax.empty())
+                + int(!fields.currency.empty());
+        benchmark::DoNotOptimize(fields.rates);
+    }
+    state.counters["fieldsFound"] = found;
+}
+BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMicrosecond);
 
 // A sample library of the given number of documents generated into a package (the script's
 // records, transaction 0 and the invoice list), as the window benchmarks make theirs.
