@@ -353,13 +353,7 @@ void QYTabrinoLibrary::duplicatesFillCache(ManagedObjectContext& moc)
             ManagedObjectContext::handleError(documents.error());
             return;
         }
-        // As a document's text values read: absent is null, a stored empty text is empty.
-        const auto text = [](const QVariant& v) {
-            if (AttributeDescription::isAbsent(v))
-                return QString();
-            const QString t = v.toString();
-            return t.isNull() ? QStringLiteral("") : t;
-        };
+        const auto text = [](const QVariant& v) { return AttributeDescription::textOf(v); };
         entries.reserve(documents->size());
         for (const QVector<QVariant>& values : *documents) {
             QString uid = text(values[0]);

@@ -28,13 +28,7 @@ void BaseSchema::setDefault(const QString& key, const QVariant& value)
 
 QString BaseSchema::stringValue(const QString& key) const
 {
-    const QVariant v = value(key);
-    if (AttributeDescription::isAbsent(v))
-        return {};
-    QString text = v.toString();
-    if (text.isNull())
-        text = QStringLiteral(""); // a stored empty text stays distinguishable from absent
-    return text;
+    return AttributeDescription::textOf(value(key));
 }
 
 std::optional<Decimal> BaseSchema::decimalValue(const QString& key) const

@@ -34,6 +34,17 @@ public:
     static QString typeName(Type type);
 
     static bool isAbsent(const QVariant& value) { return !value.isValid() || value.typeId() == QMetaType::Nullptr; }
+    // A stored value read as text: absent is a null text, a stored empty text stays empty (and
+    // distinguishable from absent).
+    static QString textOf(const QVariant& value)
+    {
+        if (isAbsent(value))
+            return {};
+        QString text = value.toString();
+        if (text.isNull())
+            text = QStringLiteral("");
+        return text;
+    }
 
     // The value in this attribute's stored form, or nullopt when it cannot hold it (a text for a
     // date, a fraction for an integer). Absent values always fit and stay absent.

@@ -270,14 +270,9 @@ DocumentRow DocumentRow::fromValues(const QVector<QVariant>& fetched, const QHas
     static const int contactAt = int(fetchedKeys().indexOf(QStringLiteral("contact")));
     static const int categoryAt = int(fetchedKeys().indexOf(QStringLiteral("category")));
     const auto fetchedValue = [&](int i) { return i < fetched.size() ? fetched[i] : QVariant(); };
-    const auto textOf = [&](int i) {
-        const QVariant v = fetchedValue(i);
-        return AttributeDescription::isAbsent(v) ? QString() : v.toString();
-    };
+    const auto textOf = [&](int i) { return AttributeDescription::textOf(fetchedValue(i)); };
     DocumentRow row;
     row.uid = textOf(uidAt);
-    if (row.uid.isNull() && !AttributeDescription::isAbsent(fetchedValue(uidAt)))
-        row.uid = QStringLiteral(""); // a stored empty text stays distinguishable from absent
     row.values.reserve(shownKeys().size());
     for (int i = 0; i < stored; ++i)
         row.values.append(fetchedValue(i));
