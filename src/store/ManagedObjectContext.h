@@ -132,8 +132,9 @@ public:
     // went through checks it, or calls save().
     bool zqSaveAndHandleError();
     bool zqPerformAndSave(const std::function<void()>& block);
-    // Saves this context and then its parent, in one block on this context's queue. The parent is
-    // not saved when this context's save failed; the result says whether both succeeded.
+    // Saves this context and then its parent. The parent is not saved when this context's save
+    // failed; the result says whether both succeeded. Called off the parent's queue, the parent's
+    // save may be one that other children asked for too (it holds their changes and this one's).
     bool zqSaveToParent();
 
     // Logs "CoreData Error: " + description at warning level, then the detailed errors or the user info.

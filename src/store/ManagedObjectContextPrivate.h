@@ -8,9 +8,11 @@
 #include <QSet>
 #include <QVector>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -128,6 +130,23 @@ struct ManagedObjectContext::Private
     ChangeOrigin origin = ChangeOrigin::LocalEdit;
     int performDepth = 0;
     bool saving = false;
+
+    // A save of this context asked for from another thread and not begun yet. Children that have
+    // handed their changes up wait for it instead of queueing a save each: it will take their
+    // changes along, since it runs after their hand-over on the same queue. The fixed cost of a
+    // save (the store's transaction, the observers' work) is then paid once for all of them.
+    struct QueuedSave
+    {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        std::optional<StoreError> error;
+    };
+    std::mutex queuedSaveLock;
+    std::shared_ptr<QueuedSave> queuedSave;
+    // Saves on this context's queue, joining a queued save (see above); true unless it failed
+    // (logged once).
+    bool saveJoiningQueued();
 
     struct Observer
     {

@@ -516,12 +516,52 @@ bool ManagedObjectContext::zqPerformAndSave(const std::function<void()>& block)
 bool ManagedObjectContext::zqSaveToParent()
 {
     bool ok = true;
-    performAndWait([&] {
-        ok = zqSaveAndHandleError();
-        // A child whose save failed leaves its parent alone: saving the parent then would write
-        // a half of the work and report it as done.
-        if (ok && d->parent)
-            ok = d->parent->zqSaveAndHandleError();
-    });
-    return ok;
+    performAndWait([&] { ok = zqSaveAndHandleError(); });
+    // A child whose save failed leaves its parent alone: saving the parent then would write a
+    // half of the work and report it as done.
+    if (!ok || !d->parent)
+        return ok;
+    return d->parent->d->saveJoiningQueued();
+}
+
+bool ManagedObjectContext::Private::saveJoiningQueued()
+{
+    if (q->isOnQueue())
+        return q->zqSaveAndHandleError();
+    std::shared_ptr<QueuedSave> joined;
+    bool first = false;
+    {
+        std::lock_guard guard(queuedSaveLock);
+        if (!queuedSave) {
+            queuedSave = std::make_shared<QueuedSave>();
+            first = true;
+        }
+        joined = queuedSave;
+    }
+    if (first) {
+        q->perform([this, joined] {
+            {
+                // From here on a child's hand-over may come too late for this save.
+                std::lock_guard guard(queuedSaveLock);
+                if (queuedSave == joined)
+                    queuedSave.reset();
+            }
+            std::optional<StoreError> error;
+            if (q->hasChanges())
+                if (auto saved = save(false); !saved)
+                    error = saved.error();
+            std::lock_guard guard(joined->lock);
+            joined->error = std::move(error);
+            joined->done = true;
+            joined->finished.notify_all();
+        });
+    }
+    std::unique_lock lock(joined->lock);
+    joined->finished.wait(lock, [&] { return joined->done; });
+    if (!joined->error)
+        return true;
+    // Logged once, by the caller that asked for the save; every caller learns that it failed.
+    if (first)
+        handleError(*joined->error);
+    return false;
 }

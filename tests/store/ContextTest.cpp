@@ -12,6 +12,10 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString kDoc = QStringLiteral("DocumentSchema");
@@ -330,6 +334,56 @@ TEST_F(Context, TwoChildrenSavingIntoOneParent)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return okA && okB; }));
     EXPECT_EQ(countOnDisk(QStringLiteral("TRUEPREDICATE")), 100);
     EXPECT_EQ(main->zqCount(kDoc), 100);
+}
+
+// Children on threads of their own save into the main context at the same moment, as the
+// import's workers do: a child may join a parent save another child asked for, so every child
+// must still hear of its own success only once its records are in the store.
+TEST_F(Context, ManyChildrenSavingAtOnceFromTheirThreads)
+{
+    Recorder saved;
+    saved.attach(*main, ContextEvent::DidSave);
+    constexpr int kChildren = 8;
+    constexpr int kRounds = 5;
+    std::atomic<int> succeeded{0};
+    std::atomic<int> storedWhenTold{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kChildren; ++c) {
+        threads.emplace_back([&, c] {
+            auto child = main->zqPrivateMOC();
+            for (int round = 0; round < kRounds; ++round) {
+                const QString uid = QStringLiteral("c%1r%2").arg(c).arg(round);
+                child->performAndWait([&] { insertDoc(child, uid); });
+                if (child->zqSaveToParent()) {
+                    ++succeeded;
+                    // Told only after the store holds the record.
+                    if (countOnDisk(QStringLiteral("uid == %@"), {uid}) == 1)
+                        ++storedWhenTold;
+                }
+            }
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished == kChildren; }));
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded, kChildren * kRounds);
+    EXPECT_EQ(storedWhenTold, kChildren * kRounds);
+    EXPECT_EQ(countOnDisk(QStringLiteral("TRUEPREDICATE")), kChildren * kRounds);
+    EXPECT_EQ(main->zqCount(kDoc), kChildren * kRounds);
+    EXPECT_FALSE(main->hasChanges());
+    // Each record was saved by exactly one of the main context's saves.
+    QSet<QString> uids;
+    int inserted = 0;
+    for (const ChangeSet& set : saved.sets)
+        for (const ObjectChange& change : set.inserted) {
+            uids.insert(change.uid);
+            ++inserted;
+        }
+    EXPECT_EQ(inserted, kChildren * kRounds);
+    EXPECT_EQ(uids.size(), kChildren * kRounds);
+    EXPECT_LE(saved.sets.size(), kChildren * kRounds);
 }
 
 TEST_F(Context, UndoTakesBackEditsInTheMainContext)
