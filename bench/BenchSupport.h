@@ -15,6 +15,10 @@
 
 #include <malloc.h>
 
+#ifdef PAPYRANT_JEMALLOC
+#include <jemalloc/jemalloc.h>
+#endif
+
 namespace bench {
 
 // Runs this program as `program --prepare <what> <folder>` and gives the folder, a temporary one
@@ -59,11 +63,23 @@ inline double residentBytes()
 {
     return statusBytes("VmRSS:");
 }
-// Bytes the C heap has handed out and not taken back (all arenas, large blocks included).
+// Bytes the heap has handed out and not taken back (all arenas, large blocks included).
 inline double heapBytes()
 {
+#ifdef PAPYRANT_JEMALLOC
+    // The allocator's own count of the bytes handed out, brought up to date first.
+    uint64_t epoch = 1;
+    size_t size = sizeof(epoch);
+    mallctl("epoch", &epoch, &size, &epoch, size);
+    size_t allocated = 0;
+    size = sizeof(allocated);
+    if (mallctl("stats.allocated", &allocated, &size, nullptr, 0) != 0)
+        return 0;
+    return static_cast<double>(allocated);
+#else
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
 }
 inline double peakResidentBytes()
 {

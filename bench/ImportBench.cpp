@@ -188,10 +188,10 @@ struct Fixture
 };
 
 // The processor time of all the program's threads, in seconds.
-double processorSeconds()
+double processorSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -204,20 +204,28 @@ struct ProcessorUse
     void begin()
     {
         cpuAtStart = processorSeconds();
+        mainAtStart = processorSeconds(RUSAGE_THREAD);
         wallAtStart = std::chrono::steady_clock::now();
     }
     void end()
     {
         cpu += processorSeconds() - cpuAtStart;
+        mainThread += processorSeconds(RUSAGE_THREAD) - mainAtStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
     }
     void report(benchmark::State& state, qint64 documents) const
     {
         state.counters["cpu_per_document_ms"] = cpu * 1000.0 / static_cast<double>(std::max<qint64>(1, documents));
         state.counters["processors_busy"] = wall > 0 ? cpu / wall : 0;
+        // The main thread takes every save in turn: how much of the time it was busy.
+        state.counters["main_thread_ms_per_document"] =
+            mainThread * 1000.0 / static_cast<double>(std::max<qint64>(1, documents));
+        state.counters["main_thread_busy"] = wall > 0 ? mainThread / wall : 0;
     }
 
     double cpu = 0;
+    double mainThread = 0;
+    double mainAtStart = 0;
     double wall = 0;
     double cpuAtStart = 0;
     std::chrono::steady_clock::time_point wallAtStart;
@@ -267,10 +275,11 @@ void BM_EngineExtractionMemory(benchmark::State& state)
 }
 BENCHMARK(BM_EngineExtractionMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Where the resident memory lies, read from /proc/self/smaps: the C heap (the main arena's
-// "[heap]" and the other arenas, which the C library maps at 64 MiB boundaries), executable
-// anonymous memory (compiled script code), the other anonymous mappings (the script engine's own
-// allocator and its collected heap, thread stacks) and mapped files.
+// Where the resident memory lies, read from /proc/self/smaps: the C library's heap (the main
+// arena's "[heap]" and the other arenas, which it maps at 64 MiB boundaries), executable anonymous
+// memory (compiled script code), the other anonymous mappings (the script engine's own allocator
+// and its collected heap, thread stacks, and jemalloc's heap where the build links it) and mapped
+// files.
 struct ResidentByKind
 {
     double cHeap = 0;

@@ -48,10 +48,21 @@ function(papyrant_tests folder)
   endforeach()
 endfunction()
 
+# papyrant_use_allocator(<executable>)
+# Links the program's allocator where the build has one (see the top-level CMakeLists.txt).
+function(papyrant_use_allocator target)
+  if(TARGET PkgConfig::JEMALLOC)
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+    target_compile_definitions(${target} PRIVATE PAPYRANT_JEMALLOC)
+  endif()
+endfunction()
+
 # papyrant_bench(<name> LIBS <targets...> SOURCES <files...>)
+# Benchmarks allocate as the program does.
 function(papyrant_bench name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
   target_compile_options(bench_${name} PRIVATE ${PAPYRANT_WARNINGS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  papyrant_use_allocator(bench_${name})
 endfunction()

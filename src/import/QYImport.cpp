@@ -32,24 +32,8 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstdlib>
-
-#include <malloc.h>
 
 namespace {
-
-// The widened queue runs up to max(8, processors) imports at once, and the C library gives every
-// thread that allocates while others do an arena of its own (up to eight per processor). Each
-// import makes and drops a script engine on its thread while the records it made live on in the
-// main context, so pages freed by the engine stay pinned in a dozen arenas and the resident size
-// grows with every document. Two arenas hold the same work (small blocks come from each thread's
-// cache without a lock). Set before main(), since the limit is fixed when the second arena is
-// made; an explicit MALLOC_ARENA_MAX in the environment is left to the C library.
-const bool kArenasLimited = [] {
-    if (std::getenv("MALLOC_ARENA_MAX"))
-        return false;
-    return mallopt(M_ARENA_MAX, 2) == 1;
-}();
 
 // Folders of these suffixes are packages: a library is imported as nothing, never file by file.
 bool isFilePackage(const QString& path)
