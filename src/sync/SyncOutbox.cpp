@@ -180,12 +180,23 @@ int SyncOutbox::readyCount() const
 
 void SyncOutbox::publishNow()
 {
-    for (;;) {
+    // The status is written once for all transactions this pass publishes, and their outbox files
+    // go only after that: a stop before it finds them again and counts the same bytes as written.
+    bool published = false;
+    QStringList outboxFiles;
+    // Those ready now: transactions saved meanwhile come with the next pass, so that the status
+    // does not wait behind a long import.
+    qsizetype count = 0;
+    {
+        std::lock_guard guard(m_lock);
+        count = m_ready.size();
+    }
+    for (; count > 0; --count) {
         Entry entry;
         {
             std::lock_guard guard(m_lock);
             if (m_ready.isEmpty())
-                return;
+                break;
             entry = m_ready.first();
         }
         if (!publishOne(entry)) {
@@ -193,16 +204,22 @@ void SyncOutbox::publishNow()
             std::lock_guard guard(m_lock);
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence && m_ready.first().path.isEmpty())
                 keepOnDisk(m_ready.first(), true);
-            return;
+            break;
         }
         {
             std::lock_guard guard(m_lock);
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
                 m_ready.removeFirst();
         }
+        published = true;
         if (!entry.path.isEmpty())
-            (void)m_files.remove(entry.path);
+            outboxFiles.append(entry.path);
     }
+    if (!published)
+        return;
+    (void)m_status.writeNow();
+    for (const QString& path : std::as_const(outboxFiles))
+        (void)m_files.remove(path);
 }
 
 bool SyncOutbox::publishOne(const Entry& entry)
@@ -228,6 +245,5 @@ bool SyncOutbox::publishOne(const Entry& entry)
         MuraLogger::warning(QStringLiteral("#sync Transaction %1 exists already, not replaced: ").arg(index) + *path);
     }
     m_status.update([index](SyncStatus& s) { s.noteTransactionWritten(index); });
-    (void)m_status.writeNow();
     return true;
 }
