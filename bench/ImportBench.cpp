@@ -327,6 +327,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_points.emplace_back(static_cast<double>(documents), bench::residentBytes());
+        m_heapPoints.emplace_back(static_cast<double>(documents), bench::heapBytes());
         if (m_points.size() == 1)
             m_first = residentByKind();
     }
@@ -334,11 +335,21 @@ public:
     double slopeKiB() const
     {
         std::lock_guard lock(m_mutex);
-        const double n = static_cast<double>(m_points.size());
+        return slopeOf(m_points);
+    }
+    // The same for the heap in use: what is held, apart from memory freed but not given back.
+    double heapSlopeKiB() const
+    {
+        std::lock_guard lock(m_mutex);
+        return slopeOf(m_heapPoints);
+    }
+    static double slopeOf(const std::vector<std::pair<double, double>>& points)
+    {
+        const double n = static_cast<double>(points.size());
         if (n < 2)
             return 0;
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto& [x, y] : m_points) {
+        for (const auto& [x, y] : points) {
             sx += x;
             sy += y;
             sxx += x * x;
@@ -363,6 +374,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::pair<double, double>> m_points;
+    std::vector<std::pair<double, double>> m_heapPoints;
     ResidentByKind m_first;
 };
 
@@ -420,6 +432,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
         state.counters["growth_per_doc_KiB"] = (bench::residentBytes() - at100) / per;
         state.counters["heap_growth_per_doc_KiB"] = (bench::heapBytes() - heapAt100) / per;
         state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
+        state.counters["heap_slope_per_doc_KiB"] = resident.heapSlopeKiB();
         resident.countKinds(state, count);
     }
     perDocument(state, count);
@@ -621,15 +634,31 @@ void BM_ImportMemory(benchmark::State& state)
         state.counters["rss_at_end_MiB"] = after / 1048576.0;
         state.counters["growth_per_doc_KiB"] = (after - at100) / 1024.0 / std::max<qint64>(1, fixture.imported - 100);
         state.counters["slope_per_doc_KiB"] = resident.slopeKiB();
+        state.counters["heap_slope_per_doc_KiB"] = resident.heapSlopeKiB();
         resident.countKinds(state, fixture.imported);
         // What the records themselves hold: the text of each document and its tokens for the
         // classifier, kept by the main context.
         qint64 text = 0;
         qint64 tokens = 0;
+        // And the payload of all their values (texts and data; numbers and dates inline).
+        qint64 payload = 0;
+        qint64 documents = 0;
         for (ManagedObject* doc : fixture.library->moc()->registeredObjects()) {
             text += doc->value(QStringLiteral("content")).toString().size() * 2;
             tokens += doc->value(QStringLiteral("metaData")).toString().size() * 2;
+            if (doc->entity().name() != u"DocumentSchema")
+                continue;
+            ++documents;
+            for (int i = 0; i < doc->entity().attributeCount(); ++i) {
+                const QVariant value = doc->value(doc->entity().attributeAt(i).name());
+                if (value.typeId() == QMetaType::QString)
+                    payload += value.toString().size() * 2;
+                else if (value.typeId() == QMetaType::QByteArray)
+                    payload += value.toByteArray().size();
+            }
         }
+        state.counters["values_payload_per_doc_KiB"] =
+            static_cast<double>(payload) / 1024.0 / std::max<qint64>(1, documents);
         state.counters["content_per_doc_KiB"] =
             static_cast<double>(text) / 1024.0 / std::max<qint64>(1, fixture.imported);
         state.counters["metadata_per_doc_KiB"] =
