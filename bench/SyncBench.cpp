@@ -9,14 +9,17 @@
 #include "BenchSupport.h"
 
 #include "sync/SyncChecksum.h"
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncFilePresenter.h"
 #include "sync/SyncInfoFile.h"
 #include "sync/SyncOperation.h"
 #include "sync/SyncTransaction.h"
 #include "sync/SyncTransactionReadAhead.h"
 #include "sync/SyncTransactionRecords.h"
 #include "sync/SyncTransactionStore.h"
+#include "sync/SyncTriggers.h"
 
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
@@ -26,6 +29,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/DistributedFile.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Identifiers.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/OperationQueue.h"
@@ -33,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -45,6 +50,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -554,6 +560,65 @@ void BM_WriteTransactionOfASaveOf1000Documents(benchmark::State& state)
     engine->stop();
 }
 
+// Reads never asked for: the triggers are stopped before any change reaches them.
+class NoReads : public SyncTriggers::Reads
+{
+public:
+    SyncOperationParts readOperationParts() override { throw std::logic_error("no reads in this benchmark"); }
+    std::weak_ptr<const void> lifetime() const override { return m_lifetime; }
+
+private:
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};
+
+// A new transaction file in a package whose transaction folders already hold about the argument's
+// number of files (in folders of a thousand), from its write until the watcher on the main thread
+// has taken in the change: what every save of this computer costs the main thread besides the save.
+void BM_WatcherTakesInANewTransactionFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("Library.papyrant"));
+    const QString transactions = package + QStringLiteral("/transactions");
+    const QString client = transactions + QStringLiteral("/") + zqUUID();
+    // The new files go into the last folder, which holds some already: no folder is new.
+    const int count = static_cast<int>(state.range(0)) - 500;
+    for (int i = 0; i < count; ++i) {
+        const QString path = zqDistributedFileURL(client, i, false, QStringLiteral(".dat"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("the package could not be written");
+            return;
+        }
+    }
+    OperationQueue readQueue(QStringLiteral("reads"), 1);
+    NoReads reads;
+    SyncTriggers triggers(reads, readQueue, transactions, client, {});
+    triggers.stop();
+    SyncConflictScan scan(package, *FileSystem::local());
+    SyncFilePresenter presenter(package, transactions, scan, triggers);
+    (void)scan.takeScope();
+    int next = count;
+    for (auto _ : state) {
+        const QString path = zqDistributedFileURL(client, next++, false, QStringLiteral(".dat"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("{}") != 2) {
+            state.SkipWithError("the file could not be written");
+            break;
+        }
+        file.close();
+        // The scan always looks at the package and "transactions"; the file's folder is there once
+        // the watcher reported it.
+        const QString folder = QFileInfo(path).absolutePath();
+        QDeadlineTimer deadline(10'000);
+        while (!scan.takeScope().folders.contains(folder) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (deadline.hasExpired()) {
+            state.SkipWithError("the watcher did not report the change");
+            break;
+        }
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (const int count : {10000, 50000, 100000, 200000})
@@ -566,6 +631,7 @@ BENCHMARK(BM_RebuildAgainstDirectInsert)->Apply(sizes)->UseManualTime()->Unit(be
 BENCHMARK(BM_SqliteInsertNarrowRows100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadLargeTransactionFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WriteTransactionOfASaveOf1000Documents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WatcherTakesInANewTransactionFile)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // `--prepare <input> <folder>`: makes an input of the benchmarks in a process of its own.
 bool prepare(const QString& what, const QString& folder)

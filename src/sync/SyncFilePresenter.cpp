@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 SyncFilePresenter::SyncFilePresenter(QString packagePath, QString transactionsFolder, SyncConflictScan& conflictScan,
                                      SyncTriggers& triggers)
@@ -21,33 +22,51 @@ SyncFilePresenter::SyncFilePresenter(QString packagePath, QString transactionsFo
 
 QStringList SyncFilePresenter::watchTree()
 {
-    QStringList folders{m_packagePath};
-    const QString& transactions = m_transactionsFolder;
-    if (QFileInfo(transactions).isDir()) {
-        folders.append(transactions);
-        QDirIterator it(transactions, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!QFileInfo(path).isSymLink())
-                folders.append(path);
-        }
-    }
-    const QStringList watched = m_watcher.directories();
     QStringList added;
-    for (const QString& folder : std::as_const(folders))
-        if (!watched.contains(folder))
-            added.append(folder);
-    if (!added.isEmpty())
-        m_watcher.addPaths(added);
+    const QStringList current = m_watcher.directories();
+    const QSet<QString> watched(current.cbegin(), current.cend());
+    if (!watched.contains(m_packagePath) && m_watcher.addPath(m_packagePath))
+        added.append(m_packagePath);
+    if (QFileInfo(m_transactionsFolder).isDir()) {
+        if (!watched.contains(m_transactionsFolder) && m_watcher.addPath(m_transactionsFolder))
+            added.append(m_transactionsFolder);
+        watchFoldersBelow(m_transactionsFolder, watched, added);
+    }
     return added;
+}
+
+QStringList SyncFilePresenter::watchNewFoldersIn(const QString& folder)
+{
+    if (QDir::cleanPath(folder) == QDir::cleanPath(m_packagePath))
+        return watchTree(); // "transactions" itself may be new
+    QStringList added;
+    const QStringList current = m_watcher.directories();
+    watchFoldersBelow(folder, QSet<QString>(current.cbegin(), current.cend()), added);
+    return added;
+}
+
+void SyncFilePresenter::watchFoldersBelow(const QString& folder, const QSet<QString>& watched, QStringList& added)
+{
+    // Only the folders directly inside: one further down that is watched already reports its own
+    // new folders, and below a new one everything is new. A new folder is watched before it is
+    // listed, so that a folder made in it meanwhile is reported by an event or found here.
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (watched.contains(path) || !m_watcher.addPath(path))
+            continue;
+        added.append(path);
+        watchFoldersBelow(path, watched, added);
+    }
 }
 
 void SyncFilePresenter::folderChanged(const QString& path)
 {
     // A folder that appeared since the last look (a new computer's client folder, a new numbered
     // folder) may hold files written before it was watched, which no event will report: it counts
-    // as changed itself. The triggers skip this computer's own folder.
-    for (const QString& folder : watchTree()) {
+    // as changed itself. The triggers skip this computer's own folder. Only the changed folder is
+    // listed: the whole tree holds every transaction file of every computer.
+    for (const QString& folder : watchNewFoldersIn(path)) {
         m_conflictScan.noteChanged(folder, true);
         m_triggers.internalTriggerSyncDebounced(QStringLiteral("Subitem did appear"), folder);
     }

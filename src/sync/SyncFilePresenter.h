@@ -2,6 +2,7 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class SyncConflictScan;
@@ -22,8 +23,13 @@ public:
     QStringList watchedFolders() const { return m_watcher.directories(); }
 
 private:
-    // Watches the folders not watched yet; gives those it added.
+    // Watches the package, "transactions" and every folder below it not watched yet; gives those
+    // it added.
     QStringList watchTree();
+    // The same for the folders below `folder`, which changed.
+    QStringList watchNewFoldersIn(const QString& folder);
+    // Watches the folders below `folder` that are not in `watched`, appending them to `added`.
+    void watchFoldersBelow(const QString& folder, const QSet<QString>& watched, QStringList& added);
     void folderChanged(const QString& path);
 
     const QString m_packagePath;

@@ -134,6 +134,33 @@ TEST_F(SyncEngineTest, WatcherNoticesANewFileOfAnotherComputer)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("watched")) != nullptr; }, 5000));
 }
 
+// A numbered folder appears in a client folder that is watched already: its first file is read,
+// and the folder is watched from then on, so that its next file starts a read of its own.
+TEST_F(SyncEngineTest, WatcherNoticesANewNumberedFolderAndWatchesIt)
+{
+    const QString client = package + QStringLiteral("/transactions/") + kForeign;
+    ASSERT_TRUE(QDir().mkpath(client));
+    auto b = makeComputer(QStringLiteral("b"));
+    ReadCounter reads;
+    const auto doc = [](const QString& uid, int version) {
+        return QVariantMap{{QStringLiteral("_id"), uid},
+                           {QStringLiteral("_v"), version},
+                           {QStringLiteral("_type"), QStringLiteral("doc")}};
+    };
+    int scheduled = b->clock->scheduledCount();
+    ASSERT_TRUE(writeFile(client + QStringLiteral("/1/0.dat"), encodeTransaction({doc(QStringLiteral("new"), 1)}, 1)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
+    b->clock->advance(milliseconds(500));
+    ASSERT_TRUE(readsSettle(*b, reads, 1));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("new")) != nullptr; }, 5000));
+
+    scheduled = b->clock->scheduledCount();
+    ASSERT_TRUE(writeFile(client + QStringLiteral("/1/1.dat"), encodeTransaction({doc(QStringLiteral("next"), 2)}, 2)));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
+    b->clock->advance(milliseconds(500));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("next")) != nullptr; }, 5000));
+}
+
 // A new computer's client folder appears with its first file already inside: the watcher sees the
 // folder only, yet the short debounced read follows, also when "transactions" itself is new.
 TEST_F(SyncEngineTest, WatcherNoticesTheFirstFileOfANewClientFolder)
