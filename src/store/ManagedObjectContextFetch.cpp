@@ -63,6 +63,10 @@ ManagedObjectContext::Private::overlay(const EntityDescription& entity, bool sub
 
 namespace {
 
+// Up to this many unsaved records a count looks each of them up in the store; with more, reading
+// the keys of all matching rows once is cheaper.
+constexpr qsizetype kOverlayLookedUpByRow = 256;
+
 // The checks every fetch and count makes before touching the store.
 StoreResult<const EntityDescription*> checkRequest(const ManagedObjectModel& model, const FetchRequest& request)
 {
@@ -238,6 +242,24 @@ StoreResult<qint64> ManagedObjectContext::countForFetchRequest(const FetchReques
         if (!n)
             return Failure{n.error()};
         total = *n;
+    } else if (overlay.size() <= kOverlayLookedUpByRow) {
+        // The store's count, less the unsaved records as the store has them, plus the same records
+        // as they are here: a look-up by key for each unsaved record instead of reading the key of
+        // every matching row (a library's tens of thousands, while an import keeps a few unsaved).
+        auto n = d->store->count(query);
+        if (!n)
+            return Failure{n.error()};
+        total = *n;
+        Binding binding{{}, request.predicate};
+        for (auto it = overlay.cbegin(); it != overlay.cend(); ++it) {
+            auto stored = d->store->fetchRow(*it->entity, it.key());
+            if (!stored)
+                return Failure{stored.error()};
+            if (*stored && binding.matches(*it->entity, (*stored)->values))
+                --total;
+            if (!it->deleted && binding.matches(*it->entity, it->values))
+                ++total;
+        }
     } else {
         auto keys = d->store->fetchKeys(query);
         if (!keys)

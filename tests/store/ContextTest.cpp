@@ -386,6 +386,41 @@ TEST_F(Context, ManyChildrenSavingAtOnceFromTheirThreads)
     EXPECT_LE(saved.sets.size(), kChildren * kRounds);
 }
 
+// A count with unsaved changes gives what the same count gives once they are saved, for changes
+// that move records into and out of the predicate, and deletions of matching and other records.
+TEST_F(Context, CountWithUnsavedChangesIsTheCountAfterTheSave)
+{
+    const char* predicates[] = {"title < 'm'", "title BEGINSWITH 'x'", "TRUEPREDICATE", "title == nil"};
+    for (int i = 0; i < 12; ++i)
+        insertDoc(main, QStringLiteral("s%1").arg(i),
+                  i % 3 == 0 ? QString() : QStringLiteral("%1").arg(QChar(u'a' + i * 2)));
+    ASSERT_TRUE(main->save());
+    const QList<ManagedObject*> stored = main->zqFetch(kDoc);
+    ASSERT_EQ(stored.size(), 12);
+    for (int i = 0; i < stored.size(); ++i) {
+        ManagedObject* o = stored[i];
+        switch (i % 4) {
+        case 0: o->setValue(QStringLiteral("title"), QStringLiteral("xa")); break; // into or out of a predicate
+        case 1: o->setValue(QStringLiteral("title"), QStringLiteral("b")); break;
+        case 2: main->deleteObject(o); break;
+        default: break; // unchanged
+        }
+    }
+    insertDoc(main, QStringLiteral("n1"), QStringLiteral("c"));
+    insertDoc(main, QStringLiteral("n2"), QStringLiteral("xz"));
+    insertDoc(main, QStringLiteral("n3"));
+    QList<qint64> unsaved;
+    for (const char* format : predicates)
+        unsaved.append(*main->countForFetchRequest(FetchRequest(kDoc, Predicate::parse(QString::fromLatin1(format)))));
+    ASSERT_TRUE(main->save());
+    for (int i = 0; i < int(std::size(predicates)); ++i) {
+        SCOPED_TRACE(predicates[i]);
+        const FetchRequest request(kDoc, Predicate::parse(QString::fromLatin1(predicates[i])));
+        EXPECT_EQ(unsaved[i], *main->countForFetchRequest(request));
+        EXPECT_EQ(unsaved[i], countOnDisk(QString::fromLatin1(predicates[i])));
+    }
+}
+
 TEST_F(Context, UndoTakesBackEditsInTheMainContext)
 {
     UndoManager undo;
