@@ -33,6 +33,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -121,17 +122,26 @@ public:
     std::shared_ptr<QYImport> module;
 };
 
-// A fresh library with `count` distinct sample files beside it, ready to import.
+// A fresh library (or a copy of `existing`, a folder made by `bench_window --prepare library`) with
+// `count` distinct sample files beside it, ready to import.
 struct Fixture
 {
-    explicit Fixture(int count, int withScript = 1)
+    explicit Fixture(int count, int withScript = 1, const QString& existing = {})
     {
         shell->withScript = withScript;
         const QString package = dir.filePath(QStringLiteral("Bench.papyrant"));
-        StateCreate state;
-        state.currency = QStringLiteral("EUR");
-        if (!NewLibraryCreator::createNewLibrary(package, state))
-            std::fprintf(stderr, "the library was not made\n");
+        if (!existing.isEmpty()) {
+            // A copy of the package and of its per-device folder (with the database built).
+            for (const QString& part : {QStringLiteral("Bench.papyrant"), QStringLiteral("data")})
+                if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), existing + u'/' + part, dir.path()})
+                    != 0)
+                    std::fprintf(stderr, "the library was not copied\n");
+        } else {
+            StateCreate state;
+            state.currency = QStringLiteral("EUR");
+            if (!NewLibraryCreator::createNewLibrary(package, state))
+                std::fprintf(stderr, "the library was not made\n");
+        }
         QDir().mkpath(dir.filePath(QStringLiteral("in")));
         for (int i = 0; i < count; ++i) {
             const QString path = dir.filePath(QStringLiteral("in/%1.pdf").arg(i, 5, 10, QLatin1Char('0')));
@@ -503,8 +513,9 @@ void BM_ImportAgainstExtraction(benchmark::State& state)
 }
 BENCHMARK(BM_ImportAgainstExtraction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The same batch of 200 through the queue widened to max(8, processors).
-void BM_ImportWidened(benchmark::State& state)
+// The batch of the argument's size through the queue widened to max(8, processors), into a fresh
+// library or a copy of `existing`.
+void importWidened(benchmark::State& state, const QString& existing = {})
 {
     qint64 done = 0;
     ProcessorUse use;
@@ -512,7 +523,7 @@ void BM_ImportWidened(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reset();
-        fixture.emplace(static_cast<int>(state.range(0)));
+        fixture.emplace(static_cast<int>(state.range(0)), 1, existing);
         state.ResumeTiming();
         use.begin();
         fixture->importAll(true);
@@ -524,7 +535,27 @@ void BM_ImportWidened(benchmark::State& state)
     perDocument(state, done);
     state.counters["processors"] = QThread::idealThreadCount();
 }
+
+// The same batch of 200 through the widened queue.
+void BM_ImportWidened(benchmark::State& state)
+{
+    importWidened(state);
+}
 BENCHMARK(BM_ImportWidened)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same batch into a library that holds 50,000 documents already, as a user's does: what each
+// save costs beyond the import itself grows with the library. The library is the one
+// "PAPYRANT_BENCH_LIBRARY" names (made by `bench_window --prepare library <folder>`).
+void BM_ImportWidenedIntoLargeLibrary(benchmark::State& state)
+{
+    const QString existing = qEnvironmentVariable("PAPYRANT_BENCH_LIBRARY");
+    if (existing.isEmpty()) {
+        state.SkipWithError("PAPYRANT_BENCH_LIBRARY names no library (bench_window --prepare library <folder>)");
+        return;
+    }
+    importWidened(state, existing);
+}
+BENCHMARK(BM_ImportWidenedIntoLargeLibrary)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Where the database write limits the widened queue: only the two saves an import makes for each
 // of the same documents (the busy record, then the finished one with its text and stored file),

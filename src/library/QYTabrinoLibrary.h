@@ -13,6 +13,7 @@
 
 #include "store/ManagedObjectContext.h"
 
+#include "foundation/Throttle.h"
 #include "foundation/ZqNotificationObserver.h"
 
 #include <QString>
@@ -217,6 +218,9 @@ private:
     SettingsSchema* m_shared = nullptr;
     LocalSchema* m_local = nullptr;
     qint64 m_count = 0;
+    // Counting is a pass over every document: after the saves of an import it runs twice a second
+    // at most, and once more after the last of them.
+    Throttle m_countThrottle{std::chrono::milliseconds(500)};
     QString m_searchString;
     ManagedObjectContextPtr m_moc;
     AppWorkspacePtr m_workspace;

@@ -220,7 +220,10 @@ void QYTabrinoLibrary::observeDocumentNotifications()
     m_centreTokens << centre.addObserver(NOTIFICATION_shouldCheckDocumentCount, nullptr, [weak](const Notification&) {
         zqRunOnMainAsync([weak] {
             if (auto strong = weak.lock())
-                strong->handleDocumentsCount();
+                strong->m_countThrottle.request([weak] {
+                    if (auto library = weak.lock())
+                        library->handleDocumentsCount();
+                });
         });
     });
     m_parts.add(QStringLiteral("document notifications"), [this] {
