@@ -161,7 +161,11 @@ struct Fixture
         pumpUntil([&] { return syncs > 0; });
         NotificationCenter::defaultCenter().removeObserver(token);
     }
-    ~Fixture() { library->close(); }
+    ~Fixture()
+    {
+        if (library)
+            library->close();
+    }
 
     // Imports every file as one batch, widened or one at a time, and waits until it is all saved.
     void importAll(bool widened, const std::function<void(qint64)>& progress = {})
@@ -675,10 +679,10 @@ void BM_ImportMemory(benchmark::State& state)
         qint64 payload = 0;
         qint64 documents = 0;
         for (ManagedObject* doc : fixture.library->moc()->registeredObjects()) {
-            text += doc->value(QStringLiteral("content")).toString().size() * 2;
-            tokens += doc->value(QStringLiteral("metaData")).toString().size() * 2;
             if (doc->entity().name() != u"DocumentSchema")
                 continue;
+            text += doc->value(QStringLiteral("content")).toString().size() * 2;
+            tokens += doc->value(QStringLiteral("metaData")).toString().size() * 2;
             ++documents;
             for (int i = 0; i < doc->entity().attributeCount(); ++i) {
                 const QVariant value = doc->value(doc->entity().attributeAt(i).name());
@@ -701,6 +705,14 @@ void BM_ImportMemory(benchmark::State& state)
             state.counters["undo_holds_per_doc_KiB"] =
                 (before - bench::heapBytes()) / 1024.0 / std::max<qint64>(1, fixture.imported);
         }
+        // What the open library gives back when it closes, beside what the heap grew by from the
+        // 100th document on: the growth is held by the library (its records and their
+        // bookkeeping) when the one is not smaller than the other.
+        const double open = bench::heapBytes();
+        fixture.library->close();
+        fixture.library.reset();
+        state.counters["closing_frees_per_doc_KiB"] =
+            (open - bench::heapBytes()) / 1024.0 / std::max<qint64>(1, fixture.imported);
     }
 }
 BENCHMARK(BM_ImportMemory)
