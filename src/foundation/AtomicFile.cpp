@@ -46,6 +46,12 @@ bool writeAll(int fd, QByteArrayView data)
 
 bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
 {
+    return atomicWriteFile(path, data, error, {}, {});
+}
+
+bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
+                     const std::function<bool()>& beforeReplace, const std::function<void()>& afterReplace)
+{
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
@@ -86,8 +92,15 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
         ::unlink(tempName.constData());
         return fail(error, systemError(QStringLiteral("Cannot close ") + path, code));
     }
-    if (::rename(tempName.constData(), targetName.constData()) != 0) {
-        const int code = errno;
+    if (beforeReplace && !beforeReplace()) {
+        ::unlink(tempName.constData());
+        return false;
+    }
+    const bool replaced = ::rename(tempName.constData(), targetName.constData()) == 0;
+    const int code = errno;
+    if (afterReplace)
+        afterReplace();
+    if (!replaced) {
         ::unlink(tempName.constData());
         return fail(error, systemError(QStringLiteral("Cannot replace ") + path, code));
     }

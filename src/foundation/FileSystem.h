@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 // What went wrong with a file operation.
@@ -74,6 +76,12 @@ public:
     // Replaces the file so that readers and a crash see the old or the complete new bytes: a
     // temporary file in the same folder, flushed, renamed over the target. The folder must exist.
     virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data) = 0;
+    // The same, with `beforeReplace` asked right before the new bytes replace the target (false:
+    // nothing is written, a failure) and `afterReplace` called after it, also when it failed; the
+    // local file system writes and flushes the bytes before it asks. This default asks first.
+    virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data,
+                                           const std::function<bool()>& beforeReplace,
+                                           const std::function<void()>& afterReplace);
     virtual FileStatus rename(const QString& from, const QString& to) = 0;
     // Removes a file or link; a folder with everything in it. A path that is not there is ok.
     virtual FileStatus remove(const QString& path) = 0;

@@ -34,6 +34,21 @@ FileStatus failed(const QString& message)
 
 } // namespace
 
+FileStatus FileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                           const std::function<bool()>& beforeReplace,
+                                           const std::function<void()>& afterReplace)
+{
+    if (beforeReplace && !beforeReplace()) {
+        if (afterReplace)
+            afterReplace();
+        return FileStatus::failure(FileErrorCode::failed, QStringLiteral("Not replaced: ") + path);
+    }
+    FileStatus written = writeFileAtomically(path, data);
+    if (afterReplace)
+        afterReplace();
+    return written;
+}
+
 std::shared_ptr<FileSystem> FileSystem::local()
 {
     // Holds no state: one instance serves every user.
@@ -110,6 +125,16 @@ FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayV
     if (atomicWriteFile(path, data, &error))
         return {};
     return failed(error);
+}
+
+FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                const std::function<bool()>& beforeReplace,
+                                                const std::function<void()>& afterReplace)
+{
+    QString error;
+    if (atomicWriteFile(path, data, &error, beforeReplace, afterReplace))
+        return {};
+    return failed(error.isEmpty() ? QStringLiteral("Not replaced: ") + path : error);
 }
 
 FileStatus LocalFileSystem::rename(const QString& from, const QString& to)

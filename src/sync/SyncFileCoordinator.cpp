@@ -47,28 +47,41 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
 {
     if (existed)
         *existed = false;
-    std::optional<FileLock> lock;
-    if (!m_lockFilePath.isEmpty()) {
-        (void)m_fileSystem->makeFolders(QFileInfo(m_lockFilePath).absolutePath());
-        lock.emplace(m_lockFilePath);
-        if (!lock->lock()) {
-            MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath + QLatin1Char(' ')
-                                + lock->errorString());
-            return false;
-        }
-    }
-    // Looked at under the lock, so that two processes never both take the same new file.
-    if (existed && m_fileSystem->stat(path).exists()) {
-        *existed = true;
+    FileStatus written = m_fileSystem->makeFolders(QFileInfo(path).absolutePath());
+    if (!written.ok()) {
+        MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
+                            + written.message());
         return false;
     }
-    FileStatus written = m_fileSystem->makeFolders(QFileInfo(path).absolutePath());
-    if (written.ok())
-        written = m_fileSystem->writeFileAtomically(path, data);
+    // The bytes are written and flushed before the lock is taken: writers of other files need not
+    // wait for that. Under the lock only the new file takes its place, after the look whether it
+    // is there, so that two processes never both take the same new file.
+    std::optional<FileLock> lock;
+    bool refused = false;
+    const auto beforeReplace = [&] {
+        if (!m_lockFilePath.isEmpty()) {
+            (void)m_fileSystem->makeFolders(QFileInfo(m_lockFilePath).absolutePath());
+            lock.emplace(m_lockFilePath);
+            if (!lock->lock()) {
+                MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath
+                                    + QLatin1Char(' ') + lock->errorString());
+                refused = true;
+                return false;
+            }
+        }
+        if (existed && m_fileSystem->stat(path).exists()) {
+            *existed = true;
+            refused = true;
+            return false;
+        }
+        return true;
+    };
+    written = m_fileSystem->writeFileAtomically(path, data, beforeReplace, [&] { lock.reset(); });
     if (written.ok())
         return true;
-    MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
-                        + written.message());
+    if (!refused)
+        MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
+                            + written.message());
     return false;
 }
 

@@ -47,6 +47,35 @@ TEST(AtomicFile, WritesAndReplaces)
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("info.json")}); // no temporary file left
 }
 
+// A caller that coordinates writers is asked right before the replacing, when the new bytes are
+// complete on disk, and told right after it; a refusal leaves the target as it was.
+TEST(AtomicFile, AsksBeforeReplacingAndTellsAfter)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/1.dat");
+    ASSERT_TRUE(atomicWriteFile(path, "old"));
+    for (const bool allow : {false, true}) {
+        SCOPED_TRACE(allow ? "allowed" : "refused");
+        QStringList seen;
+        const bool written = atomicWriteFile(
+            path, "new", nullptr,
+            [&] {
+                // Only the finished temporary file beside the old target.
+                seen = entries(dir.path());
+                return allow;
+            },
+            [&] { seen.append(QString::fromLatin1(readAll(path))); });
+        EXPECT_EQ(written, allow);
+        ASSERT_EQ(seen.size(), allow ? 3 : 2);
+        EXPECT_TRUE(seen.contains(QStringLiteral("1.dat")));
+        EXPECT_EQ(readAll(path), allow ? "new" : "old");
+        if (allow) {
+            EXPECT_EQ(seen.last(), QStringLiteral("new"));
+        }
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("1.dat")});
+    }
+}
+
 TEST(AtomicFile, KeepsThePermissionsOfTheTarget)
 {
     QTemporaryDir dir;

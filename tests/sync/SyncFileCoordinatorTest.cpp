@@ -40,6 +40,8 @@ TEST(SyncFileCoordinator, NewFileWritesNeverReplace)
     EXPECT_FALSE(files.writeNewFileAndWait("two", path, &existed));
     EXPECT_TRUE(existed);
     EXPECT_EQ(synctest::readFile(path), "one");
+    // The bytes of the refused write were written before the look: nothing of them stays.
+    EXPECT_EQ(QDir(dir.path() + u"/n"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"1.dat"_s});
 }
 
 TEST(SyncFileCoordinator, QueuedWritesHappenLater)
