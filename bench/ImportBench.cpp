@@ -458,26 +458,35 @@ BENCHMARK(BM_ScriptHostMemory)
     ->UseRealTime()
     ->Iterations(1);
 
-// The whole import of the same files, one at a time, into a fresh library.
-void BM_ImportOneAtATime(benchmark::State& state)
+// `count` files as one batch, one at a time or through the queue widened to max(8, processors),
+// into a fresh library or a copy of `existing`.
+void importBatch(benchmark::State& state, int count, bool widened, const QString& existing = {})
 {
-    const int count = state.range(0) > 0 ? static_cast<int>(state.range(0)) : static_cast<int>(samples().size());
     qint64 done = 0;
     ProcessorUse use;
     std::optional<Fixture> fixture;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.reset();
-        fixture.emplace(count);
+        fixture.emplace(count, 1, existing);
         state.ResumeTiming();
         use.begin();
-        fixture->importAll(false);
+        fixture->importAll(widened);
         use.end();
         done += fixture->imported;
     }
     fixture.reset();
     use.report(state, done);
     perDocument(state, done);
+    if (widened)
+        state.counters["processors"] = QThread::idealThreadCount();
+}
+
+// The whole import of the same files, one at a time, into a fresh library.
+void BM_ImportOneAtATime(benchmark::State& state)
+{
+    importBatch(state, state.range(0) > 0 ? static_cast<int>(state.range(0)) : static_cast<int>(samples().size()),
+                false);
 }
 BENCHMARK(BM_ImportOneAtATime)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -517,33 +526,10 @@ void BM_ImportAgainstExtraction(benchmark::State& state)
 }
 BENCHMARK(BM_ImportAgainstExtraction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The batch of the argument's size through the queue widened to max(8, processors), into a fresh
-// library or a copy of `existing`.
-void importWidened(benchmark::State& state, const QString& existing = {})
-{
-    qint64 done = 0;
-    ProcessorUse use;
-    std::optional<Fixture> fixture;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture.reset();
-        fixture.emplace(static_cast<int>(state.range(0)), 1, existing);
-        state.ResumeTiming();
-        use.begin();
-        fixture->importAll(true);
-        use.end();
-        done += fixture->imported;
-    }
-    fixture.reset();
-    use.report(state, done);
-    perDocument(state, done);
-    state.counters["processors"] = QThread::idealThreadCount();
-}
-
 // The same batch of 200 through the widened queue.
 void BM_ImportWidened(benchmark::State& state)
 {
-    importWidened(state);
+    importBatch(state, static_cast<int>(state.range(0)), true);
 }
 BENCHMARK(BM_ImportWidened)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -557,7 +543,7 @@ void BM_ImportWidenedIntoLargeLibrary(benchmark::State& state)
         state.SkipWithError("PAPYRANT_BENCH_LIBRARY names no library (bench_window --prepare library <folder>)");
         return;
     }
-    importWidened(state, existing);
+    importBatch(state, static_cast<int>(state.range(0)), true, existing);
 }
 BENCHMARK(BM_ImportWidenedIntoLargeLibrary)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -47,12 +47,14 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
 {
     if (existed)
         *existed = false;
-    FileStatus written = m_fileSystem->makeFolders(QFileInfo(path).absolutePath());
-    if (!written.ok()) {
+    const auto failed = [&](const FileStatus& status) {
         MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
-                            + written.message());
+                            + status.message());
         return false;
-    }
+    };
+    FileStatus written = m_fileSystem->makeFolders(QFileInfo(path).absolutePath());
+    if (!written.ok())
+        return failed(written);
     // The bytes are written and flushed before the lock is taken: writers of other files need not
     // wait for that. Under the lock only the new file takes its place, after the look whether it
     // is there, so that two processes never both take the same new file.
@@ -79,10 +81,7 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
     written = m_fileSystem->writeFileAtomically(path, data, beforeReplace, [&] { lock.reset(); });
     if (written.ok())
         return true;
-    if (!refused)
-        MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
-                            + written.message());
-    return false;
+    return refused ? false : failed(written);
 }
 
 std::optional<QByteArray> SyncFileCoordinator::zqReadData(const QString& path, qint64 maxBytes) const

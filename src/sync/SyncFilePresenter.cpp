@@ -20,11 +20,16 @@ SyncFilePresenter::SyncFilePresenter(QString packagePath, QString transactionsFo
             [this](const QString& path) { folderChanged(path); });
 }
 
+QSet<QString> SyncFilePresenter::watchedSet() const
+{
+    const QStringList folders = m_watcher.directories();
+    return {folders.cbegin(), folders.cend()};
+}
+
 QStringList SyncFilePresenter::watchTree()
 {
     QStringList added;
-    const QStringList current = m_watcher.directories();
-    const QSet<QString> watched(current.cbegin(), current.cend());
+    const QSet<QString> watched = watchedSet();
     if (!watched.contains(m_packagePath) && m_watcher.addPath(m_packagePath))
         added.append(m_packagePath);
     if (QFileInfo(m_transactionsFolder).isDir()) {
@@ -40,8 +45,7 @@ QStringList SyncFilePresenter::watchNewFoldersIn(const QString& folder)
     if (QDir::cleanPath(folder) == QDir::cleanPath(m_packagePath))
         return watchTree(); // "transactions" itself may be new
     QStringList added;
-    const QStringList current = m_watcher.directories();
-    watchFoldersBelow(folder, QSet<QString>(current.cbegin(), current.cend()), added);
+    watchFoldersBelow(folder, watchedSet(), added);
     return added;
 }
 

@@ -23,6 +23,7 @@ public:
     QStringList watchedFolders() const { return m_watcher.directories(); }
 
 private:
+    QSet<QString> watchedSet() const;
     // Watches the package, "transactions" and every folder below it not watched yet; gives those
     // it added.
     QStringList watchTree();
