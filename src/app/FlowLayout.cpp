@@ -34,7 +34,12 @@ QSize FlowLayout::minimumSize() const
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    doLayout(rect, false);
+    const int needed = doLayout(rect, false);
+    // Rows that wrap need more height than the window's layout gave: ask for it, so that the
+    // window grows instead of clipping the last rows (its layout reads minimum heights only).
+    const int margins = contentsMargins().top() + contentsMargins().bottom();
+    if (QWidget* area = parentWidget(); area && area->minimumHeight() != needed + margins)
+        area->setMinimumHeight(needed + margins);
 }
 
 int FlowLayout::doLayout(const QRect& rect, bool testOnly) const

@@ -7,9 +7,11 @@
 #include "foundation/Localization.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -91,9 +93,23 @@ NewLibraryForm::NewLibraryForm(QWidget* parent, StateCreate state) : QWidget(par
         plainButton(QStringLiteral("list-add"), QStringLiteral("+"), lc(QStringLiteral("s.taxRatesAdd")), m_addBox);
     m_addBox->layout()->addWidget(add);
     connect(m_addField, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setNewTaxRate(text); });
-    connect(m_addField, &QLineEdit::returnPressed, this, [this] { addRate(); });
+    // Enter with a rate typed adds it; a line edit passes the key on, which would press the
+    // dialog's default button and create the library without the rate.
+    m_addField->installEventFilter(this);
     connect(add, &QToolButton::clicked, this, [this] { addRate(); });
     rebuildChips();
+}
+
+bool NewLibraryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_addField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_addField->text().trimmed().isEmpty()) {
+            addRate();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NewLibraryForm::addRate()
@@ -115,8 +131,10 @@ QStringList NewLibraryForm::chipTexts() const
 void NewLibraryForm::rebuildChips()
 {
     while (QLayoutItem* item = m_flow->takeAt(0)) {
-        if (item->widget() && item->widget() != m_addBox)
+        if (item->widget() && item->widget() != m_addBox) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     for (const QString& key : m_model.chipKeys()) {

@@ -22,6 +22,9 @@ public:
     // The chips' texts in their order (tests, screenshots).
     QStringList chipTexts() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildChips();
     void addRate();

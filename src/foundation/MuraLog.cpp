@@ -119,6 +119,9 @@ bool MuraLog::setLogFile(const QString& path)
         if (sinks.size() > 1)
             sinks.resize(1);
         sinks.push_back(fileSink);
+        // Every line reaches the file at once, so the log shown while running (and the one left
+        // after a crash) holds the last lines.
+        d->logger->flush_on(spdlog::level::info);
         d->logFile = path;
         return true;
     } catch (const spdlog::spdlog_ex&) {

@@ -3,10 +3,14 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,45 @@ TEST_F(NewLibraryFormTest, TheFormShowsAndEditsTheState)
     form.currencyPicker()->setCurrentIndex(form.currencyPicker()->findData(QStringLiteral("CHF")));
     emit form.currencyPicker()->activated(form.currencyPicker()->currentIndex());
     EXPECT_EQ(form.model().currency(), QStringLiteral("CHF"));
+}
+
+// In the dialog, Enter in the rate field adds the rate instead of pressing the default button, and
+// rates that wrap onto further rows stay inside the window.
+TEST_F(NewLibraryFormTest, InTheDialogEnterAddsTheRateAndEveryRowStaysInside)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new NewLibraryForm(&dialog, stateIn(QLocale::German, QLocale::Germany));
+    layout->addWidget(form);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    layout->addWidget(buttons);
+    int accepted = 0;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] { ++accepted; });
+    dialog.resize(300, dialog.sizeHint().height());
+    dialog.show();
+    QCoreApplication::processEvents();
+
+    for (const QString& rate : {QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("16"), QStringLiteral("20"),
+                                QStringLiteral("25"), QStringLiteral("2,5")}) {
+        QTest::keyClicks(form->addField(), rate);
+        QTest::keyClick(form->addField(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(form->chipTexts().size(), 8);
+    dialog.layout()->activate();
+    QCoreApplication::processEvents();
+    const QRect field(form->addField()->mapTo(&dialog, QPoint(0, 0)), form->addField()->size());
+    EXPECT_TRUE(dialog.rect().contains(field)) << field.bottom() << " > " << dialog.height();
+    const QRect buttonsRect = buttons->geometry();
+    EXPECT_LE(field.bottom(), buttonsRect.top());
+
+    // An empty field leaves Enter to the dialog.
+    QTest::keyClick(form->addField(), Qt::Key_Return);
+    EXPECT_EQ(accepted, 1);
+    QDir().mkpath(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots"));
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots/new-library-form-rates.png")));
 }
 
 // A picture of the form in the build folder, for people to look at.

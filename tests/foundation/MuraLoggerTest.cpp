@@ -1,5 +1,9 @@
 #include "foundation/MuraLogger.h"
+#include "foundation/MuraLog.h"
 #include "support/LogCapture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +59,19 @@ TEST(MuraLogger, XLogAssertIsLazyAndNonFatal)
     ASSERT_EQ(capture.entries().size(), 1);
     EXPECT_EQ(capture.entries()[0].message, QStringLiteral("Assertion failed: boom"));
     EXPECT_EQ(capture.entries()[0].level, 1);
+}
+
+TEST(MuraLogger, EachLineIsInTheLogFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("papyrant.log"));
+    ASSERT_TRUE(MuraLog::sharedObject().setLogFile(path));
+    MuraLogger::info(QStringLiteral("#lib first line"));
+    MuraLogger::warning(QStringLiteral("#lib second line"));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_TRUE(written.contains("#lib first line"));
+    EXPECT_TRUE(written.contains("#lib second line"));
 }
