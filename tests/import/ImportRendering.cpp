@@ -6,6 +6,7 @@
 #include "import/OcrTextRecognizer.h"
 #include "import/QYProcessHTML.h"
 
+#include "support/LeakCheck.h"
 #include "support/TestFolders.h"
 
 #include "foundation/UserDefaults.h"
@@ -274,5 +275,6 @@ int main(int argc, char** argv)
         UserDefaults::standard().synchronize();
     }
     testsupport::TestFolders::tearDown();
+    testsupport::checkLeaksBeforeExit();
     return result;
 }

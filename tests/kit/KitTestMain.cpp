@@ -1,3 +1,4 @@
+#include "support/LeakCheck.h"
 #include "support/TestFolders.h"
 
 #include "kit/KitApplication.h"
@@ -33,5 +34,6 @@ int main(int argc, char** argv)
         UserDefaults::standard().synchronize();
     }
     testsupport::TestFolders::tearDown();
+    testsupport::checkLeaksBeforeExit();
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LeakCheck.h"
 #include "support/TestFolders.h"
 
 #include "foundation/ScopedService.h"
@@ -36,6 +37,7 @@ int runTests(int argc, char** argv)
         UserDefaults::standard().synchronize();
     }
     TestFolders::tearDown();
+    checkLeaksBeforeExit();
     return result;
 }
 
