@@ -11,6 +11,8 @@
 
 #include "window/ImportQuestionDialogs.h"
 
+#include "export/ExportServiceRegistration.h"
+
 #include "import/ImportNotifier.h"
 #include "import/ImportServiceRegistration.h"
 #include "import/QYImport.h"
@@ -90,6 +92,7 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI,
 {
     registerServices();
     registerImportServices();
+    registerExportServices();
     ServiceSlot<ImportQuestions>::set(std::make_shared<ImportQuestionDialogs>());
     ServiceSlot<TransformerTextAnalysis>::set(std::make_shared<AnalysisTextFinders>());
     ServiceSlot<LibraryShell>::set(std::make_shared<Shell>(actions, scriptsFolder));
@@ -113,4 +116,5 @@ AppServices::~AppServices()
     ServiceSlot<ImportQuestions>::set(nullptr);
     ServiceSlot<TransformerTextAnalysis>::set(nullptr);
     ServiceSlot<ImportServices>::set(nullptr);
+    unregisterExportServices();
 }

@@ -15,6 +15,7 @@
 #include "library/LibraryTemplates.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/ExportServices.h"
 #include "model/LibraryServices.h"
 #include "model/ModelUtilities.h"
 #include "model/SettingsSchema.h"
@@ -130,6 +131,10 @@ QString PaymentPane::reasonFromLibrary(const DocumentSchema& document)
     const QString templateText = settings ? settings->stringValue(QStringLiteral("sTemplateBankReason")) : QString();
     if (templateText.isEmpty())
         return {};
+    if (auto templates = zqExportServices()) {
+        if (auto reason = templates->stringForObject(document, templateText))
+            return *reason;
+    }
     // The values the template's tokens read, by their attribute names.
     QVariantMap object;
     for (const char16_t* key :

@@ -1,6 +1,10 @@
 #include "foundation/DateUtils.h"
 
+#include "foundation/IcuConversions.h"
+
 #include <QRegularExpression>
+
+#include <unicode/smpdtfmt.h>
 
 namespace mura {
 
@@ -123,6 +127,19 @@ int monthOfYear(const QDateTime& date)
 int yearOfCommonEra(const QDateTime& date)
 {
     return date.toLocalTime().date().year();
+}
+
+std::optional<QString> formatDate(const QDateTime& date, const QString& pattern)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icuAlias(pattern), icu::Locale::getDefault(), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    icu::UnicodeString out;
+    format.format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
+    return fromIcu(out);
 }
 
 } // namespace mura

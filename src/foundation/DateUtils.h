@@ -32,5 +32,8 @@ qint64 daysSince(const QDateTime& date, const QDateTime& since);
 // 1 to 12, and the year, of the local calendar day.
 int monthOfYear(const QDateTime& date);
 int yearOfCommonEra(const QDateTime& date);
+// The date written with a Unicode date pattern ("yyyy-MM-dd", "qq", "EEEE") in the user's locale
+// and time zone; nothing for an invalid date or pattern.
+std::optional<QString> formatDate(const QDateTime& date, const QString& pattern);
 
 } // namespace mura

@@ -256,8 +256,7 @@ QString DocumentSchema::promisedFileNameTorso() const
     const QString templateText = settings->stringValue(QStringLiteral("sTemplateExport"));
     if (templateText.isNull())
         return fallback;
-    const QVariantList tokens = exportServices->unserializeTemplate(templateText).value_or(QVariantList());
-    const std::optional<QString> path = exportServices->filePathForObject(*this, tokens);
+    const std::optional<QString> path = exportServices->filePathForObject(*this, templateText);
     if (!path)
         return fallback;
     // Keeps "/" for folders but never lets a name leave the target folder (no "..", no root).

@@ -3,7 +3,6 @@
 #include "foundation/ServiceSlot.h"
 
 #include <QString>
-#include <QVariantList>
 
 #include <optional>
 
@@ -14,12 +13,12 @@ class ExportServices
 {
 public:
     virtual ~ExportServices() = default;
-    // The token template a stored template text encodes, or nothing when it cannot be decoded.
-    virtual std::optional<QVariantList> unserializeTemplate(const QString& text) = 0;
-    // The template evaluated for the document (token values safe for file names), white space
-    // collapsed and trimmed; nothing when the result is empty.
-    virtual std::optional<QString> filePathForObject(const DocumentSchema& document,
-                                                     const QVariantList& tokenTemplate) = 0;
+    // The stored template evaluated for the document, each value made safe for one file name
+    // while a "/" of the template separates folders; white space collapsed and trimmed; nothing
+    // when the template does not decode or the result is empty.
+    virtual std::optional<QString> filePathForObject(const DocumentSchema& document, const QString& storedTemplate) = 0;
+    // The same as one line of text (the transfer reason).
+    virtual std::optional<QString> stringForObject(const DocumentSchema& document, const QString& storedTemplate) = 0;
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.

@@ -102,14 +102,15 @@ public:
 class FakeExport : public ExportServices
 {
 public:
-    std::optional<QVariantList> unserializeTemplate(const QString& text) override { return QVariantList{text}; }
-    std::optional<QString> filePathForObject(const DocumentSchema&, const QVariantList& tokens) override
+    std::optional<QString> filePathForObject(const DocumentSchema&, const QString& storedTemplate) override
     {
-        const QString text = tokens.isEmpty() ? QString() : tokens.first().toString().trimmed();
+        const QString text = storedTemplate.trimmed();
         if (text.isEmpty())
             return std::nullopt;
         return text;
     }
+    // Texts are left to the library's own templates.
+    std::optional<QString> stringForObject(const DocumentSchema&, const QString&) override { return std::nullopt; }
 };
 
 // A fresh library store per test; the services are registered for the test's duration.
