@@ -1,0 +1,106 @@
+#include "export/CsvExport.h"
+#include "export/ExportColumns.h"
+
+#include "model/ModelFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+namespace {
+
+using modeltest::dec;
+
+// Numbers are written in the locale of the text library.
+void useLocale(const char* name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(name), status);
+}
+
+TEST(CsvExport, FieldsAreQuotedAndTextsThatLookLikeFormulasAreDisarmed)
+{
+    useLocale("en_US");
+    struct Case
+    {
+        QVariant value;
+        QByteArray field;
+    } cases[] = {
+        {QStringLiteral("a;b"), "\"a;b\""},
+        {QStringLiteral("line\nbreak"), "\"line\nbreak\""},
+        {QStringLiteral("say \"hi\""), "\"say \"\"hi\"\"\""},
+        {QStringLiteral("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\""},
+        {QStringLiteral("+1"), "\"'+1\""},
+        {QStringLiteral("-2"), "\"'-2\""},
+        {QStringLiteral("@SUM(A1)"), "\"'@SUM(A1)\""},
+        {QStringLiteral("\tx"), "\"'\tx\""},
+        {QVariant::fromValue(dec("-1234.5")), "\"-1,234.50\""}, // an amount stays a number
+        {QVariant(), "\"\""},
+        {QString(), "\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        EXPECT_EQ(CsvExport::makeCSVLineOfArray({c.value}), c.field + "\n");
+    }
+    EXPECT_EQ(CsvExport::makeCSVLineOfArray({QStringLiteral("a"), QStringLiteral("b")}), "\"a\";\"b\"\n");
+    useLocale("de_DE");
+    EXPECT_EQ(CsvExport::makeCSVLineOfArray({QVariant::fromValue(dec("1234.5"))}), "\"1.234,50\"\n");
+    useLocale("en_US");
+}
+
+using CsvFile = modeltest::ModelTest;
+
+TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
+{
+    useLocale("en_US");
+    workspace->setDefaultCurrency(QStringLiteral("EUR"));
+    QList<DocumentSchema*> documents;
+    for (const char* title : {"Rent; March", "=cmd|' /C calc'!A0", "Quote \"x\""}) {
+        DocumentSchema* d = newDocument();
+        d->setValue(QStringLiteral("title"), QString::fromUtf8(title));
+        d->setValue(QStringLiteral("currencyCode"), QStringLiteral("EUR"));
+        d->setValue(QStringLiteral("gross"), QVariant::fromValue(dec("1190.5")));
+        documents << d;
+    }
+    QVariantList columns = ExportColumns::catalogue(QStringLiteral("EUR"), {});
+    for (QVariant& column : columns) {
+        QVariantMap entry = column.toMap();
+        const QString id = entry.value(QStringLiteral("id")).toString();
+        entry.insert(QStringLiteral("hidden"), id != u"title" && id != u"gross" && id != u"paid");
+        column = entry;
+    }
+    const CsvExport csv(columns, true);
+    EXPECT_EQ(csv.localizedHeaders(),
+              (QStringList{QStringLiteral("Paid"), QStringLiteral("Title"), QStringLiteral("Amount")}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tabrino.csv"));
+    ASSERT_TRUE(csv.exportCSVForPositions(documents, path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"Paid\";\"Title\";\"Amount\"\n"));
+
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QProcess reader;
+    reader.start(python, {QStringLiteral("-c"),
+                          QStringLiteral("import csv,sys,json\n"
+                                         "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig'),delimiter=';'))\n"
+                                         "print(json.dumps(rows))"),
+                          path});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QByteArray rows = reader.readAllStandardOutput().trimmed();
+    EXPECT_EQ(
+        rows,
+        QByteArray(
+            R"([["Paid", "Title", "Amount"], ["", "Rent; March", "-1,190.50"], ["", "'=cmd|' /C calc'!A0", "-1,190.50"], ["", "Quote \"x\"", "-1,190.50"]])"))
+        << reader.readAllStandardError().toStdString();
+}
+
+} // namespace
