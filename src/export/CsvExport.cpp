@@ -1,7 +1,5 @@
 #include "export/CsvExport.h"
 
-#include "export/ExportColumns.h"
-
 #include "foundation/Decimal.h"
 #include "foundation/QYDecimalTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
@@ -11,11 +9,6 @@
 #include <QUrl>
 
 namespace {
-
-bool isHidden(const QVariant& column)
-{
-    return column.toMap().value(QStringLiteral("hidden")).toBool();
-}
 
 QString fieldText(const QVariant& value)
 {
@@ -39,31 +32,6 @@ QString fieldText(const QVariant& value)
 
 } // namespace
 
-QStringList CsvExport::localizedHeaders() const
-{
-    QStringList headers;
-    for (const QVariant& column : m_columns) {
-        if (!isHidden(column))
-            headers << column.toMap().value(QStringLiteral("title")).toString();
-    }
-    return headers;
-}
-
-QVariantList CsvExport::valuesForDocumentSchema(const DocumentSchema& document) const
-{
-    QVariantMap row = ExportColumns::valuesForDocumentSchema(document, m_sign);
-    for (auto it = row.begin(); it != row.end(); ++it) {
-        if (it->metaType() == QMetaType::fromType<QDateTime>())
-            *it = QYShortDateTransformer().transformedValue(*it);
-    }
-    QVariantList values;
-    for (const QVariant& column : m_columns) {
-        if (!isHidden(column))
-            values << row.value(column.toMap().value(QStringLiteral("id")).toString(), QString());
-    }
-    return values;
-}
-
 QByteArray CsvExport::makeCSVLineOfArray(const QVariantList& values)
 {
     QStringList fields;
@@ -79,11 +47,11 @@ bool CsvExport::exportCSVForPositions(const QList<DocumentSchema*>& documents, c
 {
     QByteArray bytes("\xEF\xBB\xBF");
     QVariantList headers;
-    for (const QString& title : localizedHeaders())
+    for (const QString& title : m_rows.localizedHeaders())
         headers << title;
     bytes += makeCSVLineOfArray(headers);
     for (const DocumentSchema* document : documents)
-        bytes += makeCSVLineOfArray(valuesForDocumentSchema(*document));
+        bytes += makeCSVLineOfArray(m_rows.valuesForDocumentSchema(*document));
     // The finished file or none: never half a table where the user looks for it.
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();

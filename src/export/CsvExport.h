@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExportRows.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -15,17 +17,12 @@ class DocumentSchema;
 class CsvExport
 {
 public:
-    CsvExport(QVariantList columns, bool sign) : m_columns(std::move(columns)), m_sign(sign) {}
+    explicit CsvExport(ExportRows rows) : m_rows(std::move(rows)) {}
 
-    // Titles of the visible columns in their order.
-    QStringList localizedHeaders() const;
-    // The document's values of the visible columns in their order (dates as short-date text).
-    QVariantList valuesForDocumentSchema(const DocumentSchema& document) const;
     static QByteArray makeCSVLineOfArray(const QVariantList& values);
     // Writes the file; false when it cannot be written.
     bool exportCSVForPositions(const QList<DocumentSchema*>& documents, const QString& path) const;
 
 private:
-    QVariantList m_columns;
-    bool m_sign;
+    ExportRows m_rows;
 };

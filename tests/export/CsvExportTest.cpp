@@ -74,8 +74,9 @@ TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
         entry.insert(QStringLiteral("hidden"), id != u"title" && id != u"gross" && id != u"paid");
         column = entry;
     }
-    const CsvExport csv(columns, true);
-    EXPECT_EQ(csv.localizedHeaders(),
+    const ExportRows rows(columns, true);
+    const CsvExport csv(rows);
+    EXPECT_EQ(rows.localizedHeaders(),
               (QStringList{QStringLiteral("Paid"), QStringLiteral("Title"), QStringLiteral("Amount")}));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tabrino.csv"));
@@ -95,9 +96,9 @@ TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
                                          "print(json.dumps(rows))"),
                           path});
     ASSERT_TRUE(reader.waitForFinished(30000));
-    const QByteArray rows = reader.readAllStandardOutput().trimmed();
+    const QByteArray readBack = reader.readAllStandardOutput().trimmed();
     EXPECT_EQ(
-        rows,
+        readBack,
         QByteArray(
             R"([["Paid", "Title", "Amount"], ["", "Rent; March", "-1,190.50"], ["", "'=cmd|' /C calc'!A0", "-1,190.50"], ["", "Quote \"x\"", "-1,190.50"]])"))
         << reader.readAllStandardError().toStdString();

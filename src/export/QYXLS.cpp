@@ -1,0 +1,118 @@
+#include "export/QYXLS.h"
+
+#include "foundation/Decimal.h"
+
+#include <xlsxwriter.h>
+
+namespace {
+
+// At most 31 characters, none of []:*?/\, not empty, and unique within the workbook.
+QString safeSheetName(const QString& wanted, const QStringList& taken)
+{
+    QString name = wanted;
+    for (QChar& c : name) {
+        if (QStringLiteral("[]:*?/\\").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    }
+    name = name.trimmed();
+    if (name.startsWith(QLatin1Char('\'')))
+        name[0] = QLatin1Char('-');
+    if (name.isEmpty())
+        name = QStringLiteral("-");
+    name = name.left(31);
+    QString candidate = name;
+    for (int n = 2; taken.contains(candidate, Qt::CaseInsensitive); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        candidate = name.left(31 - suffix.size()) + suffix;
+    }
+    return candidate;
+}
+
+} // namespace
+
+QYXLS::QYXLS(const QString& path) : m_workbook(workbook_new(path.toUtf8().constData()))
+{
+}
+
+QYXLS::~QYXLS()
+{
+    if (m_workbook)
+        workbook_close(m_workbook);
+}
+
+void QYXLS::makeWorksheet(const QString& name)
+{
+    if (!m_workbook)
+        return;
+    const QString safe = safeSheetName(name, m_sheetNames);
+    m_sheetNames << safe;
+    m_sheet = workbook_add_worksheet(m_workbook, safe.toUtf8().constData());
+    m_row = 0;
+}
+
+lxw_worksheet* QYXLS::sheet()
+{
+    if (!m_sheet && m_workbook) {
+        m_sheet = workbook_add_worksheet(m_workbook, nullptr);
+        m_sheetNames << QStringLiteral("Sheet1");
+    }
+    return m_sheet;
+}
+
+lxw_format* QYXLS::makeFormat()
+{
+    return m_workbook ? workbook_add_format(m_workbook) : nullptr;
+}
+
+void QYXLS::writeCell(int row, int column, const QVariant& value, lxw_format* format)
+{
+    lxw_worksheet* target = sheet();
+    if (!target)
+        return;
+    const auto r = static_cast<lxw_row_t>(row);
+    const auto c = static_cast<lxw_col_t>(column);
+    if (value.metaType() == QMetaType::fromType<QYXLSFormula>()) {
+        worksheet_write_formula(target, r, c, value.value<QYXLSFormula>().formula.toUtf8().constData(), format);
+    } else if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        const Decimal number = value.value<Decimal>();
+        if (!number.isNaN())
+            worksheet_write_number(target, r, c, number.toDouble(), format);
+    } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+               || value.typeId() == QMetaType::Double) {
+        worksheet_write_number(target, r, c, value.toDouble(), format);
+    } else {
+        const QString text = value.toString();
+        if (!text.isEmpty())
+            worksheet_write_string(target, r, c, text.toUtf8().constData(), format);
+        else if (format)
+            worksheet_write_blank(target, r, c, format);
+    }
+}
+
+void QYXLS::writeObjects(const QVariantList& values)
+{
+    for (int column = 0; column < values.size(); ++column)
+        writeCell(m_row, column, values.at(column), m_format);
+    ++m_row;
+}
+
+void QYXLS::writeObject(const QVariant& value, lxw_format* format)
+{
+    writeCell(m_row, m_column, value, format);
+}
+
+void QYXLS::writeColumn(int column, double width, lxw_format* format)
+{
+    if (lxw_worksheet* target = sheet())
+        worksheet_set_column(target, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, format);
+}
+
+bool QYXLS::close()
+{
+    if (!m_workbook)
+        return false;
+    sheet(); // a workbook needs a sheet
+    const lxw_error error = workbook_close(m_workbook);
+    m_workbook = nullptr;
+    return error == LXW_NO_ERROR;
+}

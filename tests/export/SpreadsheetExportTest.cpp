@@ -1,0 +1,130 @@
+#include "export/SpreadsheetExport.h"
+#include "export/ExportColumns.h"
+
+#include "model/CategorySchema.h"
+#include "model/ModelFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using modeltest::dec;
+
+// The cells of every sheet of a workbook, read by a second reader (Python's zipfile and XML).
+QJsonObject readWorkbook(const QString& path)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return {};
+    const char* script = R"PY(
+import json, sys, zipfile, xml.etree.ElementTree as ET
+ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+rel = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"
+z = zipfile.ZipFile(sys.argv[1])
+strings = []
+if "xl/sharedStrings.xml" in z.namelist():
+    for si in ET.fromstring(z.read("xl/sharedStrings.xml")).findall("m:si", ns):
+        strings.append("".join(t.text or "" for t in si.iter("{%s}t" % ns["m"])))
+book = ET.fromstring(z.read("xl/workbook.xml"))
+result = {"sheets": []}
+for i, sheet in enumerate(book.find("m:sheets", ns)):
+    cells = {}
+    data = ET.fromstring(z.read("xl/worksheets/sheet%d.xml" % (i + 1)))
+    for c in data.iter("{%s}c" % ns["m"]):
+        f = c.find("m:f", ns); v = c.find("m:v", ns)
+        if f is not None: cells[c.get("r")] = "=" + f.text
+        elif c.get("t") == "s": cells[c.get("r")] = {"text": strings[int(v.text)]}
+        elif v is not None: cells[c.get("r")] = float(v.text)
+    result["sheets"].append({"name": sheet.get("name"), "cells": cells})
+print(json.dumps(result))
+)PY";
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    process.waitForFinished(30000);
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+class SpreadsheetExportTest : public modeltest::ModelTest
+{
+protected:
+    DocumentSchema* receipt(const char* title, const char* gross, CategorySchema* category = nullptr)
+    {
+        DocumentSchema* d = newDocument();
+        d->setValue(QStringLiteral("title"), QString::fromUtf8(title));
+        d->setValue(QStringLiteral("currencyCode"), QStringLiteral("EUR"));
+        d->setValue(QStringLiteral("gross"), QVariant::fromValue(dec(gross)));
+        if (category)
+            d->setValue(QStringLiteral("category"), category->uid());
+        return d;
+    }
+    // Title (text) and amount (summed) only.
+    static ExportRows rows()
+    {
+        QVariantList columns = ExportColumns::catalogue(QStringLiteral("EUR"), {});
+        for (QVariant& column : columns) {
+            QVariantMap entry = column.toMap();
+            const QString id = entry.value(QStringLiteral("id")).toString();
+            entry.insert(QStringLiteral("hidden"), id != u"title" && id != u"amount");
+            column = entry;
+        }
+        return ExportRows(columns, false);
+    }
+};
+
+TEST_F(SpreadsheetExportTest, OneSheetWithTextCellsNumbersAndTheSumBelowTheRows)
+{
+    workspace->setDefaultCurrency(QStringLiteral("EUR"));
+    QList<DocumentSchema*> documents;
+    for (int i = 1; i <= 5; ++i)
+        documents << receipt(i == 3 ? "=1+1" : "Rent", "10.5");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tabrino.xlsx"));
+    ASSERT_TRUE(SpreadsheetExport(rows()).exportXLSForPositions(documents, path, SpreadsheetExport::GroupBy::None));
+    const QJsonObject book = readWorkbook(path);
+    if (book.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject cells = sheets[0].toObject()[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(cells[QStringLiteral("A1")].toObject()[QStringLiteral("text")].toString(), QStringLiteral("Title"));
+    EXPECT_EQ(cells[QStringLiteral("A4")].toObject()[QStringLiteral("text")].toString(), QStringLiteral("=1+1"))
+        << "a text that looks like a formula is a text cell";
+    EXPECT_EQ(cells[QStringLiteral("B2")].toDouble(), 10.5);
+    EXPECT_EQ(cells[QStringLiteral("B7")].toString(), QStringLiteral("=SUM($B$2:$B$6)"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("A7")));
+}
+
+TEST_F(SpreadsheetExportTest, GroupedByCategoryTheUnassignedComeFirstThenTheCategoriesByTitle)
+{
+    workspace->setDefaultCurrency(QStringLiteral("EUR"));
+    CategorySchema* beta = newRecord<CategorySchema>(QStringLiteral("beta"));
+    CategorySchema* alpha = newRecord<CategorySchema>(QStringLiteral("Alpha/[Office]"));
+    DocumentSchema* dangling = receipt("gone", "1");
+    dangling->setValue(QStringLiteral("category"), QStringLiteral("no-such-category"));
+    const QList<DocumentSchema*> documents{receipt("b1", "1", beta), receipt("none", "2"), receipt("a1", "3", alpha),
+                                           dangling, receipt("b2", "4", beta)};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tabrino.xlsx"));
+    ASSERT_TRUE(SpreadsheetExport(rows()).exportXLSForPositions(documents, path, SpreadsheetExport::GroupBy::Category));
+    const QJsonObject book = readWorkbook(path);
+    if (book.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QStringList names;
+    for (const QJsonValue& sheet : book[QStringLiteral("sheets")].toArray())
+        names << sheet.toObject()[QStringLiteral("name")].toString();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Unassigned"), QStringLiteral("Alpha--Office-"), QStringLiteral("beta")}));
+    const QJsonObject betaCells =
+        book[QStringLiteral("sheets")].toArray()[2].toObject()[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(betaCells[QStringLiteral("A3")].toObject()[QStringLiteral("text")].toString(), QStringLiteral("b2"));
+    EXPECT_EQ(betaCells[QStringLiteral("B4")].toString(), QStringLiteral("=SUM($B$2:$B$3)"));
+}
+
+} // namespace
