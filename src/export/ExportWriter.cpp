@@ -1,6 +1,7 @@
 #include "export/ExportWriter.h"
 
 #include "export/CsvExport.h"
+#include "export/QYExportDATEV.h"
 #include "export/SpreadsheetExport.h"
 #include "export/ZipArchive.h"
 
@@ -120,6 +121,8 @@ ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& docu
     const QDir out(folder);
     const ExportRows rows(m_options.columns, m_options.sign);
     const auto wrote = [&](const char* name) { result.written << QString::fromLatin1(name); };
+    if (m_options.datev && QYExportDATEV::exportDATEVForPositions(documents, out.filePath(QStringLiteral("DATEV.zip"))))
+        wrote("DATEV.zip");
     if (m_options.xls
         && SpreadsheetExport(rows).exportXLSForPositions(documents, out.filePath(QStringLiteral("Tabrino.xlsx")),
                                                          static_cast<SpreadsheetExport::GroupBy>(m_options.xlsGrouped)))

@@ -65,6 +65,7 @@ TEST_F(ExportWriterTest, AZipHoldsTheFilesAtItsTopAndNoFolderIsLeftBehind)
     ExportOptions chosen = options();
     chosen.zip = true;
     chosen.xls = chosen.pdf = chosen.original = false;
+    chosen.datev = true;
     const QString target = dir.filePath(QStringLiteral("Export.zip"));
     const ExportResult result = ExportWriter(chosen).exportForPositions(documents(0), target);
     ASSERT_EQ(result.failure, ExportResult::Failure::None);
@@ -76,12 +77,15 @@ TEST_F(ExportWriterTest, AZipHoldsTheFilesAtItsTopAndNoFolderIsLeftBehind)
     QProcess reader;
     reader.start(python,
                  {QStringLiteral("-c"),
-                  QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nprint(sorted(z.namelist()))\n"
-                                 "print(z.read('Tabrino.json').decode())"),
+                  QStringLiteral("import io,zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nprint(sorted(z.namelist()))\n"
+                                 "print(z.read('Tabrino.json').decode())\n"
+                                 "d=zipfile.ZipFile(io.BytesIO(z.read('DATEV.zip')))\n"
+                                 "print(d.namelist(), b'<content' in d.read('document.xml'))"),
                   target});
     ASSERT_TRUE(reader.waitForFinished(30000));
     const QByteArray out = reader.readAllStandardOutput();
-    EXPECT_TRUE(out.startsWith("['Tabrino.csv', 'Tabrino.json']\n[]")) << out.toStdString();
+    EXPECT_EQ(out.toStdString(), "['DATEV.zip', 'Tabrino.csv', 'Tabrino.json']\n[]\n['document.xml'] True\n")
+        << reader.readAllStandardError().toStdString();
 }
 
 } // namespace

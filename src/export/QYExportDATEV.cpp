@@ -1,0 +1,185 @@
+#include "export/QYExportDATEV.h"
+
+#include "export/ZipArchive.h"
+
+#include "model/DocumentSchema.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/DateUtils.h"
+#include "foundation/DecimalUtils.h"
+#include "foundation/Identifiers.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/TextUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <pugixml.hpp>
+
+#include <sstream>
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+bool loadTemplate(pugi::xml_document& document, const char* name)
+{
+    QFile file(QStringLiteral(":/datev/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        MuraLogger::warning(QStringLiteral("An important assertion did fail. Please send this error. !!(")
+                            + QString::fromLatin1(name) + QLatin1Char(')'));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    return document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool save(const pugi::xml_document& document, const QString& path)
+{
+    std::ostringstream out;
+    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    const std::string text = out.str();
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.data(), static_cast<qint64>(text.size()))
+           && file.commit();
+}
+
+QString withPeriod(const Decimal& value)
+{
+    return value.toString();
+}
+
+std::optional<QString> format(const QDateTime& date, const char* pattern)
+{
+    return mura::formatDate(date, QString::fromLatin1(pattern));
+}
+
+} // namespace
+
+std::optional<QString> QYExportDATEV::invoiceID(const DocumentSchema& document)
+{
+    static const QRegularExpression kId(QStringLiteral("[A-Za-z0-9$&%*+\\-/]{1,12}"));
+    QString text = document.stringValue(QStringLiteral("name"));
+    if (text.isEmpty())
+        text = document.title();
+    if (text.isEmpty())
+        text = document.uid();
+    const QRegularExpressionMatch match = kId.match(text);
+    return match.hasMatch() ? std::optional<QString>(match.captured()) : std::nullopt;
+}
+
+QList<std::pair<Decimal, std::optional<Decimal>>>
+QYExportDATEV::bookingLines(const Decimal& gross, const QList<std::pair<Decimal, Decimal>>& taxes)
+{
+    QList<std::pair<Decimal, std::optional<Decimal>>> lines;
+    Decimal remaining = gross;
+    for (const auto& [rate, tax] : taxes) {
+        if (tax.isZero() || rate.isZero())
+            continue;
+        Decimal part = mura::twoDigits(tax * (Decimal(100) + rate) / rate);
+        if (static_cast<float>((part + Decimal::fromString(u"0.05")).toDouble())
+            > static_cast<float>(remaining.toDouble()))
+            part = remaining;
+        remaining -= part;
+        lines.append({part, rate});
+    }
+    if (!remaining.isZero())
+        lines.append({remaining, std::nullopt});
+    return lines;
+}
+
+void QYExportDATEV::legderElementFromDoc(pugi::xml_node parent, const DocumentSchema& document, const Decimal& amount,
+                                         const std::optional<Decimal>& tax, const QString& invoiceID)
+{
+    const bool credit = document.zqIsCredit();
+    pugi::xml_node line = parent.append_child(credit ? "accountsReceivableLedger" : "accountsPayableLedger");
+    const auto child = [&](const char* name, const QString& value) {
+        line.append_child(name).text().set(utf8(value).c_str());
+    };
+    child("date", format(document.value(QStringLiteral("date")).toDateTime(), "yyyy-MM-dd").value_or(QString()));
+    child("amount", withPeriod(amount));
+    if (tax)
+        child("tax", withPeriod(*tax));
+    QString currency = document.stringValue(QStringLiteral("currencyCode"));
+    if (currency.isEmpty())
+        currency = document.stringValue(QStringLiteral("defaultCurrencyCode"));
+    child("currencyCode", currency.isEmpty() ? QStringLiteral("EUR") : currency);
+    child("invoiceId", invoiceID.left(12));
+    if (const QString iban = document.stringValue(QStringLiteral("iban")); !iban.isEmpty())
+        child("iban", iban);
+    if (const QString contact = document.zqContactTitle(); !contact.isEmpty())
+        child(credit ? "customerName" : "supplierName", contact.left(50));
+}
+
+bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& documents, const QString& zipPath)
+{
+    QTemporaryDir staging;
+    const QDir folder(QDir(staging.path()).filePath(zqUUID()));
+    if (!staging.isValid() || !QDir().mkpath(folder.path()))
+        return false;
+    pugi::xml_document index;
+    const bool haveIndex = loadTemplate(index, "DATEV-Docs-Template.xml");
+    pugi::xml_node root = index.document_element();
+    root.append_attribute("generatingSystem").set_value(utf8(kGeneratingSystem).c_str());
+    root.append_child("header").append_child("date").text().set(
+        utf8(format(QDateTime::currentDateTime(), "yyyy'-'MM'-'dd'T'HH':'mm':'ss").value_or(QString())).c_str());
+    pugi::xml_node content = root.append_child("content");
+
+    for (const DocumentSchema* document : documents) {
+        const std::optional<Decimal> gross = document->zqGross();
+        const QDateTime date = document->value(QStringLiteral("date")).toDateTime();
+        const QString base = mura::sliceFrom(zqUUID(), 0, -12);
+        const QString pdf = folder.filePath(base + QStringLiteral(".pdf"));
+        if (!gross || gross->isZero() || !date.isValid() || !document->copyFileToPath(QUrl::fromLocalFile(pdf))) {
+            MuraLogger::info(QStringLiteral("Skip export of ") + document->uid());
+            continue;
+        }
+        const bool credit = document->zqIsCredit();
+        pugi::xml_node entry = content.append_child("document");
+        pugi::xml_node ledger = entry.append_child("extension");
+        ledger.append_attribute("xsi:type").set_value(credit ? "accountsReceivableLedger" : "accountsPayableLedger");
+        ledger.append_attribute("datafile").set_value(utf8(base + QStringLiteral(".xml")).c_str());
+        pugi::xml_node month = ledger.append_child("property");
+        month.append_attribute("value").set_value(utf8(format(date, "yyyy-MM").value_or(QString())).c_str());
+        month.append_attribute("key").set_value("1");
+        pugi::xml_node kind = ledger.append_child("property");
+        kind.append_attribute("value").set_value(credit ? "Ausgangsrechnungen" : "Eingangsrechnungen");
+        kind.append_attribute("key").set_value("3");
+        pugi::xml_node file = entry.append_child("extension");
+        file.append_attribute("xsi:type").set_value("File");
+        file.append_attribute("name").set_value(utf8(base + QStringLiteral(".pdf")).c_str());
+
+        pugi::xml_document booking;
+        if (!loadTemplate(booking, "DATEV-Ledger-Template.xml"))
+            continue;
+        pugi::xml_node bookingRoot = booking.document_element();
+        bookingRoot.append_attribute("generator_info")
+            .set_value(utf8(QStringLiteral("%1 %2 (%2)").arg(zqAppName(), zqAppVersion())).c_str());
+        bookingRoot.append_attribute("generating_system").set_value(utf8(kGeneratingSystem).c_str());
+        const std::optional<QString> id = invoiceID(*document);
+        pugi::xml_node consolidate = bookingRoot.append_child("consolidate");
+        consolidate.append_attribute("consolidatedAmount").set_value(utf8(withPeriod(*gross)).c_str());
+        consolidate.append_attribute("consolidatedDate")
+            .set_value(utf8(format(date, "yyyy-MM-dd").value_or(QString())).c_str());
+        consolidate.append_attribute("consolidatedCurrencyCode")
+            .set_value(utf8(document->stringValue(QStringLiteral("currencyCode"))).c_str());
+        if (id)
+            consolidate.append_attribute("consolidatedInvoiceId").set_value(utf8(*id).c_str());
+        QList<std::pair<Decimal, Decimal>> taxes;
+        for (const TaxDetail& detail : document->zqTaxDetailsList())
+            taxes.append({Decimal::fromString(QString::number(detail.percent())), detail.amount()});
+        for (const auto& [amount, rate] : bookingLines(*gross, taxes))
+            legderElementFromDoc(consolidate, *document, amount, rate, id.value_or(QStringLiteral("Unbekannt")));
+        (void)save(booking, folder.filePath(base + QStringLiteral(".xml")));
+    }
+    if (haveIndex)
+        (void)save(index, folder.filePath(QStringLiteral("document.xml")));
+    return ZipArchive::zipFolderContent(folder.path(), zipPath);
+}
