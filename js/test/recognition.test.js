@@ -197,3 +197,49 @@ MwSt 19 %       –19,00 €
 Gesamtbetrag  ~119,00 €`);
   assert.deepEqual([found.gross, found.tax], [-119, -19]);
 });
+
+test('totals on the last page of a long document are read with its words', async (t) => {
+  const first = `Ingenieurbüro Beispiel                       Rechnungsdatum: 2. Januar 2020
+Leistung                                      Betrag`;
+  const middle = 'Planung                                       1.000,00 €';
+  const last = `Nettobetrag       MwSt. 19 %       Rechnungsbetrag
+1.000,00 €        190,00 €         1.190,00 €`;
+  for (const pages of [5, 9]) {
+    await t.test(`${pages} pages`, () => {
+      const texts = [first, ...Array(pages - 2).fill(middle), last];
+      const handed = doc(...texts.slice(0, 3), last);
+      // The text of the whole document, as a reader without columns gives it.
+      handed.text = texts.map((p) => p.replace(/ {2,}/g, ' ')).join('\n');
+      const { info: found } = parseFeatures(handed, { ...config, maxPages: 3 });
+      assert.deepEqual([found.gross, found.tax, found.taxes], [1190, 190, [[19, 190]]]);
+    });
+  }
+});
+
+test('a page scanned askew is read along the slope of its lines', async (t) => {
+  const text = `Muster GmbH                                        Rechnung Nr. 2024-117
+Rechnungsdatum: 14.03.2024
+Pos   Artikel                     Menge    MwSt.    Betrag
+1     Kaffee                      2        7 %      20,00
+2     Tasse                      10        19 %     100,00
+Nettobetrag                                         120,00
+MwSt. 7 % auf 20,00                                   1,40
+MwSt. 19 % auf 100,00                                19,00
+Gesamtbetrag                                        140,40
+IBAN DE89 3704 0044 0532 0130 00`;
+  const straight = parseFeatures(doc(text), config).info;
+  for (const degrees of [-2, -0.8, 0.8, 2]) {
+    await t.test(`${degrees}°`, () => {
+      const askew = doc(text);
+      const angle = (degrees * Math.PI) / 180;
+      for (const item of askew.pages[0].items) {
+        const { x, y } = item.box;
+        item.box.x = x * Math.cos(angle) - y * Math.sin(angle) + 30;
+        item.box.y = x * Math.sin(angle) + y * Math.cos(angle) + 30;
+        item.cf = 0.9;
+      }
+      const found = parseFeatures(askew, config).info;
+      assert.deepEqual([found.date, found.gross, found.tax, found.taxes, found.iban], [straight.date, straight.gross, straight.tax, straight.taxes, straight.iban]);
+    });
+  }
+});

@@ -580,17 +580,22 @@ void QYImportOperation::runFeatureScript()
     m_context.features = m_steps.features->parseFeaturesForImport(m_data, library.get());
 }
 
+bool QYImportOperation::needsRecognition(const QString& text)
+{
+    int letters = 0;
+    for (const QChar c : text)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+            ++letters;
+    MuraLogger::debug(QStringLiteral("Result: %1 letters").arg(letters));
+    return letters < 9;
+}
+
 QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
 {
     QString text;
     if (m_context.features)
         text = m_context.features->value(QStringLiteral("text")).toString();
-    int letters = 0;
-    for (const QChar c : std::as_const(text))
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
-            ++letters;
-    MuraLogger::debug(QStringLiteral("Result: %1 letters").arg(letters));
-    if (letters >= 9)
+    if (!needsRecognition(text))
         return std::nullopt;
     if (!m_steps.recognizer) {
         MuraLogger::info(QStringLiteral("#import ") + m_docUID
