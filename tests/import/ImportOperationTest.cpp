@@ -105,6 +105,22 @@ TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
     library->close();
 }
 
+// A PDF that other bytes follow after its end marker is a whole PDF: the engine opens it.
+TEST_F(ImportOperationTest, APdfWithBytesAfterItsEndMarkerIsImported)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF(kInvoice) + QByteArray("\n-- \nscanned by the gateway\n").repeated(60);
+    const QString path = writeFile(QStringLiteral("padded.pdf"), pdf);
+    auto session = importBatch({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_TRUE(session->errorMessages().isEmpty()) << session->errorMessages().join(u'\n').toStdString();
+    const auto docs = documents(*library);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->zqGross(), Decimal::fromString(u"119.00"));
+    library->close();
+}
+
 // The desktop's tags of the file and of its folder, and its comment, come along.
 TEST_F(ImportOperationTest, TagsAndCommentOfTheFileComeAlong)
 {
@@ -180,6 +196,9 @@ TEST_F(ImportOperationTest, FailuresLeaveNothingBehind)
     };
     const QList<Case> cases{
         {"cut.pdf", pdf.left(pdf.size() / 2), "The PDF file is damaged or incomplete"},
+        // The marker but no PDF the engine opens after it.
+        {"broken.pdf", pdf.left(pdf.size() / 2) + "%%EOF" + QByteArray(2048, 'x'),
+         "The PDF file is damaged or incomplete"},
         {"empty.pdf", QByteArray(), "File has no content"},
         {"notes.txt", "plain text", "Unsupported file type"},
         {"fake.pdf", "<html>no pdf</html>", "Unsupported file type"},
