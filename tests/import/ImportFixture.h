@@ -99,13 +99,18 @@ public:
         missingFolders.append(folderPath);
         return missingFolderAnswer;
     }
-    void showImportErrors(const QString&, const QStringList& messages) override { shownErrors += messages; }
+    void showImportErrors(const QString& title, const QStringList& messages) override
+    {
+        shownTitles += title;
+        shownErrors += messages;
+    }
 
     bool importDuplicate = false;
     bool confirmFolders = false;
     int trackOffers = 0;
     int confirmations = 0;
     QStringList shownErrors;
+    QStringList shownTitles;
     MissingFolderAnswer missingFolderAnswer = MissingFolderAnswer::keep;
     QStringList missingFolders;
 };

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <sys/xattr.h>
 
@@ -160,6 +161,33 @@ TEST_F(ImportOperationTest, DroppedFolderIsOfferedForObservation)
     importBatch({drop});
     EXPECT_EQ(questions->trackOffers, 1);
     UserDefaults::standard().removeObject(QStringLiteral("ObservedFolderReminderOff"));
+    library->close();
+}
+
+// A folder outside the home folder (a stick, a share) is read and offered like one inside it; a
+// folder with nothing in it says so.
+TEST_F(ImportOperationTest, AFolderOutsideTheHomeFolderIsImportedAndAnEmptyOneSaysSo)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    QTemporaryDir stick(QFileInfo(QDir::homePath()).path() + QStringLiteral("/papyrant-stick-XXXXXX"));
+    ASSERT_TRUE(stick.isValid());
+    ASSERT_FALSE(stick.path().startsWith(QDir::homePath() + QLatin1Char('/')));
+    QDir(stick.path()).mkpath(QStringLiteral("scans/2024"));
+    QFile file(stick.filePath(QStringLiteral("scans/2024/a.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(textPDF("Rechnung 5 Betrag 5.00"));
+    file.close();
+    auto session = importBatch({QUrl::fromLocalFile(stick.filePath(QStringLiteral("scans")))});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_EQ(questions->trackOffers, 1);
+    EXPECT_TRUE(questions->shownTitles.isEmpty());
+
+    QDir(stick.path()).mkpath(QStringLiteral("empty"));
+    auto nothing = importBatch({QUrl::fromLocalFile(stick.filePath(QStringLiteral("empty")))});
+    EXPECT_EQ(nothing->importCount(), 0);
+    EXPECT_EQ(questions->shownTitles, QStringList{QStringLiteral("Nothing to import")});
+    EXPECT_EQ(questions->shownErrors, QStringList{QStringLiteral("empty")});
     library->close();
 }
 
@@ -439,5 +467,22 @@ TEST_F(ImportOperationTest, APdfWithAlmostNoTextIsRecognisedAndReadAgain)
     ASSERT_EQ(text->importCount(), 1);
     EXPECT_EQ(recognizer->calls, 1);
     EXPECT_EQ(document(*library, text->importedUIDs().first())->zqGross(), Decimal::fromString(u"10.00"));
+    library->close();
+}
+
+// When the script gives no answer for the recognised text, the answer for the text before stays.
+TEST_F(ImportOperationTest, ARecognitionWithoutAnAnswerKeepsTheFirstOne)
+{
+    auto recognizer = std::make_shared<FakeRecognizer>("");
+    shell->steps.recognizer = recognizer;
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    auto scanned = importBatch({QUrl::fromLocalFile(writeFile(QStringLiteral("scan.pdf"), textPDF("Betrag 7.50")))});
+    ASSERT_EQ(scanned->importCount(), 1) << scanned->errorMessages().join(u'\n').toStdString();
+    auto* doc = document(*library, scanned->importedUIDs().first());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(recognizer->calls, 1);
+    EXPECT_EQ(features->calls, 2);
+    EXPECT_EQ(doc->zqGross(), Decimal::fromString(u"7.50"));
     library->close();
 }
