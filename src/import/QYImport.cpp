@@ -454,10 +454,23 @@ std::shared_ptr<ImportBatchEnd> QYImport::defaultCompletionOperation(const QYImp
         const auto lib = self->library();
         if (!lib || !lib->moc())
             return;
+        if (session->sourceID.isEmpty())
+            showNotices(session);
         if (!session->userNotify && !(session->importCount() >= 1 && !session->sourceID.isEmpty()))
             return;
         self->sendImportNotification(session);
     });
+}
+
+void QYImport::showNotices(const QYImportSessionPtr& session)
+{
+    const QStringList notices = session->notices();
+    const auto questions = zqImportQuestions();
+    if (notices.isEmpty() || !questions)
+        return;
+    questions->showImportErrors(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
+                                           {QString::number(notices.size())}),
+                                notices.mid(0, 10));
 }
 
 void QYImport::finishImportSession(const QYImportSessionPtr& session)
@@ -474,6 +487,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
                 questions->showImportErrors(
                     fillFormat(lc(QStringLiteral("%@ entries failed to import.")), {QString::number(messages.size())}),
                     messages.mid(0, 10));
+        showNotices(session);
     }
     lib->saveDocument();
 }

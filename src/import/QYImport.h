@@ -74,6 +74,8 @@ public:
     static QList<QUrl> sortImportCandidates(const QList<QUrl>& urls);
 
     // The end of a batch of files: notification, error alert, save. Main thread.
+    // Tells the user what happened to the documents a batch's records were for.
+    static void showNotices(const QYImportSessionPtr& session);
     void finishImportSession(const QYImportSessionPtr& session);
 
 private:
