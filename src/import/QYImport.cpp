@@ -407,6 +407,15 @@ void QYImport::addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr ses
     session->completionOperation.reset();
 }
 
+QYImportSessionPtr QYImport::addFileToDocument(const QUrl& file, const QString& documentUid)
+{
+    auto session = std::make_shared<QYImportSession>();
+    // A batch that selects nothing asks before it takes a file the library holds already.
+    session->selectAfterImport = false;
+    addImportWithUrl(file, session, documentUid);
+    return session;
+}
+
 void QYImport::addImportWithUrl(const QUrl& url, const QYImportSessionPtr& session, const QString& existingObjectUID)
 {
     if (url.isEmpty()) {

@@ -82,7 +82,11 @@ public:
 class FakeQuestions : public ImportQuestions
 {
 public:
-    bool askImportDuplicate() override { return importDuplicate; }
+    bool askImportDuplicate() override
+    {
+        ++duplicateQuestions;
+        return importDuplicate;
+    }
     TrackFolderAnswer askTrackFolder(const QString&, bool& neverAskAgain) override
     {
         ++trackOffers;
@@ -108,6 +112,7 @@ public:
     bool importDuplicate = false;
     bool confirmFolders = false;
     int trackOffers = 0;
+    int duplicateQuestions = 0;
     int confirmations = 0;
     QStringList shownErrors;
     QStringList shownTitles;

@@ -191,6 +191,32 @@ TEST_F(ImportOperationTest, AFolderOutsideTheHomeFolderIsImportedAndAnEmptyOneSa
     library->close();
 }
 
+// A file dropped on a document that is already another document is asked about: "no" leaves the
+// shown document as it is, "yes" makes the file its file.
+TEST_F(ImportOperationTest, AFileDroppedOnADocumentThatIsAlreadyOneIsAskedAbout)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray first = textPDF("Rechnung 1 Betrag 1.00");
+    const QString firstPath = writeFile(QStringLiteral("first.pdf"), first);
+    importBatch({QUrl::fromLocalFile(firstPath)});
+    const QByteArray second = textPDF("Rechnung 2 Betrag 2.00");
+    auto made = importBatch({QUrl::fromLocalFile(writeFile(QStringLiteral("second.pdf"), second))});
+    ASSERT_EQ(made->importCount(), 1);
+    const QString shown = made->importedUIDs().first();
+
+    for (const bool yes : {false, true}) {
+        questions->importDuplicate = yes;
+        const int asked = questions->duplicateQuestions;
+        shell->module->addFileToDocument(QUrl::fromLocalFile(firstPath), shown);
+        waitForQueue();
+        EXPECT_EQ(questions->duplicateQuestions, asked + 1) << yes;
+        EXPECT_EQ(document(*library, shown)->zqAssetData(), yes ? first : second) << yes;
+    }
+    EXPECT_EQ(documents(*library).size(), 2);
+    library->close();
+}
+
 // A duplicate in a batch that does not select asks the user; "yes" makes a second document.
 TEST_F(ImportOperationTest, DuplicateIsImportedAgainOnlyWhenTheUserSaysSo)
 {
