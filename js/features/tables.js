@@ -88,7 +88,7 @@ export const MAX_TAX_RATE = 30;
 
 // Abbreviations of tax, as words of their own ("MwSt.", "USt.-Betrag", "VAT 20%"); the squashed
 // form of a label writes them as ¤, so that "Leistungstag" or "August" never read as tax.
-export const TAX_ABBREVIATIONS = new RegExp(`(?<![${L}\\d])(mwst|ust|vat|gst|hst|pst|igst|cgst|sgst|tva|btw|iva|moms|mva|áfa|afa|dph|ddv|pdv|kdv|alv|pvm)(?![${L}])`, 'gi');
+export const TAX_ABBREVIATIONS = new RegExp(`(?<![${L}\\d])(mwst|ust|vat|gst|hst|pst|igst|cgst|sgst|tva|btw|iva|moms|mva|áfa|afa|dph|ddv|pdv|kdv|alv)(?![${L}])`, 'gi');
 
 // Words that mark a line as speaking of tax, in squashed form (used where a rate stands without a
 // label of its own).
