@@ -12,7 +12,7 @@
 // XML file is rendered as a PDF (kept in the --pdf-out folder, named in "pdf"), a PDF is first
 // searched for its embedded invoice. A PDF whose attachments hold no invoice, and an XML that is
 // none, are "refused" with the script's reason; a PDF without attachments goes on to the
-// feature script.
+// feature script. A recognised document is kept in the --pdf-out folder too ("N-recognised.pdf").
 
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLog.h"
@@ -160,7 +160,7 @@ std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray
 
 // The document with its pages recognised, as the import makes it: off the main thread, while
 // the main thread's loop serves the editable model's hops to it.
-std::optional<QByteArray> recognised(const QByteArray& data, const QString& uti)
+std::optional<QByteArray> recognised(const QByteArray& data, const QString& uti, const QString& pdfOut, int index)
 {
     std::optional<QByteArray> pdf;
     QEventLoop loop;
@@ -170,6 +170,12 @@ std::optional<QByteArray> recognised(const QByteArray& data, const QString& uti)
     });
     loop.exec();
     worker.join();
+    // Kept beside the rendered e-invoices, to look at what the recognition made.
+    if (pdf && !pdfOut.isEmpty()) {
+        QFile out(QDir(pdfOut).filePath(QStringLiteral("%1-recognised.pdf").arg(index)));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(*pdf);
+    }
     return pdf;
 }
 
@@ -186,7 +192,7 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
     const QString uti = ImportTypes::typeForExtension(QFileInfo(path).suffix());
     const bool image = ImportTypes::conforms(uti, ImportTypes::kImage);
     if (image) {
-        const std::optional<QByteArray> scanned = recognised(pdf, uti);
+        const std::optional<QByteArray> scanned = recognised(pdf, uti, pdfOut, index);
         if (!scanned) {
             line.insert(QStringLiteral("error"), QStringLiteral("not recognised"));
             return line;
@@ -205,7 +211,7 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
     bool ocr = image;
     if (!image && !textOnly
         && QYImportOperation::needsRecognition(answer ? answer->value(QStringLiteral("text")).toString() : QString())) {
-        if (const std::optional<QByteArray> scanned = recognised(pdf, ImportTypes::kPDF)) {
+        if (const std::optional<QByteArray> scanned = recognised(pdf, ImportTypes::kPDF, pdfOut, index)) {
             answer = JavascriptFeaturesAPI(scriptsFolder).parseFeaturesForImport(*scanned, nullptr, source);
             ocr = true;
         }
