@@ -29,7 +29,7 @@ export const AMOUNT_LABELS = [
   { re: /steuerbetrag|¤betrag|summe¤|summesteuer|¤summe|steuersumme|gesamt¤|gesamtsteuer|total¤|¤total|totaltax|taxtotal|taxamount|¤amount|montant¤|totaltaxes|umsatzsteuer|mehrwertsteuer|¤|tax(?!i)|steuer/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // gross
   // the invoice's own total over the totals of a section or of a list ("Gesamtbetrag")
-  { re: /rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|rechnungstotal|invoicetotal|totalinvoice|invoiceamount|totaldelafacture|montantdelafacture|totalfacture|factuurbedrag|totaalfactuur/, w: { g: 4.5, n: 0, t: 0, d: 1 } },
+  { re: /rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|rechnungstotal|invoicetotal|totalinvoice|invoiceamount|totaldelafacture|montantdelafacture|totalfacture|factuurbedrag|totaalfactuur/, w: { g: 5.5, n: 0, t: 0, d: 1 } },
   { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|bruttó|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal|összesen|végösszeg|razem|celkem/, w: { g: 4, n: 0, t: 0, d: 1 } },
   { re: /summe|total|gesamt|betrag|amount|montant|sum$/, w: { g: 2, n: 0, t: 0, d: 1 } },
 ];

@@ -74,6 +74,17 @@ Gesamtbetrag                      1.250,00`,
       gross: 357,
     },
     {
+      name: 'the invoice amount over a larger "Gesamtbetrag" of a list further down, without net and tax',
+      text: `Rechnung Nr. 12                          Datum 05.03.2013
+Rechnungsbetrag                     357,00
+Zahlbar bis 20.03.2013
+Übersicht Ihrer Lieferungen 2013
+Lieferung Januar                    400,00
+Lieferung Februar                   850,00
+Gesamtbetrag                      1.250,00`,
+      gross: 357,
+    },
+    {
       name: 'TTC over the amount left to pay after a prepayment',
       text: `Facture n° 12                       Date de facture : 05/03/2013
 Total HT                    100,00
