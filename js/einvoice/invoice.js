@@ -38,6 +38,25 @@ function joined(...parts) {
   return parts.filter((p) => p !== undefined && p !== '').join(' ');
 }
 
+const CURRENCY_CODE = /^[A-Z]{3}$/;
+
+// The invoice currency: the code the invoice writes, else the one its amounts state most often
+// (currencyID), else none, and the library's own applies; either fallback is said in a warning.
+function invoiceCurrency(written, amounts, warnings) {
+  const code = written?.trim().toUpperCase();
+  if (code && CURRENCY_CODE.test(code)) return code;
+  const counts = new Map();
+  for (const node of amounts) {
+    const stated = attr(node, 'currencyID')?.trim().toUpperCase();
+    if (stated && CURRENCY_CODE.test(stated)) counts.set(stated, (counts.get(stated) ?? 0) + 1);
+  }
+  const [best] = [...counts].sort((a, b) => b[1] - a[1]);
+  const what = code ? `The invoice currency code "${code.slice(0, 10)}" is not valid` : 'The invoice has no currency code';
+  if (best) warnings.push(`${what}; its amounts state ${best[0]}`);
+  else warnings.push(`${what}; the library's currency applies`);
+  return best?.[0];
+}
+
 // The node whose currencyID is the invoice currency, else the one without, else the first.
 function inCurrency(nodes, currency, valueOf = (n) => n) {
   return (
@@ -70,7 +89,12 @@ function readCii(root, v1) {
   const agreement = first(trade, v1 ? 'ApplicableSupplyChainTradeAgreement' : 'ApplicableHeaderTradeAgreement');
   const settlement = first(trade, v1 ? 'ApplicableSupplyChainTradeSettlement' : 'ApplicableHeaderTradeSettlement');
   const sums = first(settlement, v1 ? 'SpecifiedTradeSettlementMonetarySummation' : 'SpecifiedTradeSettlementHeaderMonetarySummation');
-  const currency = textAt(settlement, 'InvoiceCurrencyCode');
+  const warnings = [];
+  const currency = invoiceCurrency(
+    textAt(settlement, 'InvoiceCurrencyCode'),
+    ['TaxTotalAmount', 'GrandTotalAmount', 'DuePayableAmount', 'TaxBasisTotalAmount'].flatMap((name) => all(sums, name)),
+    warnings,
+  );
   const dateNode = first(header, 'IssueDateTime', 'DateTimeString');
   const dueNode = first(settlement, 'SpecifiedTradePaymentTerms', 'DueDateDateTime', 'DateTimeString');
   const means = all(settlement, 'SpecifiedTradeSettlementPaymentMeans');
@@ -126,6 +150,7 @@ function readCii(root, v1) {
       reference: textAt(settlement, 'PaymentReference'),
     },
     notes: all(header, 'IncludedNote').map((n) => textAt(n, 'Content')).filter(Boolean),
+    warnings,
   };
 }
 
@@ -147,8 +172,16 @@ function ublParty(party) {
 }
 
 function readUbl(root, credit) {
-  const currency = textAt(root, 'DocumentCurrencyCode');
   const sums = first(root, 'LegalMonetaryTotal');
+  const warnings = [];
+  const currency = invoiceCurrency(
+    textAt(root, 'DocumentCurrencyCode'),
+    [
+      ...all(root, 'TaxTotal', 'TaxAmount'),
+      ...['TaxInclusiveAmount', 'PayableAmount', 'TaxExclusiveAmount', 'LineExtensionAmount'].flatMap((name) => all(sums, name)),
+    ],
+    warnings,
+  );
   const taxTotal = inCurrency(all(root, 'TaxTotal'), currency, (t) => first(t, 'TaxAmount'));
   const means = all(root, 'PaymentMeans');
   const account = means.map((m) => first(m, 'PayeeFinancialAccount')).find((a) => textAt(a, 'ID'));
@@ -196,6 +229,7 @@ function readUbl(root, credit) {
       reference: means.map((m) => textAt(m, 'PaymentID')).find(Boolean),
     },
     notes: all(root, 'Note').map(text).filter(Boolean),
+    warnings,
   };
 }
 
@@ -211,11 +245,11 @@ export function readInvoiceXml(xml) {
   return checked(invoice);
 }
 
-// Values an invoice cannot go without: an invoice lacking one is refused rather than guessed.
+// Values an invoice cannot go without: an invoice lacking one is refused rather than guessed. A
+// missing currency code is none of them: the amounts are still the invoice's (see invoiceCurrency).
 export function checked(invoice) {
   if (!invoice.issueDate) throw new InputError('The invoice has no issue date');
   if (invoice.totals.gross === undefined) throw new InputError('The invoice has no grand total');
-  if (!invoice.currency || !/^[A-Z]{3}$/.test(invoice.currency)) throw new InputError('The invoice has no valid currency code');
   return invoice;
 }
 
@@ -230,12 +264,12 @@ export function invoiceInfo(invoice) {
   const info = {
     date: Number(invoice.issueDate.replaceAll('-', '')),
     gross: num(invoice.totals.gross),
-    currency: invoice.currency,
     taxes: taxes.map((t) => [Number(t.rate), num(t.amount) ?? 0]),
     taxRates: rates,
     ocr: false,
     text: invoiceText(invoice),
   };
+  if (invoice.currency) info.currency = invoice.currency;
   if (invoice.totals.tax !== undefined) info.tax = num(invoice.totals.tax);
   else if (taxes.length) info.tax = Math.round(taxes.reduce((s, t) => s + (num(t.amount) ?? 0), 0) * 100) / 100;
   if (rates.length === 1) info.taxRate = rates[0];

@@ -14,6 +14,12 @@ function log(level, message) {
   if (typeof globalThis.nativeLogInfo === 'function') globalThis.nativeLogInfo(level, 'einvoice', message);
 }
 
+// What an invoice was read with in spite of a fault (an invalid currency code).
+function logWarnings(invoice) {
+  for (const warning of invoice.warnings ?? []) log(LEVEL.warning, warning);
+  return invoice;
+}
+
 function settle(name, resolve, reject, work) {
   work().then(
     (answer) => resolve(answer),
@@ -27,7 +33,7 @@ function settle(name, resolve, reject, work) {
 
 globalThis.hostAsyncPdfFromXmlBin = (resolve, reject, data, language) =>
   settle('hostAsyncPdfFromXmlBin', resolve, reject, async () => {
-    const invoice = readInvoiceXml(xmlText(readLent(data, MAX_XML_BYTES, 'XML')));
+    const invoice = logWarnings(readInvoiceXml(xmlText(readLent(data, MAX_XML_BYTES, 'XML'))));
     const pdf = await renderInvoice(invoice, language);
     return { success: true, pdfData: base64Encode(pdf), info: invoiceInfo(invoice) };
   });
@@ -41,6 +47,6 @@ globalThis.hostAsyncPdfFromJson = (resolve, reject, json, language) =>
 globalThis.hostAsyncParseZugferdPdfBin = (resolve, reject, data) =>
   settle('hostAsyncParseZugferdPdfBin', resolve, reject, async () => {
     const attachment = await embeddedInvoice(readLent(data, MAX_PDF_BYTES, 'PDF'));
-    const invoice = readInvoiceXml(xmlText(attachment.bytes));
+    const invoice = logWarnings(readInvoiceXml(xmlText(attachment.bytes)));
     return { success: true, attachment: attachment.name, info: invoiceInfo(invoice) };
   });

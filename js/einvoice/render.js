@@ -81,7 +81,7 @@ function partyLines(party, words) {
 export async function renderInvoice(invoice, language) {
   const labels = labelsFor(language);
   const w = labels.words;
-  const money = (v) => (v === undefined ? '' : `${labels.number(v)} ${invoice.currency}`);
+  const money = (v) => (v === undefined ? '' : [labels.number(v), invoice.currency].filter(Boolean).join(' '));
   const pdf = await PDFDocument.create({ updateMetadata: false });
   pdf.setTitle(`${w.invoice} ${invoice.number ?? ''}`.trim());
   pdf.setCreator('Papyrant');

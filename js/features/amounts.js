@@ -5,13 +5,21 @@
 import { cleanText } from './normalize.js';
 
 const GROUPED = String.raw`\d{1,3}(?:(?<sep>[.,' ])\d{3})(?:\k<sep>\d{3})*`;
+// Indian grouping: lakh and crore, 1,00,000.00.
+const LAKH = String.raw`\d{1,2}(?:,\d{2})+,\d{3}`;
 const DECIMAL = new RegExp(
-  String.raw`(?<![\d.,'])(?<sign>[-+] ?)?(?<int>${GROUPED}|\d+)(?<dec>[.,])(?<frac>\d{2})(?![\d]|[.,/]\d| ?%)(?<trail>-(?![\d]))?`,
+  String.raw`(?<![\d.,'])(?<sign>[-+] ?)?(?<int>${LAKH}|${GROUPED}|\d+)(?<dec>[.,])(?<frac>\d{2})(?![\d]|[.,/]\d| ?%)(?<trail>-(?![\d]))?`,
   'g',
 );
-const WHOLE_WITH_CURRENCY = /(?<![\d.,'])(?:(?<pre>€|\$|£|EUR|USD|GBP|CHF) ?(?<sign>-)?(?<int>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)?(?![\d.,]\d)|(?<sign2>-)?(?<int2>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)? ?(?<post>€|EUR|USD|GBP|CHF)(?![A-Za-z]))/g;
+// Signs and codes a whole amount may stand beside; the letters of a sign after the amount end there.
+const PRE = String.raw`€|\$|£|₹|Rs\.?|EUR|USD|GBP|CHF|INR|PLN|SEK|NOK|DKK|HUF|CZK`;
+const POST = String.raw`€|₹|EUR|USD|GBP|CHF|INR|PLN|SEK|NOK|DKK|HUF|CZK|zł|kr|Kč|Ft|Lei|lei`;
+const WHOLE_WITH_CURRENCY = new RegExp(
+  String.raw`(?<![\d.,'])(?:(?<pre>${PRE}) ?(?<sign>-)?(?<int>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)?(?![\d.,]\d)|(?<sign2>-)?(?<int2>\d{1,3}(?:[.,' ]\d{3})+|\d+)(?:,-|\.-)? ?(?<post>${POST})(?![A-Za-zÀ-ɏ]))`,
+  'g',
+);
 
-const CURRENCY_HINT = /[€$£]|EUR|USD|GBP|CHF/;
+const CURRENCY_HINT = new RegExp(`${PRE}|${POST}`);
 
 function groupsOk(intPart, dec) {
   const seps = intPart.match(/[.,' ]/g);

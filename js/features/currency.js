@@ -1,7 +1,7 @@
 // The currency of the amounts: a label that names it ("Währung: GBP", "Currency USD") wins;
 // otherwise the code or sign that stands most often beside the amounts, then anywhere.
 
-import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS, LETTER } from './tables.js';
+import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS, CASED_SIGNS, SHARED_SIGNS, LETTER } from './tables.js';
 import { cleanText } from './normalize.js';
 
 const CODES = new Set(CURRENCY_CODES);
@@ -11,9 +11,14 @@ const SIGN_CHARS = '$€£¥₺₽₹₩₪';
 const TOKEN = new RegExp(`[${LETTER}]+[${SIGN_CHARS}]?|[${SIGN_CHARS}]`, 'g');
 const ONE_LETTER = new RegExp(`[${LETTER}]`);
 
+// Signs that are words too ("ft" for feet) count only as the table of cased signs writes them.
+const CASED = new Set([...CASED_SIGNS].map((s) => s.toLowerCase()));
+
 function codeOf(token) {
   if (CODES.has(token)) return token;
-  return CURRENCY_SIGNS[token.toLowerCase()] ?? null;
+  const lower = token.toLowerCase();
+  if (CASED.has(lower) && !CASED_SIGNS.has(token)) return null;
+  return CURRENCY_SIGNS[lower] ?? null;
 }
 
 // [{ code, start, end, sign }] of one text; sign is false for a currency code.
@@ -27,18 +32,29 @@ export function findCurrencies(input) {
     // A word joined to the next by a hyphen ("Euro-Zone") names no amount.
     if (text[end] === '-' && ONE_LETTER.test(text[end + 1] ?? '')) continue;
     const code = codeOf(m[0]);
-    if (code) out.push({ code, start: m.index, end, sign: !CODES.has(m[0]) });
+    if (code) out.push({ code, start: m.index, end, sign: !CODES.has(m[0]), shared: Boolean(SHARED_SIGNS[code]) && !CODES.has(m[0]) });
   }
   return out;
 }
 
-export function chooseCurrency(lines, amountLines) {
+// The currency a shared sign ("kr") stands for: the library's own when it is one of them, else the
+// one of the IBAN's country, else the first of the family.
+function resolveShared(code, hint) {
+  const shared = SHARED_SIGNS[code];
+  if (!shared) return code;
+  if (hint?.currency && shared.codes.includes(hint.currency)) return hint.currency;
+  const country = hint?.iban?.slice(0, 2);
+  return shared.countries[country] ?? code;
+}
+
+export function chooseCurrency(lines, amountLines, hint = {}) {
   const votes = new Map();
   const vote = (code, weight) => votes.set(code, (votes.get(code) ?? 0) + weight);
   for (const line of lines) {
     line.cells.forEach((cell, i) => {
       const found = findCurrencies(cell.text);
       for (const f of found) {
+        if (f.shared) f.code = resolveShared(f.code, hint);
         const before = cell.text.slice(0, f.start) || (i > 0 ? line.cells[i - 1].text : '');
         if (CURRENCY_LABELS.test(cleanText(before).toLowerCase().replace(/[\s.:]/g, ''))) vote(f.code, 100);
         // A code names its currency outright; a sign such as $ stands for several.

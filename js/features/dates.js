@@ -15,7 +15,7 @@ const PATTERNS = [
   { kind: 'numeric', re: /(?<![\d.\/-])(?<a>\d{1,2})(?<s>[.\/-])(?<b>\d{1,2})\k<s>(?<y>\d{4}|\d{2})(?![\d]|[.,]\d)/g },
   {
     kind: 'dmonth',
-    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<d>\d{1,2})(?:st|nd|rd|th)?\.? ?(?<mon>${WORD})\.?,? ?(?<y>\d{4})(?!\d)`, 'g'),
+    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<d>\d{1,2})(?:st|nd|rd|th)?\.? ?(?<mon>${WORD})\.? ?,? ?(?<y>\d{4})(?!\d)`, 'g'),
   },
   {
     kind: 'dmonth',
@@ -23,7 +23,7 @@ const PATTERNS = [
   },
   {
     kind: 'monthd',
-    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<mon>${WORD})\.? ?(?<d>\d{1,2})(?:st|nd|rd|th)?,? ?(?<y>\d{4})(?!\d)`, 'g'),
+    re: new RegExp(String.raw`(?<![${LETTER}\d])(?<mon>${WORD})\.? ?(?<d>\d{1,2})(?:st|nd|rd|th)? ?,? ?(?<y>\d{4})(?!\d)`, 'g'),
   },
 ];
 

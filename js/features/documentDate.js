@@ -2,7 +2,7 @@
 // invoice; dates labelled as delivery, due, order or period dates lose; near the top of the first
 // page wins over further down.
 
-import { DATE_LABELS, DATE_CONNECTIVES, DATE_PLACE } from './tables.js';
+import { DATE_LABELS, DATE_CONNECTIVES, DATE_PLACE, DATE_OF_OTHER_INVOICE } from './tables.js';
 import { findDates } from './dates.js';
 import { squash, hasLetters } from './normalize.js';
 import { cellAbove } from './layout.js';
@@ -23,7 +23,12 @@ export function dateLabelWeight(before) {
   const pair = squash(lettered.slice(-2).join(''));
   const trailing = squash(words.slice(-1).join(''));
   for (const row of negative) if (row.re.test(last) || row.re.test(trailing)) return row.w;
-  if (specific.re.test(pair)) return specific.w;
+  if (specific.re.test(pair)) {
+    // The word just before the label may say that it is another invoice's date.
+    const at = words.lastIndexOf(lettered[Math.max(lettered.length - 2, 0)]);
+    const previous = at > 0 ? squash(words[at - 1]) : '';
+    return DATE_OF_OTHER_INVOICE.re.test(previous) ? DATE_OF_OTHER_INVOICE.w : specific.w;
+  }
   for (const row of negative) if (row.re.test(pair)) return row.w;
   for (const row of positive) if (row.re.test(pair)) return row.w;
   if (DATE_PLACE.re.test(before.trim())) return DATE_PLACE.w;

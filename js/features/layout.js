@@ -29,6 +29,16 @@ export function linesOfPage(page, pageIndex) {
       }
     }
   }
+  // A page scanned askew has its lines at a slope: words are grouped along it, as if the page
+  // were straight; their boxes stay where they stand.
+  const slope = textSlope(words);
+  if (slope !== 0) {
+    for (const word of words) {
+      word.standsAt = word.y;
+      word.y -= slope * (word.x + word.w / 2);
+      word.mid = word.y + word.h / 2;
+    }
+  }
   words.sort((a, b) => a.mid - b.mid || a.x - b.x);
 
   const lines = [];
@@ -53,10 +63,45 @@ export function linesOfPage(page, pageIndex) {
     line.words.push(word);
   }
   for (const line of lines) finishLine(line);
+  if (slope !== 0) {
+    for (const word of words) {
+      word.y = word.standsAt;
+      delete word.standsAt;
+    }
+  }
   lines.sort((a, b) => a.top - b.top);
   const height = page?.size?.h;
   for (const line of lines) line.pageHeight = Number.isFinite(height) && height > 0 ? height : null;
   return lines;
+}
+
+// Slopes below this (a tenth of a degree) are taken as none.
+const LEAST_SLOPE = 0.0017;
+
+// The slope of the text lines (dy / dx): the median over pairs of neighbouring words, each word
+// with the nearest one on its right whose band overlaps its own. Zero without enough pairs.
+export function textSlope(words) {
+  const byMid = [...words].sort((a, b) => a.mid - b.mid);
+  const slopes = [];
+  for (let i = 0; i < byMid.length; ++i) {
+    const a = byMid[i];
+    let best = null;
+    for (let k = i - 1; k >= 0 && a.mid - byMid[k].mid <= a.h; --k) best = nearer(a, byMid[k], best);
+    for (let k = i + 1; k < byMid.length && byMid[k].mid - a.mid <= a.h; ++k) best = nearer(a, byMid[k], best);
+    if (best) slopes.push((best.mid - a.mid) / (best.x + best.w / 2 - (a.x + a.w / 2)));
+  }
+  if (slopes.length < 8) return 0;
+  slopes.sort((x, y) => x - y);
+  const median = slopes[Math.floor(slopes.length / 2)];
+  return Math.abs(median) >= LEAST_SLOPE && Math.abs(median) <= 0.2 ? median : 0;
+}
+
+function nearer(a, b, best) {
+  const gap = b.x - (a.x + a.w);
+  if (gap < 0 || gap > 3 * a.h || Math.abs(b.h - a.h) > 0.5 * a.h) return best;
+  const overlap = Math.min(a.y + a.h, b.y + b.h) - Math.max(a.y, b.y);
+  if (overlap < 0.5 * Math.min(a.h, b.h)) return best;
+  return !best || b.x < best.x ? b : best;
 }
 
 function finishLine(line) {
@@ -106,12 +151,16 @@ function finishLineForText(line, row) {
   line.text = line.cells.map((c) => c.text).join('   ');
 }
 
-// All lines of the document in reading order, each with its index in that order.
+// All lines of the document in reading order, each with its index in that order. Of more pages
+// than maxPages, the first ones and the last are read: the host hands the last page after the
+// first ones, and an invoice's totals stand there.
 export function documentLines(doc, maxPages) {
   const pages = Array.isArray(doc?.pages) ? doc.pages : [];
   const limit = Number.isInteger(maxPages) && maxPages > 0 ? Math.min(maxPages, pages.length) : pages.length;
+  const read = [...Array(limit).keys()];
+  if (limit < pages.length) read.push(pages.length - 1);
   let lines = [];
-  for (let i = 0; i < limit; ++i) lines = lines.concat(linesOfPage(pages[i], i));
+  for (const i of read) lines = lines.concat(linesOfPage(pages[i], i));
   const fromText = lines.length === 0 && typeof doc?.text === 'string';
   if (fromText) lines = linesOfText(doc.text);
   lines.forEach((line, index) => (line.index = index));

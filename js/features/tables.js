@@ -22,13 +22,15 @@ export const AMOUNT_LABELS = [
   { re: new RegExp(`(enthält|enthaltene?|contains|included|darin)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
   { re: new RegExp(`(zzgl|zuzüglich|plus|add)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
   // net
-  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
+  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|nettó|subtotaal|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
   { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
   // total tax
   { re: /steuerbetrag|¤betrag|summe¤|summesteuer|¤summe|steuersumme|gesamt¤|gesamtsteuer|total¤|¤total|totaltax|taxtotal|taxamount|¤amount|montant¤|totaltaxes|umsatzsteuer|mehrwertsteuer|¤|tax(?!i)|steuer/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // gross
-  { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|invoicetotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal/, w: { g: 4, n: 0, t: 0, d: 1 } },
+  // the invoice's own total over the totals of a section or of a list ("Gesamtbetrag")
+  { re: /rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|rechnungstotal|invoicetotal|totalinvoice|invoiceamount|totaldelafacture|montantdelafacture|totalfacture|factuurbedrag|totaalfactuur/, w: { g: 5.5, n: 0, t: 0, d: 1 } },
+  { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|bruttó|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal|összesen|végösszeg|razem|celkem/, w: { g: 4, n: 0, t: 0, d: 1 } },
   { re: /summe|total|gesamt|betrag|amount|montant|sum$/, w: { g: 2, n: 0, t: 0, d: 1 } },
 ];
 
@@ -37,6 +39,8 @@ export const AMOUNT_LABELS = [
 export const DATE_LABELS = [
   { re: /rechnungsdatum|invoicedate|dateofinvoice|datedefacture|datefacture|belegdatum|ausstellungsdatum|ausgestellt|ausstellungstag|issuedate|dateofissue|dateissued|issued|factuurdatum|datumfactuur|gutschriftsdatum|quittungsdatum|receiptdate|documentdate|dokumentdatum/, w: 5 },
   { re: /version|stand|gedruckt|printed|erstellt|generated|created|copyright/, w: -4 },
+  // The date of another invoice this one refers to (a credit note's original invoice).
+  { re: /associée|associee|référence|reference|referenz|bezug|ursprünglich|original|vorherig|previous|précédente?|precedente?|corrigée|corrigee|storniert|cancelled|related/, w: -4 },
   { re: /fällig|faellig|due|zahlbar|payable|zahlungsziel|échéance|echeance|skonto|frist|spätestens|zahlungbis|paybefore/, w: -4 },
   { re: /liefer|leistung|delivery|shipped|shipment|versand|livraison|zeitraum|period|période|periode|gültig|valid/, w: -3 },
   { re: /^(ab|bis|biszum|from|until|till|to|seit|since)$/, w: -3 },
@@ -44,6 +48,10 @@ export const DATE_LABELS = [
   { re: /rechnung|invoice|gutschrift|creditnote|facture|avoir|quittung|receipt|beleg|bon$|bonnr/, w: 3 },
   { re: /datum|date/, w: 2.5 },
 ];
+
+// A word before a label of the invoice date that makes it the date of another invoice
+// ("Original invoice date", "Related invoice date").
+export const DATE_OF_OTHER_INVOICE = { re: /^(original|related|associated|previous|preceding|referenced|corrected|cancelled|ursprünglichen?|vorherigen?|stornierten?)$/, w: -4 };
 
 // A place before the date, as letters are dated: "Berlin, den 5. März 2018", "London, 5 March 2018".
 export const DATE_PLACE = { re: new RegExp(`[${L}]{3,},\\s*(den\\s*)?$`), w: 2 };
@@ -64,6 +72,8 @@ export const MONTHS = {
   oktober: 10, okt: 10, oct: 10, october: 10, octobre: 10,
   november: 11, nov: 11, novembre: 11,
   dezember: 12, dez: 12, dec: 12, december: 12, décembre: 12, decembre: 12,
+  // Dutch
+  januari: 1, februari: 2, maart: 3, mrt: 3, mei: 5, augustus: 8,
 };
 
 // Tax rates in use somewhere in Europe and beyond. A bare number (without %) is taken as a rate
@@ -78,7 +88,7 @@ export const MAX_TAX_RATE = 30;
 
 // Abbreviations of tax, as words of their own ("MwSt.", "USt.-Betrag", "VAT 20%"); the squashed
 // form of a label writes them as ¤, so that "Leistungstag" or "August" never read as tax.
-export const TAX_ABBREVIATIONS = new RegExp(`(?<![${L}\\d])(mwst|ust|vat|gst|hst|pst|tva|btw|iva)(?![${L}])`, 'gi');
+export const TAX_ABBREVIATIONS = new RegExp(`(?<![${L}\\d])(mwst|ust|vat|gst|hst|pst|igst|cgst|sgst|tva|btw|iva|moms|mva|áfa|afa|dph|ddv|pdv|kdv|alv)(?![${L}])`, 'gi');
 
 // Words that mark a line as speaking of tax, in squashed form (used where a rate stands without a
 // label of its own).
@@ -96,7 +106,14 @@ export const CURRENCY_SIGNS = {
   'c$': 'CAD', 'ca$': 'CAD', 'a$': 'AUD', 'au$': 'AUD', 'nz$': 'NZD', '¥': 'JPY', 'sfr': 'CHF',
   'zł': 'PLN', 'kč': 'CZK', '₺': 'TRY', '₽': 'RUB', '₹': 'INR',
   'r$': 'BRL', '₩': 'KRW', '₪': 'ILS', 'pound': 'GBP', 'pounds': 'GBP', 'dollar': 'USD',
-  'dollars': 'USD', 'franken': 'CHF',
+  'dollars': 'USD', 'franken': 'CHF', 'ft': 'HUF', 'kr': 'SEK', 'rs': 'INR', 'lei': 'RON',
+};
+// Signs whose letters are ordinary words in lower case ("ft" for feet, "rs" in a name): they
+// stand for a currency only as written here.
+export const CASED_SIGNS = new Set(['Ft', 'Rs', 'kr', 'Kr', 'lei', 'Lei']);
+// Signs that several currencies share; the library's currency or the IBAN's country tells which.
+export const SHARED_SIGNS = {
+  SEK: { codes: ['SEK', 'NOK', 'DKK', 'ISK'], countries: { SE: 'SEK', NO: 'NOK', DK: 'DKK', IS: 'ISK', FO: 'DKK', GL: 'DKK' } },
 };
 // A label that names the currency of the document outright.
 export const CURRENCY_LABELS = new RegExp(`(rechnungswährung|währung|waehrung|currency|devise|monnaie|beträgein|amountsin|allebeträgein|montantsen|preisein|pricesin)[^${L}]*$`);

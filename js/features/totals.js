@@ -161,6 +161,16 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
     const unlabelled = amounts.filter((a) => !a.labelled && a.value > 0).map((a) => ({ ...a, w: { ...a.w, g: 0.2 } }));
     grossCands = strongest(unlabelled, (a) => a.value, (a) => a.line.index);
   }
+  if (breakdown.length) {
+    // The amount that the rows of the breakdown add up to is the gross, labelled or not (a summary
+    // row of base, tax and gross without a label of its own).
+    const sum = round2(breakdown.reduce((s, r) => s + r.base + r.tax, 0));
+    for (const a of amounts) {
+      const other = a.labelled && a.w.g === 0 && a.w.n === 0 && a.w.t === 0 && a.w.d === 0;
+      if (a.whole || other || !sameAmount(a.value, sum, 0.011) || grossCands.some((c) => c.line === a.line && c.start === a.start)) continue;
+      grossCands.push({ ...a, w: { ...a.w, g: Math.max(a.w.g, 3) } });
+    }
+  }
   const taxCands = strongest(amounts.filter((a) => a.w.t > 0), (a) => a.w.t, (a) => a.line.index).map((a) => ({ value: a.value, w: a.w.t, source: a }));
   const netCands = strongest(amounts.filter((a) => a.w.n > 0), (a) => a.w.n, (a) => a.line.index).map((a) => ({ value: a.value, w: a.w.n, source: a }));
   if (breakdown.length) {
@@ -179,15 +189,16 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
     for (const t of taxCands) {
       for (const n of netCands) {
         let score = g.w.g + t.w + n.w + position;
-        const adds = t.value !== null && n.value !== null && sameAmount(n.value + t.value, g.value, 0.011);
-        const fits = rateFits(t.value, g.value, n.value, rates) !== null;
+        const { gross, tax } = signed(g.value, t.value, n.value);
+        const adds = tax !== null && n.value !== null && sameAmount(n.value + tax, gross, 0.011);
+        const fits = rateFits(tax, gross, n.value, rates) !== null;
         if (adds) score += 6;
         else if (n.value !== null && t.value === null && sameAmount(n.value, g.value)) score += 0.5;
         if (t.value !== null && t.breakdown) score += 1;
         if (fits) score += 3;
         // A tax as large as the gross is no tax of it.
         if (t.value !== null && Math.abs(t.value) >= Math.abs(g.value) && g.value !== 0) score -= 6;
-        if (!best || score > best.score + 1e-9) best = { score, gross: g, tax: t, net: n, agree: adds || fits };
+        if (!best || score > best.score + 1e-9) best = { score, gross: g, tax: t, net: n, grossValue: gross, taxValue: tax, agree: adds || fits };
       }
     }
   }
@@ -198,6 +209,15 @@ export function chooseTotals(lines, amounts, breakdown, pairs, rates) {
     if (t && n) return { gross: round2(n.value + t.value), tax: t.value, net: n.value, score: t.w + n.w };
     return { gross: null, tax: t ? t.value : null, net: n ? n.value : null, score: 0 };
   }
-  return { gross: best.gross.value, tax: best.tax.value, net: best.net.value, score: best.score, agree: best.agree, fromPairs: Boolean(best.tax.pairs) };
+  return { gross: best.grossValue, tax: best.taxValue, net: best.net.value, score: best.score, agree: best.agree, fromPairs: Boolean(best.tax.pairs) };
+}
+
+// A credit's minus sign may be lost where a recogniser reads it as another mark: when the net is
+// negative and the gross or the tax adds up with it only with a minus, that one takes the minus.
+export function signed(gross, tax, net) {
+  if (tax === null || net === null || net >= 0) return { gross, tax };
+  if (gross > 0 && sameAmount(net + tax, -gross, 0.011)) return { gross: -gross, tax };
+  if (tax > 0 && gross < 0 && sameAmount(net - tax, gross, 0.011)) return { gross, tax: -tax };
+  return { gross, tax };
 }
 

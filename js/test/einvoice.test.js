@@ -108,7 +108,6 @@ test('hostile or empty XML is refused before anything is expanded or read', asyn
     [lend(Buffer.from('<rsm:CrossIndustryInvoice>')), /not well-formed/],
     [lend(Buffer.from('<?xml version="1.0" encoding="UTF-8-W/O-BOM"?><a/>')), /declaration/],
     [lend(Buffer.from(minimal.replace('20240131', ''))), /issue date/],
-    [lend(Buffer.from(minimal.replace('<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>', ''))), /currency/],
     [lend(Buffer.from(minimal.replace('119.00', 'lots'))), /not a number/],
     [lend(Buffer.from([0x3c, 0x61, 0x3e, 0xc3, 0x28, 0x3c, 0x2f, 0x61, 0x3e])), /UTF-8/],
     [lend(Buffer.alloc(0)), /empty/],
@@ -120,6 +119,26 @@ test('hostile or empty XML is refused before anything is expanded or read', asyn
     assert.match(rejected, reason);
   }
   assert.equal(asked, 0, 'the oversized XML was not read');
+});
+
+test('an invoice without a valid currency code keeps its values: the currency its amounts state, else none', async () => {
+  const { context } = await host();
+  const code = '<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>';
+  const rows = [
+    // written code                                          currency   tax
+    [code.replace('EUR', ''), 'EUR', 19],
+    [code.replace('EUR', 'euro'), 'EUR', 19],
+    [code.replace('EUR', ' chf '), 'CHF', 19],
+    ['', 'EUR', 19],
+  ];
+  for (const [written, currency, tax] of rows) {
+    const { answer } = await call(context, 'hostAsyncPdfFromXmlBin', lend(Buffer.from(minimal.replace(code, written))), 'en');
+    assert.deepEqual([answer?.info.currency, answer?.info.gross, answer?.info.tax], [currency, 119, tax], written);
+  }
+  const stated = minimal.replace(code, '').replace(' currencyID="EUR"', '');
+  const { answer } = await call(context, 'hostAsyncPdfFromXmlBin', lend(Buffer.from(stated)), 'en');
+  assert.equal(answer.info.currency, undefined);
+  assert.deepEqual([answer.info.gross, answer.info.date], [119, 20240131]);
 });
 
 // A small PDF whose catalogue lists one embedded file with the given name and bytes.

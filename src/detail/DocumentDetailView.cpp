@@ -441,7 +441,7 @@ DocumentDetailView::DropImport DocumentDetailView::importThrough(std::weak_ptr<Q
         const std::shared_ptr<QYImport> module = import.lock();
         if (!module || files.isEmpty() || documentUid.isEmpty())
             return false;
-        module->addImportWithUrl(files.first(), std::make_shared<QYImportSession>(), documentUid);
+        module->addFileToDocument(files.first(), documentUid);
         return true;
     };
 }

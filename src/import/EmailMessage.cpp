@@ -3,6 +3,7 @@
 
 #include "import/EmailMessage.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <mutex>
@@ -36,6 +37,8 @@ QByteArray decodedContent(GMimePart* part)
 struct Collector
 {
     EmailMessage* message;
+    // Parts of the body that are no attachments but may be shown by it (an image with an id).
+    QList<EmailMessage::Attachment> inlineParts;
 };
 
 void visitPart(GMimeObject*, GMimeObject* object, gpointer userData)
@@ -45,18 +48,59 @@ void visitPart(GMimeObject*, GMimeObject* object, gpointer userData)
         return;
     GMimePart* part = GMIME_PART(object);
     GMimeContentType* type = g_mime_object_get_content_type(object);
-    const QString mime = type ? text(g_mime_content_type_get_mime_type(type)).toLower() : QString();
+    // The type/subtype text is the caller's to free.
+    char* typeText = type ? g_mime_content_type_get_mime_type(type) : nullptr;
+    const QString mime = text(typeText).toLower();
+    g_free(typeText);
     const QString fileName = text(g_mime_part_get_filename(part));
     const bool attachment = g_mime_part_is_attachment(part) || !fileName.isEmpty();
     if (!attachment) {
-        if (mime == u"text/html" && collector->message->bodyHTML.isEmpty() && GMIME_IS_TEXT_PART(object)) {
-            char* body = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
-            collector->message->bodyHTML = text(body);
-            g_free(body);
-        }
+        QString* body = mime == u"text/html"    ? &collector->message->bodyHTML
+                        : mime == u"text/plain" ? &collector->message->bodyText
+                                                : nullptr;
+        if (body && body->isEmpty() && GMIME_IS_TEXT_PART(object)) {
+            char* content = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
+            *body = text(content);
+            g_free(content);
+        } else if (!body && g_mime_object_get_content_id(object))
+            collector->inlineParts.append(
+                {fileName, mime, decodedContent(part), text(g_mime_object_get_content_id(object))});
         return;
     }
-    collector->message->attachments.append({fileName, mime, decodedContent(part)});
+    collector->message->attachments.append(
+        {fileName, mime, decodedContent(part), text(g_mime_object_get_content_id(object))});
+}
+
+// Writes the part into the HTML body where the body refers to it by "cid:" (its id as written
+// or percent-encoded, up to the end of the address); false when it does not.
+bool inlineInto(QString& html, const EmailMessage::Attachment& part)
+{
+    if (part.contentId.isEmpty())
+        return false;
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(part.contentId, "@"));
+    const QRegularExpression reference(
+        QStringLiteral("cid:(?:%1|%2)(?=[\"'\\s)>]|$)")
+            .arg(QRegularExpression::escape(part.contentId), QRegularExpression::escape(encoded)),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!html.contains(reference))
+        return false;
+    const QString data = QStringLiteral("data:")
+                         + (part.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : part.mimeType)
+                         + QStringLiteral(";base64,") + QString::fromLatin1(part.data.toBase64());
+    html.replace(reference, data);
+    return true;
+}
+
+// The parts the HTML body refers to by "cid:" go into it as data addresses; those that were
+// attachments are none then.
+void inlineReferencedParts(EmailMessage& message, const QList<EmailMessage::Attachment>& inlineParts)
+{
+    if (message.bodyHTML.isEmpty())
+        return;
+    for (const EmailMessage::Attachment& part : inlineParts)
+        inlineInto(message.bodyHTML, part);
+    message.attachments.removeIf(
+        [&](const EmailMessage::Attachment& part) { return inlineInto(message.bodyHTML, part); });
 }
 
 } // namespace
@@ -86,8 +130,9 @@ std::optional<EmailMessage> EmailMessage::fromData(const QByteArray& data)
     const QString id = text(g_mime_message_get_message_id(parsed));
     if (!id.isEmpty())
         message.urlString = QStringLiteral("mid:") + QString::fromLatin1(QUrl::toPercentEncoding(id, "@!$&'*+,;=:"));
-    Collector collector{&message};
+    Collector collector{&message, {}};
     g_mime_message_foreach(parsed, visitPart, &collector);
     g_object_unref(parsed);
+    inlineReferencedParts(message, collector.inlineParts);
     return message;
 }

@@ -15,8 +15,9 @@ public:
     struct Attachment
     {
         QString fileName;
-        QString mimeType; // as the message declares it, lower case
-        QByteArray data;  // decoded
+        QString mimeType;  // as the message declares it, lower case
+        QByteArray data;   // decoded
+        QString contentId; // without angle brackets, or empty
     };
 
     // Nothing when the bytes are no message.
@@ -26,7 +27,11 @@ public:
     QDateTime date; // invalid when the message has none
     // "mid:" and the message id (RFC 2392), or empty.
     QString urlString;
-    // The text/html body that is not an attachment, or empty.
+    // The text/html body that is not an attachment, or empty. The parts it shows by reference
+    // ("cid:", a logo) are written into it as data addresses: they belong to the body and are no
+    // attachments.
     QString bodyHTML;
+    // The text/plain body that is not an attachment, or empty.
+    QString bodyText;
     QList<Attachment> attachments;
 };

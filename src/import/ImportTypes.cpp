@@ -1,5 +1,7 @@
 #include "import/ImportTypes.h"
 
+#include "pdf/SmartPDFDocument.h"
+
 #include "foundation/ContentTypes.h"
 #include "foundation/FileUtils.h"
 
@@ -68,7 +70,11 @@ bool looksLikePDF(const QByteArray& data)
 
 bool isCompletePDF(const QByteArray& data)
 {
-    return looksLikePDF(data) && data.right(1024).contains("%%EOF");
+    if (!looksLikePDF(data))
+        return false;
+    if (data.right(1024).contains("%%EOF"))
+        return true;
+    return data.contains("%%EOF") && SmartPDFDocument::fromData(data) != nullptr;
 }
 
 } // namespace ImportTypes

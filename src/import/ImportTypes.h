@@ -43,7 +43,8 @@ QString mimeForType(const QString& uti);
 bool isSupportedFileName(const QString& path);
 
 // Bytes that are a whole PDF: the header within the first KiB and the end-of-file marker within
-// the last KiB. A file cut short fails the second test.
+// the last KiB; or, where other bytes follow the marker (a mail gateway's or a scanner's), the
+// marker further up and a PDF the engine opens. A file cut short has no marker.
 bool isCompletePDF(const QByteArray& data);
 // Bytes that begin like a PDF (header within the first KiB), complete or not.
 bool looksLikePDF(const QByteArray& data);

@@ -12,7 +12,7 @@ std::optional<FoundDocumentSource::Extracted> PdfFoundSource::extractNow(const Q
     const auto document = SmartPDFDocument::fromData(pdf);
     if (!document)
         return std::nullopt;
-    const SmartFoundDocument found = document->extractFoundWords(maxPageCount);
+    const SmartFoundDocument found = document->extractFoundWordsAndLastPage(maxPageCount);
     const auto json = found.toData();
     if (!json)
         return std::nullopt;

@@ -95,13 +95,6 @@ QList<QUrl> visibleFilesInSubFolders(const QString& folder)
     return urls;
 }
 
-bool isInHomeArea(const QString& path)
-{
-    const QString home = QDir::homePath() + QLatin1Char('/');
-    const QString normalized = zqGetNormalizedPath(path).value_or(path);
-    return normalized.startsWith(home);
-}
-
 } // namespace
 
 std::shared_ptr<QYImport> QYImport::create(ImportSteps steps)
@@ -333,7 +326,8 @@ QList<QUrl> QYImport::expandImportCandidates(const QList<QUrl>& urls, const QYIm
         }
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
-        if (info.isDir() && !isFilePackage(path) && isInHomeArea(path)) {
+        // Any folder the user gives is read, wherever it is (a stick, a share, /mnt).
+        if (info.isDir() && !isFilePackage(path)) {
             if (session->sourceID.isEmpty()
                 && !UserDefaults::standard().boolForKey(QStringLiteral("ObservedFolderReminderOff")))
                 offerTracking(path);
@@ -392,6 +386,14 @@ void QYImport::addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr ses
     const QList<QUrl> candidates = sortImportCandidates(expandImportCandidates(urls, session));
     if (candidates.isEmpty()) {
         MuraLogger::verbose(QStringLiteral("No valid candidates found for import"));
+        // What the user gave held nothing (an empty folder): said, rather than nothing happening.
+        if (session->sourceID.isEmpty())
+            if (const auto questions = zqImportQuestions()) {
+                QStringList names;
+                for (const QUrl& url : urls)
+                    names.append(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString());
+                questions->showImportErrors(lc(QStringLiteral("Nothing to import")), names.mid(0, 10));
+            }
         return;
     }
     MuraLogger::verbose(QStringLiteral("Candidates for import: %1").arg(candidates.size()));
@@ -403,6 +405,15 @@ void QYImport::addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr ses
     for (const QUrl& url : candidates)
         addImportWithUrl(url, session);
     session->completionOperation.reset();
+}
+
+QYImportSessionPtr QYImport::addFileToDocument(const QUrl& file, const QString& documentUid)
+{
+    auto session = std::make_shared<QYImportSession>();
+    // A batch that selects nothing asks before it takes a file the library holds already.
+    session->selectAfterImport = false;
+    addImportWithUrl(file, session, documentUid);
+    return session;
 }
 
 void QYImport::addImportWithUrl(const QUrl& url, const QYImportSessionPtr& session, const QString& existingObjectUID)
@@ -452,10 +463,23 @@ std::shared_ptr<ImportBatchEnd> QYImport::defaultCompletionOperation(const QYImp
         const auto lib = self->library();
         if (!lib || !lib->moc())
             return;
+        if (session->sourceID.isEmpty())
+            showNotices(session);
         if (!session->userNotify && !(session->importCount() >= 1 && !session->sourceID.isEmpty()))
             return;
         self->sendImportNotification(session);
     });
+}
+
+void QYImport::showNotices(const QYImportSessionPtr& session)
+{
+    const QStringList notices = session->notices();
+    const auto questions = zqImportQuestions();
+    if (notices.isEmpty() || !questions)
+        return;
+    questions->showImportErrors(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
+                                           {QString::number(notices.size())}),
+                                notices.mid(0, 10));
 }
 
 void QYImport::finishImportSession(const QYImportSessionPtr& session)
@@ -472,6 +496,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
                 questions->showImportErrors(
                     fillFormat(lc(QStringLiteral("%@ entries failed to import.")), {QString::number(messages.size())}),
                     messages.mid(0, 10));
+        showNotices(session);
     }
     lib->saveDocument();
 }

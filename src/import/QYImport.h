@@ -67,6 +67,9 @@ public:
     void addImport(const QByteArray& data, const QString& uti, const QYImportSessionPtr& session);
     void addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr session);
     void addImportWithUrl(const QUrl& url, const QYImportSessionPtr& session, const QString& existingObjectUID = {});
+    // A file dropped on a shown document becomes its file, in a batch of its own that selects
+    // nothing; a file that is already another document's is asked about first.
+    QYImportSessionPtr addFileToDocument(const QUrl& file, const QString& documentUid);
     void addImportWithJson(const QVariant& value, const QYImportSessionPtr& session);
 
     // Folder expansion and ordering of a batch.
@@ -74,6 +77,8 @@ public:
     static QList<QUrl> sortImportCandidates(const QList<QUrl>& urls);
 
     // The end of a batch of files: notification, error alert, save. Main thread.
+    // Tells the user what happened to the documents a batch's records were for.
+    static void showNotices(const QYImportSessionPtr& session);
     void finishImportSession(const QYImportSessionPtr& session);
 
 private:

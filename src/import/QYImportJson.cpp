@@ -12,6 +12,7 @@
 
 #include "foundation/FileSystem.h"
 #include "foundation/JsonReader.h"
+#include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 
@@ -20,6 +21,24 @@
 namespace {
 
 constexpr qint64 kMaxJsonFileSize = 64LL * 1024 * 1024;
+
+// The record reduced to what marks a duplicate: its duplicate-control keys, and no field.
+QVariantMap duplicateMarkOnly(const QVariantMap& object)
+{
+    QVariantMap mark;
+    for (const QString& key :
+         {QStringLiteral("onDuplicateSkip"), QStringLiteral("onDuplicateUnarchive"), QStringLiteral("onDuplicateFlag")})
+        if (object.contains(key))
+            mark.insert(key, object.value(key));
+    mark.insert(QStringLiteral("onDuplicateIncludeKeys"), QVariantList{});
+    return mark;
+}
+
+bool skipsDuplicates(const QVariantMap& object)
+{
+    const QVariant skip = object.value(QStringLiteral("onDuplicateSkip"));
+    return skip.typeId() == QMetaType::Bool && skip.toBool();
+}
 
 } // namespace
 
@@ -78,13 +97,19 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
         return;
     auto priv = lib->moc()->zqPrivateMOC();
     bool changed = false;
+    QString notice;
     priv->performAndWait([&] {
         auto* doc = BaseSchema::zqGetRecordForce<DocumentSchema>(priv.get(), uid);
         const bool found = doc != nullptr;
-        if (found && (doc->zqIsDeleted() || !session->allowRecordUpdates)) {
-            // A record from outside neither overwrites a document nor brings one back from the
-            // bin, unless the entry that made the batch trusts it.
-            MuraLogger::info(QStringLiteral("#import record ") + uid + QStringLiteral(" exists; left unchanged"));
+        const QString name = found && !doc->title().isEmpty() ? doc->title() : uid;
+        if (found && doc->zqIsDeleted()) {
+            // A record from outside never brings a document back from the bin.
+            MuraLogger::info(QStringLiteral("#import record ") + uid + QStringLiteral(" is in the bin; left there"));
+            notice = name + QStringLiteral(": ") + lc(QStringLiteral("in the bin; left there"));
+            return;
+        }
+        if (found && skipsDuplicates(object)) {
+            notice = name + QStringLiteral(": ") + lc(QStringLiteral("already in the library; skipped"));
             return;
         }
         if (!doc)
@@ -93,9 +118,23 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
             return;
         doc->setValue(QStringLiteral("uid"), uid);
         doc->setValue(QStringLiteral("importGroupDate"), session->date());
-        DocumentJsonReader::fromJSONObject(*doc, object, {.isDuplicate = found, .trusted = false});
+        if (found && !session->allowRecordUpdates) {
+            // Nor does it overwrite one, unless the entry that made the batch trusts it: the
+            // document is marked as a duplicate, its values stay.
+            MuraLogger::info(QStringLiteral("#import record ") + uid + QStringLiteral(" exists; marked, values kept"));
+            DocumentJsonReader::fromJSONObject(*doc, duplicateMarkOnly(object),
+                                               {.isDuplicate = true, .trusted = false});
+            notice = name + QStringLiteral(": ")
+                     + lc(QStringLiteral("already in the library; marked as a duplicate, its values left unchanged"));
+        } else {
+            DocumentJsonReader::fromJSONObject(*doc, object, {.isDuplicate = found, .trusted = false});
+            if (found)
+                notice = name + QStringLiteral(": ") + lc(QStringLiteral("updated"));
+        }
         changed = true;
     });
+    if (!notice.isEmpty() && !changed)
+        session->addNotice(notice);
     if (!changed)
         return;
     // Through the module's save, like every other job of the queue: a save that did not reach
@@ -105,6 +144,8 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
         session->addErrorMessage(uid + QStringLiteral(": ") + QStringLiteral("The document could not be saved"));
         return;
     }
+    if (!notice.isEmpty())
+        session->addNotice(notice);
     zqRunOnMainAsync([weakLib = std::weak_ptr<QYTabrinoLibrary>(lib), uid] {
         const auto lib = weakLib.lock();
         if (!lib || !lib->moc())

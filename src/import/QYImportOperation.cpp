@@ -62,6 +62,15 @@ QString logName(const QString& name)
     return name.isEmpty() ? QStringLiteral("unknown") : name;
 }
 
+// A plain-text mail body as a page to render: its lines as they are, long ones wrapped.
+QString htmlOfPlainText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    return QStringLiteral("<html><head></head><body><pre style=\"white-space: pre-wrap; font-family: inherit\">")
+           + text.toHtmlEscaped() + QStringLiteral("</pre></body></html>");
+}
+
 } // namespace
 
 std::shared_ptr<QYImportOperation> QYImportOperation::create(const std::shared_ptr<QYTabrinoLibrary>& library,
@@ -437,7 +446,8 @@ QYImportOperation::Stage QYImportOperation::runOCR()
     return std::nullopt;
 }
 
-// The message's first PDF attachment, else its first image (recognised), else its rendered body.
+// The message's first PDF attachment, else its first image (recognised), else its rendered body
+// (HTML, else plain text).
 // The message itself stays the original file.
 QYImportOperation::Stage QYImportOperation::processEmailContent()
 {
@@ -485,10 +495,13 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
             return m_data.isEmpty() ? std::nullopt : runOCR();
         }
     }
-    if (mail->bodyHTML.isEmpty())
-        return ImportFailure{ImportError::emailProcessingFailed, {}};
+    QString html = mail->bodyHTML.isEmpty() ? htmlOfPlainText(mail->bodyText) : mail->bodyHTML;
+    if (html.isEmpty()) {
+        // No body to show and no attachment the import reads (a document of a word processor).
+        MuraLogger::warning(QStringLiteral("#import Email without a body or an attachment to import"));
+        return ImportFailure{ImportError::unsupportedFileType, {}};
+    }
     MuraLogger::info(QStringLiteral("#import Email handle html"));
-    QString html = mail->bodyHTML;
     html.replace(QStringLiteral("<head>"),
                  QStringLiteral(
                      "<head><style>\nbody {margin: 2em; font-family: Helvetica, Arial, sans-serif, sans;}\n</style>"));
@@ -580,17 +593,22 @@ void QYImportOperation::runFeatureScript()
     m_context.features = m_steps.features->parseFeaturesForImport(m_data, library.get());
 }
 
+bool QYImportOperation::needsRecognition(const QString& text)
+{
+    int letters = 0;
+    for (const QChar c : text)
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+            ++letters;
+    MuraLogger::debug(QStringLiteral("Result: %1 letters").arg(letters));
+    return letters < 9;
+}
+
 QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
 {
     QString text;
     if (m_context.features)
         text = m_context.features->value(QStringLiteral("text")).toString();
-    int letters = 0;
-    for (const QChar c : std::as_const(text))
-        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
-            ++letters;
-    MuraLogger::debug(QStringLiteral("Result: %1 letters").arg(letters));
-    if (letters >= 9)
+    if (!needsRecognition(text))
         return std::nullopt;
     if (!m_steps.recognizer) {
         MuraLogger::info(QStringLiteral("#import ") + m_docUID
@@ -604,9 +622,12 @@ QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
     m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
     if (auto failure = checkCancelled())
         return failure;
-    // The answer for the text before recognition must not stand in for the one after it.
-    m_context.features.reset();
+    // The answer for the text before recognition must not stand in for the one after it; only
+    // when the recognised text gives none is the first answer kept.
+    std::optional<QVariantMap> first = std::exchange(m_context.features, std::nullopt);
     runFeatureScript();
+    if (!m_context.features)
+        m_context.features = std::move(first);
     return std::nullopt;
 }
 

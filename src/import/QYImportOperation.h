@@ -68,6 +68,10 @@ public:
     // Largest source file the import reads.
     static constexpr qint64 kMaxFileSize = 512LL * 1024 * 1024;
 
+    // Whether a PDF's text is too short to be read: fewer than 9 ASCII letters. Such a PDF is a
+    // scan; its pages are recognised.
+    static bool needsRecognition(const QString& text);
+
 protected:
     void main() override;
 

@@ -27,6 +27,18 @@ QStringList QYImportSession::errorMessages() const
     return m_errorMessages;
 }
 
+void QYImportSession::addNotice(const QString& message)
+{
+    std::lock_guard lock(m_lock);
+    m_notices.append(message);
+}
+
+QStringList QYImportSession::notices() const
+{
+    std::lock_guard lock(m_lock);
+    return m_notices;
+}
+
 QStringList QYImportSession::importedUIDs() const
 {
     std::lock_guard lock(m_lock);

@@ -52,6 +52,10 @@ public:
     void addDuplicate() { ++m_duplicateCount; }
     void addErrorMessage(const QString& message);
     QStringList errorMessages() const;
+    // What happened to documents the batch's records were for (updated, marked as a duplicate,
+    // left in the bin): told to the user at the end of the batch.
+    void addNotice(const QString& message);
+    QStringList notices() const;
     // The uids of the documents the batch imported, in the order they were counted.
     QStringList importedUIDs() const;
 
@@ -62,6 +66,7 @@ private:
     std::atomic<qint64> m_duplicateCount{0};
     mutable std::mutex m_lock;
     QStringList m_errorMessages;
+    QStringList m_notices;
     QStringList m_importedUIDs;
 };
 

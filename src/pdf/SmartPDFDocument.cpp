@@ -277,3 +277,11 @@ SmartFoundDocument SmartPDFDocument::extractFoundWords(int maxPageCount) const
         document.pages->append(m_pages[i]->extractFoundWords());
     return document;
 }
+
+SmartFoundDocument SmartPDFDocument::extractFoundWordsAndLastPage(int maxPageCount) const
+{
+    SmartFoundDocument document = extractFoundWords(maxPageCount);
+    if (maxPageCount > 0 && m_pages.size() > maxPageCount)
+        document.pages->append(m_pages.last()->extractFoundWords());
+    return document;
+}

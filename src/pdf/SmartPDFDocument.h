@@ -83,6 +83,9 @@ public:
     SmartFoundDocument foundDocument() const;
     // The words of the first maxPageCount pages and the text of the whole document.
     SmartFoundDocument extractFoundWords(int maxPageCount) const;
+    // The same with the words of the last page after them when it is not among the first (an
+    // invoice's totals stand on its last page); it is then the last of the pages.
+    SmartFoundDocument extractFoundWordsAndLastPage(int maxPageCount) const;
 
 private:
     QString textAttribute(const QString& key) const;

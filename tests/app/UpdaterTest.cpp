@@ -1,5 +1,6 @@
 #include "app/Updater.h"
 #include "app/AppDefaults.h"
+#include "pdf/SmartPDFSqueezeMode.h"
 
 #include "foundation/UserDefaults.h"
 
@@ -114,6 +115,41 @@ TEST(AppDefaultsTest, BetaIsRegisteredOnlyForBetaVersions)
     AppDefaults::registerDefaults(defaults, QStringLiteral("2.4"));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("recoPages")), 3);
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("Beta")));
+}
+
+// The user's squeeze modes replace the built-in ones when the program starts; modes that do not
+// decode leave them.
+TEST(AppDefaultsTest, TheUsersSqueezeModesApplyAtStart)
+{
+    const QByteArray fax =
+        R"([{"id":"fax","title":"Fax","dpi":100,"quality":30,"colors":"blackAndWhite","method":"original"}])";
+    const struct
+    {
+        const char* name;
+        QVariant stored;
+        QStringList ids;
+    } cases[] = {
+        {"data", fax, {QStringLiteral("fax")}},
+        {"text", QString::fromUtf8(fax), {QStringLiteral("fax")}},
+        {"an empty list", QByteArray("[]"), {}},
+        {"nothing", QVariant(), {QStringLiteral("strong"), QStringLiteral("medium"), QStringLiteral("low")}},
+        {"no JSON",
+         QByteArray("not json"),
+         {QStringLiteral("strong"), QStringLiteral("medium"), QStringLiteral("low")}},
+    };
+    for (const auto& c : cases) {
+        setSqueezeModes(generateDefaultSqueezeModes());
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("d.ini")));
+        if (c.stored.isValid())
+            defaults.setValue(QStringLiteral("SqueezeModeDefinitions"), c.stored);
+        AppDefaults::registerDefaults(defaults, QStringLiteral("2.4"));
+        QStringList ids;
+        for (const auto& mode : squeezeModes())
+            ids.append(mode->id);
+        EXPECT_EQ(ids, c.ids) << c.name;
+    }
+    setSqueezeModes(generateDefaultSqueezeModes());
 }
 
 } // namespace

@@ -82,7 +82,11 @@ public:
 class FakeQuestions : public ImportQuestions
 {
 public:
-    bool askImportDuplicate() override { return importDuplicate; }
+    bool askImportDuplicate() override
+    {
+        ++duplicateQuestions;
+        return importDuplicate;
+    }
     TrackFolderAnswer askTrackFolder(const QString&, bool& neverAskAgain) override
     {
         ++trackOffers;
@@ -99,13 +103,19 @@ public:
         missingFolders.append(folderPath);
         return missingFolderAnswer;
     }
-    void showImportErrors(const QString&, const QStringList& messages) override { shownErrors += messages; }
+    void showImportErrors(const QString& title, const QStringList& messages) override
+    {
+        shownTitles += title;
+        shownErrors += messages;
+    }
 
     bool importDuplicate = false;
     bool confirmFolders = false;
     int trackOffers = 0;
+    int duplicateQuestions = 0;
     int confirmations = 0;
     QStringList shownErrors;
+    QStringList shownTitles;
     MissingFolderAnswer missingFolderAnswer = MissingFolderAnswer::keep;
     QStringList missingFolders;
 };

@@ -41,6 +41,13 @@ QVariantMap record(const QString& id, const QString& title)
     return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title}};
 }
 
+// The jobs of a batch run side by side: what they report comes in any order.
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
 // A save that never goes through, as when the store refuses the write.
 class RefusedSave : public ImportSave
 {
@@ -103,11 +110,19 @@ TEST_F(ImportJsonTest, OutsideRecordsNeitherOverwriteNorResurrect)
     const QString archived = addDoc(*library, QStringLiteral("Archived"), true);
     const QString deleted = addDoc(*library, QStringLiteral("Deleted"), false, true);
 
-    importJson(QVariantList{record(live, QStringLiteral("X")), record(deleted, QStringLiteral("X"))});
+    auto outside = importJson(QVariantList{record(live, QStringLiteral("X")), record(deleted, QStringLiteral("X"))});
     EXPECT_EQ(document(*library, live)->title(), QStringLiteral("Live"));
     EXPECT_TRUE(anyDocument(*library, deleted)->zqIsDeleted());
+    // Each says what happened: the live one is marked as a duplicate, as a duplicate file is.
+    EXPECT_EQ(document(*library, live)->integerValue(QStringLiteral("statusCode")), 333);
+    EXPECT_EQ(document(*library, live)->dateValue(QStringLiteral("importGroupDate")), outside->date());
+    EXPECT_EQ(sorted(outside->notices()),
+              (QStringList{
+                  QStringLiteral("Deleted: in the bin; left there"),
+                  QStringLiteral("Live: already in the library; marked as a duplicate, its values left unchanged")}));
 
-    importJson(QVariantList{record(archived, QStringLiteral("Back")), record(deleted, QStringLiteral("Back"))}, true);
+    auto trusted = importJson(
+        QVariantList{record(archived, QStringLiteral("Back")), record(deleted, QStringLiteral("Back"))}, true);
     auto* back = document(*library, archived);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->title(), QStringLiteral("Back"));
@@ -116,6 +131,33 @@ TEST_F(ImportJsonTest, OutsideRecordsNeitherOverwriteNorResurrect)
     auto* stillDeleted = anyDocument(*library, deleted);
     EXPECT_TRUE(stillDeleted->zqIsDeleted());
     EXPECT_EQ(stillDeleted->title(), QStringLiteral("Deleted"));
+    EXPECT_EQ(sorted(trusted->notices()),
+              (QStringList{QStringLiteral("Archived: updated"), QStringLiteral("Deleted: in the bin; left there")}));
+
+    // A record that asks to skip duplicates leaves the document as it is, and says so.
+    QVariantMap skip = record(live, QStringLiteral("Y"));
+    skip.insert(QStringLiteral("onDuplicateSkip"), true);
+    EXPECT_EQ(importJson(QVariantList{skip})->notices(),
+              QStringList{QStringLiteral("Live: already in the library; skipped")});
+}
+
+// The user is told, at the end of a batch of records, what happened to existing documents.
+TEST_F(ImportJsonTest, TheEndOfABatchTellsWhatHappenedToExistingDocuments)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QString live = addDoc(*library, QStringLiteral("Live"));
+    const QString path = writeFile(QStringLiteral("records.json"),
+                                   "[{\"id\": \"" + live.toUtf8() + "\", \"title\": \"X\"}, {\"id\": \"new-1\"}]");
+    auto session = std::make_shared<QYImportSession>();
+    shell->module->addImportWithUrls({QUrl::fromLocalFile(path)}, session);
+    waitForQueue();
+    EXPECT_EQ(questions->shownTitles,
+              QStringList{QStringLiteral("1 records were for documents already in the library.")});
+    EXPECT_EQ(
+        questions->shownErrors,
+        QStringList{QStringLiteral("Live: already in the library; marked as a duplicate, its values left unchanged")});
+    EXPECT_TRUE(document(*library, QStringLiteral("new-1")));
 }
 
 // A record from outside brings its file only inside itself ("data"), and only a PDF as the PDF:

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <sys/xattr.h>
 
@@ -105,6 +106,22 @@ TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
     library->close();
 }
 
+// A PDF that other bytes follow after its end marker is a whole PDF: the engine opens it.
+TEST_F(ImportOperationTest, APdfWithBytesAfterItsEndMarkerIsImported)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray pdf = textPDF(kInvoice) + QByteArray("\n-- \nscanned by the gateway\n").repeated(60);
+    const QString path = writeFile(QStringLiteral("padded.pdf"), pdf);
+    auto session = importBatch({QUrl::fromLocalFile(path)});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_TRUE(session->errorMessages().isEmpty()) << session->errorMessages().join(u'\n').toStdString();
+    const auto docs = documents(*library);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->zqGross(), Decimal::fromString(u"119.00"));
+    library->close();
+}
+
 // The desktop's tags of the file and of its folder, and its comment, come along.
 TEST_F(ImportOperationTest, TagsAndCommentOfTheFileComeAlong)
 {
@@ -147,6 +164,59 @@ TEST_F(ImportOperationTest, DroppedFolderIsOfferedForObservation)
     library->close();
 }
 
+// A folder outside the home folder (a stick, a share) is read and offered like one inside it; a
+// folder with nothing in it says so.
+TEST_F(ImportOperationTest, AFolderOutsideTheHomeFolderIsImportedAndAnEmptyOneSaysSo)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    QTemporaryDir stick(QFileInfo(QDir::homePath()).path() + QStringLiteral("/papyrant-stick-XXXXXX"));
+    ASSERT_TRUE(stick.isValid());
+    ASSERT_FALSE(stick.path().startsWith(QDir::homePath() + QLatin1Char('/')));
+    QDir(stick.path()).mkpath(QStringLiteral("scans/2024"));
+    QFile file(stick.filePath(QStringLiteral("scans/2024/a.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(textPDF("Rechnung 5 Betrag 5.00"));
+    file.close();
+    auto session = importBatch({QUrl::fromLocalFile(stick.filePath(QStringLiteral("scans")))});
+    EXPECT_EQ(session->importCount(), 1);
+    EXPECT_EQ(questions->trackOffers, 1);
+    EXPECT_TRUE(questions->shownTitles.isEmpty());
+
+    QDir(stick.path()).mkpath(QStringLiteral("empty"));
+    auto nothing = importBatch({QUrl::fromLocalFile(stick.filePath(QStringLiteral("empty")))});
+    EXPECT_EQ(nothing->importCount(), 0);
+    EXPECT_EQ(questions->shownTitles, QStringList{QStringLiteral("Nothing to import")});
+    EXPECT_EQ(questions->shownErrors, QStringList{QStringLiteral("empty")});
+    library->close();
+}
+
+// A file dropped on a document that is already another document is asked about: "no" leaves the
+// shown document as it is, "yes" makes the file its file.
+TEST_F(ImportOperationTest, AFileDroppedOnADocumentThatIsAlreadyOneIsAskedAbout)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray first = textPDF("Rechnung 1 Betrag 1.00");
+    const QString firstPath = writeFile(QStringLiteral("first.pdf"), first);
+    importBatch({QUrl::fromLocalFile(firstPath)});
+    const QByteArray second = textPDF("Rechnung 2 Betrag 2.00");
+    auto made = importBatch({QUrl::fromLocalFile(writeFile(QStringLiteral("second.pdf"), second))});
+    ASSERT_EQ(made->importCount(), 1);
+    const QString shown = made->importedUIDs().first();
+
+    for (const bool yes : {false, true}) {
+        questions->importDuplicate = yes;
+        const int asked = questions->duplicateQuestions;
+        shell->module->addFileToDocument(QUrl::fromLocalFile(firstPath), shown);
+        waitForQueue();
+        EXPECT_EQ(questions->duplicateQuestions, asked + 1) << yes;
+        EXPECT_EQ(document(*library, shown)->zqAssetData(), yes ? first : second) << yes;
+    }
+    EXPECT_EQ(documents(*library).size(), 2);
+    library->close();
+}
+
 // A duplicate in a batch that does not select asks the user; "yes" makes a second document.
 TEST_F(ImportOperationTest, DuplicateIsImportedAgainOnlyWhenTheUserSaysSo)
 {
@@ -180,6 +250,9 @@ TEST_F(ImportOperationTest, FailuresLeaveNothingBehind)
     };
     const QList<Case> cases{
         {"cut.pdf", pdf.left(pdf.size() / 2), "The PDF file is damaged or incomplete"},
+        // The marker but no PDF the engine opens after it.
+        {"broken.pdf", pdf.left(pdf.size() / 2) + "%%EOF" + QByteArray(2048, 'x'),
+         "The PDF file is damaged or incomplete"},
         {"empty.pdf", QByteArray(), "File has no content"},
         {"notes.txt", "plain text", "Unsupported file type"},
         {"fake.pdf", "<html>no pdf</html>", "Unsupported file type"},
@@ -420,5 +493,22 @@ TEST_F(ImportOperationTest, APdfWithAlmostNoTextIsRecognisedAndReadAgain)
     ASSERT_EQ(text->importCount(), 1);
     EXPECT_EQ(recognizer->calls, 1);
     EXPECT_EQ(document(*library, text->importedUIDs().first())->zqGross(), Decimal::fromString(u"10.00"));
+    library->close();
+}
+
+// When the script gives no answer for the recognised text, the answer for the text before stays.
+TEST_F(ImportOperationTest, ARecognitionWithoutAnAnswerKeepsTheFirstOne)
+{
+    auto recognizer = std::make_shared<FakeRecognizer>("");
+    shell->steps.recognizer = recognizer;
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    auto scanned = importBatch({QUrl::fromLocalFile(writeFile(QStringLiteral("scan.pdf"), textPDF("Betrag 7.50")))});
+    ASSERT_EQ(scanned->importCount(), 1) << scanned->errorMessages().join(u'\n').toStdString();
+    auto* doc = document(*library, scanned->importedUIDs().first());
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(recognizer->calls, 1);
+    EXPECT_EQ(features->calls, 2);
+    EXPECT_EQ(doc->zqGross(), Decimal::fromString(u"7.50"));
     library->close();
 }

@@ -235,11 +235,14 @@ TEST_F(ImportRenderingTest, EmailsByTheirContent)
                   "Subject: Nur Text\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHallo\r\n");
 
     auto session = importBatch({QUrl::fromLocalFile(twoPath), QUrl::fromLocalFile(plain)});
-    EXPECT_EQ(session->importCount(), 1);
-    EXPECT_EQ(session->errorMessages(),
-              QStringList{QStringLiteral("Nur Text: Email has not been handled due to internal error. Please contact "
-                                         "support for help.")});
-    auto* doc = document(*library, session->importedUIDs().value(0));
+    EXPECT_EQ(session->importCount(), 2);
+    EXPECT_TRUE(session->errorMessages().isEmpty()) << session->errorMessages().join(u'\n').toStdString();
+    DocumentSchema* text = nullptr;
+    DocumentSchema* doc = nullptr;
+    for (DocumentSchema* imported : documents(*library))
+        (imported->title() == u"Nur Text" ? text : doc) = imported;
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(pdfText(*text->zqAssetData()).contains(QStringLiteral("Hallo")));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->title(), QStringLiteral("erste.pdf"));
     EXPECT_EQ(doc->zqAssetData(), first);
@@ -254,6 +257,45 @@ TEST_F(ImportRenderingTest, EmailsByTheirContent)
     ASSERT_TRUE(body);
     EXPECT_EQ(body->title(), QStringLiteral("Zwei Anhaenge"));
     EXPECT_TRUE(pdfText(*body->zqAssetData()).contains(QStringLiteral("body")));
+    library->close();
+}
+
+// A mail whose body shows its logo by reference is the body, rendered; a plain-text mail with an
+// attachment the import does not read is its body; a mail with neither says so.
+TEST_F(ImportRenderingTest, EmailsWithInlineLogosOrAttachmentsTheImportDoesNotRead)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QByteArray logo = photoOfText("ACME");
+    const QByteArray withLogo =
+        "Subject: Ihre Rechnung 4711\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><head></head><body><img src=\"cid:logo@acme\">"
+        "<p>Rechnungsbetrag 119,00 EUR</p></body></html>\r\n"
+        "--b1\r\nContent-Type: image/jpeg\r\nContent-ID: <logo@acme>\r\nContent-Disposition: inline; "
+        "filename=\"logo.jpg\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + logo.toBase64() + "\r\n--b1--\r\n";
+    const QByteArray textWithOdt =
+        "Subject: Rechnung als Textdokument\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
+        "boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nGuten Tag, Betrag 42,00 EUR\r\n"
+        "--b1\r\nContent-Type: application/vnd.oasis.opendocument.text\r\nContent-Disposition: attachment; "
+        "filename=\"rechnung.odt\"\r\n\r\nPK\r\n--b1--\r\n";
+    const QByteArray onlyOdt =
+        "Subject: Nur Anhang\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: application/vnd.oasis.opendocument.text\r\nContent-Disposition: attachment; "
+        "filename=\"rechnung.odt\"\r\n\r\nPK\r\n--b1--\r\n";
+    auto session = importBatch({QUrl::fromLocalFile(writeFile(QStringLiteral("logo.eml"), withLogo)),
+                                QUrl::fromLocalFile(writeFile(QStringLiteral("odt.eml"), textWithOdt)),
+                                QUrl::fromLocalFile(writeFile(QStringLiteral("only.eml"), onlyOdt))});
+    EXPECT_EQ(session->importCount(), 2);
+    EXPECT_EQ(session->errorMessages(), QStringList{QStringLiteral("Nur Anhang: Unsupported file type")});
+    QHash<QString, QString> textByTitle;
+    for (DocumentSchema* doc : documents(*library))
+        textByTitle.insert(doc->title(), pdfText(doc->zqAssetData().value_or(QByteArray())));
+    EXPECT_EQ(textByTitle.keys().size(), 2);
+    EXPECT_TRUE(
+        textByTitle.value(QStringLiteral("Ihre Rechnung 4711")).contains(QStringLiteral("Rechnungsbetrag 119,00 EUR")));
+    EXPECT_TRUE(
+        textByTitle.value(QStringLiteral("Rechnung als Textdokument")).contains(QStringLiteral("Betrag 42,00 EUR")));
     library->close();
 }
 

@@ -2,6 +2,8 @@
 // program, and how types conform.
 #include "import/ImportTypes.h"
 
+#include "ImportFixture.h"
+
 #include "foundation/ContentTypes.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +81,28 @@ TEST(ImportTypes, ConformanceAndWhatTheImportTakes)
         EXPECT_TRUE(ImportTypes::isSupportedFileName(QString::fromLatin1(name))) << name;
     for (const char* name : {"a.txt", "a.json", "a.zip", "a.docx", "a"})
         EXPECT_FALSE(ImportTypes::isSupportedFileName(QString::fromLatin1(name))) << name;
+}
+
+// A whole PDF is one the engine opens, whatever follows its end marker; a file cut short is none.
+TEST(ImportTypes, APdfIsCompleteWhenItEndsWithItsMarkerOrTheEngineOpensIt)
+{
+    const QByteArray pdf = importtest::textPDF("Rechnung 4711");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool complete;
+    } cases[] = {
+        {"whole", pdf, true},
+        {"a line after the marker", pdf + "\r\n", true},
+        {"2 KiB of zeros after the marker", pdf + QByteArray(2048, '\0'), true},
+        {"a mail gateway's text after the marker", pdf + QByteArray("\n-- \nscanned by the gateway\n").repeated(60),
+         true},
+        {"cut short", pdf.left(pdf.size() / 2), false},
+        {"cut short, bytes after a marker", pdf.left(pdf.size() / 2) + "%%EOF" + QByteArray(2048, 'x'), false},
+        {"no PDF", QByteArray("<html>%%EOF</html>"), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImportTypes::isCompletePDF(c.bytes), c.complete) << c.name;
 }

@@ -10,6 +10,8 @@
 #include "support/ManualClock.h"
 #include "support/TestFolders.h"
 
+#include <QTemporaryDir>
+
 using namespace importtest;
 using namespace std::chrono_literals;
 
@@ -213,4 +215,23 @@ TEST_F(ObservedFolderTest, MissingFolderIsAskedAboutAtEveryStartUntilRemoved)
             library->close();
         }
     }
+}
+
+// A folder observed outside the home folder imports the files that are in it already.
+TEST_F(ObservedFolderTest, AFolderOutsideTheHomeFolderImportsWhatIsInItWhenObserved)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    QTemporaryDir share(QFileInfo(QDir::homePath()).path() + QStringLiteral("/papyrant-share-XXXXXX"));
+    ASSERT_TRUE(share.isValid());
+    QFile file(share.filePath(QStringLiteral("old.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(textPDF("Rechnung 9 Betrag 9.00"));
+    file.close();
+    shell->sources->newSource(share.path());
+    waitForQueue();
+    const auto docs = documents(*library);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs.first()->zqGross(), Decimal::fromString(u"9.00"));
+    library->close();
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -156,6 +157,32 @@ TEST_F(OcrRecognitionTest, AWordAtTheTopOfThePageHasAYNearZeroAndTheSizeIsInPoin
     EXPECT_LT(wordsOf(*outcome.page)[0].box.top(), 3.0);
     EXPECT_NEAR(sizeOf(*outcome.page).width(), page.width() * 72 / 300.0, 0.01);
     EXPECT_NEAR(sizeOf(*outcome.page).height(), page.height() * 72 / 300.0, 0.01);
+}
+
+TEST_F(OcrRecognitionTest, APageScannedAskewIsReadStraightAndItsWordsStandOnTheScan)
+{
+    QImage page = scanimages::blankPage();
+    QRectF total;
+    for (int row = 0; row < 16; ++row) {
+        const QString amount = QStringLiteral("%1,40").arg(120 + row);
+        const QList<QRectF> ink = scanimages::drawLine(
+            page, QStringLiteral("Zeile %1 Kaffee und Kuchen                 %2").arg(row + 1).arg(amount), 60,
+            100 + row * 26, {amount});
+        if (row == 15)
+            total = ink[0];
+    }
+    const double degrees = 2;
+    const QImage scan = scanimages::turned(page, degrees);
+    const Outcome outcome = recognize(scan);
+    ASSERT_TRUE(outcome.page.has_value());
+    const QList<FoundWord> words = wordsOf(*outcome.page);
+    const auto found =
+        std::find_if(words.begin(), words.end(), [](const FoundWord& w) { return w.text == QStringLiteral("135,40"); });
+    ASSERT_NE(found, words.end()) << textsOf(*outcome.page).join(QLatin1Char(' ')).toStdString();
+    const double k = scanimages::kPixelsPerPoint;
+    const QPointF onScan = scanimages::turn(scan.size(), degrees).map(total.center() * k) / k;
+    EXPECT_NEAR(found->box.center().x(), onScan.x(), 2.0);
+    EXPECT_NEAR(found->box.center().y(), onScan.y(), 2.0);
 }
 
 TEST_F(OcrRecognitionTest, ABlankPageGivesThePageSizeAndNoWords)

@@ -66,6 +66,9 @@ TEST_F(PopulateDoc, TaxDetailsFromTheListSkipMalformedEntries)
         {R"({"tax": 0.001, "taxRate": 19})", "", nullptr}, // rounds to 0: neither tax nor detail
         {R"({"tax": "19", "taxRate": 19})", "", nullptr},  // a text is no number
         {R"({"tax": 7, "taxRate": 7, "taxes": [[19, 3.8]]})", "7=7", "7"},
+        // An e-invoice's 0 % class beside 19 %: only the 0 % entry goes.
+        {R"({"tax": 19, "taxes": [[0, 0], [19, 19]], "taxRates": [0, 19]})", "19=19", "19"},
+        {R"({"tax": 26, "taxes": [[19, 19], [0, 0], [7, 7]], "taxRates": [19, 0, 7]})", "19=19 7=7", "26"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.info);

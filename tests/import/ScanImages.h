@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <cmath>
 
@@ -58,6 +59,32 @@ inline QList<QRectF> drawLine(QImage& page, const QString& text, double xPt, dou
                             ink.height() / kPixelsPerPoint));
     }
     return boxes;
+}
+
+// The turn of a page about its centre by `degrees` (clockwise on the page), in pixels.
+inline QTransform turn(const QSize& page, double degrees)
+{
+    QTransform t;
+    t.translate(page.width() / 2.0, page.height() / 2.0);
+    t.rotate(degrees);
+    t.translate(-page.width() / 2.0, -page.height() / 2.0);
+    return t;
+}
+
+// The page turned by `degrees` on white paper of the same size, in grey: a sheet laid askew on
+// the scanner.
+inline QImage turned(const QImage& page, double degrees)
+{
+    QImage out(page.size(), QImage::Format_RGB32);
+    out.setDotsPerMeterX(page.dotsPerMeterX());
+    out.setDotsPerMeterY(page.dotsPerMeterY());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(turn(page.size(), degrees));
+    painter.drawImage(0, 0, page);
+    painter.end();
+    return out.convertToFormat(QImage::Format_Grayscale8);
 }
 
 } // namespace scanimages

@@ -206,6 +206,29 @@ TEST(PageText, DocumentBuildersTakeTheirPages)
     EXPECT_FALSE(none.text.has_value());
 }
 
+TEST(PageText, TheWordsOfTheFirstPagesComeWithThoseOfTheLastPage)
+{
+    std::vector<std::string> fivePages;
+    for (int i = 1; i <= 5; ++i)
+        fivePages.push_back("page " + std::to_string(i));
+    const auto five = SmartPDFDocument::fromData(fixtures::textPdf(fivePages));
+    ASSERT_TRUE(five);
+    struct Case
+    {
+        int maxPageCount;
+        int pages;
+    };
+    for (const Case& c : {Case{3, 4}, Case{4, 5}, Case{5, 5}, Case{9, 5}, Case{0, 0}}) {
+        const SmartFoundDocument found = five->extractFoundWordsAndLastPage(c.maxPageCount);
+        ASSERT_TRUE(found.pages.has_value());
+        EXPECT_EQ(found.pages->size(), c.pages) << c.maxPageCount;
+        EXPECT_EQ(found.text, five->string());
+    }
+    const SmartFoundDocument three = five->extractFoundWordsAndLastPage(3);
+    EXPECT_EQ(texts(three.pages->at(2)), (QStringList{QStringLiteral("page"), QStringLiteral("3")}));
+    EXPECT_EQ(texts(three.pages->at(3)), (QStringList{QStringLiteral("page"), QStringLiteral("5")}));
+}
+
 TEST(PageText, FoundDocumentPrefersStoredContentWithItems)
 {
     const auto document = SmartPDFDocument::fromData(fixtures::textPdf({"first", "second", "third"}));

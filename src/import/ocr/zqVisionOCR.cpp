@@ -1,5 +1,6 @@
 #include "import/ocr/zqVisionOCR.h"
 
+#include "import/ocr/PageDeskew.h"
 #include "import/ocr/RecognitionLanguages.h"
 
 #include "foundation/MuraLogger.h"
@@ -160,8 +161,14 @@ bool zqVisionOCR::perform(const Image& image, const Completion& completion, cons
         EngineConfiguration::forSettings(RecognitionSettings::fromDefaults(UserDefaults::standard()),
                                          RecognitionLanguages::installed(folder), QLocale::system().bcp47Name());
     auto engine = TesseractEngine::forCurrentThread(configuration, folder);
-    auto lines = engine ? (*engine)->recognize(bitmap, resolutionHint(image), cancel)
+    // A page scanned askew is recognised straightened; its words' boxes go back onto the scan.
+    const PageDeskew deskew(engine ? bitmap : QImage());
+    auto lines = engine ? (*engine)->recognize(deskew.straight(), resolutionHint(image), cancel)
                         : Result<QList<TesseractEngine::Line>, TesseractEngine::Error>(Failure{engine.error()});
+    if (lines && deskew.skew() != 0)
+        for (TesseractEngine::Line& line : *lines)
+            for (TesseractEngine::Word& word : line.words)
+                word.box = deskew.onScannedPage(word.box);
     if (!lines) {
         const DomainError error = engineError(codeOf(lines.error()));
         MuraLogger::warning(kLog + QStringLiteral(" error after perform ") + error.localizedDescription());

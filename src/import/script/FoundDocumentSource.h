@@ -6,7 +6,8 @@
 #include <optional>
 
 // Where the feature script's input comes from: the PDF engine opens the bytes and extracts the
-// words of the first pages and the whole text, in the extracted-content JSON form. Runs on the
+// words of the first pages and of the last one and the whole text, in the extracted-content JSON
+// form. Runs on the
 // main thread (the import hops there for it).
 class FoundDocumentSource
 {

@@ -7,7 +7,7 @@ std::optional<FoundDocumentSource::Extracted> PdfFoundDocumentSource::extract(co
     const SmartPDFDocument::Ptr document = SmartPDFDocument::fromData(pdf);
     if (!document)
         return std::nullopt;
-    const SmartFoundDocument found = document->extractFoundWords(maxPageCount);
+    const SmartFoundDocument found = document->extractFoundWordsAndLastPage(maxPageCount);
     const std::optional<QByteArray> json = found.toData();
     if (!json)
         return std::nullopt;

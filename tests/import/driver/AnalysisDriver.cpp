@@ -1,8 +1,10 @@
 // analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] FILE...
 //
-// Runs the import's analysis over each PDF: the PDF engine extracts the words of the first pages
-// and the whole text, the feature script reads them through the script host, and populateDoc
-// writes the answer into a document record. Prints one JSON line per file with the values the
+// Runs the import's analysis over each PDF or image: the PDF engine extracts the words of the
+// first pages and of the last one and the whole text, the feature script reads them through the
+// script host, and populateDoc writes the answer into a document record. As in the import, an
+// image, and a PDF whose text is too short to be read, is recognised first (the recognised
+// document then has "ocr": true). Prints one JSON line per file with the values the
 // record then holds: file, date (YYYY-MM-DD), gross, tax, taxRates, iban, currency; or "error"
 // when there was no answer. With --text-only the script sees the text without the words.
 //
@@ -10,10 +12,14 @@
 // XML file is rendered as a PDF (kept in the --pdf-out folder, named in "pdf"), a PDF is first
 // searched for its embedded invoice. A PDF whose attachments hold no invoice, and an XML that is
 // none, are "refused" with the script's reason; a PDF without attachments goes on to the
-// feature script.
+// feature script. A recognised document is kept in the --pdf-out folder too ("N-recognised.pdf").
 
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLog.h"
+#include "import/ImportTypes.h"
+#include "import/OcrTextRecognizer.h"
+#include "import/QYImportOperation.h"
+#include "import/ocr/ThreadLimit.h"
 #include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/JavascriptFeaturesAPI.h"
 #include "import/script/PdfFoundDocumentSource.h"
@@ -24,9 +30,11 @@
 #include "pdf/SmartFoundContent.h"
 #include "store/ManagedObjectModel.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -150,6 +158,27 @@ std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray
     return line;
 }
 
+// The document with its pages recognised, as the import makes it: off the main thread, while
+// the main thread's loop serves the editable model's hops to it.
+std::optional<QByteArray> recognised(const QByteArray& data, const QString& uti, const QString& pdfOut, int index)
+{
+    std::optional<QByteArray> pdf;
+    QEventLoop loop;
+    std::thread worker([&] {
+        pdf = OcrTextRecognizer().makeSearchablePDF(data, uti);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    // Kept beside the rendered e-invoices, to look at what the recognition made.
+    if (pdf && !pdfOut.isEmpty()) {
+        QFile out(QDir(pdfOut).filePath(QStringLiteral("%1-recognised.pdf").arg(index)));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(*pdf);
+    }
+    return pdf;
+}
+
 QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFolder, const QString& pdfOut, int index,
                     ManagedObjectContext* moc)
 {
@@ -159,16 +188,36 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
         line.insert(QStringLiteral("error"), file.errorString());
         return line;
     }
-    const QByteArray pdf = file.readAll();
-    if (!textOnly)
+    QByteArray pdf = file.readAll();
+    const QString uti = ImportTypes::typeForExtension(QFileInfo(path).suffix());
+    const bool image = ImportTypes::conforms(uti, ImportTypes::kImage);
+    if (image) {
+        const std::optional<QByteArray> scanned = recognised(pdf, uti, pdfOut, index);
+        if (!scanned) {
+            line.insert(QStringLiteral("error"), QStringLiteral("not recognised"));
+            return line;
+        }
+        pdf = *scanned;
+    } else if (!textOnly) {
         if (std::optional<QVariantMap> einvoice = analyseEInvoice(path, pdf, scriptsFolder, pdfOut, index, moc))
             return *einvoice;
+    }
     PdfFoundDocumentSource engine;
     TextOnlySource textSource;
     FoundDocumentSource& source = textOnly ? static_cast<FoundDocumentSource&>(textSource) : engine;
-    // A host of its own for every document, as the import makes one per run of the script.
-    JavascriptFeaturesAPI api(scriptsFolder);
-    const std::optional<QVariantMap> answer = api.parseFeaturesForImport(pdf, nullptr, source);
+    // A host of its own for every run of the script, as the import makes one.
+    std::optional<QVariantMap> answer =
+        JavascriptFeaturesAPI(scriptsFolder).parseFeaturesForImport(pdf, nullptr, source);
+    bool ocr = image;
+    if (!image && !textOnly
+        && QYImportOperation::needsRecognition(answer ? answer->value(QStringLiteral("text")).toString() : QString())) {
+        if (const std::optional<QByteArray> scanned = recognised(pdf, ImportTypes::kPDF, pdfOut, index)) {
+            answer = JavascriptFeaturesAPI(scriptsFolder).parseFeaturesForImport(*scanned, nullptr, source);
+            ocr = true;
+        }
+    }
+    if (ocr)
+        line.insert(QStringLiteral("ocr"), true);
     if (!answer) {
         line.insert(QStringLiteral("error"), QStringLiteral("no answer"));
         return line;
@@ -184,7 +233,10 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // As the program does: one thread per recognition engine, set before anything starts.
+    ThreadLimit::ensureSingleThreadedEngines(argv);
+    // Recognition draws page images, which wants a GUI application (offscreen will do).
+    QGuiApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     bool textOnly = false;
     QString scriptsFolder = QStringLiteral(PAPYRANT_SCRIPTS_DIR);
