@@ -141,8 +141,6 @@ bool syncPackageAwaitsIdentity(const QString& packagePath, FileSystem& files)
 {
     if (packagePath.isEmpty() || readInfoFile(infoFileURL(packagePath), nullptr, files))
         return false;
-    if (files.stat(infoFileURL(packagePath)).exists())
-        return true;
     for (const QString& folder : {QStringLiteral("transactions"), QStringLiteral("assets")})
         for (const FileEntry& entry : files.list(packagePath + QLatin1Char('/') + folder, ListDepth::children))
             if (!entry.name.startsWith(QLatin1Char('.')))
