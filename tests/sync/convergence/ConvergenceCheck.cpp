@@ -159,25 +159,8 @@ QStringList checkAcknowledged(const QList<Computer>& computers, const QHash<QStr
     QSet<QString> acked;
     readLogs(computers, intents, acked);
 
-    // A record deleted for good: its other keys may be anything; it is gone or marked deleted.
-    QSet<QString> purged;
-    for (auto it = intents.cbegin(); it != intents.cend(); ++it)
-        if (it.key().endsWith(u"|_purged"))
-            purged.insert(it.key().section(u'|', 0, 1));
-
     QStringList problems;
     for (auto it = intents.cbegin(); it != intents.cend(); ++it) {
-        const QString record = it.key().section(u'|', 0, 1);
-        if (purged.contains(record)) {
-            const bool acknowledged = std::any_of(it.value().cbegin(), it.value().cend(), [&](const Intent& intent) {
-                return acked.contains(intent.driver + u'|' + intent.batch);
-            });
-            const QString deleted = dump.value(record + QStringLiteral("|deleted_"), QStringLiteral("true"));
-            if (it.key().endsWith(u"|_purged") && acknowledged && deleted != u"true")
-                problems.append(it.key() + QStringLiteral(": deleted for good, but the record is there, deleted_ ")
-                                + deleted);
-            continue;
-        }
         const QList<Intent>& list = it.value();
         QSet<QString> writers;
         qsizetype lastAcked = -1;

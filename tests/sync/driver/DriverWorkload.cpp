@@ -308,7 +308,8 @@ void DriverWorkload::purgeTag(QList<Change>& changes)
         auto* tag = dynamic_cast<BaseSchema*>(object);
         if (!tag || !m_ownTags.contains(tag->uid()) || !tag->zqIsDeleted())
             continue;
-        noteValue(changes, *tag, QStringLiteral("_purged"), true);
+        // Removed from the store, it stays a deleted record on every computer.
+        noteValue(changes, *tag, QStringLiteral("deleted_"), true);
         m_ownTags.remove(tag->uid());
         m_library.moc().deleteObject(tag);
         return;
