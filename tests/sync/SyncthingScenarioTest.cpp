@@ -178,7 +178,7 @@ protected:
     void expectFinished(Driver& driver, int computer)
     {
         ASSERT_TRUE(driver.waitFinished(kProcessTimeoutMs) && driver.succeeded())
-            << "driver of " << qPrintable(m_computers[computer].name) << " failed:\n"
+            << "driver of " << qPrintable(m_computers[computer].name) << " failed (exit " << driver.exitCode() << "):\n"
             << qPrintable(tail(m_computers[computer].errLog));
     }
 
@@ -344,6 +344,8 @@ TEST_F(SyncthingScenarioTest, SyncthingStoppedDuringATransferStartsAgain)
 {
     // What computer b receives is slowed down, so that a large file is caught on its way.
     ASSERT_NO_FATAL_FAILURE(prepare(2, false, 1, 400));
+    // The whole library reached b first: its Syncthing is stopped while the edits run.
+    ASSERT_GE(waitForEqualFolders(), 0);
     const QStringList files{QStringLiteral("--assets"), QStringLiteral("1500000")};
     Driver a;
     Driver b;

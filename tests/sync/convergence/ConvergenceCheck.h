@@ -36,8 +36,8 @@ public:
                const QString& output = {});
     bool waitStarted() { return m_process.waitForStarted(30000); }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // Waits up to `ms` for the process to end on its own.
-    bool waitFinished(int ms) { return m_process.waitForFinished(ms); }
+    // Waits up to `ms` for the process to end on its own; true at once when it has ended.
+    bool waitFinished(int ms) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms); }
     // kill -9, and waits for its end.
     void kill();
     bool succeeded() const;

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 
 struct SyncthingCluster::Instance
@@ -163,7 +164,12 @@ bool SyncthingCluster::spawn(Instance& instance, QString* error)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("STNOUPGRADE"), QStringLiteral("1"));
     env.insert(QStringLiteral("STNODEFAULTFOLDER"), QStringLiteral("1"));
+    // Without it Syncthing runs as a monitor process with the real one as its child, and stopping
+    // the monitor by its id would leave the child running.
+    env.insert(QStringLiteral("STMONITORED"), QStringLiteral("yes"));
     instance.process->setProcessEnvironment(env);
+    // An instance ends with the test process, also one killed at its time limit.
+    instance.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     instance.process->setProcessChannelMode(QProcess::MergedChannels);
     instance.process->setStandardOutputFile(instance.home + QStringLiteral("/syncthing.log"), QIODevice::Append);
     instance.process->start(

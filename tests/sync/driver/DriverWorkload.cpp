@@ -14,6 +14,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/Decimal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -303,10 +304,12 @@ void DriverWorkload::attachFile(QList<Change>& changes)
 
 void DriverWorkload::purgeTag(QList<Change>& changes)
 {
-    // Only a tag of this computer that is in the trash, as a user empties it.
+    // Only a tag of this computer whose deletion is saved, as a user empties the trash: a change of
+    // the same save would never leave this computer.
     for (ManagedObject* object : m_library.moc().zqFetch(kTag)) {
         auto* tag = dynamic_cast<BaseSchema*>(object);
-        if (!tag || !m_ownTags.contains(tag->uid()) || !tag->zqIsDeleted())
+        if (!tag || !m_ownTags.contains(tag->uid()) || !tag->zqIsDeleted()
+            || std::any_of(changes.cbegin(), changes.cend(), [&](const Change& c) { return c.uid == tag->uid(); }))
             continue;
         // Removed from the store, it stays a deleted record on every computer.
         noteValue(changes, *tag, QStringLiteral("deleted_"), true);
