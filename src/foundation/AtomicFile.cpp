@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,26 +52,78 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
     return atomicWriteFile(path, data, error, {}, {});
 }
 
+namespace {
+
+// The folder for the temporary file: `preferred` when it is on the target folder's file system (a
+// rename cannot cross file systems), else the target folder itself.
+QString temporaryFolderFor(const QString& targetFolder, const QString& preferred)
+{
+    if (preferred.isEmpty())
+        return targetFolder;
+    struct stat target
+    {
+    };
+    struct stat other
+    {
+    };
+    if (::stat(QFile::encodeName(targetFolder).constData(), &target) != 0
+        || ::stat(QFile::encodeName(preferred).constData(), &other) != 0 || !S_ISDIR(other.st_mode)
+        || target.st_dev != other.st_dev)
+        return targetFolder;
+    return preferred;
+}
+
+const QRegularExpression& temporaryPattern()
+{
+    // ".<name>.<random>.tmp" or ".<name>.<pid>-<random>.tmp"
+    static const QRegularExpression pattern(QStringLiteral(R"(^\..+\.(?:(\d+)-)?[0-9a-z]+\.tmp$)"));
+    return pattern;
+}
+
+} // namespace
+
+bool isAtomicWriteTemporary(const QString& fileName)
+{
+    return temporaryPattern().match(fileName).hasMatch();
+}
+
+bool atomicWriteTemporaryIsStale(const QString& fileName)
+{
+    const QRegularExpressionMatch match = temporaryPattern().match(fileName);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const qint64 pid = match.captured(1).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return true;
+    if (pid == qint64(::getpid()))
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
-                     const std::function<bool()>& beforeReplace, const std::function<void()>& afterReplace)
+                     const std::function<bool()>& beforeReplace, const std::function<void()>& afterReplace,
+                     const QString& temporaryFolder)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
+    const QString tempFolder = temporaryFolderFor(folder, temporaryFolder);
 
     // A hidden ".tmp" name: file counts and folder scans that skip system files pass over it.
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const QString name = folder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+        const QString name = tempFolder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+                             + QString::number(::getpid()) + QLatin1Char('-')
                              + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
         tempName = QFile::encodeName(name);
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return fail(error, systemError(QStringLiteral("Cannot create a temporary file in ") + folder, errno));
+            return fail(error, systemError(QStringLiteral("Cannot create a temporary file in ") + tempFolder, errno));
     }
     if (fd < 0)
-        return fail(error, QStringLiteral("Cannot create a temporary file in ") + folder);
+        return fail(error, QStringLiteral("Cannot create a temporary file in ") + tempFolder);
 
     auto abandon = [&](const QString& what) {
         const int code = errno;

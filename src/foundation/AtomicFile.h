@@ -18,6 +18,18 @@
 // before it replaces the target (false: it is dropped and the target left alone, a failure
 // without `error`), and `afterReplace` right after the replacing, whether it worked or not: a
 // caller that coordinates writers holds its lock only for the replacing, not for the writing.
+//
+// `temporaryFolder` (when given, and when it lies on the target's file system) holds the temporary
+// file instead of the target's folder: a file in a synced folder would be carried to every other
+// computer the moment it appears, and stay there when a crash interrupts the write. The temporary
+// file's name holds the process id (see atomicWriteTemporaryIsStale).
 [[nodiscard]] bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
                                    const std::function<bool()>& beforeReplace,
-                                   const std::function<void()>& afterReplace);
+                                   const std::function<void()>& afterReplace, const QString& temporaryFolder = {});
+
+// A file name of the temporary files of atomicWriteFile (".<name>.<random>.tmp", and from this
+// build on ".<name>.<process id>-<random>.tmp").
+bool isAtomicWriteTemporary(const QString& fileName);
+// Such a file that no running process is writing: its process is gone, or it names none (an
+// older build's). Only for files of this computer.
+bool atomicWriteTemporaryIsStale(const QString& fileName);

@@ -82,6 +82,11 @@ public:
     virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data,
                                            const std::function<bool()>& beforeReplace,
                                            const std::function<void()>& afterReplace);
+    // The same, with the temporary file in `temporaryFolder` where the file system allows it (a
+    // folder outside the synced package). This default writes it beside the target.
+    virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data,
+                                           const std::function<bool()>& beforeReplace,
+                                           const std::function<void()>& afterReplace, const QString& temporaryFolder);
     virtual FileStatus rename(const QString& from, const QString& to) = 0;
     // Removes a file or link; a folder with everything in it. A path that is not there is ok.
     virtual FileStatus remove(const QString& path) = 0;

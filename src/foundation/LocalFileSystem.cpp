@@ -49,6 +49,13 @@ FileStatus FileSystem::writeFileAtomically(const QString& path, QByteArrayView d
     return written;
 }
 
+FileStatus FileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                           const std::function<bool()>& beforeReplace,
+                                           const std::function<void()>& afterReplace, const QString&)
+{
+    return writeFileAtomically(path, data, beforeReplace, afterReplace);
+}
+
 std::shared_ptr<FileSystem> FileSystem::local()
 {
     // Holds no state: one instance serves every user.
@@ -131,8 +138,16 @@ FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayV
                                                 const std::function<bool()>& beforeReplace,
                                                 const std::function<void()>& afterReplace)
 {
+    return writeFileAtomically(path, data, beforeReplace, afterReplace, {});
+}
+
+FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                const std::function<bool()>& beforeReplace,
+                                                const std::function<void()>& afterReplace,
+                                                const QString& temporaryFolder)
+{
     QString error;
-    if (atomicWriteFile(path, data, &error, beforeReplace, afterReplace))
+    if (atomicWriteFile(path, data, &error, beforeReplace, afterReplace, temporaryFolder))
         return {};
     return failed(error.isEmpty() ? QStringLiteral("Not replaced: ") + path : error);
 }

@@ -10,6 +10,8 @@ public:
     FileStatus writeFileAtomically(const QString& path, QByteArrayView data) override;
     FileStatus writeFileAtomically(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
                                    const std::function<void()>& afterReplace) override;
+    FileStatus writeFileAtomically(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
+                                   const std::function<void()>& afterReplace, const QString& temporaryFolder) override;
     FileStatus rename(const QString& from, const QString& to) override;
     FileStatus remove(const QString& path) override;
     FileStatus makeFolders(const QString& path) override;

@@ -1,11 +1,16 @@
 #include "sync/SyncConflictCopies.h"
 
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncIdentifier.h"
 #include "sync/SyncPackagePath.h"
+#include "sync/SyncTransaction.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/DistributedFile.h"
+#include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -130,6 +135,63 @@ bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& sco
 
 namespace {
 
+// A conflict copy of a transaction file that differs from the file in place holds the other
+// version of that transaction (two computers wrote the same number, as when one took over the
+// other's per-device folder). Its records must not be lost, and the file in place must not change
+// (every computer, also one of an older build, has read it). They go into the package as the only
+// transaction of a client of their own, named after the copy's content, so that every computer that
+// takes the same copy in writes the same file. Gives the place, or nothing when `data` is no
+// complete transaction of a client folder.
+std::optional<QString> takenInPlace(const QString& packagePath, const QString& original, const QByteArray& data)
+{
+    const QString relative = QDir(packagePath).relativeFilePath(original);
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    if (parts.size() < 3 || parts.first() != u"transactions" || !isSyncIdentifier(parts.at(1))
+        || !decodeTransaction(data).ok())
+        return std::nullopt;
+    const QString suffix = QFileInfo(original).suffix().isEmpty() ? QString() : u'.' + QFileInfo(original).suffix();
+    const QString client =
+        QStringLiteral("c") + zqBase32Encode(QCryptographicHash::hash(data, QCryptographicHash::Sha256)).left(25);
+    return packagePath + QStringLiteral("/transactions/") + client + QLatin1Char('/')
+           + zqDistributedFilePath(0).join(QLatin1Char('/')) + suffix;
+}
+
+enum class Outcome { resolved, retry, kept };
+
+// A copy whose original is in place: the same bytes are removed with nothing lost; other bytes of a
+// transaction are taken in; anything else is kept beside the original, and said so, until a person
+// looks at it (the whole-package scans say it again).
+Outcome resolveBesideOriginal(const QString& packagePath, const QString& source, const QString& target,
+                              FileSystem& files)
+{
+    QByteArray copy;
+    QByteArray original;
+    if (!files.readFile(source, kMaxCopyBytes, copy).ok() || !files.readFile(target, kMaxCopyBytes, original).ok())
+        return Outcome::retry;
+    if (copy == original || copy.isEmpty())
+        return Outcome::resolved;
+    if (const auto place = takenInPlace(packagePath, target, copy)) {
+        QByteArray there;
+        const bool present = files.readFile(*place, kMaxCopyBytes, there).ok() && there == copy;
+        if (!present) {
+            FileStatus written = files.makeFolders(QFileInfo(*place).absolutePath());
+            if (written.ok())
+                written = files.writeFileAtomically(*place, copy);
+            if (!written.ok()) {
+                MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + *place + QLatin1Char(' ')
+                                    + written.message());
+                return Outcome::retry;
+            }
+        }
+        MuraLogger::warning(QStringLiteral("  🪢 ") + source + QStringLiteral(" differs from ") + target
+                            + QStringLiteral(": its records are taken in as ") + *place);
+        return Outcome::resolved;
+    }
+    MuraLogger::warning(QStringLiteral("  🪢 Keeping ") + source + QStringLiteral(": it differs from ") + target
+                        + QStringLiteral(", which stays as it is"));
+    return Outcome::kept;
+}
+
 bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn)
 {
     if (copies.isEmpty())
@@ -146,8 +208,10 @@ bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& file
         bool resolved = false;
         QByteArray data;
         if (files.stat(target).isFile()) {
-            // The file in place wins; the copy holds nothing the package lacks.
-            resolved = true;
+            const Outcome outcome = resolveBesideOriginal(packagePath, source, target, files);
+            if (outcome == Outcome::kept)
+                continue;
+            resolved = outcome == Outcome::resolved;
         } else if (files.readFile(source, kMaxCopyBytes, data).ok()) {
             if (data.isEmpty()) {
                 resolved = true;

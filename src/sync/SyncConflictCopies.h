@@ -16,8 +16,10 @@
 std::optional<QString> conflictCopyOriginalName(const QString& fileName);
 
 // Puts the content of every conflict copy below the package in place of its original when the
-// original is missing (never replacing a file that exists), then removes the copy. A copy that
-// cannot be read or put in place is kept for a later pass. True when conflict copies were found.
+// original is missing (never replacing a file that exists), then removes the copy. A copy beside
+// its original is removed only when it holds the same bytes; a differing copy of a transaction file
+// is taken in as a transaction of its own, any other differing copy is kept (and logged). A copy
+// that cannot be read or put in place is kept for a later pass. True when conflict copies were found.
 bool resolveConflictsAt(const QString& packagePath, FileSystem& files = *FileSystem::local());
 
 // Where one pass looks for conflict copies: the whole package, or the files directly inside

@@ -1,5 +1,6 @@
 #include "sync/SyncDataObserverCRDT.h"
 
+#include "sync/SyncComputerId.h"
 #include "sync/SyncConflictScan.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncFilePresenter.h"
@@ -54,6 +55,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     : m_host(host),
       m_fileSystem(environment.files ? std::move(environment.files) : FileSystem::local()),
       m_clock(environment.clock ? std::move(environment.clock) : Clock::system()),
+      m_computer(environment.computer.isEmpty() ? syncComputerId() : environment.computer),
       m_dataFolder(dataFolder.isEmpty() ? localDataFolder() : dataFolder),
       m_queue(std::make_unique<OperationQueue>(QStringLiteral("sync writes"), 1)),
       m_syncQueue(std::make_unique<OperationQueue>(QStringLiteral("sync reads"), 1))
@@ -69,6 +71,11 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     // The workspace id names a folder that a rebuild deletes: one that is not an identifier is
     // treated like a missing identity.
     const bool infoUsable = info && isSyncIdentifier(info->workspaceId);
+    // Only a package that holds nothing yet gets a new identity; one that the cloud folder is still
+    // delivering is opened once its own has arrived.
+    if (!infoUsable && syncPackageAwaitsIdentity(m_packagePath, *m_fileSystem))
+        throw XLogThrowException::logged(QStringLiteral("#sync The library is not complete yet: ")
+                                         + infoFileURL(m_packagePath) + QStringLiteral(" has not arrived"));
     m_workspaceId = infoUsable ? info->workspaceId : zqUUID();
     m_extForStorage = infoUsable ? transactionFileExtension(info) : QStringLiteral(".dat");
 
@@ -84,10 +91,13 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     if (m_freshBuild) {
         MuraLogger::info(QStringLiteral("Force rebuild"));
         removePerDeviceFolder(m_localStorageFolder, m_dataFolder, *m_fileSystem);
-        current = createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId, *m_fileSystem);
+        current =
+            createSyncStatus(m_statusFileUrl, localLibraryUrl(m_packagePath), m_workspaceId, m_computer, *m_fileSystem);
     } else {
         current = *status;
-        current.workspaceId = m_workspaceId; // recorded from now on in a status written before it was
+        // Recorded from now on in a status written before they were.
+        current.workspaceId = m_workspaceId;
+        current.computer = m_computer;
     }
 
     // A package left without its identity would get a new workspace id at every opening, so the
@@ -100,7 +110,13 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
 
     m_transactionsFolder = m_packagePath + QStringLiteral("/transactions");
     m_filesFolder = m_packagePath + QStringLiteral("/assets");
-    m_files = std::make_unique<SyncFileCoordinator>(m_localStorageFolder + QStringLiteral(".lock"), m_fileSystem);
+    m_files = std::make_unique<SyncFileCoordinator>(m_localStorageFolder + QStringLiteral(".lock"), m_fileSystem,
+                                                    m_localStorageFolder + QStringLiteral("/tmp"));
+    // What interrupted writes of this computer left: in its temporary folder, and (older builds
+    // wrote them there) in its own folders of the package, which no other computer writes.
+    m_files->removeStaleTemporaries({m_localStorageFolder + QStringLiteral("/tmp"),
+                                     m_transactionsFolder + QLatin1Char('/') + current.localClientId,
+                                     m_filesFolder + QLatin1Char('/') + current.localClientId});
     m_transactions = std::make_unique<SyncTransactionStore>(m_packagePath, m_extForStorage, *m_files);
     m_outbox = std::make_unique<SyncOutbox>(m_localStorageFolder + QStringLiteral("/outbox"), *m_fileSystem, *m_queue,
                                             *m_transactions, *m_files, *m_status);
@@ -152,6 +168,13 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
     if (otherWorkspace || status->libraryUrl != localLibraryUrl(m_packagePath)) {
         MuraLogger::info(QStringLiteral("#sync Status belongs to another library: workspaceId=") + status->workspaceId
                          + QStringLiteral(", libraryUrl=") + status->libraryUrl);
+        m_freshBuild = true;
+    }
+    // The same for a per-device folder that came along with a home copied or restored onto another
+    // computer: the package may lie at the same path there, but the client is the first computer's.
+    if (!status->computer.isEmpty() && !m_computer.isEmpty() && status->computer != m_computer) {
+        MuraLogger::info(QStringLiteral("#sync Status belongs to another computer: ") + status->computer
+                         + QStringLiteral(", this one is ") + m_computer);
         m_freshBuild = true;
     }
 }

@@ -135,6 +135,7 @@ private:
     SyncLibraryHost& m_host;
     std::shared_ptr<FileSystem> m_fileSystem;
     std::shared_ptr<Clock> m_clock;
+    QString m_computer;
     QString m_packagePath;
     QString m_workspaceId;
     QString m_extForStorage;

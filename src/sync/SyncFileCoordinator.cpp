@@ -1,5 +1,6 @@
 #include "sync/SyncFileCoordinator.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileLock.h"
 #include "foundation/MuraLogger.h"
 
@@ -10,9 +11,11 @@
 
 #include <optional>
 
-SyncFileCoordinator::SyncFileCoordinator(QString lockFilePath, std::shared_ptr<FileSystem> files)
+SyncFileCoordinator::SyncFileCoordinator(QString lockFilePath, std::shared_ptr<FileSystem> files,
+                                         QString temporaryFolder)
     : m_lockFilePath(std::move(lockFilePath)),
       m_fileSystem(files ? std::move(files) : FileSystem::local()),
+      m_temporaryFolder(std::move(temporaryFolder)),
       m_pool(std::make_unique<QThreadPool>())
 {
 }
@@ -31,6 +34,24 @@ void SyncFileCoordinator::zqWriteData(const QByteArray& data, const QString& pat
 bool SyncFileCoordinator::zqWriteDataAndWait(QByteArrayView data, const QString& path)
 {
     return writeLocked(data, path, nullptr);
+}
+
+int SyncFileCoordinator::removeStaleTemporaries(const QStringList& folders)
+{
+    int removed = 0;
+    for (const QString& folder : folders)
+        for (const FileEntry& entry : m_fileSystem->list(folder, ListDepth::everything)) {
+            if (!entry.stat.isFile() || entry.stat.isLink
+                || !atomicWriteTemporaryIsStale(QFileInfo(entry.name).fileName()))
+                continue;
+            const QString path = folder + QLatin1Char('/') + entry.name;
+            if (const FileStatus gone = m_fileSystem->remove(path); gone.ok()) {
+                MuraLogger::info(QStringLiteral("🪵 #co Removed the temporary file of an interrupted write: ")
+                                 + path);
+                ++removed;
+            }
+        }
+    return removed;
 }
 
 void SyncFileCoordinator::waitForQueuedWrites()
@@ -78,7 +99,11 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
         }
         return true;
     };
-    written = m_fileSystem->writeFileAtomically(path, data, beforeReplace, [&] { lock.reset(); });
+    // The temporary folder may have gone with a rebuild of the per-device folder.
+    if (!m_temporaryFolder.isEmpty())
+        (void)m_fileSystem->makeFolders(m_temporaryFolder);
+    written = m_fileSystem->writeFileAtomically(
+        path, data, beforeReplace, [&] { lock.reset(); }, m_temporaryFolder);
     if (written.ok())
         return true;
     return refused ? false : failed(written);

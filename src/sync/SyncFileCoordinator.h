@@ -20,7 +20,11 @@ class SyncFileCoordinator
 {
 public:
     // `lockFilePath` empty: writes are not locked across processes. `files` null: the computer's.
-    explicit SyncFileCoordinator(QString lockFilePath = {}, std::shared_ptr<FileSystem> files = {});
+    // `temporaryFolder` (outside the package) holds the temporary files of the writes where the
+    // file system allows it, so that a cloud client never carries them off, nor the ones a crash
+    // leaves; empty: beside the file written.
+    explicit SyncFileCoordinator(QString lockFilePath = {}, std::shared_ptr<FileSystem> files = {},
+                                 QString temporaryFolder = {});
     ~SyncFileCoordinator(); // waits for writes still queued by zqWriteData
     SyncFileCoordinator(const SyncFileCoordinator&) = delete;
     SyncFileCoordinator& operator=(const SyncFileCoordinator&) = delete;
@@ -36,6 +40,11 @@ public:
     // `maxBytes` is refused with a warning, so that a damaged package cannot exhaust memory.
     std::optional<QByteArray> zqReadData(const QString& path, qint64 maxBytes = kDefaultMaxReadBytes) const;
 
+    // Removes the temporary files of interrupted writes of this computer below `folders` (its
+    // temporary folder, its own folders in the package): those of processes no longer running, and
+    // those of older builds, which named no process. Gives how many went.
+    int removeStaleTemporaries(const QStringList& folders);
+
     // Blocks until every write queued so far has finished.
     void waitForQueuedWrites();
 
@@ -50,6 +59,7 @@ private:
 
     QString m_lockFilePath;
     std::shared_ptr<FileSystem> m_fileSystem;
+    QString m_temporaryFolder;
     std::unique_ptr<QThreadPool> m_pool;
 };
 

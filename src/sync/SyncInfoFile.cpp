@@ -137,6 +137,17 @@ SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info)
     return SyncInfoCheck::valid;
 }
 
+bool syncPackageAwaitsIdentity(const QString& packagePath, FileSystem& files)
+{
+    if (packagePath.isEmpty() || readInfoFile(infoFileURL(packagePath), nullptr, files))
+        return false;
+    for (const QString& folder : {QStringLiteral("transactions"), QStringLiteral("assets")})
+        for (const FileEntry& entry : files.list(packagePath + QLatin1Char('/') + folder, ListDepth::children))
+            if (!entry.name.startsWith(QLatin1Char('.')))
+                return true; // hidden entries are the cloud client's own
+    return false;
+}
+
 QString transactionFileExtension(const std::optional<SyncInfoFile>& info)
 {
     if (info && info->apiVersion < kSyncInfoApiVersion)

@@ -61,6 +61,11 @@ enum class SyncInfoCheck {
 };
 SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info);
 
+// A package whose identity is not readable (missing, or not complete yet) but that already holds
+// transactions or stored files is not complete yet: a cloud folder delivers its files in any order.
+// Such a package waits for its identity; giving it a new one would split the library in two.
+bool syncPackageAwaitsIdentity(const QString& packagePath, FileSystem& files = *FileSystem::local());
+
 // File-name suffix of transaction and asset files: ".dat" from generation 3 on and for a package
 // without a readable identity (which then gets a new one of this generation), none before.
 QString transactionFileExtension(const std::optional<SyncInfoFile>& info);

@@ -166,7 +166,9 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
             entry = m_history.historyFor(uid, *record);
         entry.version += 1;
         entry.record({kSyncDeletedAttribute}, entry.version, m_localClientId);
-        m_history.store(uid, entry);
+        QByteArray storedHistory;
+        const SyncEntryHistory stored = m_history.store(uid, entry, &storedHistory);
+        keepDeletedRecord(moc, change, stored.version, storedHistory);
         SyncChangeRecord line;
         line.uid = uid;
         line.version = entry.version;
@@ -190,6 +192,25 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     if (records.isEmpty())
         return;
     m_outbox.stage(encodeTransaction(records, t));
+}
+
+void SyncLocalChangeCollector::keepDeletedRecord(ManagedObjectContext& moc, const ObjectChange& change, qint64 version,
+                                                 const QByteArray& history)
+{
+    // The other computers take a removal in as the deleted flag and keep the record (a merge never
+    // removes one), and so does a rebuild of this computer from the package. This computer keeps
+    // the same deleted record, in the same save, or it would be the only one without it: the
+    // computers would disagree, and a later change of the record from elsewhere would bring it
+    // back here as a new record made only of that change.
+    QVariantMap values = change.oldValues;
+    for (auto it = values.begin(); it != values.end();)
+        it = it.value().isValid() ? std::next(it) : values.erase(it);
+    values.insert(kSyncDeletedAttribute, true);
+    values.insert(QStringLiteral("syncTime_"), version);
+    values.insert(QStringLiteral("syncHistory_"), history);
+    if (!moc.insertNewObject(change.entityName, values))
+        MuraLogger::warning(QStringLiteral("🕵🏻♂️ The deleted record ") + change.uid
+                            + QStringLiteral(" could not be kept as deleted"));
 }
 
 std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema& record, const ObjectChange& change,

@@ -44,6 +44,9 @@ public:
 private:
     // The change record of one inserted or updated record, or nothing when no key is to be sent.
     std::optional<QVariantMap> changeForRecord(BaseSchema& record, const ObjectChange& change, qint64 now);
+    // A record removed from the store stays as a deleted record with its last values and versions.
+    void keepDeletedRecord(ManagedObjectContext& moc, const ObjectChange& change, qint64 version,
+                           const QByteArray& history);
 
     SyncHistoryCache& m_history;
     const SyncNameMaps& m_maps;

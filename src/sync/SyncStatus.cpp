@@ -113,6 +113,8 @@ QVariantMap SyncStatus::toJsonObject() const
     };
     if (!workspaceId.isEmpty())
         object.insert(QStringLiteral("workspaceId"), workspaceId);
+    if (!computer.isEmpty())
+        object.insert(QStringLiteral("computer"), computer);
     return object;
 }
 
@@ -136,12 +138,21 @@ std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QStr
     std::optional<QString> workspaceId;
     const bool workspaceOk =
         syncjson::optional(*object, QStringLiteral("workspaceId"), workspaceId, syncjson::string, error);
+    std::optional<QString> computer;
+    const bool computerOk = syncjson::optional(*object, QStringLiteral("computer"), computer, syncjson::string, error);
     if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending
-        || !workspaceOk)
+        || !workspaceOk || !computerOk)
         return std::nullopt;
-    return SyncStatus{*clientId,   *localIndex, *assetIndex,
-                      *remote,     *version,    *lastSync,
-                      *libraryUrl, *pending,    workspaceId.value_or(QString())};
+    return SyncStatus{*clientId,
+                      *localIndex,
+                      *assetIndex,
+                      *remote,
+                      *version,
+                      *lastSync,
+                      *libraryUrl,
+                      *pending,
+                      workspaceId.value_or(QString()),
+                      computer.value_or(QString())};
 }
 
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files)
@@ -161,7 +172,7 @@ std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSyst
 }
 
 SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl, const QString& workspaceId,
-                            FileSystem& files)
+                            const QString& computer, FileSystem& files)
 {
     SyncStatus status;
     status.localClientId = zqUUID();
@@ -169,6 +180,7 @@ SyncStatus createSyncStatus(const QString& statusFilePath, const QString& librar
     status.lastSync = QDateTime::currentSecsSinceEpoch();
     status.libraryUrl = libraryUrl;
     status.workspaceId = workspaceId;
+    status.computer = computer;
     (void)writeSyncStatus(statusFilePath, status, files);
     return status;
 }

@@ -39,6 +39,10 @@ struct SyncStatus
     // The library the status belongs to (its info.json identity); empty in a status written before
     // it was recorded. A status copied from another library or computer must not be taken over.
     QString workspaceId;
+    // The computer and user the status belongs to (syncComputerId); empty in a status written before
+    // it was recorded. A per-device folder copied onto another computer names this computer's client:
+    // both would write the same transaction numbers.
+    QString computer;
 
     // The next transaction of `clientId` to read (0 for a client not seen yet).
     qint64 readPosition(const QString& clientId) const { return remoteClientIndex.value(clientId, 0); }
@@ -59,7 +63,7 @@ inline constexpr qint64 kSyncDatabaseVersion = 5;
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files = *FileSystem::local());
 // A new status: a new client id, nothing written or read yet, created now; written to the file at once.
 SyncStatus createSyncStatus(const QString& statusFilePath, const QString& libraryUrl, const QString& workspaceId = {},
-                            FileSystem& files = *FileSystem::local());
+                            const QString& computer = {}, FileSystem& files = *FileSystem::local());
 // The file bytes of a copy of `status` stamped with the current time (the argument is not changed).
 std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status);
 // Creates the folder, then replaces the file atomically.

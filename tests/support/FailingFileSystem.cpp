@@ -58,6 +58,16 @@ FileStatus FailingFileSystem::writeFileAtomically(const QString& path, QByteArra
     return m_real.writeFileAtomically(path, data);
 }
 
+FileStatus FailingFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                  const std::function<bool()>& beforeReplace,
+                                                  const std::function<void()>& afterReplace,
+                                                  const QString& temporaryFolder)
+{
+    if (shouldFail(Operation::write, path))
+        return injected(QStringLiteral("Cannot write"), path);
+    return m_real.writeFileAtomically(path, data, beforeReplace, afterReplace, temporaryFolder);
+}
+
 FileStatus FailingFileSystem::rename(const QString& from, const QString& to)
 {
     if (shouldFail(Operation::rename, from))

@@ -25,6 +25,9 @@ public:
 
     FileStatus readFile(const QString& path, qint64 maxBytes, QByteArray& data) override;
     FileStatus writeFileAtomically(const QString& path, QByteArrayView data) override;
+    // A failing write fails before its temporary file is made.
+    FileStatus writeFileAtomically(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
+                                   const std::function<void()>& afterReplace, const QString& temporaryFolder) override;
     FileStatus rename(const QString& from, const QString& to) override;
     FileStatus remove(const QString& path) override;
     FileStatus makeFolders(const QString& path) override;

@@ -1,5 +1,7 @@
 #include "sync/SyncConflictCopies.h"
 #include "sync/SyncConflictScan.h"
+#include "sync/SyncIdentifier.h"
+#include "sync/SyncTransaction.h"
 
 #include "support/LogCapture.h"
 #include "support/ManualClock.h"
@@ -62,7 +64,8 @@ TEST(SyncConflictCopies, PackageWithoutConflictCopiesIsLeftAlone)
 }
 
 // The copies' content goes where the package lacks the file; a file in place always wins; a copy is
-// removed only once nothing of it can be lost.
+// removed only once nothing of it can be lost: one with the same bytes as the file in place goes, one
+// with other bytes stays and is reported.
 TEST(SyncConflictCopies, PutsMissingFilesInPlaceAndRemovesTheCopies)
 {
     QTemporaryDir dir;
@@ -70,6 +73,7 @@ TEST(SyncConflictCopies, PutsMissingFilesInPlaceAndRemovesTheCopies)
     ASSERT_TRUE(synctest::writeFile(client + u"7 (conflicted copy 2024-01-01 120000).dat"_s, "seven"));
     ASSERT_TRUE(synctest::writeFile(client + u"8.dat"_s, "eight"));
     ASSERT_TRUE(synctest::writeFile(client + u"8 (conflicted copy 2024-01-01 120000).dat"_s, "other eight"));
+    ASSERT_TRUE(synctest::writeFile(client + u"8.sync-conflict-20240101-120000-ABCDEFG.dat"_s, "eight"));
     ASSERT_TRUE(synctest::writeFile(client + u"9 (conflicted copy 2024-01-01 120000).dat"_s, ""));
     ASSERT_TRUE(synctest::writeFile(client + u"10 (conflicted copy 2024-01-01 120000).dat"_s, "first"));
     ASSERT_TRUE(synctest::writeFile(client + u"10.sync-conflict-20240101-120000-ABCDEFG.dat"_s, "second"));
@@ -78,15 +82,60 @@ TEST(SyncConflictCopies, PutsMissingFilesInPlaceAndRemovesTheCopies)
     EXPECT_TRUE(resolveConflictsAt(dir.path()));
     EXPECT_TRUE(log.contains(u"🪢 Conflicting file version detected: "_s));
     EXPECT_TRUE(log.contains(u"  🪢 Writing "_s + client + u"7.dat from "_s));
+    EXPECT_TRUE(log.contains(u"  🪢 Keeping "_s + client + u"8 (conflicted copy 2024-01-01 120000).dat"_s));
 
     EXPECT_EQ(synctest::readFile(client + u"7.dat"_s), "seven");
     EXPECT_EQ(synctest::readFile(client + u"8.dat"_s), "eight");
     EXPECT_FALSE(QFileInfo::exists(client + u"9.dat"_s));
     EXPECT_EQ(synctest::readFile(client + u"10.dat"_s), "first"); // the first in name order supplies it
-    EXPECT_EQ(QDir(client).entryList(QDir::Files), (QStringList{u"10.dat"_s, u"7.dat"_s, u"8.dat"_s}));
+    EXPECT_EQ(QDir(client).entryList(QDir::Files),
+              (QStringList{u"10.dat"_s, u"10.sync-conflict-20240101-120000-ABCDEFG.dat"_s, u"7.dat"_s,
+                           u"8 (conflicted copy 2024-01-01 120000).dat"_s, u"8.dat"_s}));
 
+    // The kept ones are reported again, never removed unread.
     log.clear();
-    EXPECT_FALSE(resolveConflictsAt(dir.path()));
+    EXPECT_TRUE(resolveConflictsAt(dir.path()));
+    EXPECT_TRUE(log.contains(u"  🪢 Keeping "_s));
+    EXPECT_EQ(QDir(client).entryList(QDir::Files).size(), 5);
+}
+
+// Two computers that wrote the same transaction number (one had taken over the other's per-device
+// folder): the cloud keeps one version in place and the other as a conflict copy. The copy's records
+// go into the package as a transaction of a client of their own, the same on every computer that
+// takes it in; the file in place stays as every computer has read it.
+TEST(SyncConflictCopies, DifferingCopyOfATransactionIsTakenIn)
+{
+    QTemporaryDir dir;
+    const QString client = dir.path() + u"/transactions/abc/1/"_s;
+    const auto transaction = [](const QString& title) {
+        return encodeTransaction({QVariantMap{{u"_id"_s, u"00000000000000000000000009"_s},
+                                              {u"_type"_s, u"doc"_s},
+                                              {u"_v"_s, 1},
+                                              {u"title"_s, title}}},
+                                 1700000000);
+    };
+    const QByteArray kept = transaction(u"kept"_s);
+    const QByteArray other = transaction(u"other"_s);
+    ASSERT_TRUE(synctest::writeFile(client + u"3.dat"_s, kept));
+    ASSERT_TRUE(synctest::writeFile(client + u"3.sync-conflict-20240101-120000-ABCDEFG.dat"_s, other));
+    const QString elsewhere = dir.path() + u"/elsewhere"_s;
+    ASSERT_TRUE(synctest::copyFolder(dir.path(), elsewhere));
+
+    testsupport::LogCapture log;
+    EXPECT_TRUE(resolveConflictsAt(dir.path()));
+    EXPECT_TRUE(log.contains(u": its records are taken in as "_s));
+    EXPECT_EQ(synctest::readFile(client + u"3.dat"_s), kept);
+    EXPECT_EQ(QDir(client).entryList(QDir::Files), QStringList{u"3.dat"_s});
+    QStringList clients = QDir(dir.path() + u"/transactions"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    clients.removeOne(u"abc"_s);
+    ASSERT_EQ(clients.size(), 1);
+    EXPECT_TRUE(isSyncIdentifier(clients.first()));
+    const QString taken = dir.path() + u"/transactions/"_s + clients.first() + u"/1/0.dat"_s;
+    EXPECT_EQ(synctest::readFile(taken), other);
+
+    // Another computer with the same copy writes the same file.
+    EXPECT_TRUE(resolveConflictsAt(elsewhere));
+    EXPECT_EQ(synctest::readFile(elsewhere + u"/transactions/"_s + clients.first() + u"/1/0.dat"_s), other);
 }
 
 TEST(SyncConflictCopies, KeepsACopyThatCouldNotBePutInPlace)

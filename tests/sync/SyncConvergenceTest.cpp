@@ -5,6 +5,8 @@
 // PAPYRANT_SYNC_CONVERGENCE_SCALE multiplies the amount of work (the benchmark runs it at 10);
 // PAPYRANT_SYNC_CONVERGENCE_SEED replays one run.
 
+#include "convergence/ConvergenceCheck.h"
+
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncTransaction.h"
 #include "sync/SyncTransactionStore.h"
@@ -29,11 +31,9 @@
 #include <memory>
 #include <random>
 
-namespace {
+using namespace convergence;
 
-#ifndef SYNC_DRIVER_PATH
-#define SYNC_DRIVER_PATH ""
-#endif
+namespace {
 
 int scale()
 {
@@ -47,295 +47,6 @@ quint64 baseSeed()
     bool ok = false;
     const quint64 value = qEnvironmentVariable("PAPYRANT_SYNC_CONVERGENCE_SEED").toULongLong(&ok);
     return ok ? value : 20261221;
-}
-
-constexpr int kProcessTimeoutMs = 600000;
-
-// One computer: its data folder, the package it opens, its acknowledgement log.
-struct Computer
-{
-    QString name;
-    QString package;
-    QString data;
-    QString ackLog;
-    QString errLog;
-};
-
-// A driver process; its error output goes to a file so that a full pipe never blocks it.
-class Driver
-{
-public:
-    // `output` empty: the standard output is dropped.
-    void start(const Computer& computer, quint64 seed, int operations, const QStringList& options = {},
-               const QString& output = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        m_process.setProcessEnvironment(env);
-        m_process.setStandardErrorFile(computer.errLog, QIODevice::Append);
-        m_process.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
-        QStringList args = options;
-        args << QStringLiteral("--name") << computer.name << computer.package << computer.data << QString::number(seed)
-             << QString::number(operations) << computer.ackLog;
-        m_process.start(QStringLiteral(SYNC_DRIVER_PATH), args);
-    }
-    bool waitStarted() { return m_process.waitForStarted(30000); }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-    // Waits up to `ms` for the process to end on its own.
-    bool waitFinished(int ms) { return m_process.waitForFinished(ms); }
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(30000);
-    }
-    bool succeeded() const
-    {
-        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
-               && m_process.exitCode() == 0;
-    }
-    int exitCode() const { return m_process.exitCode(); }
-
-private:
-    QProcess m_process;
-};
-
-QString tail(const QString& path, int bytes = 3000)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (file.size() > bytes)
-        file.seek(file.size() - bytes);
-    return QString::fromUtf8(file.readAll());
-}
-
-// Runs a driver to its end (creation, dump); the dump goes to `output`.
-bool runDriver(const Computer& computer, const QStringList& options, const QString& output = {})
-{
-    Driver driver;
-    driver.start(computer, 0, 0, options, output);
-    return driver.waitFinished(kProcessTimeoutMs) && driver.succeeded();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// (entity, uid, key) of a dump or a log line; key "_exists" is the record itself, "tag:<uid>" a
-// document's tag.
-using FieldKey = std::tuple<QString, QString, QString>;
-
-// The dump as a map of canonical value texts.
-QHash<QString, QString> flattenDump(const QByteArray& dump)
-{
-    QHash<QString, QString> fields;
-    const std::optional<QVariant> parsed = parseJson(dump);
-    if (!parsed)
-        return fields;
-    for (const QVariant& entity : parsed->toMap().value(QStringLiteral("entities")).toList()) {
-        const QString entityName = entity.toMap().value(QStringLiteral("entity")).toString();
-        for (const QVariant& record : entity.toMap().value(QStringLiteral("records")).toList()) {
-            const QString uid = record.toMap().value(QStringLiteral("uid")).toString();
-            const QString prefix = entityName + u'|' + uid + u'|';
-            fields.insert(prefix + QStringLiteral("_exists"), QStringLiteral("true"));
-            const QVariantMap values = record.toMap().value(QStringLiteral("fields")).toMap();
-            for (auto it = values.cbegin(); it != values.cend(); ++it) {
-                if (it.key() == u"tags") {
-                    for (const QVariant& tag : it.value().toList())
-                        fields.insert(prefix + QStringLiteral("tag:") + tag.toString(), QStringLiteral("true"));
-                    continue;
-                }
-                fields.insert(prefix + it.key(), zqJSONString(it.value()));
-            }
-        }
-    }
-    return fields;
-}
-
-// What the dump says for a logged key: an absent tag is false, an absent record does not exist.
-QString finalValue(const QHash<QString, QString>& dump, const QString& field)
-{
-    if (dump.contains(field))
-        return dump.value(field);
-    if (field.section(u'|', 2).startsWith(u"tag:") || field.endsWith(u"|_exists"))
-        return QStringLiteral("false");
-    return QStringLiteral("<missing>");
-}
-
-struct Intent
-{
-    QString driver;
-    QString batch;
-    QString value;
-};
-
-// Every acknowledged change survived: a created record exists; a key that only one computer wrote
-// ends with its last acknowledged value, or with a value it wrote after that (a kill may have cut
-// the acknowledgement of a change that still reached the package); a key that several computers
-// wrote ends with one of the written values. Gives the violations.
-QStringList checkAcknowledged(const QList<Computer>& computers, const QHash<QString, QString>& dump)
-{
-    QHash<QString, QList<Intent>> intents; // field -> intents in log order, per computer
-    QSet<QString> acked;                   // driver + batch
-    for (const Computer& computer : computers) {
-        QFile file(computer.ackLog);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        while (!file.atEnd()) {
-            const std::optional<QVariant> line = parseJson(file.readLine().trimmed());
-            if (!line || line->typeId() != QMetaType::QVariantMap)
-                continue; // a line cut short by a kill
-            const QVariantMap map = line->toMap();
-            const QString batch = map.value(QStringLiteral("batch")).toString();
-            if (map.value(QStringLiteral("t")).toString() == u"ack") {
-                acked.insert(computer.name + u'|' + batch);
-                continue;
-            }
-            const QString field = map.value(QStringLiteral("entity")).toString() + u'|'
-                                  + map.value(QStringLiteral("uid")).toString() + u'|'
-                                  + map.value(QStringLiteral("key")).toString();
-            intents[field].append(Intent{computer.name, batch, zqJSONString(map.value(QStringLiteral("value")))});
-        }
-    }
-
-    QStringList problems;
-    for (auto it = intents.cbegin(); it != intents.cend(); ++it) {
-        const QList<Intent>& list = it.value();
-        QSet<QString> writers;
-        qsizetype lastAcked = -1;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            writers.insert(list[i].driver);
-            if (acked.contains(list[i].driver + u'|' + list[i].batch))
-                lastAcked = i;
-        }
-        if (lastAcked < 0)
-            continue;
-        const QString actual = finalValue(dump, it.key());
-        QSet<QString> allowed;
-        for (qsizetype i = writers.size() == 1 ? lastAcked : 0; i < list.size(); ++i)
-            allowed.insert(list[i].value);
-        if (!allowed.contains(actual))
-            problems.append(it.key() + QStringLiteral(": final ") + actual + QStringLiteral(", last acknowledged ")
-                            + list[lastAcked].value + QStringLiteral(" by ") + list[lastAcked].driver
-                            + QStringLiteral(" (") + QString::number(writers.size()) + QStringLiteral(" writers)"));
-    }
-    return problems;
-}
-
-// The fields in which two dumps differ.
-QStringList differences(const QHash<QString, QString>& a, const QHash<QString, QString>& b)
-{
-    QStringList out;
-    QSet<QString> keys(a.keyBegin(), a.keyEnd());
-    for (auto it = b.keyBegin(); it != b.keyEnd(); ++it)
-        keys.insert(*it);
-    for (const QString& key : std::as_const(keys))
-        if (a.value(key, QStringLiteral("<none>")) != b.value(key, QStringLiteral("<none>")))
-            out.append(key + QStringLiteral(": ") + a.value(key, QStringLiteral("<none>")) + QStringLiteral(" vs ")
-                       + b.value(key, QStringLiteral("<none>")));
-    out.sort();
-    return out;
-}
-
-// One change of a key as the package's transaction files hold it.
-struct KeyWrite
-{
-    QString client;
-    qint64 index = 0;
-    qint64 version = 0;
-    QString value;
-};
-
-// The external name of a logged key inside change records.
-QString externalKey(const QString& key)
-{
-    static const QHash<QString, QString> names{{QStringLiteral("deleted_"), QStringLiteral("_deleted")},
-                                               {QStringLiteral("archived"), QStringLiteral("hide")},
-                                               {QStringLiteral("dateCreated"), QStringLiteral("created")},
-                                               {QStringLiteral("currencyCode"), QStringLiteral("currency")}};
-    return names.value(key, key);
-}
-
-// Every change of (uid, key) in the package's transaction files.
-QList<KeyWrite> keyWrites(const QString& package, const QString& uid, const QString& key)
-{
-    const bool tag = key.startsWith(u"tag:");
-    const QString name = tag ? QStringLiteral("tags") : externalKey(key);
-    QList<KeyWrite> writes;
-    const QString root = package + QStringLiteral("/transactions");
-    QDirIterator it(root, {QStringLiteral("*.dat")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString client = QDir(root).relativeFilePath(path).section(u'/', 0, 0);
-        const QList<QByteArray> lines = readAll(path).split('\n');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const std::optional<QVariant> record = parseJson(lines[i]);
-            if (!record)
-                continue;
-            const QVariantMap map = record->toMap();
-            if (map.value(QStringLiteral("_id")).toString() != uid || !map.contains(name))
-                continue;
-            QVariant value = map.value(name);
-            if (tag) {
-                const QVariantMap tags = value.toMap();
-                if (!tags.contains(key.mid(4)))
-                    continue;
-                value = tags.value(key.mid(4));
-            }
-            writes.append(KeyWrite{client, QFileInfo(path).baseName().toLongLong(),
-                                   map.value(QStringLiteral("_v")).toLongLong(), zqJSONString(value)});
-        }
-    }
-    std::sort(writes.begin(), writes.end(), [](const KeyWrite& a, const KeyWrite& b) { return a.version < b.version; });
-    return writes;
-}
-
-// Client id -> computer name, from the status files in the computers' data folders.
-QHash<QString, QString> clientNames(const QList<Computer>& computers)
-{
-    QHash<QString, QString> names;
-    for (const Computer& computer : computers) {
-        QDirIterator it(computer.data, {QStringLiteral("status-5.json")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            if (const std::optional<QVariant> status = parseJson(readAll(it.next())))
-                names.insert(status->toMap().value(QStringLiteral("localClientId")).toString(), computer.name);
-    }
-    return names;
-}
-
-QString describeWrites(const QList<KeyWrite>& writes, const QHash<QString, QString>& names)
-{
-    QStringList parts;
-    for (const KeyWrite& w : writes)
-        parts.append(QStringLiteral("v%1 by %2(%3) #%4 = %5")
-                         .arg(w.version)
-                         .arg(w.client.left(6), names.value(w.client, QStringLiteral("?")))
-                         .arg(w.index)
-                         .arg(w.value));
-    return parts.join(QStringLiteral("; "));
-}
-
-QString firstLines(const QStringList& lines, int count = 25)
-{
-    return lines.mid(0, count).join(u'\n')
-           + (lines.size() > count
-                  ? QStringLiteral("\n... ") + QString::number(lines.size() - count) + QStringLiteral(" more")
-                  : QString());
-}
-
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(source, target))
-            return false;
-    }
-    return true;
 }
 
 // Writes bytes in place, without a temporary file, as a cloud client does.
@@ -445,8 +156,7 @@ class SyncConvergenceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QString::fromUtf8(SYNC_DRIVER_PATH).isEmpty()
-            || !QFileInfo(QStringLiteral(SYNC_DRIVER_PATH)).isExecutable())
+        if (driverPath().isEmpty() || !QFileInfo(driverPath()).isExecutable())
             GTEST_SKIP() << "the sync driver program is not built";
         ASSERT_TRUE(m_dir.isValid());
         if (qEnvironmentVariableIsSet("PAPYRANT_SYNC_CONVERGENCE_KEEP")) {
@@ -472,32 +182,12 @@ protected:
     // difference is shown with every write of its key that the package holds.
     void expectConverged(const QList<Computer>& computers)
     {
-        QList<QHash<QString, QString>> dumps;
-        for (const Computer& c : computers) {
-            const QString output = m_dir.filePath(c.name + QStringLiteral(".dump"));
-            ASSERT_TRUE(runDriver(c, {QStringLiteral("--dump")}, output))
-                << "dump of " << qPrintable(c.name) << " failed:\n"
-                << qPrintable(tail(c.errLog));
-            dumps.append(flattenDump(readAll(output)));
-            ASSERT_FALSE(dumps.last().isEmpty()) << "empty dump of " << qPrintable(c.name);
-        }
-        const QHash<QString, QString> names = clientNames(computers);
-        QStringList differing;
-        for (qsizetype i = 1; i < dumps.size(); ++i) {
-            const QStringList diff = differences(dumps.first(), dumps[i]);
-            for (const QString& line : diff) {
-                const QString field = line.section(QStringLiteral(": "), 0, 0);
-                const QList<KeyWrite> writes =
-                    keyWrites(computers.first().package, field.section(u'|', 1, 1), field.section(u'|', 2));
-                differing.append(computers.first().name + u'/' + computers[i].name + u' ' + line
-                                 + QStringLiteral("\n    writes: ") + describeWrites(writes, names));
-            }
-        }
-        EXPECT_TRUE(differing.isEmpty()) << "computers differ (seed " << m_seed << "):\n"
-                                         << qPrintable(firstLines(differing));
-        const QStringList lost = checkAcknowledged(computers, dumps.first());
-        EXPECT_TRUE(lost.isEmpty()) << "acknowledged changes lost (seed " << m_seed << "):\n"
-                                    << qPrintable(firstLines(lost));
+        const Outcome outcome = compareComputers(computers, m_dir.path());
+        ASSERT_TRUE(outcome.dumped) << qPrintable(outcome.failure);
+        EXPECT_TRUE(outcome.differ.isEmpty()) << "computers differ (seed " << m_seed << "):\n"
+                                              << qPrintable(firstLines(outcome.differ));
+        EXPECT_TRUE(outcome.lost.isEmpty()) << "acknowledged changes lost (seed " << m_seed << "):\n"
+                                            << qPrintable(firstLines(outcome.lost));
     }
 
     QTemporaryDir m_dir;

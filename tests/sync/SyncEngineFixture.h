@@ -54,7 +54,8 @@ public:
 
     void open(bool forceRebuild = false)
     {
-        engine = SyncDataObserverCRDT::create(*this, forceRebuild, m_dataFolder, SyncEnvironment{files, clock});
+        engine =
+            SyncDataObserverCRDT::create(*this, forceRebuild, m_dataFolder, SyncEnvironment{files, clock, computerId});
         moc = setupStore(engine->localDatabaseUrl(), std::make_shared<AppWorkspace>(),
                          ManagedObjectModel::sourceBundlePath());
         engine->addObservers();
@@ -125,6 +126,7 @@ public:
     std::shared_ptr<SyncDataObserverCRDT> engine;
     std::shared_ptr<testsupport::FailingFileSystem> files = std::make_shared<testsupport::FailingFileSystem>();
     std::shared_ptr<testsupport::ManualClock> clock = std::make_shared<testsupport::ManualClock>();
+    QString computerId = QStringLiteral("computer-of-the-test"); // the machine and user it runs as
     int changeCountCleared = 0;
     std::shared_ptr<int> alive = std::make_shared<int>(0); // reset: the library is gone
     int finishLoadingCount = 0;

@@ -9,6 +9,7 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/XLogThrowException.h"
 
 #include "support/LogCapture.h"
 
@@ -643,4 +644,140 @@ TEST_F(SyncEngineTest, ReadPositionsWaitForTheSaveOfWhatWasRead)
     ASSERT_TRUE(b->sync());
     ASSERT_NE(b->record(uid), nullptr);
     EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(a->clientId()), 1);
+}
+
+// A home copied or restored onto a second computer brings the per-device folder along, with the
+// package at the same path there: the second computer must not go on as the first one's client, or
+// both write the same transaction numbers and each misses what the other writes.
+TEST_F(SyncEngineTest, PerDeviceFolderCopiedOntoAnotherComputerStartsAFreshClient)
+{
+    const QString firstHome = dir.filePath(QStringLiteral("first"));
+    const QString secondHome = dir.filePath(QStringLiteral("second"));
+    Computer first(package, firstHome);
+    first.computerId = QStringLiteral("first-computer");
+    first.open();
+    ASSERT_TRUE(first.sync());
+    first.newDocument(QStringLiteral("before the copy"));
+    ASSERT_TRUE(first.save());
+    const QString firstClient = first.clientId();
+    first.close();
+    ASSERT_TRUE(copyFolder(firstHome, secondHome));
+
+    Computer second(package, secondHome);
+    second.computerId = QStringLiteral("second-computer");
+    {
+        testsupport::LogCapture logs;
+        second.open();
+        EXPECT_TRUE(logs.contains(QStringLiteral("#sync Status belongs to another computer")));
+    }
+    EXPECT_TRUE(second.engine->freshBuild());
+    EXPECT_NE(second.clientId(), firstClient);
+    ASSERT_TRUE(second.sync());
+    first.open();
+    EXPECT_FALSE(first.engine->freshBuild());
+    EXPECT_EQ(first.clientId(), firstClient);
+
+    // Both edit at once; each gets the other's document.
+    const QString fromFirst = first.newDocument(QStringLiteral("from the first"))->uid();
+    const QString fromSecond = second.newDocument(QStringLiteral("from the second"))->uid();
+    ASSERT_TRUE(first.save());
+    ASSERT_TRUE(second.save());
+    ASSERT_TRUE(first.sync());
+    ASSERT_TRUE(second.sync());
+    EXPECT_NE(first.record(fromSecond), nullptr);
+    EXPECT_NE(second.record(fromFirst), nullptr);
+
+    // A status written before the computer was recorded is this computer's from now on.
+    second.close();
+    QString secondStatus;
+    for (QDirIterator it(secondHome, {QStringLiteral("status-5.json")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        secondStatus = it.next();
+    QVariantMap old = parseJson(readFile(secondStatus)).value_or(QVariant()).toMap();
+    EXPECT_EQ(old.take(QStringLiteral("computer")).toString(), QStringLiteral("second-computer"));
+    ASSERT_TRUE(writeSyncStatusData(secondStatus, jsonPrettyData(old)));
+    const QString secondClient = old.value(QStringLiteral("localClientId")).toString();
+    second.open();
+    EXPECT_FALSE(second.engine->freshBuild());
+    EXPECT_EQ(second.clientId(), secondClient);
+    ASSERT_TRUE(second.sync());
+    EXPECT_EQ(parseJson(readFile(secondStatus)).value_or(QVariant()).toMap().value(QStringLiteral("computer")),
+              QVariant(QStringLiteral("second-computer")));
+}
+
+// A cloud folder delivers a package's files in any order: transactions can be there before the
+// identity file. Such a package is not complete yet; a new identity written over it would split the
+// library, and the computers would rebuild under new client ids.
+TEST_F(SyncEngineTest, PackageWhoseIdentityHasNotArrivedYetIsWaitedFor)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    a->newDocument(QStringLiteral("written before the copy"));
+    ASSERT_TRUE(a->save());
+    const QString workspace = a->engine->workspaceId();
+    const QByteArray identity = readFile(infoFileURL(package));
+
+    // Another computer's copy: everything but the identity file has arrived.
+    const QString copy = dir.filePath(QStringLiteral("copy/Library.papyrant"));
+    ASSERT_TRUE(copyFolder(package + QStringLiteral("/transactions"), copy + QStringLiteral("/transactions")));
+    EXPECT_TRUE(syncPackageAwaitsIdentity(copy));
+    Computer b(copy, dir.filePath(QStringLiteral("b")));
+    EXPECT_THROW(b.open(), XLogThrowException);
+    EXPECT_FALSE(QFileInfo::exists(infoFileURL(copy)));
+    // An identity file that is there but cannot be read yet is not written over either.
+    ASSERT_TRUE(writeFile(infoFileURL(copy), identity.left(identity.size() / 2)));
+    EXPECT_THROW(b.open(), XLogThrowException);
+    EXPECT_EQ(readFile(infoFileURL(copy)), identity.left(identity.size() / 2));
+
+    // Once it is complete, the library opens as the same library.
+    ASSERT_TRUE(writeFile(infoFileURL(copy), identity));
+    EXPECT_FALSE(syncPackageAwaitsIdentity(copy));
+    b.open();
+    EXPECT_EQ(b.engine->workspaceId(), workspace);
+    ASSERT_TRUE(b.sync());
+    EXPECT_EQ(b.engine->statusCopy().readPosition(a->clientId()), 1);
+
+    // A package that holds nothing yet still gets its identity.
+    const QString empty = dir.filePath(QStringLiteral("empty/Library.papyrant"));
+    QDir().mkpath(empty + QStringLiteral("/transactions/.hidden-by-the-cloud-client"));
+    EXPECT_FALSE(syncPackageAwaitsIdentity(empty));
+    Computer c(empty, dir.filePath(QStringLiteral("c")));
+    c.open();
+    EXPECT_TRUE(readInfoFile(empty).has_value());
+}
+
+// A record removed from the store (deleted for good) reaches the other computers as the deleted
+// flag, and they keep it as a deleted record, as a rebuild from the package does. The computer that
+// removed it keeps the same deleted record, so that all agree, also after a later change of it made
+// elsewhere.
+TEST_F(SyncEngineTest, RecordRemovedOnOneComputerIsTheSameDeletedRecordEverywhere)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto b = makeComputer(QStringLiteral("b"));
+    auto* tag = BaseSchema::zqCreateRecord<TagSchema>(a->moc.get(), {}, QStringLiteral("travel"));
+    const QString uid = tag->uid();
+    ASSERT_TRUE(a->save());
+    tag->setZqIsArchived(true); // in the trash
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+    a->moc->deleteObject(a->record(uid));
+    ASSERT_TRUE(a->save());
+    ASSERT_TRUE(b->sync());
+
+    // B renames it meanwhile, after the removal: the rename arrives at A too.
+    b->record(uid)->setValue(QStringLiteral("title"), QStringLiteral("trips"));
+    ASSERT_TRUE(b->save());
+    ASSERT_TRUE(a->sync());
+
+    auto c = makeComputer(QStringLiteral("c")); // reads the whole package
+    for (Computer* computer : {a.get(), b.get(), c.get()}) {
+        SCOPED_TRACE(computer == a.get() ? "a" : computer == b.get() ? "b" : "c");
+        const BaseSchema* record = computer->record(uid);
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->zqIsDeleted());
+        EXPECT_TRUE(record->zqIsArchived());
+        EXPECT_EQ(record->stringValue(QStringLiteral("title")), QStringLiteral("trips"));
+        EXPECT_EQ(record->integerValue(QStringLiteral("syncTime_")),
+                  b->record(uid)->integerValue(QStringLiteral("syncTime_")));
+    }
+    EXPECT_EQ(a->moc->zqCount(QStringLiteral("TagSchema")), b->moc->zqCount(QStringLiteral("TagSchema")));
 }

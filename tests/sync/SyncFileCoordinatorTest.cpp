@@ -1,9 +1,12 @@
 #include "sync/SyncFileCoordinator.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileLock.h"
+#include "foundation/LocalFileSystem.h"
 
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,4 +150,58 @@ TEST(SyncFileCoordinator, WholeFileReadsGoOnPastTheSizeLookedAt)
     QString error;
     EXPECT_FALSE(syncReadWholeFile(path, 8, &error));
     EXPECT_EQ(error, u"file larger than 8 bytes"_s);
+}
+
+namespace {
+
+// The computer's file system, noting what the folders of a write hold at the moment its new bytes
+// replace the target (when an interrupted write would leave its temporary file behind).
+class WatchedFileSystem : public LocalFileSystem
+{
+public:
+    using LocalFileSystem::writeFileAtomically;
+    FileStatus writeFileAtomically(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
+                                   const std::function<void()>& afterReplace, const QString& temporaryFolder) override
+    {
+        const auto look = [&] {
+            besideTarget = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+            inTemporaryFolder = QDir(temporaryFolder).entryList(QDir::Files | QDir::Hidden);
+            return !beforeReplace || beforeReplace();
+        };
+        return LocalFileSystem::writeFileAtomically(path, data, look, afterReplace, temporaryFolder);
+    }
+    QStringList besideTarget;
+    QStringList inTemporaryFolder;
+};
+
+} // namespace
+
+// A write interrupted by a crash leaves its temporary file; in the package a cloud client would
+// carry it to every computer. It is made in the engine's own folder instead, and what interrupted
+// writes of this computer left is removed, in that folder and (where older builds wrote them) in the
+// computer's own folders of the package; another computer's are not this computer's to remove.
+TEST(SyncFileCoordinator, TemporaryFilesStayOutOfThePackageAndStaleOnesGo)
+{
+    QTemporaryDir dir;
+    const QString temporary = dir.path() + u"/data/library/tmp"_s;
+    const QString own = dir.path() + u"/package/transactions/own"_s;
+    const QString other = dir.path() + u"/package/transactions/other"_s;
+    auto watched = std::make_shared<WatchedFileSystem>();
+    SyncFileCoordinator files({}, watched, temporary);
+    ASSERT_TRUE(files.zqWriteDataAndWait("bytes", own + u"/1/0.dat"_s));
+    EXPECT_EQ(watched->besideTarget, QStringList()); // nothing in the package before the file itself
+    ASSERT_EQ(watched->inTemporaryFolder.size(), 1);
+    EXPECT_TRUE(isAtomicWriteTemporary(watched->inTemporaryFolder.first()));
+    EXPECT_EQ(synctest::readFile(own + u"/1/0.dat"_s), "bytes");
+
+    const QString running = u".0.dat."_s + QString::number(QCoreApplication::applicationPid()) + u"-k2j4.tmp"_s;
+    ASSERT_TRUE(synctest::writeFile(temporary + u"/.3.dat.2147483646-a1b2.tmp"_s, "{\"c\":")); // process gone
+    ASSERT_TRUE(synctest::writeFile(temporary + u"/"_s + running, "{\"c\":"));                 // being written
+    ASSERT_TRUE(synctest::writeFile(own + u"/1/.1.dat.3kq0v9x2mbe1.tmp"_s, "{\"c\":"));        // older build
+    ASSERT_TRUE(synctest::writeFile(own + u"/1/1.dat"_s, "kept"));
+    ASSERT_TRUE(synctest::writeFile(other + u"/1/.1.dat.3kq0v9x2mbe1.tmp"_s, "{\"c\":"));
+    EXPECT_EQ(files.removeStaleTemporaries({temporary, own}), 2);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::Files | QDir::Hidden), QStringList{running});
+    EXPECT_EQ(QDir(own + u"/1"_s).entryList(QDir::Files | QDir::Hidden), (QStringList{u"0.dat"_s, u"1.dat"_s}));
+    EXPECT_TRUE(QFileInfo::exists(other + u"/1/.1.dat.3kq0v9x2mbe1.tmp"_s));
 }

@@ -21,6 +21,7 @@
 #include "store/StoreSetup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 DriverLibrary::DriverLibrary(QString packagePath, QString dataFolder)
     : m_packagePath(std::move(packagePath)),
@@ -62,13 +63,29 @@ bool DriverLibrary::createPackage(const QString& packagePath, QString* error)
     return true;
 }
 
-bool DriverLibrary::open(QString* error)
+bool DriverLibrary::open(QString* error, int waitMs)
 {
     for (const bool rebuild : {false, true}) {
-        try {
-            m_engine = SyncDataObserverCRDT::create(*this, rebuild, m_dataFolder);
-        } catch (const XLogThrowException& e) {
-            *error = e.message();
+        // A cloud folder delivers files in any order: the transactions may be there before the
+        // package's identity. The engine refuses such a package; it is opened once the identity is in.
+        std::optional<QString> refused;
+        QElapsedTimer sinceTry;
+        const bool built = testsupport::pumpUntil(
+            [&] {
+                if (sinceTry.isValid() && sinceTry.elapsed() < 250)
+                    return false;
+                sinceTry.start();
+                try {
+                    m_engine = SyncDataObserverCRDT::create(*this, rebuild, m_dataFolder);
+                    return true;
+                } catch (const XLogThrowException& e) {
+                    refused = e.message();
+                    return !syncPackageAwaitsIdentity(m_packagePath);
+                }
+            },
+            waitMs);
+        if (!built || !m_engine) {
+            *error = refused.value_or(QStringLiteral("the package did not become complete"));
             return false;
         }
         try {

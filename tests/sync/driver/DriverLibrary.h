@@ -25,7 +25,8 @@ public:
     // from a client of no computer.
     static bool createPackage(const QString& packagePath, QString* error);
 
-    bool open(QString* error);
+    // A package whose identity has not arrived yet is waited for, up to `waitMs`.
+    bool open(QString* error, int waitMs = 0);
     void close();
 
     QString packagePath() const override { return m_packagePath; }

@@ -3,6 +3,8 @@
 #include "DriverLibrary.h"
 #include "RecordDump.h"
 
+#include "sync/SyncAssetInfo.h"
+#include "sync/SyncAssetUrl.h"
 #include "sync/SyncDataObserverCRDT.h"
 
 #include "model/DocumentSchema.h"
@@ -12,6 +14,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/Decimal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -87,7 +90,11 @@ bool DriverWorkload::run(int operations, int maxBatch, int readEvery)
 void DriverWorkload::oneOperation(QList<Change>& changes)
 {
     const int roll = uniform(0, 99);
-    if (roll < 18)
+    if (m_maxAssetBytes > 0 && uniform(0, 9) == 0)
+        attachFile(changes);
+    else if (m_purgeTags && uniform(0, 14) == 0)
+        purgeTag(changes);
+    else if (roll < 18)
         createDocument(changes);
     else if (roll < 50)
         editDocument(changes);
@@ -270,4 +277,45 @@ void DriverWorkload::editSettings(QList<Change>& changes)
     }
     }
     note(changes, *settings, key);
+}
+
+void DriverWorkload::attachFile(QList<Change>& changes)
+{
+    auto* document = dynamic_cast<DocumentSchema*>(pickRecord(kDocument, m_ownDocuments, true));
+    if (!document)
+        return createDocument(changes);
+    QByteArray data(uniform(1, m_maxAssetBytes), Qt::Uninitialized);
+    for (char& byte : data)
+        byte = char(uniform(0, 255));
+    const QString name = nextText(QStringLiteral("file")) + QStringLiteral(".pdf");
+    SyncDataObserverCRDT& engine = m_library.engine();
+    // As the library stores a document's file: the reference is set only once the file is complete.
+    const qint64 index = engine.allocateAssetIndex();
+    const QString client = engine.localClientId();
+    const auto path = assetFilePath(engine.packagePath(), client, index, engine.extForStorage());
+    if (!path || !engine.files().zqWriteDataAndWait(data, *path)) {
+        fail(QStringLiteral("asset file not written"));
+        return;
+    }
+    document->setValue(QStringLiteral("asset"),
+                       assetUrl(client, index, assetInfo(data, name, QStringLiteral("application/pdf"))));
+    note(changes, *document, QStringLiteral("asset"));
+}
+
+void DriverWorkload::purgeTag(QList<Change>& changes)
+{
+    // Only a tag of this computer whose deletion is saved, as a user empties the trash: a change of
+    // the same save would never leave this computer.
+    for (ManagedObject* object : m_library.moc().zqFetch(kTag)) {
+        auto* tag = dynamic_cast<BaseSchema*>(object);
+        if (!tag || !m_ownTags.contains(tag->uid()) || !tag->zqIsDeleted()
+            || std::any_of(changes.cbegin(), changes.cend(), [&](const Change& c) { return c.uid == tag->uid(); }))
+            continue;
+        // Removed from the store, it stays a deleted record on every computer.
+        noteValue(changes, *tag, QStringLiteral("deleted_"), true);
+        m_ownTags.remove(tag->uid());
+        m_library.moc().deleteObject(tag);
+        return;
+    }
+    trashTag(changes);
 }

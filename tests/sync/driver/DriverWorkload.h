@@ -20,6 +20,12 @@ class DriverWorkload
 public:
     DriverWorkload(DriverLibrary& library, AckLog& log, QString name, quint64 seed, QString ackLogPath);
 
+    // Documents get files of up to `maxBytes` attached (0: none), stored in the package as the
+    // library stores a document's PDF.
+    void attachFiles(int maxBytes) { m_maxAssetBytes = maxBytes; }
+    // Trashed tags of this computer are deleted for good now and then: removed from the store.
+    void purgeTags(bool purge) { m_purgeTags = purge; }
+
     // `operations` edits in batches of 1 to `maxBatch`; a read pass after every `readEvery` batches.
     // False (with the reason on stderr) when a save, a write or a read did not complete.
     bool run(int operations, int maxBatch, int readEvery);
@@ -38,6 +44,8 @@ private:
     // Moves a record into the trash or out of it; false when there is none.
     bool toggleTrash(QList<Change>& changes, const QString& entity, const QSet<QString>& own);
     void editSettings(QList<Change>& changes);
+    void attachFile(QList<Change>& changes);
+    void purgeTag(QList<Change>& changes);
 
     BaseSchema* pickRecord(const QString& entity, const QSet<QString>& own, bool liveOnly);
     void note(QList<Change>& changes, const BaseSchema& record, const QString& key);
@@ -53,4 +61,6 @@ private:
     QSet<QString> m_ownDocuments;
     QSet<QString> m_ownTags;
     qint64 m_counter = 0;
+    int m_maxAssetBytes = 0;
+    bool m_purgeTags = false;
 };

@@ -2,8 +2,11 @@
 // data folder, makes random edits and acknowledges each once its transaction is in the package,
 // or (--dump) reads everything and prints the library's records in canonical form.
 //
-//   sync_driver [--create] [--dump] [--name N] [--batch B] [--read-every R]
+//   sync_driver [--create] [--dump] [--name N] [--batch B] [--read-every R] [--assets BYTES] [--purge]
 //               <package> <data folder> <seed> <operations> <ack log>
+//
+// A package that a cloud folder is still delivering (transactions there, its identity not yet) is
+// waited for, as long as --wait-ms allows.
 
 #include "AckLog.h"
 #include "DriverLibrary.h"
@@ -49,7 +52,8 @@ int main(int argc, char** argv)
         int positional = 0;
         for (int i = 1; i < argc; ++i) {
             const QByteArray arg(argv[i]);
-            if (arg == "--name" || arg == "--batch" || arg == "--read-every") {
+            if (arg == "--name" || arg == "--batch" || arg == "--read-every" || arg == "--assets"
+                || arg == "--wait-ms") {
                 ++i;
                 continue;
             }
@@ -80,7 +84,12 @@ int main(int argc, char** argv)
                                    QStringLiteral("4"));
     const QCommandLineOption readEvery(QStringLiteral("read-every"), QStringLiteral("batches between reads"),
                                        QStringLiteral("n"), QStringLiteral("5"));
-    parser.addOptions({create, dump, name, batch, readEvery});
+    const QCommandLineOption assets(QStringLiteral("assets"), QStringLiteral("largest attached file"),
+                                    QStringLiteral("bytes"), QStringLiteral("0"));
+    const QCommandLineOption purge(QStringLiteral("purge"), QStringLiteral("delete trashed tags for good"));
+    const QCommandLineOption waitMs(QStringLiteral("wait-ms"), QStringLiteral("longest wait for the package"),
+                                    QStringLiteral("ms"), QStringLiteral("120000"));
+    parser.addOptions({create, dump, name, batch, readEvery, assets, purge, waitMs});
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.size() != 5)
@@ -104,7 +113,7 @@ int main(int argc, char** argv)
     }
 
     DriverLibrary library(packagePath, dataFolder);
-    if (!library.open(&error)) {
+    if (!library.open(&error, parser.value(waitMs).toInt())) {
         std::fprintf(stderr, "sync_driver: open failed: %s\n", qPrintable(error));
         return 3;
     }
@@ -134,6 +143,8 @@ int main(int argc, char** argv)
         return 4;
     }
     DriverWorkload workload(library, log, parser.value(name), seed, args[4]);
+    workload.attachFiles(parser.value(assets).toInt());
+    workload.purgeTags(parser.isSet(purge));
     const bool done =
         workload.run(operations, std::max(1, parser.value(batch).toInt()), parser.value(readEvery).toInt());
     library.close();
