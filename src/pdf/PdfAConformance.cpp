@@ -1,6 +1,7 @@
 #include "pdf/PdfAConformance.h"
 
 #include "foundation/MuraLogger.h"
+#include "pdf/PdfPageTree.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -87,7 +88,7 @@ std::optional<QByteArray> PdfAConformance::apply(const QByteArray& data, const Q
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         // The bytes outlive the parser here: it reads them in place.
-        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()));
+        PdfPageTree::process(pdf, data);
 
         QPDFObjectHandle trailer = pdf.getTrailer();
         QPDFObjectHandle info = trailer.getKey("/Info");

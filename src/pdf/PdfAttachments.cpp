@@ -1,5 +1,7 @@
 #include "pdf/PdfAttachments.h"
 
+#include "pdf/PdfPageTree.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
 
@@ -13,7 +15,7 @@ bool pdfHasEmbeddedFiles(const QByteArray& data)
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         // The bytes outlive the parser here: it reads them in place.
-        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()));
+        PdfPageTree::process(pdf, data);
         // A name tree or list left behind empty, as tools that strip attachments leave them, holds none.
         if (!QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles().empty())
             return true;

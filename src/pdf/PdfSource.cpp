@@ -1,5 +1,8 @@
 #include "pdf/PdfSource.h"
 
+#include "pdf/PageLimits.h"
+#include "pdf/PdfPageTree.h"
+
 #include "foundation/MuraLogger.h"
 
 #include <poppler/qt6/poppler-qt6.h>
@@ -55,6 +58,10 @@ Result<std::shared_ptr<PdfSource>, PdfOpenError> PdfSource::open(const QByteArra
         return Failure{PdfOpenError::notPDF};
     }
     try {
+        if (!PdfPageTree::isWithinDepth(pdf)) {
+            MuraLogger::warning(QStringLiteral("#pdf refused: the page tree is nested too deeply"));
+            return Failure{PdfOpenError::noPages};
+        }
         // Pages then carry their media box, resources and rotation themselves, so that each can be
         // copied into another file on its own.
         pdf.pushInheritedAttributesToPage();
@@ -64,6 +71,7 @@ Result<std::shared_ptr<PdfSource>, PdfOpenError> PdfSource::open(const QByteArra
         return Failure{PdfOpenError::noPages};
     }
     source->m_popplerPages.resize(source->m_pages.size());
+    source->m_withinLimits.assign(source->m_pages.size(), -1);
     return source;
 }
 
@@ -81,6 +89,14 @@ Poppler::Page* PdfSource::popplerPage(int index) const
             m_poppler.reset();
     }
     if (!m_poppler || index >= m_poppler->numPages())
+        return nullptr;
+    signed char& within = m_withinLimits[static_cast<size_t>(index)];
+    if (within < 0) {
+        within = PageLimits::isWithinLimits(pageObject(index)) ? 1 : 0;
+        if (!within)
+            MuraLogger::warning(QStringLiteral("#pdf page %1 is beyond what is read or drawn").arg(index + 1));
+    }
+    if (!within)
         return nullptr;
     auto& page = m_popplerPages[static_cast<size_t>(index)];
     if (!page)

@@ -48,7 +48,8 @@ public:
     QPDF& qpdf() const { return *m_qpdf; }
     // The page dictionary of page `index`, its attributes inherited from the page tree pushed down.
     QPDFObjectHandle pageObject(int index) const { return m_pages.at(static_cast<size_t>(index)); }
-    // Nothing when Poppler cannot read the bytes although qpdf could.
+    // Nothing when Poppler cannot read the bytes although qpdf could, and for a page beyond what
+    // is read or drawn (PageLimits): such a page shows empty and has no text.
     Poppler::Page* popplerPage(int index) const;
 
 private:
@@ -61,6 +62,7 @@ private:
     mutable bool m_popplerTried = false;
     mutable std::unique_ptr<Poppler::Document> m_poppler;
     mutable std::vector<std::unique_ptr<Poppler::Page>> m_popplerPages;
+    mutable std::vector<signed char> m_withinLimits; // per page: -1 not yet known, 0 beyond, 1 within
 };
 
 // A rectangle of a page dictionary ("/MediaBox", "/CropBox"), normalised; nothing when the entry is

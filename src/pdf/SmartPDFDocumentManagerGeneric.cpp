@@ -30,10 +30,17 @@ bool SmartPDFDocumentManagerGeneric::load(const QByteArray& data)
     SmartPDFDocument::Ptr document = SmartPDFDocument::fromData(data);
     if (!document)
         return false;
-    originalBytes = data.size();
+    adopt(std::move(document), data.size());
+    return true;
+}
+
+void SmartPDFDocumentManagerGeneric::adopt(SmartPDFDocument::Ptr document, qint64 bytes)
+{
+    if (!document)
+        return;
+    originalBytes = bytes;
     setDocument(std::move(document));
     setDocumentBytes(originalBytes);
-    return true;
 }
 
 bool SmartPDFDocumentManagerGeneric::load(const QString& path)
@@ -57,7 +64,7 @@ std::vector<SmartPDFPageMeta> SmartPDFDocumentManagerGeneric::metasFor(const Sma
             meta.originalPage = page;
             meta.originalAnnotations = page->annotations();
             meta.originalPageRotation = page->rotation();
-            meta.originalPageHasText = pageHasText(*page);
+            meta.recordOriginalPageHasTextLater();
         }
         metas.push_back(std::move(meta));
     }

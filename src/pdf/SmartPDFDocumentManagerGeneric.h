@@ -76,6 +76,8 @@ public:
     [[nodiscard]] bool load(const QString& path);
     // Adopts the document: clears the undo history, writes the producer, one new record per page.
     void setDocument(SmartPDFDocument::Ptr document);
+    // Adopts a document read elsewhere from `bytes` bytes, as load() does with what it read.
+    void adopt(SmartPDFDocument::Ptr document, qint64 bytes);
     // Undoable replacement of the whole document by other bytes; unreadable bytes change nothing.
     // The records are rebuilt for the new pages as setDocument() does, so that there is one record
     // per page; undo replaces the document again by its previous bytes, by the same rule.

@@ -279,7 +279,7 @@ SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::pageFromOriginal(const SmartPD
     SmartPDFPage& original = *m.originalPage;
     // Recognised text over a page that has text of its own: the image must carry it, whatever
     // the sizes say.
-    const bool textSafe = m.foundPage && m.originalPageHasText;
+    const bool textSafe = m.foundPage && m.originalPageHasText();
     if (m.squeeze) {
         if (std::optional<SmartImageMeta> squeezed = optimizeImage(original, *m.squeeze)) {
             bool useImage = true;
@@ -357,7 +357,7 @@ QVariantMap SmartPDFDocumentManagerGeneric::debugInfo() const
                                    {QStringLiteral("rotation"), m->rotation},
                                    {QStringLiteral("textRotation"), m->textRotation},
                                    {QStringLiteral("originalPageRotation"), m->originalPageRotation},
-                                   {QStringLiteral("originalPageHasText"), m->originalPageHasText},
+                                   {QStringLiteral("originalPageHasText"), m->originalPageHasText()},
                                    {QStringLiteral("squeeze"), m->squeeze ? m->squeeze->id : QString()}};
         const std::optional<QString> text = p->string();
         pages.append(QVariantMap{

@@ -9,10 +9,17 @@ SmartPDFPageMeta::SmartPDFPageMeta() : id(QUuid::createUuid().toString(QUuid::Wi
 void SmartPDFPageMeta::prepareForInsertion()
 {
     if (fresh && originalPage) {
-        originalPageHasText = pageHasText(*originalPage);
+        setOriginalPageHasText(pageHasText(*originalPage));
         originalPageRotation = originalPage->rotation();
     }
     fresh = false;
+}
+
+bool SmartPDFPageMeta::originalPageHasText() const
+{
+    if (m_originalPageHasText)
+        return *m_originalPageHasText;
+    return originalPage && pageHasText(*originalPage);
 }
 
 bool pageHasText(const SmartPDFPage& page)

@@ -27,7 +27,6 @@ struct SmartPDFPageMeta
     // Not yet inserted into a model: the original page's state is still to be recorded.
     bool fresh = true;
     SmartPDFPage::Ptr originalPage;
-    bool originalPageHasText = false;
     int originalPageRotation = 0;
     // Annotations put on every page generated from the record, in order; nothing is no list.
     std::optional<QList<PdfAnnotation>> originalAnnotations;
@@ -44,6 +43,16 @@ struct SmartPDFPageMeta
     void prepareForInsertion();
     // The text layer upright with the page as it is shown.
     void setTextRotationTop() { textRotation = originalPageRotation + rotation; }
+
+    // Whether the original page has text, as recorded for it.
+    bool originalPageHasText() const;
+    void setOriginalPageHasText(bool hasText) { m_originalPageHasText = hasText; }
+    // Recorded as the original page tells when first asked: a loaded document's pages are not
+    // all read for their text at once, which for a long document holds the load for a minute.
+    void recordOriginalPageHasTextLater() { m_originalPageHasText.reset(); }
+
+private:
+    std::optional<bool> m_originalPageHasText = false;
 };
 
 // Whether a page has a text layer: its text, trimmed, is not empty.

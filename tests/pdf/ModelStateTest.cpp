@@ -41,7 +41,7 @@ TEST_F(ModelStateTest, LoadingRecordsEveryPageAndTheBytesOnce)
     ASSERT_EQ(model.pagesMeta.size(), 3u);
     for (const SmartPDFPageMeta& m : model.pagesMeta) {
         EXPECT_FALSE(m.fresh);
-        EXPECT_TRUE(m.originalPageHasText);
+        EXPECT_TRUE(m.originalPageHasText());
         EXPECT_EQ(m.id.size(), 36);
     }
     EXPECT_EQ(model.pagesMeta[1].originalPage, model.page(1));
@@ -180,21 +180,21 @@ TEST(PageMetaTest, InsertionRecordsTheOriginalOnlyOnce)
     SmartPDFPageMeta bare;
     bare.prepareForInsertion();
     EXPECT_FALSE(bare.fresh);
-    EXPECT_FALSE(bare.originalPageHasText);
+    EXPECT_FALSE(bare.originalPageHasText());
 
     SmartPDFPage::Ptr page = labelledDocument({QStringLiteral("Total")})->page(0);
     page->setRotation(270);
     SmartPDFPageMeta fresh;
     fresh.originalPage = page;
     fresh.prepareForInsertion();
-    EXPECT_TRUE(fresh.originalPageHasText);
+    EXPECT_TRUE(fresh.originalPageHasText());
     EXPECT_EQ(fresh.originalPageRotation, 270);
 
     SmartPDFPageMeta stale = SmartPDFPageMeta();
     stale.fresh = false;
     stale.originalPage = page;
     stale.prepareForInsertion();
-    EXPECT_FALSE(stale.originalPageHasText);
+    EXPECT_FALSE(stale.originalPageHasText());
     EXPECT_EQ(stale.originalPageRotation, 0);
 
     fresh.rotation = 90;

@@ -46,7 +46,7 @@ TEST_F(PageOperationsTest, UndoOfAnAppendRemovesItAndRedoPutsTheSamePageBack)
     const QString id = model.append(added);
     EXPECT_EQ(pageLabels(model), labels("A B C"));
     EXPECT_FALSE(model.pagesMeta[2].fresh);
-    EXPECT_TRUE(model.pagesMeta[2].originalPageHasText);
+    EXPECT_TRUE(model.pagesMeta[2].originalPageHasText());
 
     undo.undo();
     EXPECT_EQ(pageLabels(model), labels("A B"));
