@@ -5,9 +5,11 @@
 #include "detail/PdfView.h"
 #include "detail/QYInfoViewController.h"
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UndoManager.h"
 #include "import/QYImport.h"
 #include "import/analyze/QYFoundDate.h"
@@ -18,6 +20,7 @@
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -80,6 +83,7 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
       m_rates(std::move(rates)),
       m_fileChooser(chooseFile),
       m_undo(std::make_unique<UndoManager>()),
+      m_loader(std::make_unique<OperationQueue>(QStringLiteral("detail loading"), 1)),
       m_self(std::make_shared<DocumentDetailView*>(this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -117,6 +121,10 @@ DocumentDetailView::~DocumentDetailView()
 {
     stopObserving();
     m_actions.reset();
+    // A load still queued is dropped; one running ends on its own and finds the view gone.
+    m_loader->cancelAllOperations();
+    m_self.reset();
+    m_loader.reset();
 }
 
 void DocumentDetailView::setRecord(DocumentSchema* record)
@@ -145,14 +153,48 @@ void DocumentDetailView::load(const QString& pdfPath)
     m_model.reset();
     m_undo->removeAllActions();
     m_currentPageIndex = 0;
-    if (!pdfPath.isEmpty()) {
-        m_model = std::make_unique<SmartPDFDocumentManagerGeneric>(pdfPath);
-        m_model->undoManager = m_undo.get();
-        m_actions = std::make_unique<PdfPageActions>(*m_model, [this](const QByteArray& pdf) { writeBack(pdf); });
-    }
-    m_cache.setDocument(m_model ? m_model->pdfDoc : nullptr);
+    const quint64 generation = ++m_loadGeneration;
+    m_loading = !pdfPath.isEmpty();
+    m_cache.setDocument(nullptr);
+    m_pdfView->setPlaceholder(m_loading ? lc(QStringLiteral("Loading…")) : QString());
     m_pdfView->documentChanged();
     m_scroll->ensureVisible(0, 0);
+    if (!m_loading)
+        return;
+    // The file is read and parsed on the loader, which never waits for the main thread: a long
+    // or hostile document must not hold the window. What comes too late for the record shown
+    // then is dropped.
+    const std::weak_ptr<DocumentDetailView*> self = m_self;
+    m_loader->addOperation([self, pdfPath, generation] {
+        QFile file(pdfPath);
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        else
+            MuraLogger::warning(QStringLiteral("Error loading document from ") + pdfPath);
+        SmartPDFDocument::Ptr document = data.isEmpty() ? nullptr : SmartPDFDocument::fromData(data);
+        const qint64 bytes = data.size();
+        zqRunOnMainAsync([self, document, bytes, generation] {
+            if (const std::shared_ptr<DocumentDetailView*> view = self.lock())
+                if ((*view)->m_loadGeneration == generation)
+                    (*view)->showDocument(document, bytes);
+        });
+    });
+}
+
+void DocumentDetailView::showDocument(const SmartPDFDocument::Ptr& document, qint64 bytes)
+{
+    m_loading = false;
+    // A model that could not read its file holds the empty document.
+    m_model = std::make_unique<SmartPDFDocumentManagerGeneric>();
+    m_model->adopt(document, bytes);
+    m_model->undoManager = m_undo.get();
+    m_actions = std::make_unique<PdfPageActions>(*m_model, [this](const QByteArray& pdf) { writeBack(pdf); });
+    m_cache.setDocument(m_model->pdfDoc);
+    m_pdfView->setPlaceholder(QString());
+    m_pdfView->documentChanged();
+    m_scroll->ensureVisible(0, 0);
+    emit documentShown();
 }
 
 void DocumentDetailView::observe()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class DocumentSchema;
+class OperationQueue;
 class PdfPageActions;
 class PdfView;
 class QMenu;
@@ -55,7 +56,10 @@ public:
     QYInfoViewController* infoController() const { return m_info; }
     PdfPageCache& pageCache() { return m_cache; }
     PdfPageActions* pageActions() const { return m_actions.get(); }
+    // Nothing while the PDF is being read (see isLoading()).
     SmartPDFDocumentManagerGeneric* pdfModel() const { return m_model.get(); }
+    // Whether the shown record's PDF is still being read; a placeholder stands in for it then.
+    bool isLoading() const { return m_loading; }
 
     // What a click on the value does, with the modifiers held now.
     ValueAssignment::Outcome assign(const QYFoundElement& element);
@@ -86,6 +90,8 @@ signals:
     // The edited PDF, stored as the record's new file; then whether it was stored.
     void pdfEdited(const QByteArray& pdf);
     void pdfStored(bool stored);
+    // The record's PDF is read and shown.
+    void documentShown();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -94,6 +100,7 @@ protected:
 
 private:
     void load(const QString& pdfPath);
+    void showDocument(const SmartPDFDocument::Ptr& document, qint64 bytes);
     void pageEdited();
     void writeBack(const QByteArray& pdf);
     void observe();
@@ -114,6 +121,9 @@ private:
     std::unique_ptr<UndoManager> m_undo;
     std::unique_ptr<SmartPDFDocumentManagerGeneric> m_model;
     std::unique_ptr<PdfPageActions> m_actions;
+    std::unique_ptr<OperationQueue> m_loader;
+    quint64 m_loadGeneration = 0;
+    bool m_loading = false;
     QScrollArea* m_scroll = nullptr;
     PdfView* m_pdfView = nullptr;
     std::shared_ptr<DocumentDetailView*> m_self;

@@ -127,7 +127,7 @@ void PdfView::highlightSearch(const QString& text)
     m_searchHits.clear();
     const SmartPDFDocument::Ptr& document = m_cache.document();
     if (document && !text.isEmpty()) {
-        for (int page = 0; page < document->pageCount(); ++page) {
+        for (int page = 0; page < std::min(document->pageCount(), kMaxSearchedPages); ++page) {
             const SmartPDFPage::Ptr pdfPage = document->page(page);
             const QString string = pdfPage->string().value_or(QString());
             for (qsizetype at = string.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
@@ -158,6 +158,12 @@ void PdfView::setTaxMode(bool taxMode)
     if (taxMode == m_taxMode)
         return;
     m_taxMode = taxMode;
+    update();
+}
+
+void PdfView::setPlaceholder(const QString& text)
+{
+    m_placeholder = text;
     update();
 }
 
@@ -356,8 +362,13 @@ void PdfView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().window());
     const SmartPDFDocument::Ptr& document = m_cache.document();
-    if (!document)
+    if (!document) {
+        if (!m_placeholder.isEmpty()) {
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+        }
         return;
+    }
     const double pixelScale = scale() * devicePixelRatioF();
     for (int page = 0; page < document->pageCount(); ++page) {
         const QRectF frame = pageRect(page);

@@ -64,6 +64,12 @@ public:
     void setTaxMode(bool taxMode);
     // Called when the cache's document changed.
     void documentChanged();
+    // Shown while there is no document, such as while one is being read; empty shows nothing.
+    void setPlaceholder(const QString& text);
+    const QString& placeholder() const { return m_placeholder; }
+    // The search text is marked on at most these pages: reading every page of a long document
+    // for it would hold the window.
+    static constexpr int kMaxSearchedPages = 100;
 
     // Points to pixels: the view's width over the widest page.
     double scale() const;
@@ -139,4 +145,5 @@ private:
     int m_currentPage = 0;
     std::function<QString()> m_searchText;
     QList<SearchHit> m_searchHits;
+    QString m_placeholder;
 };

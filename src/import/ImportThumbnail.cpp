@@ -2,6 +2,7 @@
 
 #include "pdf/SmartPDFDocument.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,7 @@ std::optional<QString> writeNotificationThumbnail(const QByteArray& pdf)
         return std::nullopt;
     }
     file.close();
-    QTimer::singleShot(60'000, QCoreApplication::instance(), [path] { QFile::remove(path); });
+    zqRunOnMainAsync(
+        [path] { QTimer::singleShot(60'000, QCoreApplication::instance(), [path] { QFile::remove(path); }); });
     return path;
 }

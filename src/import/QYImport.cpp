@@ -103,7 +103,9 @@ std::shared_ptr<QYImport> QYImport::create(ImportSteps steps)
 }
 
 QYImport::QYImport(ImportSteps steps)
-    : m_steps(std::move(steps)), m_queue(std::make_unique<OperationQueue>(QStringLiteral("import"), 1))
+    : m_steps(std::move(steps)),
+      m_queue(std::make_unique<OperationQueue>(QStringLiteral("import"), 1)),
+      m_notifications(std::make_unique<OperationQueue>(QStringLiteral("import notifications"), 1))
 {
     m_queue->setSuspended(true);
 }
@@ -528,8 +530,14 @@ void QYImport::sendImportNotification(const QYImportSessionPtr& session)
     if (!session->sourceID.isEmpty())
         if (auto* source = BaseSchema::zqGetRecord<SourceSchema>(lib->moc().get(), session->sourceID))
             content.body = fillFormat(lc(QStringLiteral("From tracker: %@")), {source->title()});
-    if (doc)
-        if (const auto pdf = doc->zqAssetData())
-            content.imagePath = writeNotificationThumbnail(*pdf).value_or(QString());
-    notifier->deliver(content);
+    const std::optional<QByteArray> pdf = doc ? doc->zqAssetData() : std::nullopt;
+    if (!pdf) {
+        notifier->deliver(content);
+        return;
+    }
+    // Drawing the first page may take long for a large or hostile file: not on the main thread.
+    m_notifications->addOperation([notifier, content, pdf]() mutable {
+        content.imagePath = writeNotificationThumbnail(*pdf).value_or(QString());
+        zqRunOnMainAsync([notifier, content] { notifier->deliver(content); });
+    });
 }

@@ -96,6 +96,7 @@ private:
     ImportSteps m_steps;
     std::weak_ptr<QYTabrinoLibrary> m_library;
     std::unique_ptr<OperationQueue> m_queue;
+    std::unique_ptr<OperationQueue> m_notifications; // the notifications' thumbnails are drawn here
     std::atomic<qint64> m_jobCount{0};
     qint64 m_progressMax = 0;
     qint64 m_progressValue = 0;

@@ -50,6 +50,7 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
     // The library's search text is marked on the pages of the document shown.
     library->setSearchString(QStringLiteral("handelsrechnung"));
     view.setRecord(record);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
     ASSERT_TRUE(view.pdfModel());
     EXPECT_FALSE(view.pdfView().searchHits().isEmpty());
     library->setSearchString(QString());
@@ -142,6 +143,7 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
                                                   QVariantMap{{u"docUID"_qs, u"another"_qs}});
     EXPECT_EQ(view.pdfModel(), before) << "another document's import";
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_didImportItem, QVariantMap{{u"docUID"_qs, uid}});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
     ASSERT_TRUE(view.pdfModel());
     EXPECT_EQ(view.pdfModel()->pdfDoc->pageCount(), 1);
     EXPECT_FALSE(view.pdfModel()->undoManager->canUndo());

@@ -52,6 +52,7 @@ TEST_F(DetailPanesScreenshot, DetailWithItsPanes)
     view.resize(1200, 1000);
     view.show();
     view.setRecord(doc, kInvoice);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
     ASSERT_TRUE(view.infoController());
     EXPECT_EQ(view.infoController()->document(), doc);
     ASSERT_TRUE(testsupport::pumpUntil(

@@ -54,6 +54,13 @@ protected:
         ModelTest::TearDown();
     }
 
+    // Shows the record with the invoice, once its PDF is read.
+    void showRecord(DocumentSchema* shown)
+    {
+        view->setRecord(shown, kInvoice);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !view->isLoading(); }, 30000));
+    }
+
     // Waits until the first page and its found values are there.
     bool firstPageReady()
     {
@@ -99,9 +106,31 @@ protected:
     DocumentSchema* record = nullptr;
 };
 
-TEST_F(DetailView, ClickingAFoundAmountSetsTheGross)
+// A PDF is read off the main thread: the view shows a placeholder at once and the document when
+// it is read, however long that takes.
+TEST_F(DetailView, PlaceholderStandsInWhileThePdfIsRead)
 {
     view->setRecord(record, kInvoice);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_FALSE(view->pdfModel());
+    EXPECT_FALSE(view->pdfView().placeholder().isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view->isLoading(); }, 30000));
+    ASSERT_TRUE(view->pdfModel());
+    EXPECT_GE(view->pdfModel()->pdfDoc->pageCount(), 1);
+    EXPECT_TRUE(view->pdfView().placeholder().isEmpty());
+
+    // A record chosen while another's PDF is read is the one shown.
+    DocumentSchema* other = newDocument();
+    view->setRecord(other, kInvoice);
+    view->setRecord(record, QString());
+    EXPECT_FALSE(view->isLoading());
+    testsupport::pumpFor(200);
+    EXPECT_FALSE(view->pdfModel());
+}
+
+TEST_F(DetailView, ClickingAFoundAmountSetsTheGross)
+{
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     const QList<FoundOverlay> overlays = *view->pageCache().overlays(0);
     const auto amount = std::find_if(overlays.begin(), overlays.end(),
@@ -131,7 +160,7 @@ TEST_F(DetailView, ClickingAFoundAmountSetsTheGross)
 
 TEST_F(DetailView, PageEditsAreWrittenBackAndUndone)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     QList<QByteArray> stored;
     QObject::connect(view.get(), &DocumentDetailView::pdfEdited, [&](const QByteArray& pdf) { stored.append(pdf); });
     PdfPageActions* actions = view->pageActions();
@@ -151,9 +180,9 @@ TEST_F(DetailView, PageEditsAreWrittenBackAndUndone)
 
 TEST_F(DetailView, TheSameRecordAgainKeepsWhatIsShown)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     SmartPDFDocumentManagerGeneric* model = view->pdfModel();
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     EXPECT_EQ(view->pdfModel(), model);
     view->setRecord(nullptr, {});
     EXPECT_FALSE(view->pdfModel());
@@ -162,7 +191,7 @@ TEST_F(DetailView, TheSameRecordAgainKeepsWhatIsShown)
 
 TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     const std::optional<QPointF> amount = firstAmount();
     ASSERT_TRUE(amount);
@@ -222,7 +251,7 @@ TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
 
 TEST_F(DetailView, ASelectionDraggedOverThePageGoesIntoTheDocument)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     PdfView& pdf = view->pdfView();
     const QRectF page = pdf.pageRect(0);
@@ -270,7 +299,7 @@ TEST_F(DetailView, RemovingThePdfKeepsTheValues)
     record->setValue(u"title"_qs, u"Invoice"_qs);
     record->setZqAsset(u"asset:///client/1/invoice.pdf?t=application%2Fpdf&s=10&d=abc"_qs);
     record->setZqAssetOriginal(u"asset:///client/2/scan.png?t=image%2Fpng&s=10&d=def"_qs);
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(view->pdfModel());
     view->removePdfDocument();
     EXPECT_TRUE(record->zqAsset().isEmpty());
@@ -283,7 +312,7 @@ TEST_F(DetailView, RemovingThePdfKeepsTheValues)
 
 TEST_F(DetailView, DroppedFilesGoIntoTheShownDocument)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     QList<std::pair<QList<QUrl>, QString>> imported;
     const auto dragOf = [&](const QList<QUrl>& urls) {
         auto* data = new QMimeData;
@@ -318,7 +347,7 @@ TEST_F(DetailView, DroppedFilesGoIntoTheShownDocument)
 
 TEST_F(DetailView, FocusAndHoverTravelThroughNotifications)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     NotificationCenter& center = NotificationCenter::defaultCenter();
     QList<QVariantMap> highlights;
@@ -391,7 +420,7 @@ TEST_F(DetailView, ScreenshotsOfTheMenuAndThePaymentPane)
     window.show();
     UserDefaults::standard().setValue(PaymentPane::kChosenWayKey, PaymentWays::kSepaQr);
     pane->setRecord(record);
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     const std::optional<QPointF> amount = firstAmount();
     ASSERT_TRUE(amount);
@@ -461,7 +490,7 @@ TEST_F(DetailView, TheLayoutComesFromTheSettingsAndChangesAreKept)
 
 TEST_F(DetailView, OnlyTheContinuousModesShowEveryPage)
 {
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     PdfView& pdf = view->pdfView();
     EXPECT_TRUE(pdf.isPageVisible(2));
@@ -490,7 +519,7 @@ TEST_F(DetailView, TheSearchTextIsMarkedOnThePages)
 {
     QString searched = QStringLiteral("Handelsrechnung");
     view->pdfView().setSearchTextSource([&] { return searched; });
-    view->setRecord(record, kInvoice);
+    showRecord(record);
     ASSERT_TRUE(firstPageReady());
     ASSERT_FALSE(view->pdfView().searchHits().isEmpty());
     for (const PdfView::SearchHit& hit : view->pdfView().searchHits())
