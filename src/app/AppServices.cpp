@@ -30,6 +30,7 @@
 #include "window/PasteboardQuestionDialog.h"
 
 #include "foundation/ErrorAlert.h"
+#include "foundation/ShownText.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -75,7 +76,8 @@ class Alerts : public ErrorAlertPresenter
 public:
     void showErrorAlert(const UserError& error) override
     {
-        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), error.message);
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(),
+                              ShownText::shortened(error.message));
     }
 };
 

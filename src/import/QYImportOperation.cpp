@@ -19,6 +19,7 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/ShownText.h"
 #include "foundation/TextUtils.h"
 #include "foundation/XLogThrowException.h"
 
@@ -311,7 +312,10 @@ QYImportOperation::Stage QYImportOperation::createDocument()
             m_createdDocument = true;
             m_docUID = m_doc->uid();
             m_doc->setZqGross(std::nullopt);
-            m_doc->setValue(QStringLiteral("title"), url.isEmpty() ? QString() : QFileInfo(url.path()).fileName());
+            m_doc->setValue(QStringLiteral("title"),
+                            url.isEmpty()
+                                ? QString()
+                                : ShownText::shortened(QFileInfo(url.path()).fileName(), ShownText::kMaxTitleLength));
             QString notes = importSession ? importSession->notes : QString();
             if (notes.isEmpty())
                 notes = m_context.notes;
@@ -461,7 +465,7 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
         return ImportFailure{ImportError::emailProcessingFailed, {}};
     }
     m_privateMOC->performAndWait([&] {
-        m_doc->setValue(QStringLiteral("title"), mail->subject);
+        m_doc->setValue(QStringLiteral("title"), ShownText::shortened(mail->subject, ShownText::kMaxTitleLength));
         m_doc->setDayDate(mail->date);
         m_doc->setValue(QStringLiteral("urlString"), mail->urlString);
     });
@@ -485,7 +489,10 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
             }
         if (chosen) {
             MuraLogger::info(QStringLiteral("#import Email handle attachment"));
-            m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("title"), chosen->fileName); });
+            m_privateMOC->performAndWait([&] {
+                m_doc->setValue(QStringLiteral("title"),
+                                ShownText::shortened(chosen->fileName, ShownText::kMaxTitleLength));
+            });
             m_data = chosen->data;
             if (imageType.isEmpty() || ImportTypes::looksLikePDF(chosen->data)) {
                 m_uti = ImportTypes::kPDF;
@@ -809,7 +816,8 @@ void QYImportOperation::handleImportError(const ImportFailure& failure)
     if (title.isEmpty())
         title = QStringLiteral("Unknown");
     if (importSession)
-        importSession->addErrorMessage(title + QStringLiteral(": ") + message);
+        importSession->addErrorMessage(ShownText::shortened(title, ShownText::kMaxTitleLength) + QStringLiteral(": ")
+                                       + message);
     cancelCleanup();
 }
 

@@ -1,6 +1,7 @@
 #include "window/ImportQuestionDialogs.h"
 
 #include "foundation/Localization.h"
+#include "foundation/ShownText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,9 +16,10 @@ QString text(const char* key, const char* english)
     return Localization::lookup(QString::fromLatin1(key)).value_or(QString::fromUtf8(english));
 }
 
+// The values are outside text (folder paths): cut to what a dialog shows.
 QString filled(const QString& format, const QString& value)
 {
-    return QString(format).replace(QStringLiteral("%@"), value);
+    return QString(format).replace(QStringLiteral("%@"), ShownText::shortened(value));
 }
 
 // A modal alert whose first button is the safe answer: the default, and what Escape gives.
@@ -99,8 +101,11 @@ void ImportQuestionDialogs::showImportErrors(const QString& title, const QString
 {
     QMessageBox box(parentWidget());
     box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(messages.join(QLatin1Char('\n')));
+    box.setText(ShownText::shortened(title));
+    QStringList shown;
+    for (const QString& message : messages)
+        shown.append(ShownText::shortened(message));
+    box.setInformativeText(shown.join(QLatin1Char('\n')));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -4,6 +4,7 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/ShownText.h"
 #include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
@@ -425,7 +426,7 @@ void LibraryWindow::runTreeCommand(TreeCommands::Action action, const QString& u
         if (!commands.hasRecord(uid))
             return;
         if (confirm(lc(QStringLiteral("Are you sure you want to delete \"%@\"?"))
-                        .replace(QStringLiteral("%@"), commands.recordTitle(uid)),
+                        .replace(QStringLiteral("%@"), ShownText::shortened(commands.recordTitle(uid))),
                     QString()))
             commands.deleteRecord(uid);
         return;

@@ -1,5 +1,6 @@
 #include "foundation/TextUtils.h"
 #include "foundation/Decimal.h"
+#include "foundation/ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,13 @@ TEST(TextUtils, DecodeUtf8KeepsALeadingMark)
     EXPECT_EQ(toInt(QVariant(QByteArray("\xef\xbb\xbf"
                                         "12"))),
               toInt(QVariant(mark + QStringLiteral("12"))));
+}
+
+TEST(TextUtils, ShortenedForShowing)
+{
+    EXPECT_EQ(ShownText::shortened(QStringLiteral("Rechnung"), 8), QStringLiteral("Rechnung"));
+    EXPECT_EQ(ShownText::shortened(QStringLiteral("Rechnungen"), 8), QStringLiteral("Rechnun\u2026"));
+    // A character outside the basic plane is never split.
+    EXPECT_EQ(ShownText::shortened(QStringLiteral("abcdef\U0001F600xyz"), 8), QStringLiteral("abcdef\u2026"));
+    EXPECT_EQ(ShownText::shortened(QString(100000, QLatin1Char('x'))).size(), ShownText::kMaxLength);
 }

@@ -2,6 +2,8 @@
 // button, Return or Escape.
 #include "window/ImportQuestionDialogs.h"
 
+#include "foundation/ShownText.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -181,4 +183,18 @@ TEST(ImportQuestionDialogs, ErrorAlertListsTheFailedItems)
     EXPECT_EQ(answerer.shown.text, QStringLiteral("2 entries failed to import."));
     EXPECT_EQ(answerer.shown.informative, QStringLiteral("a.pdf: File has no content\nb.txt: Unsupported"));
     EXPECT_EQ(answerer.shown.buttons.size(), 1);
+}
+
+// A failed import of a message with a 50 MB subject: the dialog shows a line of it, at once.
+TEST(ImportQuestionDialogs, ErrorAlertCutsOutsideTexts)
+{
+    ImportQuestionDialogs dialogs;
+    Answerer answerer(kReturn);
+    const QString subject(50 * 1024 * 1024, QLatin1Char('S'));
+    dialogs.showImportErrors(QStringLiteral("1 entries failed to import."),
+                             {subject + QStringLiteral(": Email has not been handled")});
+    ASSERT_TRUE(answerer.answered);
+    EXPECT_LE(answerer.shown.informative.size(), ShownText::kMaxLength);
+    EXPECT_TRUE(answerer.shown.informative.startsWith(QStringLiteral("SSSS")));
+    EXPECT_TRUE(answerer.shown.informative.endsWith(QChar(0x2026)));
 }
