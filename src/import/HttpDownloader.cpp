@@ -19,6 +19,13 @@ Download HttpDownloader::download(const QUrl& url)
         result.error = QStringLiteral("only http and https addresses are downloaded");
         return result;
     }
+    const LocalDestinations destinations = m_limits.allowedLocalHosts ? LocalDestinations(*m_limits.allowedLocalHosts)
+                                                                      : LocalDestinations::fromUserDefaults();
+    const QString refusedLocal = QStringLiteral("addresses of this computer or its local network are not downloaded");
+    if (destinations.refuses(url)) {
+        result.error = refusedLocal;
+        return result;
+    }
     // A manager and an event loop of this thread's own: the import's worker threads have none.
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -31,11 +38,16 @@ Download HttpDownloader::download(const QUrl& url)
     total.setSingleShot(true);
     bool tooLarge = false;
     bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isAllowedScheme(target))
-            emit reply->redirectAllowed();
-        else
+    bool local = false;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+        if (!isAllowedScheme(target)) {
             reply->abort();
+        } else if (destinations.refuses(target)) {
+            local = true;
+            reply->abort();
+        } else {
+            emit reply->redirectAllowed();
+        }
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 expected) {
         if (received > m_limits.maxBytes || expected > m_limits.maxBytes) {
@@ -50,7 +62,9 @@ Download HttpDownloader::download(const QUrl& url)
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     total.start(m_limits.totalTimeoutMs);
     loop.exec();
-    if (tooLarge)
+    if (local)
+        result.error = refusedLocal;
+    else if (tooLarge)
         result.error = QStringLiteral("the download is larger than %1 bytes").arg(m_limits.maxBytes);
     else if (timedOut)
         result.error = QStringLiteral("the download took too long");

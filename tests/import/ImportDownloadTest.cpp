@@ -1,4 +1,5 @@
 #include "import/HttpDownloader.h"
+#include "import/LocalDestinations.h"
 
 #include "support/MainLoop.h"
 
@@ -39,6 +40,9 @@ private:
     QByteArray m_answer;
 };
 
+// The test servers listen on this computer, which downloads are otherwise kept from.
+const QStringList testServers{QStringLiteral("127.0.0.1")};
+
 Download fetch(HttpDownloader& downloader, const QUrl& url)
 {
     Download result;
@@ -65,7 +69,7 @@ TEST(ImportDownload, AnswerWithItsTypeAndLimits)
     const QByteArray body = "%PDF-1.4 tiny";
     Server ok("HTTP/1.0 200 OK\r\nContent-Type: application/pdf; charset=x\r\nContent-Length: "
               + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    HttpDownloader downloader;
+    HttpDownloader downloader({.allowedLocalHosts = testServers});
     const Download answer = fetch(downloader, ok.url(QStringLiteral("/a.pdf")));
     EXPECT_TRUE(answer.error.isEmpty()) << answer.error.toStdString();
     EXPECT_EQ(answer.data, body);
@@ -73,15 +77,86 @@ TEST(ImportDownload, AnswerWithItsTypeAndLimits)
 
     // Larger than the cap: refused, not read into memory.
     Server large("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'x'));
-    HttpDownloader capped({.connectTimeoutMs = 5000, .totalTimeoutMs = 10000, .maxBytes = 1000});
+    HttpDownloader capped(
+        {.connectTimeoutMs = 5000, .totalTimeoutMs = 10000, .maxBytes = 1000, .allowedLocalHosts = testServers});
     const Download tooLarge = fetch(capped, large.url(QStringLiteral("/big.pdf")));
     EXPECT_FALSE(tooLarge.error.isEmpty());
     EXPECT_TRUE(tooLarge.data.isEmpty());
 
     // A server that never answers: the time limit ends the wait.
     Server silent({});
-    HttpDownloader quick({.connectTimeoutMs = 300, .totalTimeoutMs = 600, .maxBytes = 1000});
+    HttpDownloader quick(
+        {.connectTimeoutMs = 300, .totalTimeoutMs = 600, .maxBytes = 1000, .allowedLocalHosts = testServers});
     const Download late = fetch(quick, silent.url(QStringLiteral("/slow.pdf")));
     EXPECT_FALSE(late.error.isEmpty());
     EXPECT_EQ(silent.connections, 1);
+}
+
+// Addresses of this computer and its network are refused, also when a server outside redirects
+// there; a host the user allowed is reached.
+TEST(ImportDownload, LocalServicesAreNotReached)
+{
+    Server local("HTTP/1.0 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 8\r\n\r\n%PDF-1.4");
+    const quint16 port = static_cast<quint16>(local.url({}).port());
+    HttpDownloader downloader({.allowedLocalHosts = QStringList()});
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]"),
+                                QStringLiteral("2130706433")}) {
+        const Download refused = fetch(downloader, QUrl(QStringLiteral("http://%1:%2/a.pdf").arg(host).arg(port)));
+        EXPECT_FALSE(refused.error.isEmpty()) << host.toStdString();
+        EXPECT_TRUE(refused.data.isEmpty()) << host.toStdString();
+    }
+    EXPECT_EQ(local.connections, 0);
+
+    // The first server stands for one outside (the test allows it); its redirect goes to a local name.
+    Server redirecting("HTTP/1.0 302 Found\r\nLocation: http://localhost:" + QByteArray::number(port)
+                       + "/a.pdf\r\nContent-Length: 0\r\n\r\n");
+    HttpDownloader outside({.allowedLocalHosts = testServers});
+    const Download redirected = fetch(outside, redirecting.url(QStringLiteral("/start")));
+    EXPECT_EQ(redirecting.connections, 1);
+    EXPECT_FALSE(redirected.error.isEmpty());
+    EXPECT_TRUE(redirected.data.isEmpty());
+    EXPECT_EQ(local.connections, 0);
+
+    HttpDownloader allowed({.allowedLocalHosts = QStringList{QStringLiteral("LocalHost")}});
+    const Download reached = fetch(allowed, QUrl(QStringLiteral("http://localhost:%1/a.pdf").arg(port)));
+    EXPECT_TRUE(reached.error.isEmpty()) << reached.error.toStdString();
+    EXPECT_EQ(reached.data, "%PDF-1.4");
+}
+
+TEST(ImportDownload, LocalRangesByAddress)
+{
+    struct Case
+    {
+        const char* host;
+        bool refused;
+    };
+    const LocalDestinations destinations({QStringLiteral("192.168.1.20"), QStringLiteral("printer.lan")});
+    for (const Case& c : std::initializer_list<Case>{
+             {"127.0.0.1", true},
+             {"127.8.9.10", true},
+             {"10.1.2.3", true},
+             {"172.16.0.1", true},
+             {"172.31.255.255", true},
+             {"172.32.0.1", false},
+             {"192.168.0.1", true},
+             {"169.254.169.254", true},
+             {"100.64.0.1", true},
+             {"0.0.0.0", true},
+             {"::1", true},
+             {"[::1]", true},
+             {"fe80::1", true},
+             {"fd12:3456::1", true},
+             {"::ffff:127.0.0.1", true},
+             {"::", true},
+             {"localhost", true},
+             {"LOCALHOST.", true},
+             {"db.localhost", true},
+             {"8.8.8.8", false},
+             {"2001:4860::8888", false},
+             {"example.org", false},
+             {"192.168.1.20", false},
+             {"printer.lan", false},
+         }) {
+        EXPECT_EQ(destinations.refusesByName(QString::fromLatin1(c.host)), c.refused) << c.host;
+    }
 }

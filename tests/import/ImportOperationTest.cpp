@@ -392,7 +392,9 @@ TEST_F(ImportOperationTest, OriginalGoesToTrashAfterItIsStored)
 // A web address: what arrives is stored as the PDF only when it is one.
 TEST_F(ImportOperationTest, WebAddressIsStoredOnlyWhenItIsAPdf)
 {
-    shell->steps.downloader = std::make_shared<HttpDownloader>();
+    // The test's server stands for one outside: servers of this computer are refused otherwise.
+    shell->steps.downloader = std::make_shared<HttpDownloader>(
+        HttpDownloader::Limits{.allowedLocalHosts = QStringList{QStringLiteral("127.0.0.1")}});
     auto library = openWithImport();
     ASSERT_TRUE(library);
     const QByteArray pdf = textPDF(kInvoice);

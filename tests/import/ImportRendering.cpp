@@ -3,6 +3,7 @@
 
 #include "ImportFixture.h"
 
+#include "import/ImportThumbnail.h"
 #include "import/OcrTextRecognizer.h"
 #include "import/QYProcessHTML.h"
 
@@ -12,6 +13,7 @@
 #include "foundation/UserDefaults.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -91,6 +93,33 @@ public:
     int connections = 0;
 };
 
+// A local server that answers every request with `answer`.
+class Answering
+{
+public:
+    explicit Answering(QByteArray answer) : m_answer(std::move(answer))
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/invoice").arg(server.serverPort())); }
+
+    QTcpServer server;
+    int connections = 0;
+
+private:
+    QByteArray m_answer;
+};
+
 class ImportRenderingTest : public ImportFixture
 {
 protected:
@@ -129,8 +158,9 @@ TEST_F(ImportRenderingTest, HtmlLoadsNeitherLocalFilesNorRemoteImages)
     EXPECT_TRUE(text.contains(QStringLiteral("Rechnung 4711"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("SECRETWORDS")));
     testsupport::pumpFor(100);
+    // The page is read from a file of its own, whose origin the engine keeps from other files and
+    // from the network before the renderer's guard is even asked: nothing reaches the server.
     EXPECT_EQ(server.connections, 0);
-    EXPECT_GE(renderer->refusedRequests(), 2);
 }
 
 // A web address whose page cannot be loaded gives no PDF (not an empty page).
@@ -140,6 +170,7 @@ TEST_F(ImportRenderingTest, PageThatDoesNotLoadGivesNoPdf)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/page").arg(closed.serverPort()));
     closed.close();
+    renderer->allowedLocalHosts = QStringList{QStringLiteral("127.0.0.1")};
     std::optional<QByteArray> pdf;
     ASSERT_TRUE(testsupport::runOnWorker([&] { pdf = renderer->pdfFromURL(url); }, 60000));
     EXPECT_FALSE(pdf);
@@ -296,6 +327,109 @@ TEST_F(ImportRenderingTest, EmailsWithInlineLogosOrAttachmentsTheImportDoesNotRe
         textByTitle.value(QStringLiteral("Ihre Rechnung 4711")).contains(QStringLiteral("Rechnungsbetrag 119,00 EUR")));
     EXPECT_TRUE(
         textByTitle.value(QStringLiteral("Rechnung als Textdokument")).contains(QStringLiteral("Betrag 42,00 EUR")));
+    library->close();
+}
+
+// Pages over the web engine's 2 MB for data are rendered all the same, from a text and from bytes.
+TEST_F(ImportRenderingTest, PagesOverTwoMegabytesAreRendered)
+{
+    const QByteArray filler = "<!-- " + QByteArray(3 * 1024 * 1024, 'x') + " -->";
+    const QByteArray html = "<html><body><h1>Rechnung 4711 \xC3\xBC</h1>" + filler + "</body></html>";
+    std::optional<QByteArray> fromData;
+    std::optional<QByteArray> fromText;
+    ASSERT_TRUE(testsupport::runOnWorker(
+        [&] {
+            fromData = renderer->pdfFromData(html);
+            fromText = renderer->pdfFromHTML(QString::fromUtf8(html));
+        },
+        90000));
+    ASSERT_TRUE(fromData);
+    ASSERT_TRUE(fromText);
+    EXPECT_TRUE(pdfText(*fromData).contains(QStringLiteral("Rechnung 4711 \u00FC")));
+    EXPECT_TRUE(pdfText(*fromText).contains(QStringLiteral("Rechnung 4711 \u00FC")));
+    // The page files are gone again.
+    ASSERT_TRUE(privateTemporaryFolder());
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [] { return QDir(*privateTemporaryFolder()).entryList({QStringLiteral("page-*")}, QDir::Files).isEmpty(); },
+        10000));
+}
+
+// A web page reaches its own server but none of this computer or its network: neither a local
+// name nor a local address, whatever the sub-resource.
+TEST_F(ImportRenderingTest, WebPagesReachNoLocalServices)
+{
+    CountingServer local;
+    const QByteArray port = QByteArray::number(local.server.serverPort());
+    const QByteArray page = "<html><body><h1>Rechnung 4711</h1><img src=\"http://localhost:" + port
+                            + "/a.png\"><iframe src=\"http://localhost:" + port
+                            + "/frame\"></iframe><link rel=\"stylesheet\" href=\"http://[::ffff:7f00:1]:" + port
+                            + "/s.css\"></body></html>";
+    Answering site("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size())
+                   + "\r\n\r\n" + page);
+    // The page's own server stands for one outside.
+    renderer->allowedLocalHosts = QStringList{QStringLiteral("127.0.0.1")};
+    std::optional<QByteArray> pdf;
+    ASSERT_TRUE(testsupport::runOnWorker([&] { pdf = renderer->pdfFromURL(site.url()); }, 60000));
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdfText(*pdf).contains(QStringLiteral("Rechnung 4711")));
+    testsupport::pumpFor(100);
+    EXPECT_EQ(local.connections, 0);
+    EXPECT_GE(renderer->refusedRequests(), 3);
+
+    // Without the user's leave the local server itself is not rendered.
+    renderer->allowedLocalHosts = QStringList();
+    const int asked = site.connections;
+    std::optional<QByteArray> refused;
+    ASSERT_TRUE(testsupport::runOnWorker([&] { refused = renderer->pdfFromURL(site.url()); }, 60000));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(site.connections, asked);
+}
+
+// A page that never ends is dropped once its rendering outgrows the limit, long before the time
+// limits would end it, and gives no PDF.
+TEST_F(ImportRenderingTest, EndlessPageIsDroppedAtTheSizeLimit)
+{
+    QTcpServer endless;
+    ASSERT_TRUE(endless.listen(QHostAddress::LocalHost));
+    const QByteArray chunk = "<div>" + QByteArray(1024 * 1024, 'y') + "</div>\n";
+    QObject::connect(&endless, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = endless.nextPendingConnection()) {
+            socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>");
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, chunk] {
+                if (socket->bytesToWrite() < chunk.size())
+                    socket->write(chunk);
+            });
+        }
+    });
+    renderer->allowedLocalHosts = QStringList{QStringLiteral("127.0.0.1")};
+    renderer->maxRenderBytes = 400LL * 1024 * 1024;
+    renderer->loadTimeoutMs = 600'000;
+    renderer->totalTimeoutMs = 600'000;
+    std::optional<QByteArray> pdf;
+    ASSERT_TRUE(testsupport::runOnWorker(
+        [&] { pdf = renderer->pdfFromURL(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(endless.serverPort()))); },
+        120000));
+    EXPECT_FALSE(pdf);
+}
+
+// A message whose subject is a megabyte long: its title and its failure show a line of it.
+TEST_F(ImportRenderingTest, LongSubjectIsCutInTheFailure)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const QString path = writeFile(QStringLiteral("long.eml"), "Subject: " + QByteArray(1024 * 1024, 'S')
+                                                                   + "\r\nMIME-Version: 1.0\r\nContent-Type: "
+                                                                     "text/plain\r\n\r\nHallo\r\n");
+    auto session = importBatch({QUrl::fromLocalFile(path)});
+    // Whether a plain-text body is imported or refused, the subject shows cut.
+    ASSERT_EQ(session->errorMessages().size() + session->importCount(), 1);
+    for (const QString& message : session->errorMessages()) {
+        EXPECT_TRUE(message.startsWith(QStringLiteral("SSSS")));
+        EXPECT_LT(message.size(), 1000);
+    }
+    if (auto* doc = document(*library, session->importedUIDs().value(0))) {
+        EXPECT_LE(doc->title().size(), 500);
+    }
     library->close();
 }
 
