@@ -169,6 +169,7 @@ void PdfView::setPlaceholder(const QString& text)
 
 void PdfView::documentChanged()
 {
+    m_layout.valid = false; // its pages may have other sizes now
     setHovered(nullptr);
     clearSelection();
     m_words.clear();
@@ -188,12 +189,55 @@ double PdfView::widestPage() const
     return widest;
 }
 
+const PdfView::Layout& PdfView::layoutFor(int width) const
+{
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    const auto [first, last] = shownPages();
+    const int count = document ? document->pageCount() : 0;
+    const int cols = columns();
+    Layout& layout = m_layout;
+    if (layout.valid && layout.document == document.get() && layout.pageCount == count && layout.width == width
+        && layout.columns == cols && layout.first == first && layout.last == last && layout.autoScales == m_autoScales)
+        return layout;
+    layout = Layout{true, document.get(), count, width, cols, first, last, m_autoScales, 1.0, {}};
+    if (!document)
+        return layout;
+    // Every page's frame at once: asked page by page, a long document took the square of its
+    // length on every layout and paint.
+    std::vector<QSizeF> sizes(static_cast<size_t>(count));
+    double widest = 0;
+    for (int i = 0; i < count; ++i) {
+        sizes[static_cast<size_t>(i)] = document->page(i)->drawnSize();
+        widest = std::max(widest, sizes[static_cast<size_t>(i)].width());
+    }
+    if (m_autoScales && widest > 0)
+        layout.scale = std::max(0.05, (width - (cols + 1.0) * kPageGap) / (cols * widest));
+    const double s = layout.scale;
+    layout.frames.assign(static_cast<size_t>(count), QRectF());
+    if (first < 0)
+        return layout;
+    double y = kPageGap;
+    for (int rowStart = first; rowStart <= last; rowStart += cols) {
+        const int rowEnd = std::min(rowStart + cols, count);
+        double rowHeight = 0;
+        double rowWidth = -kPageGap;
+        for (int i = rowStart; i < rowEnd; ++i) {
+            rowHeight = std::max(rowHeight, sizes[static_cast<size_t>(i)].height() * s);
+            rowWidth += sizes[static_cast<size_t>(i)].width() * s + kPageGap;
+        }
+        double x = (width - rowWidth) / 2;
+        for (int i = rowStart; i < rowEnd; ++i) {
+            layout.frames[static_cast<size_t>(i)] = QRectF(QPointF(x, y), sizes[static_cast<size_t>(i)] * s);
+            x += sizes[static_cast<size_t>(i)].width() * s + kPageGap;
+        }
+        y += rowHeight + kPageGap;
+    }
+    return layout;
+}
+
 double PdfView::scaleFor(int width) const
 {
-    const double widest = widestPage();
-    if (!m_autoScales || widest <= 0)
-        return 1.0;
-    return std::max(0.05, (width - (columns() + 1.0) * kPageGap) / (columns() * widest));
+    return layoutFor(width).scale;
 }
 
 double PdfView::scale() const
@@ -208,29 +252,10 @@ QRectF PdfView::pageRect(int page) const
 
 QRectF PdfView::pageRectFor(int page, int width) const
 {
-    const SmartPDFDocument::Ptr& document = m_cache.document();
-    if (!document || !isPageVisible(page))
+    const Layout& layout = layoutFor(width);
+    if (page < 0 || page >= static_cast<int>(layout.frames.size()) || !isPageVisible(page))
         return {};
-    const double s = scaleFor(width);
-    const int cols = columns();
-    const int first = shownPages().first;
-    const auto rowHeight = [&](int rowStart) {
-        double height = 0;
-        for (int i = rowStart; i < std::min(rowStart + cols, document->pageCount()); ++i)
-            height = std::max(height, document->page(i)->drawnSize().height());
-        return height * s;
-    };
-    const int rowStart = page - page % cols;
-    double y = kPageGap;
-    for (int row = first; row < rowStart; row += cols)
-        y += rowHeight(row) + kPageGap;
-    double rowWidth = -kPageGap;
-    for (int i = rowStart; i < std::min(rowStart + cols, document->pageCount()); ++i)
-        rowWidth += document->page(i)->drawnSize().width() * s + kPageGap;
-    double x = (width - rowWidth) / 2;
-    for (int i = rowStart; i < page; ++i)
-        x += document->page(i)->drawnSize().width() * s + kPageGap;
-    return QRectF(QPointF(x, y), document->page(page)->drawnSize() * s);
+    return layout.frames[static_cast<size_t>(page)];
 }
 
 QRectF PdfView::viewRect(int page, const QRectF& box) const
@@ -347,8 +372,8 @@ int PdfView::heightForWidth(int width) const
     if (!document)
         return 0;
     double height = 0;
-    for (int page = 0; page < document->pageCount(); ++page)
-        height = std::max(height, pageRectFor(page, width).bottom());
+    for (const QRectF& frame : layoutFor(width).frames)
+        height = std::max(height, frame.bottom());
     return static_cast<int>(std::ceil(height + kPageGap));
 }
 

@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DocumentSchema;
 class PdfPageCache;
+class SmartPDFDocument;
 class QYFoundElement;
 class SmartPDFPage;
 
@@ -121,6 +123,23 @@ private:
     int columns() const;
     std::pair<int, int> shownPages() const; // first and last, -1 without pages
     QRectF pageRectFor(int page, int width) const;
+
+    // The frames of the pages at a width of the view, kept until what they depend on changes.
+    struct Layout
+    {
+        bool valid = false;
+        const SmartPDFDocument* document = nullptr;
+        int pageCount = 0;
+        int width = -1;
+        int columns = 0;
+        int first = -1;
+        int last = -1;
+        bool autoScales = true;
+        double scale = 1.0;
+        std::vector<QRectF> frames; // per page; empty for pages not shown
+    };
+    const Layout& layoutFor(int width) const;
+    mutable Layout m_layout;
 
     struct Word
     {
