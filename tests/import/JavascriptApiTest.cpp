@@ -1,5 +1,5 @@
 #include "import/script/JavascriptApi.h"
-#include "import/script/HostStartedAhead.h"
+#include "import/script/ScriptEnginePool.h"
 #include "import/script/ScriptText.h"
 
 #include "foundation/Decimal.h"
@@ -261,27 +261,49 @@ TEST_F(JavascriptApiTest, CallsFromSeveralThreadsAtOnce)
     EXPECT_EQ(answers.load(), 6 * 20);
 }
 
-// A host made on a thread of its own serves the thread that takes it, its time limit included;
-// one never taken is waited for and dropped with its maker.
-TEST_F(JavascriptApiTest, HostMadeAheadServesTheTakingThreadAndOneNotTakenIsDropped)
+// Each host has a fresh global context of its own, in one of the pool's engines: what a script
+// defined in one host is not there in the next, and hosts made one after another reuse the
+// engines instead of making threads.
+TEST_F(JavascriptApiTest, HostsAreIsolatedAndTheirEnginesReused)
 {
-    {
-        HostStartedAhead<JavascriptApi> untaken(QStringLiteral("dump09"), QStringLiteral("js-test"), folder.path(),
-                                                kLimit);
+    folder.write(QStringLiteral("dump08"), QStringLiteral("var seen = typeof leaked; var leaked = 1;"
+                                                          "function look() { return { seen: seen }; }"));
+    for (int i = 0; i < 3 * ScriptEnginePool::shared().size(); ++i) {
+        JavascriptApi host(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
+        const auto answer = host.call(QStringLiteral("look"), {});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->value(QStringLiteral("seen")).toString(), QStringLiteral("undefined"));
     }
-    HostStartedAhead<JavascriptApi> ahead(QStringLiteral("dump09"), QStringLiteral("js-test"), folder.path(), kLimit);
-    const std::unique_ptr<JavascriptApi> host = ahead.take();
-    ASSERT_TRUE(host);
-    const auto first = host->call(QStringLiteral("answer"), {QStringLiteral("ahead")});
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->value(QStringLiteral("echo")).toString(), QStringLiteral("ahead"));
+    EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
+}
+
+// A regular expression that backtracks for seconds (quadratically over 32 KB of blanks) runs
+// where the engine's watchdog cannot stop it: the call gives nothing once the limit (and a moment
+// for the watchdog) has passed, the engine is given up, and the next host gets one that works.
+TEST_F(JavascriptApiTest, ScriptTheWatchdogCannotStopIsGivenUpAtTheLimit)
+{
+    folder.write(QStringLiteral("dump08"),
+                 QStringLiteral("function backtrack(resolve) {"
+                                "  var tag = /<([A-Za-z_][\\w.-]*:)?([A-Za-z_][\\w.-]*)((?:\\s+[^>]*?)?)\\s*\\/?>/;"
+                                "  resolve({ r: tag.test('<a b=\"' + ' '.repeat(32768) + '\"') }); }"
+                                "function answer() { return { ok: 1 }; }"));
+    const int abandonedBefore = ScriptEnginePool::shared().abandonedBusy();
+    auto host =
+        std::make_unique<JavascriptApi>(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(host->call(QStringLiteral("endless"), {}));
+    EXPECT_FALSE(blocking(*host, QStringLiteral("backtrack")));
     EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit + 2s);
-    EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
-    const auto resolved = blocking(*host, QStringLiteral("resolveObject"), {3});
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(resolved->value(QStringLiteral("got")).toInt(), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("did not stop calling backtrack within 0.4 seconds"), MuraLog::Warning));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("#js Error: error(\"JavaScript method 'backtrack' did not finish in time\")"),
+                     MuraLog::Warning));
+    EXPECT_FALSE(host->hasEngine());
+    EXPECT_FALSE(host->call(QStringLiteral("answer"), {}));
+    host.reset(); // dropped at once, while its old engine still backtracks
+    EXPECT_EQ(ScriptEnginePool::shared().abandonedBusy(), abandonedBefore + 1);
+
+    JavascriptApi next(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
+    EXPECT_TRUE(next.call(QStringLiteral("answer"), {}));
 }
 
 } // namespace
