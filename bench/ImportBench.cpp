@@ -501,6 +501,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
 BENCHMARK(BM_ScriptHostMemory)
     ->Args({1000, 1})
     ->Args({1000, 8})
+    ->Args({5000, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -829,8 +830,9 @@ BENCHMARK(BM_SampleImportAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTi
 // The soak: `count` mixed sample files through the program's import steps, widened, three times,
 // each time into a fresh copy of the library "PAPYRANT_BENCH_LIBRARY" names (50,000 documents,
 // made by `bench_window --prepare library <folder>`), or into a new library when none is named.
-// Reports the documents imported and failed, and the process's threads: the most seen while the
-// imports ran and the number at the end, beside the sizes of the pools that bound them.
+// Reports the documents imported and failed, the process's threads (the most seen while the
+// imports ran and the number at the end, beside the sizes of the pools that bound them) and its
+// resident size at the end. 2,000 files is the short version of the 20,000.
 void BM_SoakMixedImport(benchmark::State& state)
 {
     const QString existing = qEnvironmentVariable("PAPYRANT_BENCH_LIBRARY");
@@ -854,11 +856,12 @@ void BM_SoakMixedImport(benchmark::State& state)
     state.counters["not_imported"] = static_cast<double>(failed);
     state.counters["threads_most"] = mostThreads;
     state.counters["threads_at_end"] = threadCount();
+    state.counters["rss_at_end_MiB"] = bench::residentBytes() / 1048576.0;
     state.counters["import_queue_width"] = queueWidth;
     state.counters["script_engines"] = ScriptEnginePool::shared().enginesMade();
     state.counters["script_engine_pool"] = ScriptEnginePool::shared().size();
 }
-BENCHMARK(BM_SoakMixedImport)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SoakMixedImport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

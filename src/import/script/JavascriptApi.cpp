@@ -12,10 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 
-// The engine exports its watchdog without a public header.
+// The engine exports its watchdog and its synchronous collection without a public header.
 extern "C" {
 typedef bool (*JSShouldTerminateCallback)(JSContextRef, void*);
 void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef, double seconds, JSShouldTerminateCallback, void*);
+void JSSynchronousGarbageCollectForDebugging(JSContextRef);
 }
 
 using namespace scriptvalue;
@@ -34,6 +35,9 @@ const bool kBaselineCompilerOff = [] {
 // How long past its limit a task is waited for: the watchdog stops a script at the limit and
 // needs a moment to unwind it. What still runs then is something the watchdog cannot stop.
 constexpr std::chrono::milliseconds kGrace{1000};
+
+// How many hosts an engine serves between two full collections of its machine.
+constexpr int kHostsPerCollection = 32;
 
 QString exceptionText(JSContextRef context, JSValueRef exception)
 {
@@ -191,8 +195,16 @@ JavascriptApi::~JavascriptApi()
     // Behind any task still queued; the engine goes back to the pool at once.
     m_engine->thread().post([inside = m_inside] {
         if (inside->context) {
-            // What the context held is garbage now: a hint to collect it with the next allocations.
-            JSGarbageCollect(inside->context);
+            // The machine lives on: left to itself it lets the garbage of many hosts pile up
+            // before it collects. A full collection every so many hosts keeps it small.
+            // (What this host's context holds goes with the next one.)
+            thread_local int hostsSinceCollection = 0;
+            if (++hostsSinceCollection >= kHostsPerCollection) {
+                hostsSinceCollection = 0;
+                JSSynchronousGarbageCollectForDebugging(inside->context);
+            } else {
+                JSGarbageCollect(inside->context);
+            }
             JSGlobalContextRelease(inside->context);
             inside->context = nullptr;
         }
