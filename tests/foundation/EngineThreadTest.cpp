@@ -1,11 +1,11 @@
 #include "foundation/EngineThread.h"
 
+#include "support/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,26 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A gate a task waits behind until the test opens it.
-struct Gate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return open; });
-    }
-};
+using testsupport::Gate;
 
 TEST(EngineThread, RunsEveryTaskOnOneThreadInTheOrderGiven)
 {

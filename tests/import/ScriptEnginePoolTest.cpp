@@ -1,38 +1,19 @@
 #include "import/script/ScriptEnginePool.h"
 
+#include "support/Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A gate a task on an engine waits behind until the test opens it.
-struct Gate
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return open; });
-    }
-};
+using testsupport::Gate;
 
 // Engines are made when first needed and lent again once given back; a borrower that finds all
 // of them lent waits for the next one given back.
