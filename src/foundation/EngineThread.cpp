@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <pthread.h>
+#include <time.h>
 
 // Shared with the thread, which outlives the object when abandoned.
 struct EngineThread::State
@@ -76,7 +77,8 @@ void EngineThread::post(std::function<void()> task)
     m_state->wake.notify_one();
 }
 
-bool EngineThread::runAndWait(std::function<void()> task, std::chrono::milliseconds limit)
+bool EngineThread::runAndWait(std::function<void()> task, std::chrono::milliseconds limit,
+                              const std::function<bool()>& waitLonger)
 {
     if (isCurrent()) {
         task();
@@ -99,7 +101,15 @@ bool EngineThread::runAndWait(std::function<void()> task, std::chrono::milliseco
     }
     m_state->wake.notify_one();
     std::unique_lock lock(m_state->mutex);
-    return m_state->finished.wait_for(lock, limit, [&] { return *done || m_state->interrupted; }) && *done;
+    for (;;) {
+        if (m_state->finished.wait_for(lock, limit, [&] { return *done || m_state->interrupted; }))
+            return *done;
+        lock.unlock();
+        const bool longer = waitLonger && waitLonger();
+        lock.lock();
+        if (!longer)
+            return *done;
+    }
 }
 
 void EngineThread::interrupt()
@@ -120,6 +130,24 @@ void EngineThread::abandon()
 bool EngineThread::isCurrent() const
 {
     return std::this_thread::get_id() == m_thread.get_id();
+}
+
+std::chrono::nanoseconds EngineThread::processorTime() const
+{
+    clockid_t clock{};
+    timespec used{};
+    if (!m_thread.joinable() || pthread_getcpuclockid(const_cast<std::thread&>(m_thread).native_handle(), &clock) != 0
+        || clock_gettime(clock, &used) != 0)
+        return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+std::chrono::nanoseconds EngineThread::currentProcessorTime()
+{
+    timespec used{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0)
+        return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 bool EngineThread::isBusy() const

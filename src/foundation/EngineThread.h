@@ -27,14 +27,20 @@ public:
     // dropped unrun.
     void post(std::function<void()> task);
     // Queues the task and waits until it has run, `limit` has passed or the waits are interrupted;
-    // true when the task ran to its end. On the thread itself the task runs at once.
-    bool runAndWait(std::function<void()> task, std::chrono::milliseconds limit);
+    // true when the task ran to its end. Each time the limit passes, `waitLonger` (when given) may
+    // ask for another `limit` of waiting. On the thread itself the task runs at once.
+    bool runAndWait(std::function<void()> task, std::chrono::milliseconds limit,
+                    const std::function<bool()>& waitLonger = {});
     // Ends every wait of runAndWait at once, and makes later ones return at once, unfinished.
     void interrupt();
     // Leaves the thread to itself: it runs what it was given, ends, and is not joined.
     void abandon();
 
     bool isCurrent() const;
+    // The processor time the thread has used so far (zero once it has been let go), and that of
+    // the calling thread.
+    std::chrono::nanoseconds processorTime() const;
+    static std::chrono::nanoseconds currentProcessorTime();
     // True while a task runs or waits to run.
     bool isBusy() const;
 

@@ -22,6 +22,9 @@ namespace {
 
 // A short limit, so that the cases that run into it end quickly.
 constexpr std::chrono::milliseconds kLimit{400};
+// The engine's watchdog counts processor time, which a busy machine stretches: a call that runs
+// into the limit ends within three times the limit and the host's second of grace, and a moment.
+constexpr std::chrono::milliseconds kWallBound = 3 * (kLimit + 1s) + 1s;
 
 const QString kScript = QStringLiteral(R"JS(
 function answer(x) { return { echo: x, n: 2, f: 19.004 }; }
@@ -118,7 +121,7 @@ TEST_F(JavascriptApiTest, FailuresEndWithinTheLimitAndTheHostGoesOn)
         const auto start = std::chrono::steady_clock::now();
         const QString method = QString::fromLatin1(c.method);
         EXPECT_FALSE(c.blocking ? blocking(*host, method) : host->call(method, {}));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit + 2s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged), MuraLog::Warning));
         EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
     }
@@ -292,7 +295,7 @@ TEST_F(JavascriptApiTest, ScriptTheWatchdogCannotStopIsGivenUpAtTheLimit)
         std::make_unique<JavascriptApi>(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(blocking(*host, QStringLiteral("backtrack")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit + 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
     EXPECT_TRUE(log.contains(QStringLiteral("did not stop calling backtrack within 0.4 seconds"), MuraLog::Warning));
     EXPECT_TRUE(
         log.contains(QStringLiteral("#js Error: error(\"JavaScript method 'backtrack' did not finish in time\")"),

@@ -9,7 +9,9 @@
 
 #include <QSemaphore>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 // The engine exports its watchdog and its synchronous collection without a public header.
@@ -32,9 +34,13 @@ const bool kBaselineCompilerOff = [] {
     return std::getenv("JSC_useBaselineJIT") == nullptr && setenv("JSC_useBaselineJIT", "false", 0) == 0;
 }();
 
-// How long past its limit a task is waited for: the watchdog stops a script at the limit and
-// needs a moment to unwind it. What still runs then is something the watchdog cannot stop.
+// How long past its limit a task is waited for (in the processor time of the engine's thread):
+// the watchdog stops a script at the limit and needs a moment to unwind it. What still runs then
+// is something the watchdog cannot stop.
 constexpr std::chrono::milliseconds kGrace{1000};
+
+// A task is waited for at most this many times its limit and the grace.
+constexpr int kMostWaits = 3;
 
 // How many hosts an engine serves between two full collections of its machine.
 constexpr int kHostsPerCollection = 32;
@@ -134,6 +140,15 @@ struct JavascriptApi::Inside
         }
     }
 
+    // The engine is shared by hosts of other limits: each entry sets this host's.
+    void useTimeLimit()
+    {
+        if (context)
+            JSContextGroupSetExecutionTimeLimit(
+                JSContextGetGroup(context), std::chrono::duration<double>(timeLimit).count(),
+                [](JSContextRef, void*) { return true; }, nullptr);
+    }
+
     // The script data object lending `size` bytes stored under the identifier.
     ScriptValue makeDataObject(qsizetype size, const QString& identifier);
 
@@ -172,6 +187,7 @@ JavascriptApi::JavascriptApi(const QString& name, const QString& clearName, cons
     const std::optional<QString> script = getScript(name, scriptsFolder);
     runInside(QStringLiteral("making the context"), [group = m_engine->group(), script](Inside& inside) {
         inside.context = JSGlobalContextCreateInGroup(group, nullptr);
+        inside.useTimeLimit();
         if (zqIsDebug())
             JSGlobalContextSetInspectable(inside.context, true);
         inside.exceptionHandler = [&inside](const QString& text) {
@@ -231,15 +247,25 @@ bool JavascriptApi::runInside(const QString& what, std::function<void(Inside&)> 
 {
     if (!m_engine)
         return false;
-    const bool ran = m_engine->thread().runAndWait(
-        [inside = m_inside, task = std::move(task)] {
-            if (inside->context)
-                JSContextGroupSetExecutionTimeLimit(
-                    JSContextGetGroup(inside->context), std::chrono::duration<double>(inside->timeLimit).count(),
-                    [](JSContextRef, void*) { return true; }, nullptr);
+    // The watchdog counts the processor time the script uses, so a busy machine stretches the
+    // wall time it takes: the wait goes on while the engine's thread has used less than the limit
+    // and the grace since the task began, up to three times the limit and the grace in all.
+    EngineThread& thread = m_engine->thread();
+    auto startedAt = std::make_shared<std::atomic<std::int64_t>>(-1); // the thread's processor time, ns
+    int extensions = 0;
+    const bool ran = thread.runAndWait(
+        [inside = m_inside, task = std::move(task), startedAt] {
+            startedAt->store(EngineThread::currentProcessorTime().count());
+            inside->useTimeLimit();
             task(*inside);
         },
-        m_timeLimit + kGrace);
+        m_timeLimit + kGrace,
+        [&] {
+            const std::int64_t started = startedAt->load();
+            return ++extensions < kMostWaits
+                   && (started < 0
+                       || std::chrono::nanoseconds(thread.processorTime().count() - started) < m_timeLimit + kGrace);
+        });
     if (!ran)
         giveUpEngine(what);
     return ran;
