@@ -273,6 +273,8 @@ bool JavascriptApi::runInside(const QString& what, std::function<void(Inside&)> 
 
 void JavascriptApi::giveUpEngine(const QString& what)
 {
+    if (!m_engine)
+        return;
     {
         std::lock_guard lock(m_inside->answering);
         m_inside->givenUp = true;
