@@ -5,6 +5,7 @@
 #include "foundation/Decimal.h"
 
 #include "import/ScriptFixture.h"
+#include "support/Gate.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
@@ -280,33 +281,37 @@ TEST_F(JavascriptApiTest, HostsAreIsolatedAndTheirEnginesReused)
     EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
 }
 
-// A regular expression that backtracks for seconds (quadratically over 32 KB of blanks) runs
-// where the engine's watchdog cannot stop it: the call gives nothing once the limit (and a moment
-// for the watchdog) has passed, the engine is given up, and the next host gets one that works.
+// A call held where the engine's watchdog cannot stop it (here: a completion the test holds
+// behind a gate, native code inside the call; in the wild: a regular expression that backtracks
+// for minutes) gives nothing once the limit and the grace have passed, its engine is given up,
+// and the next host gets one that works. The held engine finishes on its own once let go.
 TEST_F(JavascriptApiTest, ScriptTheWatchdogCannotStopIsGivenUpAtTheLimit)
 {
-    folder.write(QStringLiteral("dump08"),
-                 QStringLiteral("function backtrack(resolve) {"
-                                "  var tag = /<([A-Za-z_][\\w.-]*:)?([A-Za-z_][\\w.-]*)((?:\\s+[^>]*?)?)\\s*\\/?>/;"
-                                "  resolve({ r: tag.test('<a b=\"' + ' '.repeat(32768) + '\"') }); }"
-                                "function answer() { return { ok: 1 }; }"));
+    auto gate = std::make_shared<testsupport::Gate>();
     const int abandonedBefore = ScriptEnginePool::shared().abandonedBusy();
-    auto host =
-        std::make_unique<JavascriptApi>(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
+    auto host = makeHost();
+    std::optional<JavascriptError> error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(blocking(*host, QStringLiteral("backtrack")));
+    host->callAsyncWithCompletionHandler(QStringLiteral("resolveObject"), {1},
+                                         [gate, &error](const JavascriptApi::AsyncResult& result) {
+                                             if (result.ok())
+                                                 gate->wait(); // on the engine's thread
+                                             else
+                                                 error = result.error();
+                                         });
     EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
-    EXPECT_TRUE(log.contains(QStringLiteral("did not stop calling backtrack within 0.4 seconds"), MuraLog::Warning));
+    EXPECT_EQ(error,
+              JavascriptError::error(QStringLiteral("JavaScript method 'resolveObject' did not finish in time")));
     EXPECT_TRUE(
-        log.contains(QStringLiteral("#js Error: error(\"JavaScript method 'backtrack' did not finish in time\")"),
-                     MuraLog::Warning));
+        log.contains(QStringLiteral("did not stop calling resolveObject within 0.4 seconds"), MuraLog::Warning));
     EXPECT_FALSE(host->hasEngine());
     EXPECT_FALSE(host->call(QStringLiteral("answer"), {}));
-    host.reset(); // dropped at once, while its old engine still backtracks
+    host.reset(); // dropped at once, while its old engine is still held
     EXPECT_EQ(ScriptEnginePool::shared().abandonedBusy(), abandonedBefore + 1);
 
-    JavascriptApi next(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
-    EXPECT_TRUE(next.call(QStringLiteral("answer"), {}));
+    auto next = makeHost();
+    EXPECT_TRUE(next->call(QStringLiteral("answer"), {}));
+    gate->release();
 }
 
 } // namespace

@@ -66,10 +66,10 @@ struct JavascriptApi::Inside
     bool initialised = false;
     ExceptionHandler exceptionHandler;
     std::shared_ptr<int> alive = std::make_shared<int>(0); // weakly held by the lent data objects
-    // Held while a completion runs; `givenUp` set under it once the caller stopped waiting, after
-    // which no completion of the caller's runs any more (what it points to may be gone).
-    std::recursive_mutex answering;
-    bool givenUp = false;
+    // Set once the caller stopped waiting: no completion of the caller's starts after that. One
+    // already running is not waited for, so a completion holds what it uses (the blocking
+    // call's holds its holder).
+    std::atomic<bool> givenUp{false};
     std::function<void(std::function<void()>)> releaser; // runs a release on the engine's thread
 
     void reportException(JSValueRef exception)
@@ -156,7 +156,6 @@ struct JavascriptApi::Inside
     Completion guarded(Completion completion)
     {
         return [this, completion = std::move(completion)](const AsyncResult& result) {
-            std::lock_guard lock(answering);
             if (!givenUp)
                 completion(result);
         };
@@ -275,10 +274,7 @@ void JavascriptApi::giveUpEngine(const QString& what)
 {
     if (!m_engine)
         return;
-    {
-        std::lock_guard lock(m_inside->answering);
-        m_inside->givenUp = true;
-    }
+    m_inside->givenUp = true;
     MuraLogger::warning(QStringLiteral("#js The script engine of ") + m_name + QStringLiteral(" did not stop ") + what
                         + QStringLiteral(" within %1 seconds: it is given up").arg(m_timeLimit.count() / 1000.0));
     // The context goes with the engine, on its thread, once the task that overran has ended.
