@@ -1,7 +1,8 @@
 // Reading an XRechnung invoice (CII) and rendering it as a PDF through a fresh e-invoice script
-// host, as the import does for an XML file, beside a native parse of the same XML that picks out
-// the same values (Qt's streaming XML reader; the system has no other native XML parser
-// installed), and beside the fixed cost of a host alone.
+// host, as the import does for an XML file, and reading the invoice a hybrid PDF carries, as the
+// import does for such a PDF (also one with a great many objects of its own), beside a native
+// parse of the same XML that picks out the same values (Qt's streaming XML reader and pugixml),
+// and beside the fixed cost of a host alone.
 #include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/JavascriptFakeAPI.h"
 #include "library/NewLibraryCreator.h"
@@ -10,6 +11,7 @@
 #include "model/DocumentSchema.h"
 #include "model/ModelStore.h"
 #include "model/SyncServices.h"
+#include "pdf/PdfAttachments.h"
 #include "store/ManagedObjectModel.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +22,10 @@
 #include <QXmlStreamReader>
 
 #include <pugixml.hpp>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <string>
 #include <string_view>
@@ -47,30 +53,80 @@ ManagedObjectContext* store()
     return moc.get();
 }
 
+// Runs `step` with a new document in a private context, off the main thread, where the host
+// refuses to block; the document is dropped again.
+template <typename Step>
+void onWorker(const ManagedObjectContextPtr& child, Step&& step)
+{
+    std::thread worker([&] {
+        child->performAndWait([&] {
+            DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(child.get());
+            step(*doc);
+            child->deleteObject(doc);
+        });
+    });
+    worker.join();
+}
+
 // The whole import step for an XML invoice: a host, the script reading the XML and drawing the
-// PDF, the values written into a document. Off the main thread, where the host refuses to block.
+// PDF, the values written into a document.
 void BM_XmlInvoiceToPdf(benchmark::State& state)
 {
     const ManagedObjectContextPtr child = store()->zqPrivateMOC();
     qint64 bytes = 0;
     for (auto _ : state) {
-        std::thread worker([&] {
-            child->performAndWait([&] {
-                DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(child.get());
-                JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR), JavascriptApi::kDefaultTimeLimit,
-                                          QStringLiteral("de"));
-                const std::optional<QByteArray> pdf = api.pdfFromXmlBin(sample(), *doc, false);
-                bytes = pdf ? pdf->size() : -1;
-                child->deleteObject(doc);
-            });
+        onWorker(child, [&](DocumentSchema& doc) {
+            JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR), JavascriptApi::kDefaultTimeLimit,
+                                      QStringLiteral("de"));
+            const std::optional<QByteArray> pdf = api.pdfFromXmlBin(sample(), doc, false);
+            bytes = pdf ? pdf->size() : -1;
         });
-        worker.join();
         if (bytes <= 0)
             state.SkipWithError("no PDF");
     }
     state.counters["pdfBytes"] = double(bytes);
 }
 BENCHMARK(BM_XmlInvoiceToPdf)->Unit(benchmark::kMillisecond);
+
+// A hybrid PDF invoice with `objects` objects of its own beside the invoice file (0: the sample
+// as it is): a sample PDF, its invoice attached to a copy that holds the filler objects.
+QByteArray hybridPdf(int objects)
+{
+    QFile file(QStringLiteral(PAPYRANT_EINVOICE_PDF_SAMPLE));
+    const QByteArray original = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (objects == 0)
+        return original;
+    QPDF pdf;
+    pdf.processMemoryFile("sample", original.constData(), size_t(original.size()));
+    QPDFObjectHandle filler = QPDFObjectHandle::newArray();
+    for (int i = 0; i < objects; ++i)
+        filler.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /N [1 2 3] /T (filler text) >>")));
+    pdf.getRoot().replaceKey("/Filler", filler);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer(writer.getBuffer());
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The import step for a hybrid PDF: the invoice file found, a host, the script reading it, the
+// values written into a document.
+void BM_PdfInvoiceRead(benchmark::State& state)
+{
+    const QByteArray pdf = hybridPdf(int(state.range(0)));
+    const ManagedObjectContextPtr child = store()->zqPrivateMOC();
+    bool read = false;
+    for (auto _ : state) {
+        onWorker(child, [&](DocumentSchema& doc) {
+            JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+            read = api.parseEInvoiceBin(pdf, doc, false);
+        });
+        if (!read)
+            state.SkipWithError("no invoice read");
+    }
+    state.counters["pdfMiB"] = double(pdf.size()) / 1048576.0;
+}
+BENCHMARK(BM_PdfInvoiceRead)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A host that evaluates the script, without a call: the fixed share of the step above.
 void BM_HostCreation(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include "import/QYImport.h"
 #include "import/ScriptFeatureReader.h"
 #include "import/script/JavascriptFeaturesAPI.h"
+#include "import/script/ScriptEnginePool.h"
 
 #include "library/LibraryServicesBridge.h"
 #include "library/NewLibraryCreator.h"
@@ -33,7 +34,9 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -52,21 +55,39 @@
 
 namespace {
 
+// A sample file, with the extension it is imported by.
+struct SampleFile
+{
+    QString path;
+    QString extension;
+    QByteArray bytes;
+};
+
+// The files below the folders that match the filters, in the order of their paths.
+std::vector<SampleFile> readSamples(const QStringList& folders, const QStringList& filters)
+{
+    QStringList paths;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, filters, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+    }
+    paths.sort();
+    std::vector<SampleFile> out;
+    for (const QString& path : std::as_const(paths)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            out.push_back({path, QFileInfo(path).suffix().toLower(), file.readAll()});
+    }
+    return out;
+}
+
 const std::vector<QByteArray>& samples()
 {
     static const std::vector<QByteArray> files = [] {
         std::vector<QByteArray> out;
-        QDirIterator it(QStringLiteral(PAPYRANT_PDF_SAMPLES), {QStringLiteral("*.pdf")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList paths;
-        while (it.hasNext())
-            paths.append(it.next());
-        paths.sort();
-        for (const QString& path : std::as_const(paths)) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                out.push_back(file.readAll());
-        }
+        for (SampleFile& sample : readSamples({QStringLiteral(PAPYRANT_PDF_SAMPLES)}, {QStringLiteral("*.pdf")}))
+            out.push_back(std::move(sample.bytes));
         return out;
     }();
     return files;
@@ -77,6 +98,25 @@ QByteArray distinctCopy(int n)
 {
     const QByteArray& bytes = samples()[static_cast<size_t>(n) % samples().size()];
     return bytes + "\n%copy " + QByteArray::number(n) + "\n";
+}
+
+// The sample files of every kind the import reads: text PDFs, hybrid PDF invoices, XML invoices.
+const std::vector<SampleFile>& mixedSamples()
+{
+    static const std::vector<SampleFile> files =
+        readSamples({QStringLiteral(PAPYRANT_SAMPLES "/pdf-text"), QStringLiteral(PAPYRANT_SAMPLES "/einvoice-pdf"),
+                     QStringLiteral(PAPYRANT_SAMPLES "/einvoice-xml")},
+                    {QStringLiteral("*.pdf"), QStringLiteral("*.xml"), QStringLiteral("*.XML")});
+    return files;
+}
+
+// Copy `n` of the mixed samples, made distinct by a comment at its end.
+std::pair<QString, QByteArray> distinctMixed(int n)
+{
+    const SampleFile& sample = mixedSamples()[static_cast<size_t>(n) % mixedSamples().size()];
+    const QByteArray mark = sample.extension == u"pdf" ? "\n%copy " + QByteArray::number(n) + "\n"
+                                                       : "\n<!-- copy " + QByteArray::number(n) + " -->\n";
+    return {sample.extension, sample.bytes + mark};
 }
 
 // Turns the main loop the way the program's does, asleep until an event arrives (or the tick for
@@ -108,11 +148,13 @@ public:
 class BenchShell : public LibraryShell
 {
 public:
-    int withScript = 1; // 0: no feature step, 1: the script, 2: the extraction alone
+    int withScript = 1; // 0: no feature step, 1: the script, 2: the extraction alone, 3: the program's steps
     std::shared_ptr<LibraryImportModule> makeImportModule() override
     {
         ImportSteps steps;
-        if (withScript == 1)
+        if (withScript == 3)
+            steps = ImportSteps::standard(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+        else if (withScript == 1)
             steps.features = std::make_shared<ScriptFeatureReader>(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
         else if (withScript == 2)
             steps.features = std::make_shared<ExtractionOnly>();
@@ -144,10 +186,15 @@ struct Fixture
         }
         QDir().mkpath(dir.filePath(QStringLiteral("in")));
         for (int i = 0; i < count; ++i) {
-            const QString path = dir.filePath(QStringLiteral("in/%1.pdf").arg(i, 5, 10, QLatin1Char('0')));
+            // The program's steps get the mixed samples, the others the text PDFs.
+            const auto [extension, bytes] =
+                withScript == 3 ? distinctMixed(i)
+                                : std::pair<QString, QByteArray>(QStringLiteral("pdf"), distinctCopy(i));
+            const QString path =
+                dir.filePath(QStringLiteral("in/%1.%2").arg(i, 5, 10, QLatin1Char('0')).arg(extension));
             QFile file(path);
             if (file.open(QIODevice::WriteOnly))
-                file.write(distinctCopy(i));
+                file.write(bytes);
             urls.append(QUrl::fromLocalFile(path));
         }
         QYTabrinoLibrary::Options options;
@@ -454,6 +501,7 @@ void BM_ScriptHostMemory(benchmark::State& state)
 BENCHMARK(BM_ScriptHostMemory)
     ->Args({1000, 1})
     ->Args({1000, 8})
+    ->Args({5000, 8})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
@@ -709,6 +757,111 @@ BENCHMARK(BM_ImportMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// The threads the process has now (from /proc/self/status).
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// The sample files once each through the program's import steps, widened, into a fresh library,
+// beside their floor: pdftotext and pdfdetach on the same PDFs as separate processes, 15 at a time
+// (the XML files have no floor of their own: the tools read PDFs only). Measured in turn.
+void BM_SampleImportAgainstFloor(benchmark::State& state)
+{
+    const int count = static_cast<int>(mixedSamples().size());
+    double import = 0;
+    double floor = 0;
+    qint64 done = 0;
+    ProcessorUse use;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>(count, 3);
+        QTemporaryDir attachments;
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        use.begin();
+        fixture->importAll(true);
+        use.end();
+        import += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        done += fixture->imported;
+        start = std::chrono::steady_clock::now();
+        std::vector<std::unique_ptr<QProcess>> running;
+        int next = 0;
+        const auto launch = [&](const QString& program, const QStringList& arguments) {
+            auto process = std::make_unique<QProcess>();
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->start(program, arguments);
+            running.push_back(std::move(process));
+        };
+        QStringList jobs;
+        for (const SampleFile& sample : mixedSamples())
+            if (sample.extension == u"pdf")
+                jobs << sample.path;
+        while (next < jobs.size() * 2 || !running.empty()) {
+            while (running.size() < 15 && next < jobs.size() * 2) {
+                const QString& path = jobs[next / 2];
+                if (next % 2 == 0)
+                    launch(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+                else
+                    launch(QStringLiteral("pdfdetach"),
+                           {QStringLiteral("-saveall"), QStringLiteral("-o"), attachments.path(), path});
+                ++next;
+            }
+            running.front()->waitForFinished(-1);
+            running.erase(running.begin());
+        }
+        floor += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    use.report(state, done);
+    perDocument(state, done);
+    state.counters["import_ms"] = import / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floor / static_cast<double>(state.iterations());
+    state.counters["import_over_floor"] = floor > 0 ? import / floor : 0;
+}
+BENCHMARK(BM_SampleImportAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The soak: `count` mixed sample files through the program's import steps, widened, three times,
+// each time into a fresh copy of the library "PAPYRANT_BENCH_LIBRARY" names (50,000 documents,
+// made by `bench_window --prepare library <folder>`), or into a new library when none is named.
+// Reports the documents imported and failed, the process's threads (the most seen while the
+// imports ran and the number at the end, beside the sizes of the pools that bound them) and its
+// resident size at the end. 2,000 files is the short version of the 20,000.
+void BM_SoakMixedImport(benchmark::State& state)
+{
+    const QString existing = qEnvironmentVariable("PAPYRANT_BENCH_LIBRARY");
+    const int count = static_cast<int>(state.range(0));
+    int mostThreads = 0;
+    qint64 imported = 0;
+    qint64 failed = 0;
+    int queueWidth = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            Fixture fixture(count, 3, existing);
+            fixture.importAll(true, [&](qint64) { mostThreads = std::max(mostThreads, threadCount()); });
+            queueWidth = std::max(queueWidth, fixture.shell->module->importQueue()->maxConcurrentOperationCount());
+            imported += fixture.imported;
+            failed += count - fixture.imported;
+            std::fprintf(stderr, "round %d: %lld imported, %d threads at most\n", round + 1,
+                         static_cast<long long>(fixture.imported), mostThreads);
+        }
+    }
+    state.counters["imported"] = static_cast<double>(imported);
+    state.counters["not_imported"] = static_cast<double>(failed);
+    state.counters["threads_most"] = mostThreads;
+    state.counters["threads_at_end"] = threadCount();
+    state.counters["rss_at_end_MiB"] = bench::residentBytes() / 1048576.0;
+    state.counters["import_queue_width"] = queueWidth;
+    state.counters["script_engines"] = ScriptEnginePool::shared().enginesMade();
+    state.counters["script_engine_pool"] = ScriptEnginePool::shared().size();
+}
+BENCHMARK(BM_SoakMixedImport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

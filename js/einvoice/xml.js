@@ -39,7 +39,68 @@ const parser = new XMLParser({
   isArray: (name, jpath, isLeafNode, isAttribute) => !isAttribute,
 });
 
-// The root element: {name, node, namespaces: {prefix or '': uri}}.
+const isBlank = (c) => c === 0x20 || c === 0x09 || c === 0x0a || c === 0x0d;
+
+// The root element's start tag, found by one pass over the prolog (declaration, processing
+// instructions, comments, blanks) and the tag itself: {prefix, name, namespaces}. No regular
+// expression runs over the document, so no input makes this slower than its length.
+function rootStartTag(text) {
+  const length = text.length;
+  let at = 0;
+  const skipBlanks = () => {
+    while (at < length && isBlank(text.charCodeAt(at))) at++;
+  };
+  const skipPast = (end) => {
+    const found = text.indexOf(end, at);
+    if (found < 0) throw new InputError('The XML is not well-formed: an unclosed declaration or comment before the root element');
+    at = found + end.length;
+  };
+  for (;;) {
+    skipBlanks();
+    if (text.startsWith('<?', at)) skipPast('?>');
+    else if (text.startsWith('<!--', at)) skipPast('-->');
+    else break;
+  }
+  if (text.charCodeAt(at) !== 0x3c /* < */) throw new InputError('The XML has no root element');
+  const nameStart = ++at;
+  while (at < length) {
+    const c = text.charCodeAt(at);
+    if (isBlank(c) || c === 0x3e /* > */ || c === 0x2f /* / */) break;
+    at++;
+  }
+  const qualified = text.slice(nameStart, at);
+  const colon = qualified.indexOf(':');
+  const prefix = colon < 0 ? '' : qualified.slice(0, colon);
+  const name = colon < 0 ? qualified : qualified.slice(colon + 1);
+  if (!NAME.test(name) || (prefix && !NAME.test(prefix))) throw new InputError('The XML has no root element');
+  const namespaces = {};
+  for (;;) {
+    skipBlanks();
+    if (at >= length) throw new InputError('The XML has no root element');
+    const c = text.charCodeAt(at);
+    if (c === 0x3e || (c === 0x2f && text.charCodeAt(at + 1) === 0x3e)) break;
+    const attributeStart = at;
+    while (at < length && !isBlank(text.charCodeAt(at)) && text.charCodeAt(at) !== 0x3d /* = */) at++;
+    const attribute = text.slice(attributeStart, at);
+    skipBlanks();
+    if (text.charCodeAt(at) !== 0x3d) throw new InputError('The XML is not well-formed: an attribute of the root element has no value');
+    at++;
+    skipBlanks();
+    const quote = text[at];
+    if (quote !== '"' && quote !== "'") throw new InputError('The XML is not well-formed: an attribute value of the root element is not quoted');
+    const valueEnd = text.indexOf(quote, at + 1);
+    if (valueEnd < 0) throw new InputError('The XML is not well-formed: an attribute value of the root element is not closed');
+    if (attribute === 'xmlns') namespaces[''] = text.slice(at + 1, valueEnd);
+    else if (attribute.startsWith('xmlns:')) namespaces[attribute.slice(6)] = text.slice(at + 1, valueEnd);
+    at = valueEnd + 1;
+  }
+  return { prefix, name, namespaces };
+}
+
+// Names are short: this runs on a name alone, never on the document.
+const NAME = /^[A-Za-z_][\w.-]*$/;
+
+// The root element: {name, node, namespace}.
 export function parseXml(text) {
   if (/<!DOCTYPE/i.test(text) || /<!ENTITY/i.test(text)) throw new InputError('XML with a document type or entity declarations is refused');
   const valid = XMLValidator.validate(text);
@@ -47,16 +108,11 @@ export function parseXml(text) {
     const err = valid.err ?? {};
     throw new InputError(`The XML is not well-formed: ${err.msg ?? 'unknown error'} (line ${err.line ?? '?'})`);
   }
-  const rootTag = /<([A-Za-z_][\w.-]*:)?([A-Za-z_][\w.-]*)((?:\s+[^>]*?)?)\s*\/?>/.exec(text.replace(/<\?[\s\S]*?\?>|<!--[\s\S]*?-->/g, ''));
-  if (!rootTag) throw new InputError('The XML has no root element');
-  const namespaces = {};
-  for (const m of rootTag[3].matchAll(/xmlns(?::([\w.-]+))?\s*=\s*(["'])(.*?)\2/g)) namespaces[m[1] ?? ''] = m[3];
-  const prefix = rootTag[1] ? rootTag[1].slice(0, -1) : '';
+  const root = rootStartTag(text);
   const tree = parser.parse(text);
-  const name = rootTag[2];
-  const node = tree[name]?.[0];
+  const node = tree[root.name]?.[0];
   if (!node) throw new InputError('The XML has no root element');
-  return { name, node, namespace: namespaces[prefix] ?? '' };
+  return { name: root.name, node, namespace: root.namespaces[root.prefix] ?? '' };
 }
 
 // Navigation over the tree: child elements by local name, their text.

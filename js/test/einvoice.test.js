@@ -141,6 +141,31 @@ test('an invoice without a valid currency code keeps its values: the currency it
   assert.deepEqual([answer.info.gross, answer.info.date], [119, 20240131]);
 });
 
+// Shapes of valid XML the root element was once missed in, and hostile shapes that once made the
+// parser backtrack for minutes: each is read in one pass (the test's own limit only guards
+// against a hang).
+test('the root element is found in one pass whatever the prolog and the start tag hold', { timeout: 60000 }, async () => {
+  const { context } = await host();
+  const rootTag = '<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"';
+  const withRoot = (replacement) => minimal.replace(rootTag, replacement);
+  const withAfterDeclaration = (prolog) => minimal.replace('?>\n', `?>\n${prolog}`);
+  const rows = [
+    // XML                                                                          why
+    [withRoot(`${rootTag} `), 'a blank before the end of the root tag'],
+    [minimal.replace('DataType:100">', 'DataType:100"\n\t >'), 'blanks and a line break before >'],
+    [withRoot(`${rootTag}${' '.repeat(20000)}`), 'many blanks between the attributes'],
+    [withAfterDeclaration('<!-- a comment with <tags> and > -->\n'.repeat(5000)), 'many comments before the root'],
+    [withAfterDeclaration('<?pi x?>\n'.repeat(2000)), 'processing instructions before the root'],
+    [withRoot(`${rootTag} note="${' '.repeat(512 * 1024)}"`), 'half a megabyte of blanks in a root attribute'],
+    [minimal.replace('<ram:ID>R-1</ram:ID>', `<ram:ID><![CDATA[${'<?'.repeat(256 * 1024)}]]></ram:ID>`), 'half a megabyte of <? inside CDATA'],
+  ];
+  for (const [xml, why] of rows) {
+    const { answer, rejected } = await call(context, 'hostAsyncPdfFromXmlBin', lend(Buffer.from(xml)), 'en');
+    assert.equal(rejected, undefined, why);
+    assert.equal(answer.info.gross, 119, why);
+  }
+});
+
 // A small PDF whose catalogue lists one embedded file with the given name and bytes.
 function pdfWithAttachment(name, bytes, { flate = true } = {}) {
   const stream = flate ? deflateSync(bytes) : Buffer.from(bytes);

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The found values of a page from the feature script (hostParseFound), for the page cache's
-// worker: one script context, made on the worker at the first page and used for every page.
+// worker: a fresh script host for each page, which holds one of the process's script engines only
+// while it reads that page.
 class ScriptFoundSource
 {
 public:

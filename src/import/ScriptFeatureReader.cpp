@@ -1,7 +1,6 @@
 #include "import/ScriptFeatureReader.h"
 
 #include "import/PdfFoundSource.h"
-#include "import/script/HostStartedAhead.h"
 #include "import/script/JavascriptFeaturesAPI.h"
 #include "import/script/PopulateDoc.h"
 
@@ -13,10 +12,6 @@ std::optional<QVariantMap> ScriptFeatureReader::parseFeaturesForImport(const QBy
 {
     if (pdf.isEmpty())
         return std::nullopt;
-    // A fresh script object for each document: a reused one holds on to what earlier runs left
-    // behind (a batch of a thousand documents grows by a hundred kilobytes a document), while a
-    // dropped one gives all of it back. Made while the PDF's text is extracted.
-    HostStartedAhead<JavascriptFeaturesAPI> host(m_scriptsFolder);
     const auto extracted = PdfFoundSource::extractNow(pdf, JavascriptFeaturesAPI::kImportPageCount);
     if (!extracted) {
         MuraLogger::warning(QStringLiteral("#import the PDF's text could not be extracted"));
@@ -24,8 +19,9 @@ std::optional<QVariantMap> ScriptFeatureReader::parseFeaturesForImport(const QBy
     }
     if (extracted->text && extracted->text->trimmed().isEmpty())
         return std::nullopt;
-    const std::unique_ptr<JavascriptFeaturesAPI> api = host.take();
-    std::optional<QVariantMap> answer = api->parseFeatures(extracted->json, library);
+    // A fresh script object for each document: what one document's run leaves behind goes with it.
+    JavascriptFeaturesAPI api(m_scriptsFolder);
+    std::optional<QVariantMap> answer = api.parseFeatures(extracted->json, library);
     const QVariant success = answer ? answer->value(QStringLiteral("success")) : QVariant();
     if (!answer || success.metaType().id() != QMetaType::Bool || !success.toBool())
         return std::nullopt;

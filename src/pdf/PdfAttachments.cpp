@@ -2,10 +2,20 @@
 
 #include "pdf/PdfPageTree.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
+#include <qpdf/QPDFFileSpecObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QStringList>
 
 #include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
 
 bool pdfHasEmbeddedFiles(const QByteArray& data)
 {
@@ -31,5 +41,122 @@ bool pdfHasEmbeddedFiles(const QByteArray& data)
         return false;
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+namespace {
+
+// Keeps what a stream decodes to, up to a cap; beyond it the decoding is stopped.
+class CappedBytes : public Pipeline
+{
+public:
+    explicit CappedBytes(size_t cap) : Pipeline("capped", nullptr), m_cap(cap) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (length > m_cap - m_bytes.size())
+            throw std::length_error("the attachment is larger than allowed");
+        m_bytes.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+    }
+    void finish() override {}
+    QByteArray& bytes() { return m_bytes; }
+
+private:
+    size_t m_cap;
+    QByteArray m_bytes;
+};
+
+struct Candidate
+{
+    QString name;
+    QPDFObjectHandle fileSpec;
+    bool associated = false;
+};
+
+QString fileNameOf(QPDFObjectHandle fileSpec)
+{
+    return QString::fromStdString(QPDFFileSpecObjectHelper(fileSpec).getFilename());
+}
+
+} // namespace
+
+std::optional<InvoiceAttachment> pdfInvoiceAttachment(const QByteArray& data, qsizetype maxBytes)
+{
+    if (data.isEmpty() || maxBytes < 0)
+        return std::nullopt;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        PdfPageTree::process(pdf, data);
+        std::vector<Candidate> candidates;
+        for (const auto& [key, spec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
+            QString name = fileNameOf(spec->getObjectHandle());
+            candidates.push_back({name.isEmpty() ? QString::fromStdString(key) : name, spec->getObjectHandle(), false});
+        }
+        QPDFObjectHandle associated = pdf.getRoot().getKey("/AF");
+        for (int at = 0; associated.isArray() && at < associated.getArrayNItems(); ++at)
+            if (QPDFObjectHandle entry = associated.getArrayItem(at); entry.isDictionary())
+                candidates.push_back({fileNameOf(entry), entry, true});
+
+        static const QStringList kInvoiceNames{QStringLiteral("factur-x.xml"), QStringLiteral("zugferd-invoice.xml"),
+                                               QStringLiteral("xrechnung.xml")};
+        const auto isXml = [](const Candidate& c) { return c.name.endsWith(u".xml", Qt::CaseInsensitive); };
+        const Candidate* chosen = nullptr;
+        for (const auto& test : std::initializer_list<std::function<bool(const Candidate&)>>{
+                 [](const Candidate& c) { return kInvoiceNames.contains(c.name.toLower()); },
+                 [&](const Candidate& c) { return c.associated && isXml(c); }, isXml}) {
+            for (const Candidate& c : candidates)
+                if (!chosen && test(c))
+                    chosen = &c;
+        }
+        if (!chosen)
+            return std::nullopt;
+        QPDFObjectHandle stream = QPDFFileSpecObjectHelper(chosen->fileSpec).getEmbeddedFileStream();
+        if (!stream.isStream())
+            return std::nullopt;
+        CappedBytes bytes(static_cast<size_t>(maxBytes));
+        bool filtered = false;
+        if (!stream.pipeStreamData(&bytes, &filtered, 0, qpdf_dl_all, true) || !filtered)
+            return std::nullopt;
+        return InvoiceAttachment{chosen->name, std::move(bytes.bytes())};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray pdfHoldingOnly(const InvoiceAttachment& attachment)
+{
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFObjectHandle file =
+            QPDFObjectHandle::newStream(&pdf, std::string(attachment.bytes.constData(), attachment.bytes.size()));
+        file.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
+        const QPDFObjectHandle name = QPDFObjectHandle::newUnicodeString(attachment.name.toStdString());
+        QPDFObjectHandle spec = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        spec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
+        spec.replaceKey("/F", name);
+        spec.replaceKey("/UF", name);
+        spec.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Alternative"));
+        QPDFObjectHandle streams = QPDFObjectHandle::newDictionary();
+        streams.replaceKey("/F", file);
+        streams.replaceKey("/UF", file);
+        spec.replaceKey("/EF", streams);
+        QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+        tree.replaceKey("/Names", QPDFObjectHandle::newArray({name, spec}));
+        QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
+        names.replaceKey("/EmbeddedFiles", tree);
+        pdf.getRoot().replaceKey("/Names", names);
+        pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({spec}));
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setCompressStreams(false);
+        writer.setNewlineBeforeEndstream(true);
+        writer.setStaticID(true);
+        writer.write();
+        const std::shared_ptr<Buffer> buffer(writer.getBuffer());
+        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                          static_cast<qsizetype>(buffer->getSize()));
+    } catch (const std::exception&) {
+        return {};
     }
 }

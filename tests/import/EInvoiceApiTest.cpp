@@ -1,6 +1,7 @@
 #include "import/script/DataRegistry.h"
 #include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/LanguageCode.h"
+#include "import/script/ScriptEnginePool.h"
 
 #include "foundation/JsonReader.h"
 #include "import/ScriptFixture.h"
@@ -8,8 +9,18 @@
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
+#include "pdf/PdfAttachments.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <QFile>
 #include <QTimeZone>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace modeltest;
 
@@ -20,7 +31,10 @@ const QString kStub = QStringLiteral(R"JS(
 var last = {};
 function answerFor(data, lang) {
   last = { id: data && data.id, size: data && data.size, lang: lang };
-  var mode = data && data.getChunk ? atobText(data.getChunk(0, data.size).data) : 'json';
+  var text = data && data.getChunk ? atobText(data.getChunk(0, data.size).data) : 'json';
+  // A PDF carries its mode in its attached file.
+  var marked = /mode=(\w+)/.exec(text);
+  var mode = marked ? marked[1] : text;
   var info = { gross: 119, currency: 'EUR', date: 20240131, text: 'stub' };
   if (mode === 'good') return { success: true, pdfData: 'JVBERi0xLjQK', info: info };
   if (mode === 'nobase64') return { success: true, pdfData: '%%% not base64', info: info };
@@ -30,7 +44,7 @@ function answerFor(data, lang) {
   if (mode === 'json') return { pdfData: 'JVBERi0xLjQK' };
   return null;
 }
-// Enough base64 for the few ASCII words these tests lend.
+// Enough base64 for the few ASCII words (and small PDFs) these tests lend.
 function atobText(b64) {
   var abc = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/', bits = 0, n = 0, out = '';
   for (var i = 0; i < b64.length && b64[i] !== '='; i++) {
@@ -128,6 +142,25 @@ TEST_F(EInvoiceApi, SkipValuesKeepsTheAmountsOut)
     EXPECT_EQ(doc->stringValue(u"content"_qs), u"stub"_qs);
 }
 
+// A PDF holding `filler` objects of its own beside an attachment with the given name and bytes.
+QByteArray pdfWithAttachment(const QString& name, const QByteArray& bytes, int filler = 0)
+{
+    const QByteArray small = pdfHoldingOnly({name, bytes});
+    if (filler == 0)
+        return small;
+    QPDF pdf;
+    pdf.processMemoryFile("small", small.constData(), static_cast<size_t>(small.size()));
+    QPDFObjectHandle objects = QPDFObjectHandle::newArray();
+    for (int i = 0; i < filler; ++i)
+        objects.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Filler [1 2 3] /N (some text) >>")));
+    pdf.getRoot().replaceKey("/Filler", objects);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer(writer.getBuffer());
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+}
+
 TEST_F(EInvoiceApi, EmbeddedInvoiceCountsOnlyWithAnInvoice)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -136,9 +169,10 @@ TEST_F(EInvoiceApi, EmbeddedInvoiceCountsOnlyWithAnInvoice)
         SCOPED_TRACE(mode);
         JavascriptEInvoiceAPI api(folder.path());
         DocumentSchema* target = nullptr;
+        const QByteArray pdf = pdfWithAttachment(u"factur-x.xml"_qs, QByteArray("mode=") + mode);
         EXPECT_EQ(inWorker([&] {
                       target = newChildDocument();
-                      return api.parseEInvoiceBin(QByteArray(mode), *target, false);
+                      return api.parseEInvoiceBin(pdf, *target, false);
                   }),
                   read);
         EXPECT_EQ(target->decimalValue(u"gross"_qs).has_value(), read);
@@ -148,6 +182,39 @@ TEST_F(EInvoiceApi, EmbeddedInvoiceCountsOnlyWithAnInvoice)
     // The info line names keys, not the invoice's values.
     EXPECT_EQ(log.count(u"result="_qs, MuraLog::Info), 1);
     EXPECT_FALSE(log.contains(u"result={"_qs, MuraLog::Info));
+}
+
+// The script gets the PDF's invoice file alone, in a small PDF of its own, however many objects
+// the original holds; a PDF whose files hold no invoice is not handed to the script at all.
+TEST_F(EInvoiceApi, OnlyTheInvoiceFileReachesTheScript)
+{
+    struct Case
+    {
+        const char* why;
+        QByteArray pdf;
+        bool asked; // the script was called
+    };
+    const Case cases[] = {
+        {"a large PDF", pdfWithAttachment(u"factur-x.xml"_qs, "mode=good", 50000), true},
+        {"an associated XML of another name", pdfWithAttachment(u"invoice-data.XML"_qs, "mode=good"), true},
+        {"only a picture attached", pdfWithAttachment(u"photo.png"_qs, "\x89PNG mode=good"), false},
+        {"not a PDF", QByteArray("mode=good"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        JavascriptEInvoiceAPI api(folder.path());
+        DocumentSchema* target = nullptr;
+        EXPECT_EQ(inWorker([&] {
+                      target = newChildDocument();
+                      return api.parseEInvoiceBin(c.pdf, *target, false);
+                  }),
+                  c.asked);
+        const QVariantMap last = *api.call(u"lastCall"_qs, {});
+        EXPECT_EQ(last.contains(u"size"_qs), c.asked);
+        if (c.asked) {
+            EXPECT_LT(last.value(u"size"_qs).toInt(), 2000);
+        }
+    }
 }
 
 TEST_F(EInvoiceApi, EmptyInputCallsNoScript)
@@ -267,6 +334,87 @@ TEST_F(EInvoiceScript, BrokenAndForeignFilesAreRefusedWithTheReasonLogged)
         return api.pdfFromXmlBin(invalid, *doc, false);
     }));
     EXPECT_TRUE(log.contains(u"issue date"_qs, MuraLog::Warning));
+}
+
+} // namespace
+
+// XML shapes the e-invoice script once took for having no root element, and hostile shapes that
+// made it backtrack for minutes (where the engine's watchdog cannot stop it): all are read.
+TEST_F(EInvoiceScript, RootElementIsFoundWhateverThePrologAndTheStartTagHold)
+{
+    const QByteArray xml = sample("einvoice-xml/corpus/XML-Rechnung/CII/EN16931_1_Teilrechnung.cii.xml");
+    const qsizetype root = xml.indexOf("<rsm:CrossIndustryInvoice");
+    const qsizetype rootEnd = xml.indexOf('>', root);
+    const qsizetype prolog = xml.indexOf("?>") + 2;
+    const qsizetype close = xml.lastIndexOf("</rsm:CrossIndustryInvoice>");
+    const auto inserted = [&](qsizetype at, const QByteArray& text) { return QByteArray(xml).insert(at, text); };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"blanks before the end of the root tag", inserted(rootEnd, " \n\t ")},
+        {"many blanks before the end of the root tag", inserted(rootEnd, QByteArray(20000, ' '))},
+        {"many comments before the root", inserted(prolog, QByteArray("<!-- a <comment> -->\n").repeated(5000))},
+        {"half a megabyte of blanks in a root attribute",
+         inserted(rootEnd, " note=\"" + QByteArray(512 * 1024, ' ') + "\"")},
+        {"half a megabyte of <? inside CDATA",
+         inserted(close, "<rsm:Note><![CDATA[" + QByteArray("<?").repeated(256 * 1024) + "]]></rsm:Note>")},
+    };
+    for (const auto& [why, bytes] : cases) {
+        SCOPED_TRACE(why);
+        JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+        DocumentSchema* doc = nullptr;
+        EXPECT_TRUE(inWorker([&] {
+            doc = newChildDocument();
+            return api.pdfFromXmlBin(bytes, *doc, false).has_value();
+        }));
+        EXPECT_EQ(doc->decimalValue(u"gross"_qs), Decimal::fromString(u"197.65"));
+    }
+}
+
+namespace {
+
+int threadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return -1;
+}
+
+// Many documents through the script hosts from many threads at once, as a bulk import sends them:
+// every answer is right, and the threads the hosts run on are the pool's, made once.
+TEST_F(EInvoiceScript, ManyDocumentsAtOnceThroughThePool)
+{
+    const QByteArray xml = sample("einvoice-xml/corpus/XML-Rechnung/CII/EN16931_1_Teilrechnung.cii.xml");
+    const QByteArray pdf = sample("einvoice-pdf/corpus/XML-Rechnung/FX/EN16931_Gutschrift.pdf");
+    constexpr int kThreads = 12;
+    constexpr int kDocuments = 8;
+    const int before = threadCount();
+    std::atomic<int> right{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            const ManagedObjectContextPtr context = moc->zqPrivateMOC();
+            for (int i = 0; i < kDocuments; ++i)
+                context->performAndWait([&] {
+                    DocumentSchema* target = DocumentSchema::zqMakeDocumentSchema(context.get());
+                    JavascriptEInvoiceAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR));
+                    const bool read = (t + i) % 2 == 0 ? api.pdfFromXmlBin(xml, *target, false).has_value()
+                                                       : api.parseEInvoiceBin(pdf, *target, false);
+                    if (read && target->decimalValue(u"gross"_qs).has_value())
+                        ++right;
+                    context->deleteObject(target);
+                });
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(right.load(), kThreads * kDocuments);
+    EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
+    // The workers are gone again; what is left beyond the start are the engines, each with the
+    // collector thread of its machine, and the engine's shared helpers.
+    EXPECT_LE(threadCount(), before + 2 * ScriptEnginePool::shared().size() + 8)
+        << "before: " << before << ", engines: " << ScriptEnginePool::shared().enginesMade();
 }
 
 } // namespace

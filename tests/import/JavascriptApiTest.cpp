@@ -1,10 +1,11 @@
 #include "import/script/JavascriptApi.h"
-#include "import/script/HostStartedAhead.h"
+#include "import/script/ScriptEnginePool.h"
 #include "import/script/ScriptText.h"
 
 #include "foundation/Decimal.h"
 
 #include "import/ScriptFixture.h"
+#include "support/Gate.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
@@ -22,6 +23,9 @@ namespace {
 
 // A short limit, so that the cases that run into it end quickly.
 constexpr std::chrono::milliseconds kLimit{400};
+// The engine's watchdog counts processor time, which a busy machine stretches: a call that runs
+// into the limit ends within three times the limit and the host's second of grace, and a moment.
+constexpr std::chrono::milliseconds kWallBound = 3 * (kLimit + 1s) + 1s;
 
 const QString kScript = QStringLiteral(R"JS(
 function answer(x) { return { echo: x, n: 2, f: 19.004 }; }
@@ -118,7 +122,7 @@ TEST_F(JavascriptApiTest, FailuresEndWithinTheLimitAndTheHostGoesOn)
         const auto start = std::chrono::steady_clock::now();
         const QString method = QString::fromLatin1(c.method);
         EXPECT_FALSE(c.blocking ? blocking(*host, method) : host->call(method, {}));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit + 2s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged), MuraLog::Warning));
         EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
     }
@@ -261,27 +265,53 @@ TEST_F(JavascriptApiTest, CallsFromSeveralThreadsAtOnce)
     EXPECT_EQ(answers.load(), 6 * 20);
 }
 
-// A host made on a thread of its own serves the thread that takes it, its time limit included;
-// one never taken is waited for and dropped with its maker.
-TEST_F(JavascriptApiTest, HostMadeAheadServesTheTakingThreadAndOneNotTakenIsDropped)
+// Each host has a fresh global context of its own, in one of the pool's engines: what a script
+// defined in one host is not there in the next, and hosts made one after another reuse the
+// engines instead of making threads.
+TEST_F(JavascriptApiTest, HostsAreIsolatedAndTheirEnginesReused)
 {
-    {
-        HostStartedAhead<JavascriptApi> untaken(QStringLiteral("dump09"), QStringLiteral("js-test"), folder.path(),
-                                                kLimit);
+    folder.write(QStringLiteral("dump08"), QStringLiteral("var seen = typeof leaked; var leaked = 1;"
+                                                          "function look() { return { seen: seen }; }"));
+    for (int i = 0; i < 3 * ScriptEnginePool::shared().size(); ++i) {
+        JavascriptApi host(QStringLiteral("dump08"), QStringLiteral("js-test"), folder.path(), kLimit);
+        const auto answer = host.call(QStringLiteral("look"), {});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->value(QStringLiteral("seen")).toString(), QStringLiteral("undefined"));
     }
-    HostStartedAhead<JavascriptApi> ahead(QStringLiteral("dump09"), QStringLiteral("js-test"), folder.path(), kLimit);
-    const std::unique_ptr<JavascriptApi> host = ahead.take();
-    ASSERT_TRUE(host);
-    const auto first = host->call(QStringLiteral("answer"), {QStringLiteral("ahead")});
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->value(QStringLiteral("echo")).toString(), QStringLiteral("ahead"));
+    EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
+}
+
+// A call held where the engine's watchdog cannot stop it (here: a completion the test holds
+// behind a gate, native code inside the call; in the wild: a regular expression that backtracks
+// for minutes) gives nothing once the limit and the grace have passed, its engine is given up,
+// and the next host gets one that works. The held engine finishes on its own once let go.
+TEST_F(JavascriptApiTest, ScriptTheWatchdogCannotStopIsGivenUpAtTheLimit)
+{
+    auto gate = std::make_shared<testsupport::Gate>();
+    const int abandonedBefore = ScriptEnginePool::shared().abandonedBusy();
+    auto host = makeHost();
+    std::optional<JavascriptError> error;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(host->call(QStringLiteral("endless"), {}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit + 2s);
-    EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
-    const auto resolved = blocking(*host, QStringLiteral("resolveObject"), {3});
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(resolved->value(QStringLiteral("got")).toInt(), 3);
+    host->callAsyncWithCompletionHandler(QStringLiteral("resolveObject"), {1},
+                                         [gate, &error](const JavascriptApi::AsyncResult& result) {
+                                             if (result.ok())
+                                                 gate->wait(); // on the engine's thread
+                                             else
+                                                 error = result.error();
+                                         });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
+    EXPECT_EQ(error,
+              JavascriptError::error(QStringLiteral("JavaScript method 'resolveObject' did not finish in time")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("did not stop calling resolveObject within 0.4 seconds"), MuraLog::Warning));
+    EXPECT_FALSE(host->hasEngine());
+    EXPECT_FALSE(host->call(QStringLiteral("answer"), {}));
+    host.reset(); // dropped at once, while its old engine is still held
+    EXPECT_EQ(ScriptEnginePool::shared().abandonedBusy(), abandonedBefore + 1);
+
+    auto next = makeHost();
+    EXPECT_TRUE(next->call(QStringLiteral("answer"), {}));
+    gate->release();
 }
 
 } // namespace

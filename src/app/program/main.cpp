@@ -17,6 +17,7 @@
 #include "kit/KitApplication.h"
 
 #include "import/ocr/ThreadLimit.h"
+#include "import/script/ScriptEnginePool.h"
 
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
@@ -91,7 +92,11 @@ int main(int argc, char** argv)
         MuraLogger::warning(QStringLiteral("#app No scripts folder beside the program: imports read no values"));
     AppServices services(delegate, delegate, scripts);
     TerminationSignals termination;
-    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationShouldTerminate(); });
+    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] {
+        // Imports waiting for a script give up at once: the program ends whatever a script does.
+        ScriptEnginePool::shared().close();
+        delegate.applicationShouldTerminate();
+    });
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching(commandLine);
     // The first-launch window may be the only window for a while; the program ends with its last window.

@@ -9,33 +9,41 @@
 
 #include <QSemaphore>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
-// The engine exports its watchdog without a public header.
+// The engine exports its watchdog and its synchronous collection without a public header.
 extern "C" {
 typedef bool (*JSShouldTerminateCallback)(JSContextRef, void*);
 void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef, double seconds, JSShouldTerminateCallback, void*);
-}
-
-// The engine's allocator gives back what one thread's caches hold; exported without a public header.
-namespace WTF {
-void releaseFastMallocFreeMemoryForThisThread();
+void JSSynchronousGarbageCollectForDebugging(JSContextRef);
 }
 
 using namespace scriptvalue;
 
 namespace {
 
-// Every host is a fresh virtual machine that runs the script once and is dropped: code the engine
-// compiles for functions that grow hot within that one run is thrown away with it, while its
-// compilation costs more than it saves and leaves executable memory behind to be reclaimed. The
-// interpreter and the compiled regular expressions stay. The engine reads its options from the
-// environment when the first machine starts, so this is set before main(), before any thread
-// exists; an explicit setting in the environment is left alone.
+// A fresh global context runs its script's functions once: code the engine compiles for those
+// that grow hot within that one run is thrown away with the context, while its compilation costs
+// more than it saves. The interpreter and the compiled regular expressions stay. The engine reads
+// its options from the environment when the first machine starts, so this is set before main(),
+// before any thread exists; an explicit setting in the environment is left alone.
 const bool kBaselineCompilerOff = [] {
     return std::getenv("JSC_useBaselineJIT") == nullptr && setenv("JSC_useBaselineJIT", "false", 0) == 0;
 }();
+
+// How long past its limit a task is waited for (in the processor time of the engine's thread):
+// the watchdog stops a script at the limit and needs a moment to unwind it. What still runs then
+// is something the watchdog cannot stop.
+constexpr std::chrono::milliseconds kGrace{1000};
+
+// A task is waited for at most this many times its limit and the grace.
+constexpr int kMostWaits = 3;
+
+// How many hosts an engine serves between two full collections of its machine.
+constexpr int kHostsPerCollection = 32;
 
 QString exceptionText(JSContextRef context, JSValueRef exception)
 {
@@ -44,41 +52,179 @@ QString exceptionText(JSContextRef context, JSValueRef exception)
 
 } // namespace
 
+// What the host keeps on the engine's side, touched only on the engine's thread (apart from
+// `given`, which the waiting side sets when it stops waiting). Shared with the queued tasks, so
+// that a task still running when its caller has given up finds it alive.
+struct JavascriptApi::Inside
+{
+    using ExceptionHandler = std::function<void(const QString& text)>;
+
+    QString name;
+    QString clearName;
+    std::chrono::milliseconds timeLimit{0};
+    JSGlobalContextRef context = nullptr;
+    bool initialised = false;
+    ExceptionHandler exceptionHandler;
+    std::shared_ptr<int> alive = std::make_shared<int>(0); // weakly held by the lent data objects
+    // Set once the caller stopped waiting: no completion of the caller's starts after that. One
+    // already running is not waited for, so a completion holds what it uses (the blocking
+    // call's holds its holder).
+    std::atomic<bool> givenUp{false};
+    std::function<void(std::function<void()>)> releaser; // runs a release on the engine's thread
+
+    void reportException(JSValueRef exception)
+    {
+        if (!exception)
+            return;
+        // Copied first: a handler may be replaced while it runs (a script that settles a later call).
+        const ExceptionHandler handler = exceptionHandler;
+        if (handler)
+            handler(exceptionText(context, exception));
+    }
+
+    JSValueRef lookUp(const QString& methodName)
+    {
+        JSStringRef key = makeString(methodName);
+        JSValueRef exception = nullptr;
+        JSValueRef value = JSObjectGetProperty(context, JSContextGetGlobalObject(context), key, &exception);
+        JSStringRelease(key);
+        if (exception)
+            reportException(exception);
+        if (!value || JSValueIsUndefined(context, value))
+            return nullptr;
+        return value;
+    }
+
+    void installNativeLog()
+    {
+        JSObjectRef function = makeFunction(
+            context, QStringLiteral("nativeLogInfo"),
+            [clear = clearName](JSContextRef ctx, size_t count, const JSValueRef arguments[],
+                                JSValueRef*) -> JSValueRef {
+                if (count < 3)
+                    return nullptr;
+                for (size_t i = 0; i < 3; ++i)
+                    if (JSValueIsUndefined(ctx, arguments[i]) || JSValueIsNull(ctx, arguments[i]))
+                        return nullptr;
+                const double level = JSValueToNumber(ctx, arguments[0], nullptr);
+                const std::optional<QString> source = toText(ctx, arguments[1]);
+                const std::optional<QString> message = toText(ctx, arguments[2]);
+                if (!std::isfinite(level) || !source || !message)
+                    return nullptr;
+                const QByteArray sourceBytes = source->toUtf8();
+                const QByteArray functionName = clear.toUtf8();
+                MuraLog::sharedObject().logLevel(static_cast<int>(std::trunc(level)), sourceBytes.constData(),
+                                                 functionName.constData(), -1, *source, *message);
+                return nullptr;
+            });
+        JSStringRef key = makeString(QStringLiteral("nativeLogInfo"));
+        JSObjectSetProperty(context, JSContextGetGlobalObject(context), key, function, kJSPropertyAttributeNone,
+                            nullptr);
+        JSStringRelease(key);
+    }
+
+    void evaluate(const QString& script)
+    {
+        JSStringRef source = makeString(script);
+        JSValueRef exception = nullptr;
+        JSValueRef result = JSEvaluateScript(context, source, nullptr, nullptr, 1, &exception);
+        JSStringRelease(source);
+        if (exception)
+            reportException(exception);
+        if (result && !exception) {
+            initialised = true;
+            MuraLogger::debug(QStringLiteral("#js Successfully initialized JavaScript context for ") + name);
+        } else {
+            MuraLogger::error(QStringLiteral("#js Failed to evaluate JavaScript for ") + name + QStringLiteral(": ")
+                              + (exception ? exceptionText(context, exception) : QStringLiteral("unknown error")));
+        }
+    }
+
+    // The engine is shared by hosts of other limits: each entry sets this host's.
+    void useTimeLimit()
+    {
+        if (context)
+            JSContextGroupSetExecutionTimeLimit(
+                JSContextGetGroup(context), std::chrono::duration<double>(timeLimit).count(),
+                [](JSContextRef, void*) { return true; }, nullptr);
+    }
+
+    // The script data object lending `size` bytes stored under the identifier.
+    ScriptValue makeDataObject(qsizetype size, const QString& identifier);
+
+    // The caller's completion, run only while the caller still waits for it.
+    Completion guarded(Completion completion)
+    {
+        return [this, completion = std::move(completion)](const AsyncResult& result) {
+            if (!givenUp)
+                completion(result);
+        };
+    }
+};
+
 JavascriptApi::JavascriptApi(const QString& name, const QString& clearName, const QString& scriptsFolder,
                              std::chrono::milliseconds timeLimit)
-    : m_name(name), m_clearName(clearName.isEmpty() ? name : clearName), m_timeLimit(timeLimit)
+    : m_name(name),
+      m_clearName(clearName.isEmpty() ? name : clearName),
+      m_timeLimit(timeLimit),
+      m_engine(ScriptEnginePool::shared().borrow()),
+      m_inside(std::make_shared<Inside>())
 {
-    m_group = JSContextGroupCreate();
-    m_context = JSGlobalContextCreateInGroup(m_group, nullptr);
-    JSContextGroupSetExecutionTimeLimit(
-        m_group, std::chrono::duration<double>(m_timeLimit).count(), [](JSContextRef, void*) { return true; }, nullptr);
-    if (zqIsDebug())
-        JSGlobalContextSetInspectable(m_context, true);
-
-    m_exceptionHandler = [this](const QString& text) {
-        MuraLogger::warning(QStringLiteral("#js runtime exception: ") + text);
-        if (!m_initialised)
-            MuraLogger::error(QStringLiteral("#js JavaScript initialization failed due to syntax error: ") + text);
-    };
-    std::lock_guard lock(m_enter);
-    installNativeLog();
-    const std::optional<QString> script = getScript(name, scriptsFolder);
-    if (!script) {
-        MuraLogger::error(QStringLiteral("#js No script found for ") + name);
+    m_inside->name = m_name;
+    m_inside->clearName = m_clearName;
+    m_inside->timeLimit = m_timeLimit;
+    if (!m_engine || !m_engine->group()) {
+        MuraLogger::error(QStringLiteral("#js No script engine for ") + name);
         return;
     }
-    evaluate(*script);
+    std::weak_ptr<ScriptEngine> engine = m_engine.engine();
+    m_inside->releaser = [engine](std::function<void()> release) {
+        if (const std::shared_ptr<ScriptEngine> owner = engine.lock())
+            owner->thread().post(std::move(release));
+    };
+    // The script text is read here, so that a missing one is logged on the caller's side too.
+    const std::optional<QString> script = getScript(name, scriptsFolder);
+    runInside(QStringLiteral("making the context"), [group = m_engine->group(), script](Inside& inside) {
+        inside.context = JSGlobalContextCreateInGroup(group, nullptr);
+        inside.useTimeLimit();
+        if (zqIsDebug())
+            JSGlobalContextSetInspectable(inside.context, true);
+        inside.exceptionHandler = [&inside](const QString& text) {
+            MuraLogger::warning(QStringLiteral("#js runtime exception: ") + text);
+            if (!inside.initialised)
+                MuraLogger::error(QStringLiteral("#js JavaScript initialization failed due to syntax error: ") + text);
+        };
+        inside.installNativeLog();
+        if (!script) {
+            MuraLogger::error(QStringLiteral("#js No script found for ") + inside.name);
+            return;
+        }
+        inside.evaluate(*script);
+    });
 }
 
 JavascriptApi::~JavascriptApi()
 {
-    std::lock_guard lock(m_enter);
-    JSGlobalContextRelease(m_context);
-    JSContextGroupRelease(m_group);
-    // The engine keeps what the dropped virtual machine freed in this thread's caches, where the
-    // next one on another thread cannot use it: with a host made per document on every thread of
-    // the import queue that adds up to megabytes. Given back at once.
-    WTF::releaseFastMallocFreeMemoryForThisThread();
+    if (!m_engine)
+        return;
+    // Behind any task still queued; the engine goes back to the pool at once.
+    m_engine->thread().post([inside = m_inside] {
+        if (inside->context) {
+            // The machine lives on: left to itself it lets the garbage of many hosts pile up
+            // before it collects. A full collection every so many hosts keeps it small.
+            // (What this host's context holds goes with the next one.)
+            thread_local int hostsSinceCollection = 0;
+            if (++hostsSinceCollection >= kHostsPerCollection) {
+                hostsSinceCollection = 0;
+                JSSynchronousGarbageCollectForDebugging(inside->context);
+            } else {
+                JSGarbageCollect(inside->context);
+            }
+            JSGlobalContextRelease(inside->context);
+            inside->context = nullptr;
+        }
+        inside->exceptionHandler = nullptr;
+    });
 }
 
 std::optional<QString> JavascriptApi::getScript(const QString& name, const QString& scriptsFolder)
@@ -86,72 +232,59 @@ std::optional<QString> JavascriptApi::getScript(const QString& name, const QStri
     return scripttext::getScript(scriptsFolder, name);
 }
 
-void JavascriptApi::reportException(JSValueRef exception)
+JSGlobalContextRef JavascriptApi::context() const
 {
-    if (!exception)
-        return;
-    // Copied first: a handler may be replaced while it runs (a script that settles a later call).
-    const ExceptionHandler handler = m_exceptionHandler;
-    if (handler)
-        handler(exceptionText(m_context, exception));
+    return m_engine ? m_inside->context : nullptr;
 }
 
-void JavascriptApi::installNativeLog()
+bool JavascriptApi::hasEngine() const
 {
-    const QString clearName = m_clearName;
-    JSObjectRef function = makeFunction(
-        m_context, QStringLiteral("nativeLogInfo"),
-        [clearName](JSContextRef context, size_t count, const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
-            if (count < 3)
-                return nullptr;
-            for (size_t i = 0; i < 3; ++i)
-                if (JSValueIsUndefined(context, arguments[i]) || JSValueIsNull(context, arguments[i]))
-                    return nullptr;
-            const double level = JSValueToNumber(context, arguments[0], nullptr);
-            const std::optional<QString> source = toText(context, arguments[1]);
-            const std::optional<QString> message = toText(context, arguments[2]);
-            if (!std::isfinite(level) || !source || !message)
-                return nullptr;
-            const QByteArray sourceBytes = source->toUtf8();
-            const QByteArray function = clearName.toUtf8();
-            MuraLog::sharedObject().logLevel(static_cast<int>(std::trunc(level)), sourceBytes.constData(),
-                                             function.constData(), -1, *source, *message);
-            return nullptr;
+    return static_cast<bool>(m_engine);
+}
+
+bool JavascriptApi::runInside(const QString& what, std::function<void(Inside&)> task)
+{
+    if (!m_engine)
+        return false;
+    // The watchdog counts the processor time the script uses, so a busy machine stretches the
+    // wall time it takes: the wait goes on while the engine's thread has used less than the limit
+    // and the grace since the task began, up to three times the limit and the grace in all.
+    EngineThread& thread = m_engine->thread();
+    auto startedAt = std::make_shared<std::atomic<std::int64_t>>(-1); // the thread's processor time, ns
+    int extensions = 0;
+    const bool ran = thread.runAndWait(
+        [inside = m_inside, task = std::move(task), startedAt] {
+            startedAt->store(EngineThread::currentProcessorTime().count());
+            inside->useTimeLimit();
+            task(*inside);
+        },
+        m_timeLimit + kGrace,
+        [&] {
+            const std::int64_t started = startedAt->load();
+            return ++extensions < kMostWaits
+                   && (started < 0
+                       || std::chrono::nanoseconds(thread.processorTime().count() - started) < m_timeLimit + kGrace);
         });
-    JSStringRef name = makeString(QStringLiteral("nativeLogInfo"));
-    JSObjectSetProperty(m_context, JSContextGetGlobalObject(m_context), name, function, kJSPropertyAttributeNone,
-                        nullptr);
-    JSStringRelease(name);
+    if (!ran)
+        giveUpEngine(what);
+    return ran;
 }
 
-void JavascriptApi::evaluate(const QString& script)
+void JavascriptApi::giveUpEngine(const QString& what)
 {
-    JSStringRef source = makeString(script);
-    JSValueRef exception = nullptr;
-    JSValueRef result = JSEvaluateScript(m_context, source, nullptr, nullptr, 1, &exception);
-    JSStringRelease(source);
-    if (exception)
-        reportException(exception);
-    if (result && !exception) {
-        m_initialised = true;
-        MuraLogger::debug(QStringLiteral("#js Successfully initialized JavaScript context for ") + m_name);
-    } else {
-        MuraLogger::error(QStringLiteral("#js Failed to evaluate JavaScript for ") + m_name + QStringLiteral(": ")
-                          + (exception ? exceptionText(m_context, exception) : QStringLiteral("unknown error")));
-    }
-}
-
-JSValueRef JavascriptApi::lookUp(const QString& methodName)
-{
-    JSStringRef name = makeString(methodName);
-    JSValueRef exception = nullptr;
-    JSValueRef value = JSObjectGetProperty(m_context, JSContextGetGlobalObject(m_context), name, &exception);
-    JSStringRelease(name);
-    if (exception)
-        reportException(exception);
-    if (!value || JSValueIsUndefined(m_context, value))
-        return nullptr;
-    return value;
+    if (!m_engine)
+        return;
+    m_inside->givenUp = true;
+    MuraLogger::warning(QStringLiteral("#js The script engine of ") + m_name + QStringLiteral(" did not stop ") + what
+                        + QStringLiteral(" within %1 seconds: it is given up").arg(m_timeLimit.count() / 1000.0));
+    // The context goes with the engine, on its thread, once the task that overran has ended.
+    m_engine->thread().post([inside = m_inside] {
+        if (inside->context)
+            JSGlobalContextRelease(inside->context);
+        inside->context = nullptr;
+        inside->exceptionHandler = nullptr;
+    });
+    m_engine.abandon();
 }
 
 namespace {
@@ -185,73 +318,88 @@ std::vector<JSValueRef> toArguments(JSContextRef context, const QVariantList& ar
 
 std::optional<QVariantMap> JavascriptApi::call(const QString& methodName, const QVariantList& arguments)
 {
-    std::lock_guard lock(m_enter);
-    JSValueRef function = lookUp(methodName);
-    if (!function) {
+    auto answer = std::make_shared<std::optional<QVariantMap>>();
+    const bool hadEngine = hasEngine();
+    const bool ran = runInside(QStringLiteral("calling ") + methodName, [answer, methodName,
+                                                                         arguments](Inside& inside) {
+        JSValueRef function = inside.context ? inside.lookUp(methodName) : nullptr;
+        if (!function) {
+            MuraLogger::warning(QStringLiteral("#js Method with name ") + methodName + QStringLiteral(" not found"));
+            return;
+        }
+        JSValueRef exception = nullptr;
+        JSValueRef result = callValue(inside.context, function, toArguments(inside.context, arguments), &exception);
+        if (exception) {
+            // As the engine's own bridge does: the exception goes to the handler, the call gives undefined.
+            inside.reportException(exception);
+            result = JSValueMakeUndefined(inside.context);
+        }
+        if (!result) {
+            MuraLogger::warning(QStringLiteral("#js Method with name ") + methodName
+                                + QStringLiteral(" did not return a result"));
+            return;
+        }
+        *answer = toMap(inside.context, result);
+    });
+    if (!ran && !hadEngine)
         MuraLogger::warning(QStringLiteral("#js Method with name ") + methodName + QStringLiteral(" not found"));
-        return std::nullopt;
-    }
-    JSValueRef exception = nullptr;
-    JSValueRef result = callValue(m_context, function, toArguments(m_context, arguments), &exception);
-    if (exception) {
-        // As the engine's own bridge does: the exception goes to the handler, the call gives undefined.
-        reportException(exception);
-        result = JSValueMakeUndefined(m_context);
-    }
-    if (!result) {
-        MuraLogger::warning(QStringLiteral("#js Method with name ") + methodName
-                            + QStringLiteral(" did not return a result"));
-        return std::nullopt;
-    }
-    return toMap(m_context, result);
+    return ran ? *answer : std::nullopt;
 }
 
 void JavascriptApi::callAsyncWithCompletionHandler(const QString& methodName, const QVariantList& arguments,
                                                    const Completion& completion)
 {
-    std::lock_guard lock(m_enter);
-    const Completion done = completion ? completion : Completion([](const AsyncResult&) {});
-    m_exceptionHandler = [done](const QString& text) {
-        MuraLogger::warning(QStringLiteral("#js exception: ") + text);
-        done(Failure{JavascriptError::error(text)});
-    };
-    JSObjectRef resolve = makeFunction(
-        m_context, QStringLiteral("resolve"),
-        [done](JSContextRef context, size_t count, const JSValueRef values[], JSValueRef*) -> JSValueRef {
-            JSValueRef value = count > 0 ? values[0] : JSValueMakeUndefined(context);
-            if (JSValueIsUndefined(context, value) || JSValueIsNull(context, value)) {
-                MuraLogger::warning(QStringLiteral("#js resolve called with undefined or null value"));
-                done(Failure{JavascriptError::error(QStringLiteral("JavaScript returned undefined or null"))});
-            } else {
-                done(AsyncResult(value));
+    const Completion caller = completion ? completion : Completion([](const AsyncResult&) {});
+    const bool hadEngine = hasEngine();
+    const bool ran =
+        runInside(QStringLiteral("calling ") + methodName, [methodName, arguments, caller](Inside& inside) {
+            const Completion done = inside.guarded(caller);
+            inside.exceptionHandler = [done](const QString& text) {
+                MuraLogger::warning(QStringLiteral("#js exception: ") + text);
+                done(Failure{JavascriptError::error(text)});
+            };
+            JSValueRef function = inside.context ? inside.lookUp(methodName) : nullptr;
+            if (!function) {
+                MuraLogger::warning(QStringLiteral("#js JavaScript method '") + methodName
+                                    + QStringLiteral("' not found in context"));
+                done(Failure{JavascriptError::error(QStringLiteral("JavaScript method '") + methodName
+                                                    + QStringLiteral("' not found"))});
+                return;
             }
-            return nullptr;
+            JSObjectRef resolve = makeFunction(
+                inside.context, QStringLiteral("resolve"),
+                [done](JSContextRef context, size_t count, const JSValueRef values[], JSValueRef*) -> JSValueRef {
+                    JSValueRef value = count > 0 ? values[0] : JSValueMakeUndefined(context);
+                    if (JSValueIsUndefined(context, value) || JSValueIsNull(context, value)) {
+                        MuraLogger::warning(QStringLiteral("#js resolve called with undefined or null value"));
+                        done(Failure{JavascriptError::error(QStringLiteral("JavaScript returned undefined or null"))});
+                    } else {
+                        done(AsyncResult(value));
+                    }
+                    return nullptr;
+                });
+            JSObjectRef reject = makeFunction(
+                inside.context, QStringLiteral("reject"),
+                [done](JSContextRef context, size_t count, const JSValueRef values[], JSValueRef*) -> JSValueRef {
+                    const std::optional<QString> reason = count > 0 && !JSValueIsUndefined(context, values[0])
+                                                              ? toText(context, values[0])
+                                                              : std::nullopt;
+                    done(Failure{JavascriptError::reject(reason.value_or(QStringLiteral("unknown rejection")))});
+                    return nullptr;
+                });
+            std::vector<JSValueRef> scriptArguments{resolve, reject};
+            for (JSValueRef value : toArguments(inside.context, arguments))
+                scriptArguments.push_back(value);
+            JSValueRef exception = nullptr;
+            (void)callValue(inside.context, function, scriptArguments, &exception);
+            if (exception)
+                inside.reportException(exception);
         });
-    JSObjectRef reject =
-        makeFunction(m_context, QStringLiteral("reject"),
-                     [done](JSContextRef context, size_t count, const JSValueRef values[], JSValueRef*) -> JSValueRef {
-                         const std::optional<QString> reason = count > 0 && !JSValueIsUndefined(context, values[0])
-                                                                   ? toText(context, values[0])
-                                                                   : std::nullopt;
-                         done(Failure{JavascriptError::reject(reason.value_or(QStringLiteral("unknown rejection")))});
-                         return nullptr;
-                     });
-    std::vector<JSValueRef> scriptArguments{resolve, reject};
-    for (JSValueRef value : toArguments(m_context, arguments))
-        scriptArguments.push_back(value);
-
-    JSValueRef function = lookUp(methodName);
-    if (!function) {
-        MuraLogger::warning(QStringLiteral("#js JavaScript method '") + methodName
-                            + QStringLiteral("' not found in context"));
-        done(Failure{JavascriptError::error(QStringLiteral("JavaScript method '") + methodName
-                                            + QStringLiteral("' not found"))});
-        return;
-    }
-    JSValueRef exception = nullptr;
-    (void)callValue(m_context, function, scriptArguments, &exception);
-    if (exception)
-        reportException(exception);
+    // Without an engine the host is one without a script; one given up ends the call at once.
+    if (!ran)
+        caller(Failure{JavascriptError::error(
+            QStringLiteral("JavaScript method '") + methodName
+            + (hadEngine ? QStringLiteral("' did not finish in time") : QStringLiteral("' not found")))});
 }
 
 std::optional<QVariantMap> JavascriptApi::callBlockingReturningObject(const QString& methodName,
@@ -261,13 +409,13 @@ std::optional<QVariantMap> JavascriptApi::callBlockingReturningObject(const QStr
         MuraLogger::warning(QStringLiteral("#js callBlockingReturningString should not be called on the main thread!"));
         return std::nullopt;
     }
-    {
-        std::lock_guard lock(m_enter);
-        if (!lookUp(methodName)) {
-            MuraLogger::warning(QStringLiteral("#js JavaScript method '") + methodName
-                                + QStringLiteral("' not found in context"));
-            return std::nullopt;
-        }
+    auto found = std::make_shared<bool>(false);
+    if (!runInside(QStringLiteral("looking up ") + methodName,
+                   [found, methodName](Inside& inside) { *found = inside.context && inside.lookUp(methodName); })
+        || !*found) {
+        MuraLogger::warning(QStringLiteral("#js JavaScript method '") + methodName
+                            + QStringLiteral("' not found in context"));
+        return std::nullopt;
     }
     // Shared with the completion, which may run after this call has given up waiting.
     struct Holder
@@ -278,12 +426,12 @@ std::optional<QVariantMap> JavascriptApi::callBlockingReturningObject(const QStr
     };
     auto holder = std::make_shared<Holder>();
     const auto start = std::chrono::steady_clock::now();
-    callAsyncWithCompletionHandler(methodName, arguments, [holder, context = m_context](const AsyncResult& result) {
+    callAsyncWithCompletionHandler(methodName, arguments, [holder, inside = m_inside](const AsyncResult& result) {
         if (!result.ok()) {
             MuraLogger::warning(QStringLiteral("#js Error: ") + result.error().description());
         } else {
             std::lock_guard lock(holder->mutex);
-            holder->value = toMap(context, result.value());
+            holder->value = toMap(inside->context, result.value());
         }
         holder->done.release();
     });
@@ -300,22 +448,31 @@ std::optional<QVariantMap> JavascriptApi::callBlockingReturningObject(const QStr
 
 ScriptValue JavascriptApi::makeScriptObject(const QByteArray& data, const QString& identifier)
 {
-    std::lock_guard lock(m_enter);
     DataRegistry::shared().store(data, identifier);
-    JSObjectRef object = JSObjectMake(m_context, nullptr, nullptr);
+    auto made = std::make_shared<ScriptValue>();
+    runInside(QStringLiteral("lending data"), [made, size = data.size(), identifier](Inside& inside) {
+        if (inside.context)
+            *made = inside.makeDataObject(size, identifier);
+    });
+    return *made;
+}
+
+ScriptValue JavascriptApi::Inside::makeDataObject(qsizetype size, const QString& identifier)
+{
+    JSObjectRef object = JSObjectMake(context, nullptr, nullptr);
     auto set = [&](const QString& key, JSValueRef value) {
         JSStringRef name = makeString(key);
-        JSObjectSetProperty(m_context, object, name, value, kJSPropertyAttributeNone, nullptr);
+        JSObjectSetProperty(context, object, name, value, kJSPropertyAttributeNone, nullptr);
         JSStringRelease(name);
     };
-    set(QStringLiteral("id"), fromVariant(m_context, identifier));
-    set(QStringLiteral("size"), JSValueMakeNumber(m_context, static_cast<double>(data.size())));
-    std::weak_ptr<int> alive = m_alive;
+    set(QStringLiteral("id"), fromVariant(context, identifier));
+    set(QStringLiteral("size"), JSValueMakeNumber(context, static_cast<double>(size)));
+    std::weak_ptr<int> living = alive;
     set(QStringLiteral("getChunk"),
-        makeFunction(m_context, QStringLiteral("getChunk"),
-                     [alive, identifier](JSContextRef context, size_t count, const JSValueRef values[],
-                                         JSValueRef*) -> JSValueRef {
-                         if (alive.expired())
+        makeFunction(context, QStringLiteral("getChunk"),
+                     [living, identifier](JSContextRef context, size_t count, const JSValueRef values[],
+                                          JSValueRef*) -> JSValueRef {
+                         if (living.expired())
                              return JSValueMakeUndefined(context);
                          auto integer = [&](size_t index) -> qint64 {
                              const double number =
@@ -338,10 +495,10 @@ ScriptValue JavascriptApi::makeScriptObject(const QByteArray& data, const QStrin
                          return fromVariant(context, answer);
                      }));
     set(QStringLiteral("cleanup"),
-        makeFunction(m_context, QStringLiteral("cleanup"),
+        makeFunction(context, QStringLiteral("cleanup"),
                      [identifier](JSContextRef, size_t, const JSValueRef[], JSValueRef*) -> JSValueRef {
                          DataRegistry::shared().remove(identifier);
                          return nullptr;
                      }));
-    return ScriptValue(m_context, object);
+    return ScriptValue(context, object, releaser);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "import/script/JavascriptError.h"
+#include "import/script/ScriptEnginePool.h"
 #include "import/script/ScriptValue.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -17,14 +18,17 @@
 #include <mutex>
 #include <optional>
 
-// The host of one packaged script: a script context with its own virtual machine (context group),
-// the script evaluated in it, the native `nativeLogInfo(level, source, message)`, and calls of the
-// script's global entry functions: synchronous, promise-style (resolve and reject first), or
-// promise-style waited for on the calling thread.
+// The host of one packaged script for one job: a fresh global context with the script evaluated
+// in it, the native `nativeLogInfo(level, source, message)`, and calls of the script's global entry
+// functions: synchronous, promise-style (resolve and reject first), or promise-style waited for.
 //
-// Every entry into the engine runs under the engine's execution time limit, so an endless loop is
-// stopped and reported as an exception; the blocking call waits no longer than the same limit.
-// One thread enters a host at a time: calls from several threads are serialised.
+// The context lives in a script engine borrowed from the process's pool for the host's life (a
+// virtual machine with the one thread that enters it, kept from host to host with the compiled
+// script); every call runs on that thread while the calling thread waits, so calls from several
+// threads are serialised. Every entry runs under the engine's execution time limit, so an endless
+// loop is stopped and reported as an exception. What the watchdog cannot stop (a regular
+// expression that backtracks without end) is not waited for beyond the limit: the engine is given
+// up, the pool replaces it, and this host gives nothing from then on.
 class JavascriptApi
 {
 public:
@@ -42,11 +46,11 @@ public:
     // The script text of the resource, from the process-wide cache or from the folder.
     static std::optional<QString> getScript(const QString& name, const QString& scriptsFolder);
 
-    // Calls the global function synchronously on this thread; its result as a map, or nothing.
+    // Calls the global function synchronously; its result as a map, or nothing.
     std::optional<QVariantMap> call(const QString& methodName, const QVariantList& arguments);
 
-    // The resolved value (valid only while the completion runs, on the thread running the
-    // script), or the error of the call.
+    // The resolved value (valid only while the completion runs, on the engine's thread), or the
+    // error of the call.
     using AsyncResult = Result<JSValueRef, JavascriptError>;
     using Completion = std::function<void(const AsyncResult& result)>;
     // Calls a promise-style function with resolve, reject and the arguments. The completion runs
@@ -65,22 +69,21 @@ public:
     const QString& name() const { return m_name; }
     const QString& clearName() const { return m_clearName; }
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
-    JSGlobalContextRef context() const { return m_context; }
+    // The host's context; null when it has no engine.
+    JSGlobalContextRef context() const;
+    // False once the host has no engine (none to be had, or given up after an overrun).
+    bool hasEngine() const;
 
 private:
-    using ExceptionHandler = std::function<void(const QString& text)>;
-    void reportException(JSValueRef exception);
-    JSValueRef lookUp(const QString& methodName);
-    void installNativeLog();
-    void evaluate(const QString& script);
+    struct Inside;
+    // Runs `task` on the engine's thread and waits for it; false when the host has no engine or
+    // the task overran (the engine is then given up).
+    bool runInside(const QString& what, std::function<void(Inside&)> task);
+    void giveUpEngine(const QString& what);
 
     const QString m_name;
     const QString m_clearName;
     const std::chrono::milliseconds m_timeLimit;
-    JSContextGroupRef m_group = nullptr;
-    JSGlobalContextRef m_context = nullptr;
-    std::mutex m_enter; // held while a thread runs inside the context
-    bool m_initialised = false;
-    ExceptionHandler m_exceptionHandler;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // weakly held by the lent data objects
+    ScriptEnginePool::Lease m_engine;
+    std::shared_ptr<Inside> m_inside; // shared with the tasks, which may outlive a wait
 };

@@ -5,12 +5,16 @@
 #include "import/script/DataRegistry.h"
 #include "import/script/LanguageCode.h"
 #include "import/script/PopulateDoc.h"
+#include "pdf/PdfAttachments.h"
 
 namespace {
 
 const QString kPdfFromXml = QStringLiteral("hostAsyncPdfFromXmlBin");
 const QString kPdfFromJson = QStringLiteral("hostAsyncPdfFromJson");
 const QString kParsePdf = QStringLiteral("hostAsyncParseZugferdPdfBin");
+
+// The script reads no larger invoice XML.
+constexpr qsizetype kMaxInvoiceXmlBytes = 16 * 1024 * 1024;
 
 // The PDF of a rendering answer: "pdfData" in strict standard base64 that decodes to a PDF.
 std::optional<QByteArray> pdfOf(const std::optional<QVariantMap>& answer)
@@ -97,8 +101,15 @@ bool JavascriptEInvoiceAPI::parseEInvoiceBin(const QByteArray& pdf, DocumentSche
         MuraLogger::warning(QStringLiteral("#js Empty data provided for e-invoice parsing"));
         return false;
     }
-    const std::optional<QVariantMap> answer =
-        callWithLent(kParsePdf, pdf, {}, QStringLiteral("#js Failed to create native data object"));
+    // The script gets the invoice file alone, in a PDF of its own: reading the whole document in
+    // the script would cost time and memory with every object it holds, whatever it holds.
+    const std::optional<InvoiceAttachment> attachment = pdfInvoiceAttachment(pdf, kMaxInvoiceXmlBytes);
+    if (!attachment) {
+        MuraLogger::info(QStringLiteral("#js The PDF carries no file that can be an e-invoice"));
+        return false;
+    }
+    const std::optional<QVariantMap> answer = callWithLent(kParsePdf, pdfHoldingOnly(*attachment), {},
+                                                           QStringLiteral("#js Failed to create native data object"));
     if (!hasInvoice(answer)) {
         MuraLogger::warning(QStringLiteral("#js Parsing e-invoice binary data failed"));
         return false;

@@ -26,7 +26,8 @@ public:
     std::optional<QByteArray> pdfFromXmlBin(const QByteArray& xml, DocumentSchema& doc, bool skipValues);
     // The rendered PDF of the invoice the map describes, or nothing.
     std::optional<QByteArray> pdfFromJson(const QVariantMap& json);
-    // True when the PDF carried an invoice and its values went into the document.
+    // True when the PDF carried an invoice and its values went into the document. The script sees
+    // only the PDF's invoice file, in a small PDF of its own; without one it is not asked.
     bool parseEInvoiceBin(const QByteArray& pdf, DocumentSchema& doc, bool skipValues);
 
     const QString& languageCode() const { return m_languageCode; }

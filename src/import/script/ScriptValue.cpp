@@ -10,15 +10,23 @@ struct ScriptValue::State
 {
     JSGlobalContextRef context = nullptr;
     JSValueRef value = nullptr;
+    Releaser releaser;
     ~State()
     {
-        JSValueUnprotect(context, value);
-        JSGlobalContextRelease(context);
+        auto release = [context = context, value = value] {
+            JSValueUnprotect(context, value);
+            JSGlobalContextRelease(context);
+        };
+        if (releaser)
+            releaser(release);
+        else
+            release();
     }
 };
 
-ScriptValue::ScriptValue(JSContextRef context, JSValueRef value) : m_state(std::make_shared<State>())
+ScriptValue::ScriptValue(JSContextRef context, JSValueRef value, Releaser releaser) : m_state(std::make_shared<State>())
 {
+    m_state->releaser = std::move(releaser);
     m_state->context = JSGlobalContextRetain(JSContextGetGlobalContext(context));
     m_state->value = value ? value : JSValueMakeUndefined(context);
     JSValueProtect(m_state->context, m_state->value);

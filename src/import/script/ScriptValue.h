@@ -17,8 +17,12 @@
 class ScriptValue
 {
 public:
+    // Runs the release of the value where the engine wants it (on the thread of its context).
+    using Releaser = std::function<void(std::function<void()> release)>;
+
     ScriptValue() = default;
-    ScriptValue(JSContextRef context, JSValueRef value);
+    // Without a releaser the value is released on the thread that drops the last copy.
+    ScriptValue(JSContextRef context, JSValueRef value, Releaser releaser = {});
 
     bool isNull() const { return !m_state; }
     JSValueRef value() const;

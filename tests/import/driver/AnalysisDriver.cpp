@@ -27,6 +27,7 @@
 #include "model/AppWorkspace.h"
 #include "model/DocumentSchema.h"
 #include "model/ModelStore.h"
+#include "pdf/PdfAttachments.h"
 #include "pdf/SmartFoundContent.h"
 #include "store/ManagedObjectModel.h"
 
@@ -119,6 +120,9 @@ std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray
                                            const QString& pdfOut, int index, ManagedObjectContext* moc)
 {
     const bool xml = looksLikeXml(path, bytes);
+    // As the import does: a PDF without files of its own starts no e-invoice host.
+    if (!xml && !pdfHasEmbeddedFiles(bytes))
+        return std::nullopt;
     QVariantMap line{{QStringLiteral("file"), path}};
     JavascriptEInvoiceAPI api(scriptsFolder, JavascriptApi::kDefaultTimeLimit, QStringLiteral("de"));
     ScriptReason reason;
@@ -142,8 +146,10 @@ std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray
     worker.join();
     const QString why = reason.take();
     if (!read) {
+        // A PDF whose files hold no invoice is not asked of the script (it leaves no reason).
         if (!xml
-            && (why.contains(QStringLiteral("no attachments")) || why.contains(QStringLiteral("no embedded invoice"))))
+            && (why.isEmpty() || why.contains(QStringLiteral("no attachments"))
+                || why.contains(QStringLiteral("no embedded invoice"))))
             return std::nullopt;
         line.insert(QStringLiteral("refused"), true);
         line.insert(QStringLiteral("error"), why.isEmpty() ? QStringLiteral("no answer") : why);
