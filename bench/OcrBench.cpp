@@ -14,6 +14,7 @@
 // the ten one after the other (processes_speedup), and how near the program comes to it.
 //
 // The machine may be shared with other work: compare only figures of one run.
+#include "foundation/Executor.h"
 #include "import/ocr/PageImageMaker.h"
 #include "import/ocr/RecognitionLanguages.h"
 #include "import/ocr/RecognitionSettings.h"
@@ -37,7 +38,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <thread>
 
@@ -261,14 +261,11 @@ void BM_TenPages(benchmark::State& state)
     }
 
     const int processors = QThread::idealThreadCount();
-    QThreadPool widePool, onePool;
-    widePool.setMaxThreadCount(processors);
-    onePool.setMaxThreadCount(1);
-    for (QThreadPool* pool : {&widePool, &onePool})
-        pool->setExpiryTimeout(-1); // the threads keep their engines, as in a running import
+    // The threads keep their engines from page to page, as in a running import.
+    Executor widePool(QStringLiteral("wide"), processors), onePool(QStringLiteral("one"), 1);
     // All pages of a loaded document through the import's recognition step on `pool`, up to its
     // pages with their text layers; the number of pages that came back with their words.
-    const auto recognizeAll = [&](QThreadPool& pool, SmartPDFDocumentManagerGeneric& model) {
+    const auto recognizeAll = [&](Executor& pool, SmartPDFDocumentManagerGeneric& model) {
         SearchablePDFMaker maker;
         maker.setPool(&pool);
         maker.setPageLimit(kPages);
@@ -286,7 +283,7 @@ void BM_TenPages(benchmark::State& state)
         return model->load(document) ? std::move(model) : nullptr;
     };
     // Starts the engines of the threads.
-    for (QThreadPool* pool : {&widePool, &onePool}) {
+    for (Executor* pool : {&widePool, &onePool}) {
         auto model = loaded();
         if (!model || recognizeAll(*pool, *model) != kPages) {
             state.SkipWithError("the recognition failed");

@@ -15,6 +15,7 @@
 #include "app/MuraManager.h"
 #include "app/QYGlobal.h"
 #include "app/Updater.h"
+#include "foundation/Executor.h"
 
 #include "library/LibraryModules.h"
 #include "library/NewLibraryCreator.h"
@@ -36,7 +37,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -230,7 +230,7 @@ void CocoaAppDelegate::generateSampleLibrary(const QString& packagePath, const S
     const QVariantList changes = NewLibraryCreator::initialChanges(state, currentDeviceId());
     SampleLibrary::SampleContentSource source = zqLibraryShell()->sampleContentSource();
     // The script and the files run off the main thread; the opening comes back to it.
-    QThreadPool::globalInstance()->start([this, packagePath, state, changes, source = std::move(source)] {
+    Executor::store().start([this, packagePath, state, changes, source = std::move(source)] {
         if (!source || !generateFakeData(packagePath, state.currency, state.taxRates, changes, source))
             MuraLogger::warning(QStringLiteral("#lib the sample library has no generated documents"));
         queueOnMain([this, packagePath] {

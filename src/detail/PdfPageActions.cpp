@@ -1,5 +1,6 @@
 #include "detail/PdfPageActions.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/UndoManager.h"
 #include "pdf/Image.h"
 #include "pdf/SmartPDFDocument.h"
@@ -85,15 +86,12 @@ bool PdfPageActions::redo()
 void PdfPageActions::scheduleWriteBack()
 {
     const std::weak_ptr<PdfPageActions*> self = m_self;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self] {
-            const std::shared_ptr<PdfPageActions*> actions = self.lock();
-            if (!actions || !(*actions)->m_writeBack)
-                return;
-            const std::optional<QByteArray> data = (*actions)->m_model.dataRepresentation();
-            if (data && !data->isEmpty())
-                (*actions)->m_writeBack(*data);
-        },
-        Qt::QueuedConnection);
+    zqRunOnMainAsync([self] {
+        const std::shared_ptr<PdfPageActions*> actions = self.lock();
+        if (!actions || !(*actions)->m_writeBack)
+            return;
+        const std::optional<QByteArray> data = (*actions)->m_model.dataRepresentation();
+        if (data && !data->isEmpty())
+            (*actions)->m_writeBack(*data);
+    });
 }

@@ -1,6 +1,7 @@
 #include "detail/PdfPageCache.h"
 
-#include <QMetaObject>
+#include "foundation/MainThread.h"
+
 #include <QPointer>
 
 #include <cmath>
@@ -9,14 +10,13 @@
 PdfPageCache::PdfPageCache(FoundSource foundSource, QObject* parent)
     : QObject(parent), m_foundSource(std::move(foundSource)), m_self(std::make_shared<PdfPageCache*>(this))
 {
-    m_worker.setMaxThreadCount(1);
 }
 
 PdfPageCache::~PdfPageCache()
 {
     m_self.reset();
-    m_worker.clear();
-    m_worker.waitForDone();
+    m_worker.cancelAllOperations();
+    m_worker.waitUntilAllOperationsAreFinished();
 }
 
 void PdfPageCache::setDocument(const SmartPDFDocument::Ptr& document)
@@ -74,7 +74,7 @@ QImage PdfPageCache::image(int page, double scale)
     m_pendingImages.insert(key, pdfPage);
     const quint64 generation = m_generation;
     const std::weak_ptr<PdfPageCache*> self = m_self;
-    m_worker.start([pdfPage, key, generation, self] {
+    m_worker.addOperation([pdfPage, key, generation, self] {
         QImage image;
         if (pdfPage) {
             const QSizeF size = pdfPage->drawnSize() * (key.scaleMillis / 1000.0);
@@ -86,20 +86,17 @@ QImage PdfPageCache::image(int page, double scale)
         const std::shared_ptr<PdfPageCache*> alive = self.lock();
         if (!alive)
             return;
-        QMetaObject::invokeMethod(
-            *alive,
-            [self, key, generation, image] {
-                const std::shared_ptr<PdfPageCache*> cache = self.lock();
-                if (!cache || (*cache)->m_generation != generation)
-                    return;
-                const SmartPDFPage::Ptr page = (*cache)->m_pendingImages.take(key);
-                const int index = (*cache)->m_document ? (*cache)->m_document->index(page) : -1;
-                if (!page || index < 0)
-                    return; // edited away while it was drawn
-                (*cache)->m_images.insert(key, Image{page, image});
-                emit(*cache)->imageReady(index);
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync(*alive, [self, key, generation, image] {
+            const std::shared_ptr<PdfPageCache*> cache = self.lock();
+            if (!cache || (*cache)->m_generation != generation)
+                return;
+            const SmartPDFPage::Ptr page = (*cache)->m_pendingImages.take(key);
+            const int index = (*cache)->m_document ? (*cache)->m_document->index(page) : -1;
+            if (!page || index < 0)
+                return; // edited away while it was drawn
+            (*cache)->m_images.insert(key, Image{page, image});
+            emit(*cache)->imageReady(index);
+        });
     });
     return {};
 }
@@ -120,31 +117,28 @@ std::optional<QList<FoundOverlay>> PdfPageCache::overlays(int page)
     const quint64 generation = m_generation;
     const std::weak_ptr<PdfPageCache*> self = m_self;
     const FoundSource source = m_foundSource;
-    m_worker.start([pdfPage, page, generation, self, source] {
+    m_worker.addOperation([pdfPage, page, generation, self, source] {
         const QList<FoundOverlay> result =
             pdfPage ? FoundOverlays::fromAnswer(source(pdfPage), page) : QList<FoundOverlay>();
         const std::shared_ptr<PdfPageCache*> alive = self.lock();
         if (!alive)
             return;
-        QMetaObject::invokeMethod(
-            *alive,
-            [self, pdfPage, generation, result] {
-                const std::shared_ptr<PdfPageCache*> cache = self.lock();
-                if (!cache || (*cache)->m_generation != generation)
-                    return;
-                (*cache)->m_pendingOverlays.remove(pdfPage.get());
-                const int index = (*cache)->m_document ? (*cache)->m_document->index(pdfPage) : -1;
-                if (index < 0)
-                    return; // edited away while it was looked at
-                (*cache)->m_overlays.insert(pdfPage.get(), Found{pdfPage, result});
-                emit(*cache)->overlaysReady(index);
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync(*alive, [self, pdfPage, generation, result] {
+            const std::shared_ptr<PdfPageCache*> cache = self.lock();
+            if (!cache || (*cache)->m_generation != generation)
+                return;
+            (*cache)->m_pendingOverlays.remove(pdfPage.get());
+            const int index = (*cache)->m_document ? (*cache)->m_document->index(pdfPage) : -1;
+            if (index < 0)
+                return; // edited away while it was looked at
+            (*cache)->m_overlays.insert(pdfPage.get(), Found{pdfPage, result});
+            emit(*cache)->overlaysReady(index);
+        });
     });
     return std::nullopt;
 }
 
 void PdfPageCache::waitForWorker()
 {
-    m_worker.waitForDone();
+    m_worker.waitUntilAllOperationsAreFinished();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "detail/FoundOverlays.h"
+#include "foundation/OperationQueue.h"
 #include "pdf/SmartPDFDocument.h"
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -83,6 +83,6 @@ private:
     QHash<ImageKey, SmartPDFPage::Ptr> m_pendingImages;
     QHash<const SmartPDFPage*, Found> m_overlays;
     QHash<const SmartPDFPage*, SmartPDFPage::Ptr> m_pendingOverlays;
-    QThreadPool m_worker;
+    OperationQueue m_worker{QStringLiteral("page images"), 1, Executor::rendering()};
     std::shared_ptr<PdfPageCache*> m_self; // lets late results find out that the cache is gone
 };

@@ -1,5 +1,6 @@
 #include "foundation/MainThread.h"
 
+#include "foundation/Executor.h"
 #include "foundation/MuraLogger.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ bool zqIsMainQueue()
     return isMainThread();
 }
 
-void zqRunOnMainSync(const std::function<void()>& fn)
+void mainthread_detail::runOnMainSync(const std::function<void()>& fn)
 {
     if (isMainThread()) {
         fn();
@@ -40,6 +41,7 @@ void zqRunOnMainSync(const std::function<void()>& fn)
     }
     // The exception is carried back instead of escaping into the main loop.
     std::exception_ptr failure;
+    const Executor::BlockingWait wait;
     QMetaObject::invokeMethod(
         app,
         [&] {
@@ -56,13 +58,20 @@ void zqRunOnMainSync(const std::function<void()>& fn)
 
 void zqRunOnMainAsync(std::function<void()> fn)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
+    zqRunOnMainAsync(QCoreApplication::instance(), std::move(fn));
+}
+
+void zqRunOnMainAsync(const QObject* receiver, std::function<void()> fn)
+{
+    if (QCoreApplication::instance() == nullptr) {
         MuraLogger::error(QStringLiteral("zqRunOnMainAsync: no application object, the work is dropped"));
         return;
     }
+    if (receiver == nullptr)
+        return; // its object is gone already
+    // Delivered by the receiver's own event loop, which drops it when the receiver goes first.
     QMetaObject::invokeMethod(
-        app,
+        const_cast<QObject*>(receiver),
         [fn = std::move(fn)] {
             try {
                 fn();
@@ -73,11 +82,6 @@ void zqRunOnMainAsync(std::function<void()> fn)
             }
         },
         Qt::QueuedConnection);
-}
-
-void mainthread_detail::reportNotOnMainThread(const char* function)
-{
-    XLogAssert(false, QString::fromLatin1(function) + QStringLiteral(" called off the main thread"));
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+class QObject;
+
 // Hops between worker threads and the main thread (the thread of the QCoreApplication, whose event
 // loop is the main queue). Views, the main store context, user questions and notifications belong
 // there; code that may run anywhere reaches it through these helpers.
@@ -20,51 +22,41 @@ bool isMainThread();
 // none) it happens to be running.
 bool zqIsMainQueue();
 
-// Runs `fn` at once when called on the main thread, otherwise on the main loop, and returns after it
-// has finished. An exception thrown by `fn` is passed on to the caller.
-void zqRunOnMainSync(const std::function<void()>& fn);
-
-// The same hop under the name the PDF editing model uses.
-inline void zqRunSyncOnMain(const std::function<void()>& fn)
-{
-    zqRunOnMainSync(fn);
-}
-
-// Queues `fn` on the main loop and returns at once, also when called on the main thread.
-// An exception thrown by `fn` is logged.
-void zqRunOnMainAsync(std::function<void()> fn);
-
 namespace mainthread_detail {
-// Logs that main-thread-only work was started elsewhere.
-void reportNotOnMainThread(const char* function);
+// The hop itself: `fn` on the main thread, the caller waiting; an exception is passed on.
+void runOnMainSync(const std::function<void()>& fn);
 } // namespace mainthread_detail
 
-// Runs `fn` on the main thread (directly when already there, otherwise by a synchronous hop) and
-// returns its result; an exception thrown by `fn` is passed on to the caller.
+// Runs `fn` at once when called on the main thread, otherwise on the main loop, and returns its
+// result after it has finished. An exception thrown by `fn` is passed on to the caller. A thread of
+// a pool gives its place in the pool to others while it waits.
 template <typename Fn>
-auto zqRunOnMainActorSync(Fn&& fn) -> std::invoke_result_t<Fn&>
+auto zqRunOnMainSync(Fn&& fn) -> std::invoke_result_t<Fn&>
 {
     using Result = std::invoke_result_t<Fn&>;
     if (isMainThread())
         return fn();
     if constexpr (std::is_void_v<Result>) {
-        zqRunOnMainSync([&] { fn(); });
+        mainthread_detail::runOnMainSync([&] { fn(); });
     } else {
         std::optional<Result> result;
-        zqRunOnMainSync([&] { result.emplace(fn()); });
+        mainthread_detail::runOnMainSync([&] { result.emplace(fn()); });
         return std::move(*result);
     }
 }
 
-// Runs `fn` on the calling thread, which must be the main thread, and returns its result (an
-// exception is passed on). Called elsewhere, the misuse is logged and the work hops to the main
-// thread instead of racing with it.
+// Queues `fn` on the main loop and returns at once, also when called on the main thread.
+// An exception thrown by `fn` is logged.
+void zqRunOnMainAsync(std::function<void()> fn);
+// The same for work of `receiver`, an object of the main thread: dropped when the object is gone
+// by the time the main loop comes to it.
+void zqRunOnMainAsync(const QObject* receiver, std::function<void()> fn);
+
+// The script host's name for zqRunOnMainSync.
 template <typename Fn>
-auto zqAssumeMainActor(Fn&& fn) -> std::invoke_result_t<Fn&>
+auto zqRunOnMainActorSync(Fn&& fn) -> std::invoke_result_t<Fn&>
 {
-    if (!isMainThread())
-        mainthread_detail::reportNotOnMainThread("zqAssumeMainActor");
-    return zqRunOnMainActorSync(fn);
+    return zqRunOnMainSync(std::forward<Fn>(fn));
 }
 
 // An asynchronous piece of work: it is handed a `done` callback and calls it once when it has

@@ -1,5 +1,7 @@
 #include "foundation/Operation.h"
 
+#include "foundation/Executor.h"
+
 void Operation::cancel()
 {
     std::lock_guard lock(m_mutex);
@@ -26,6 +28,7 @@ bool Operation::isFinished() const
 
 void Operation::waitUntilFinished() const
 {
+    const Executor::BlockingWait wait;
     std::unique_lock lock(m_mutex);
     m_finishedChanged.wait(lock, [this] { return m_finished; });
 }

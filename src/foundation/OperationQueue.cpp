@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <condition_variable>
@@ -46,7 +45,7 @@ struct OperationQueue::Private
     std::vector<std::shared_ptr<Operation>> running;
     int width = 1;
     bool suspended = false;
-    std::unique_ptr<QThreadPool> pool; // none for the main queue
+    Executor* executor = nullptr; // none for the main queue
 
     void enqueue(Entry entry)
     {
@@ -70,7 +69,7 @@ struct OperationQueue::Private
             if (isMain)
                 QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
             else
-                pool->start(std::move(job));
+                executor->start(std::move(job));
         }
         if (pending.empty() && running.empty())
             idle.notify_all();
@@ -107,14 +106,13 @@ struct OperationQueue::Private
     }
 };
 
-OperationQueue::OperationQueue(const QString& name, int maxConcurrentOperationCount) : d(std::make_unique<Private>())
+OperationQueue::OperationQueue(const QString& name, int maxConcurrentOperationCount, Executor& executor)
+    : d(std::make_unique<Private>())
 {
     d->q = this;
     d->name = name;
     d->width = effectiveWidth(maxConcurrentOperationCount);
-    d->pool = std::make_unique<QThreadPool>();
-    d->pool->setObjectName(name);
-    d->pool->setMaxThreadCount(d->width);
+    d->executor = &executor;
 }
 
 OperationQueue::OperationQueue(MainTag) : d(std::make_unique<Private>())
@@ -132,8 +130,6 @@ OperationQueue::~OperationQueue()
             d->dropPending();
     }
     waitUntilAllOperationsAreFinished();
-    if (d->pool)
-        d->pool->waitForDone();
 }
 
 OperationQueue* OperationQueue::mainQueue()
@@ -223,6 +219,7 @@ void OperationQueue::waitUntilAllOperationsAreFinished()
                    QStringLiteral("waitUntilAllOperationsAreFinished called from its own queue \"%1\"").arg(d->name));
         return;
     }
+    const Executor::BlockingWait wait;
     std::unique_lock lock(d->mutex);
     d->idle.wait(lock, [this] { return d->pending.empty() && d->running.empty(); });
 }
@@ -245,7 +242,6 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
         return; // the main loop runs one thing at a time
     std::lock_guard lock(d->mutex);
     d->width = effectiveWidth(count);
-    d->pool->setMaxThreadCount(d->width);
     d->startNext();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Executor.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,8 +9,9 @@
 
 class Operation;
 
-// Runs operations on worker threads of its own, at most `maxConcurrentOperationCount` at a time, in
-// the order they were added. A queue of width 1 is serial: one operation at a time, in order.
+// Runs operations on the threads of a shared pool (the store's unless another is given), at most
+// `maxConcurrentOperationCount` at a time, in the order they were added. A queue of width 1 is
+// serial: one operation at a time, in order. A queue holds no thread of its own.
 //
 // A thread that waits in addOperationAndWait() lends the queues it is running to the waited-for
 // work: when that work calls addOperationAndWait() on one of them again, it runs inline instead of
@@ -16,7 +19,8 @@ class Operation;
 class OperationQueue
 {
 public:
-    explicit OperationQueue(const QString& name = QString(), int maxConcurrentOperationCount = 1);
+    explicit OperationQueue(const QString& name = QString(), int maxConcurrentOperationCount = 1,
+                            Executor& executor = Executor::store());
     // Waits for the operations still queued and running; those of a suspended queue are dropped.
     // Destroyed on the main thread, its operations must not wait for the main thread.
     ~OperationQueue();

@@ -1,5 +1,6 @@
 #include "import/QYImport.h"
 
+#include "foundation/Executor.h"
 #include "import/ImportBatchEnd.h"
 #include "import/ImportBlockJob.h"
 #include "import/ImportNotifier.h"
@@ -29,7 +30,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -267,7 +267,7 @@ bool QYImport::stopAllWithCompletionBlock(std::function<void()> done)
     m_queue->cancelAllOperations();
     if (done) {
         std::weak_ptr<QYImport> weakSelf = weak_from_this();
-        QThreadPool::globalInstance()->start([weakSelf, done] {
+        Executor::store().start([weakSelf, done] {
             if (const auto self = weakSelf.lock())
                 self->m_queue->waitUntilAllOperationsAreFinished();
             done();

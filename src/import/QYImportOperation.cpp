@@ -169,7 +169,7 @@ QYImportOperation::Stage QYImportOperation::mainImport()
             importSession->addDuplicate();
         bool importAnyway = false;
         if (importSession && !importSession->selectAfterImport)
-            importAnyway = zqRunOnMainActorSync([this] { return askImportDuplicate(); });
+            importAnyway = zqRunOnMainSync([this] { return askImportDuplicate(); });
         if (!importAnyway) {
             m_skipped = true;
             return std::nullopt;

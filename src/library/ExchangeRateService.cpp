@@ -1,6 +1,7 @@
 #include "library/ExchangeRateService.h"
 
 #include "foundation/AtomicFile.h"
+#include "foundation/EventLoopThread.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UserDefaults.h"
 
@@ -13,7 +14,6 @@
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,11 +65,11 @@ QString cacheFolder(const ExchangeRateService::Options& options)
 struct ExchangeRateService::Private
 {
     Options options;
-    QThread thread;
-    QObject* context = nullptr;               // lives on `thread`
-    QNetworkAccessManager* manager = nullptr; // made and used on `thread` only
+    QNetworkAccessManager* manager = nullptr; // made and used on `thread` only, a child of its context
     QMutex cacheMutex;
     QCache<QString, QString> cache{kMemoryCacheEntries};
+    // Last, so that it ends first: nothing runs on it while the fields above go.
+    EventLoopThread thread{QStringLiteral("exchange-rates")};
 
     UserDefaults& settings() const { return options.defaults ? *options.defaults : UserDefaults::standard(); }
     std::optional<QString> cachedRatesText(const QString& day);
@@ -94,20 +94,10 @@ ExchangeRateService::ExchangeRateService(Options options) : d(std::make_unique<P
 {
     d->options = std::move(options);
     registerDefaults(d->settings());
-    d->thread.setObjectName(QStringLiteral("exchange-rates"));
-    d->context = new QObject;
-    d->context->moveToThread(&d->thread);
-    d->thread.start();
 }
 
-ExchangeRateService::~ExchangeRateService()
-{
-    // Deleting the manager on its own thread aborts and drops the running requests.
-    QMetaObject::invokeMethod(
-        d->context, [ctx = d->context] { delete ctx; }, Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
-}
+// The thread's end deletes the manager on that thread, which aborts and drops the running requests.
+ExchangeRateService::~ExchangeRateService() = default;
 
 QString ExchangeRateService::hostKey()
 {
@@ -203,8 +193,7 @@ void ExchangeRateService::fetchExchangeRate(const QString& from, const QString& 
                                             Completion completion)
 {
     Private* p = d.get();
-    QMetaObject::invokeMethod(
-        p->context, [p, from, to, date, completion = std::move(completion)] { p->fetch(from, to, date, completion); });
+    p->thread.post([p, from, to, date, completion = std::move(completion)] { p->fetch(from, to, date, completion); });
 }
 
 void ExchangeRateService::Private::fetch(const QString& from, const QString& to, const QDateTime& date,
@@ -229,7 +218,7 @@ void ExchangeRateService::Private::fetch(const QString& from, const QString& to,
         return;
     }
     if (!manager)
-        manager = new QNetworkAccessManager(context);
+        manager = new QNetworkAccessManager(thread.context());
 
     QNetworkRequest request(url);
     request.setTransferTimeout(options.requestTimeoutMs);
@@ -244,7 +233,7 @@ void ExchangeRateService::Private::fetch(const QString& from, const QString& to,
         reply->abort();
     });
     resourceTimer->start(options.resourceTimeoutMs);
-    QObject::connect(reply, &QNetworkReply::finished, context,
+    QObject::connect(reply, &QNetworkReply::finished, thread.context(),
                      [this, reply, timedOut, from, to, date, day, completion] {
                          finish(reply, *timedOut, from, to, date, day, completion);
                      });

@@ -1,5 +1,6 @@
 #include "library/LoopbackConnections.h"
 
+#include "foundation/Executor.h"
 #include "foundation/MuraLogger.h"
 
 #include <arpa/inet.h>
@@ -93,7 +94,18 @@ void LoopbackConnections::start()
     m_running = true;
     std::lock_guard lock(m_mutex);
     ++m_accepting;
-    m_threads.emplace_back([this] { run(); });
+    startLoop();
+}
+
+void LoopbackConnections::startLoop()
+{
+    ++m_loops;
+    Executor::network().start([this] {
+        run();
+        std::lock_guard lock(m_mutex);
+        if (--m_loops == 0)
+            m_stopped.notify_all();
+    });
 }
 
 void LoopbackConnections::run()
@@ -166,9 +178,9 @@ std::optional<std::list<LoopbackConnections::Connection>::iterator> LoopbackConn
     // This thread serves the connection; another one takes over waiting for the next, while
     // there may be one more thread (an evicted connection's thread comes back to waiting soon).
     --m_accepting;
-    if (m_accepting == 0 && static_cast<int>(m_threads.size()) <= m_limits.maxConnections) {
+    if (m_accepting == 0 && m_loops <= m_limits.maxConnections) {
         ++m_accepting;
-        m_threads.emplace_back([this] { run(); });
+        startLoop();
     }
     return m_open.insert(m_open.end(), Connection{fd, false, false, Clock::now()});
 }
@@ -230,10 +242,12 @@ void LoopbackConnections::stop()
             ::shutdown(c.fd, SHUT_RDWR);
     }
     m_stopped.notify_all();
-    // No thread starts another once m_stopping is set.
-    for (std::thread& t : m_threads)
-        t.join();
-    m_threads.clear();
+    {
+        // No loop starts another once m_stopping is set.
+        const Executor::BlockingWait wait;
+        std::unique_lock lock(m_mutex);
+        m_stopped.wait(lock, [this] { return m_loops == 0; });
+    }
     ::close(m_listenFd);
     m_listenFd = -1;
     m_running = false;

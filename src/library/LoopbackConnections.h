@@ -8,11 +8,11 @@
 #include <list>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
+
+class Executor;
 
 // The connections of the local HTTP server: listens on 127.0.0.1, serves each connection on a
-// thread of its own, and keeps their number bounded. A connection that waits for its next request
+// thread of the network pool, and keeps their number bounded. A connection that waits for its next request
 // holds no more than its thread; when the limit is reached, the one that has waited longest makes
 // room, and when every connection is in the middle of a request, a new one is closed at once.
 // Stopping shuts every connection down, so nobody waits for slow or idle clients.
@@ -41,7 +41,7 @@ public:
     int listen();
     // Starts accepting connections on the bound port.
     void start();
-    // Stops accepting, shuts down every open connection and waits for their threads. Idempotent.
+    // Stops accepting, shuts down every open connection and waits for their work. Idempotent.
     void stop();
     bool isRunning() const { return m_running; }
 
@@ -54,6 +54,8 @@ private:
         std::chrono::steady_clock::time_point idleSince;
     };
 
+    // Starts one more loop of accepting and serving; with the mutex held.
+    void startLoop();
     void run();
     // Takes on an accepted connection, or closes it (limit or stop); the caller then serves it.
     std::optional<std::list<Connection>::iterator> admit(int fd);
@@ -70,8 +72,8 @@ private:
     std::mutex m_mutex; // guards everything below
     std::condition_variable m_stopped;
     std::list<Connection> m_open; // stable addresses: each thread keeps a pointer to its own
-    std::vector<std::thread> m_threads;
-    int m_accepting = 0; // threads waiting for a connection
+    int m_loops = 0;              // accepting-and-serving loops on the pool
+    int m_accepting = 0;          // threads waiting for a connection
     bool m_stopping = false;
     bool m_refusing = false; // logged once per run of refusals
 };

@@ -1,11 +1,10 @@
 #include "library/QYExchangeRate.h"
 
+#include "foundation/Executor.h"
 #include "foundation/MuraLogger.h"
 #include "library/ExchangeRateDocument.h"
 #include "library/ExchangeRateDocumentContext.h"
 #include "library/ExchangeRateService.h"
-
-#include <QThreadPool>
 
 namespace {
 
@@ -106,6 +105,6 @@ void QYExchangeRate::asyncUpdateExchangeRateForDocument(ExchangeRateDocument& do
     // main thread), so it runs on a pool thread and never holds up other fetches.
     m_exchangeService.fetchExchangeRate(code, defaultCode, date,
                                         [write = std::move(write)](const ExchangeRateResult& result) {
-                                            QThreadPool::globalInstance()->start([write, result] { write(result); });
+                                            Executor::store().start([write, result] { write(result); });
                                         });
 }

@@ -77,7 +77,7 @@ void SmartPDFDocumentManagerGeneric::setDocument(SmartPDFDocument::Ptr document)
         return;
     document->setProducer(pdfProducer);
     std::vector<SmartPDFPageMeta> metas = metasFor(*document);
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         if (undoManager)
             undoManager->removeAllActions();
         pdfDoc = std::move(document);
@@ -94,7 +94,7 @@ void SmartPDFDocumentManagerGeneric::replaceDocument(const QByteArray& data)
     const std::optional<QByteArray> previous = pdfDoc->dataRepresentation();
     document->setProducer(pdfProducer);
     std::vector<SmartPDFPageMeta> metas = metasFor(*document);
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         if (previous)
             registerUndo([bytes = *previous](SmartPDFDocumentManagerGeneric& model) { model.replaceDocument(bytes); });
         pdfDoc = std::move(document);
@@ -120,7 +120,7 @@ void SmartPDFDocumentManagerGeneric::setDocumentBytes(qint64 count)
     if (count == documentBytes)
         return;
     documentBytes = count;
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         MuraLogger::verbose(QStringLiteral("notify setDocumentBytes ") + formattedByteCount(count));
         NotificationCenter::defaultCenter().post(PDFDocumentBytesChanged, pdfDoc.get());
     });
@@ -130,7 +130,7 @@ void SmartPDFDocumentManagerGeneric::updateDocumentBytes()
 {
     if (!needsUpdateDocumentBytes)
         return;
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         if (!needsUpdateDocumentBytes)
             return;
         if (const std::optional<QByteArray> data = dataRepresentation(false))
@@ -146,7 +146,7 @@ void SmartPDFDocumentManagerGeneric::didChangeDocument()
         return;
     }
     MuraLogger::verbose(QStringLiteral("Did change document (will notify!)"));
-    zqRunSyncOnMain([&] { notifyContentChanged(); });
+    zqRunOnMainSync([&] { notifyContentChanged(); });
 }
 
 void SmartPDFDocumentManagerGeneric::notifyContentChanged()
@@ -158,7 +158,7 @@ void SmartPDFDocumentManagerGeneric::notifyContentChanged()
 
 void SmartPDFDocumentManagerGeneric::wait()
 {
-    zqRunSyncOnMain([] { MuraLogger::verbose(QStringLiteral("Wait until PDF manipulations are done")); });
+    zqRunOnMainSync([] { MuraLogger::verbose(QStringLiteral("Wait until PDF manipulations are done")); });
 }
 
 void SmartPDFDocumentManagerGeneric::registerUndo(std::function<void(SmartPDFDocumentManagerGeneric&)> step)

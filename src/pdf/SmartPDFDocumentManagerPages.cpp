@@ -69,7 +69,7 @@ void SmartPDFDocumentManagerGeneric::replace(qint64 index, SmartPDFPage::Ptr new
                     if (SmartPDFPage::Ptr first = copy->page(0))
                         newPage = first;
     }
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         const auto i = static_cast<size_t>(index);
         registerUndo([index, oldPage = current, oldMeta = pagesMeta[i], force](SmartPDFDocumentManagerGeneric& model) {
             MuraLogger::verbose(QStringLiteral("Undo step replace at:") + number(index));
@@ -85,7 +85,7 @@ void SmartPDFDocumentManagerGeneric::replace(qint64 index, SmartPDFPage::Ptr new
 void SmartPDFDocumentManagerGeneric::_insert(SmartPDFPage::Ptr newPage, qint64 index, SmartPDFPageMeta newMeta)
 {
     MuraLogger::verbose(QStringLiteral("Insert at: ") + number(index));
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         const qint64 count = pdfDoc->pageCount();
         const qint64 at = index == -1 ? count : index;
         // The record list must take the record at the same place as the page.
@@ -107,7 +107,7 @@ void SmartPDFDocumentManagerGeneric::_insert(SmartPDFPage::Ptr newPage, qint64 i
 void SmartPDFDocumentManagerGeneric::_remove(qint64 index)
 {
     MuraLogger::verbose(QStringLiteral("Remove at: ") + number(index));
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         const SmartPDFPage::Ptr removed = page(index);
         if (!removed) {
             MuraLogger::verbose(QStringLiteral("Tried to remove a page out of index: ") + number(index));
@@ -199,7 +199,7 @@ QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& docum
             made.emplace_back(std::move(page), std::move(newMeta));
     }
     QStringList ids;
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         qint64 at = index == -1 ? pdfDoc->pageCount() : index;
         if (at < 0 || at > pdfDoc->pageCount()) {
             MuraLogger::warning(QStringLiteral("Tried to insert a page out of index: ") + number(index));
@@ -223,7 +223,7 @@ QStringList SmartPDFDocumentManagerGeneric::insert(const SmartPDFDocument& docum
 void SmartPDFDocumentManagerGeneric::move(const std::vector<qint64>& indices, qint64 target)
 {
     ++silent;
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         if (undoManager)
             undoManager->beginUndoGrouping();
     });
@@ -251,7 +251,7 @@ void SmartPDFDocumentManagerGeneric::move(const std::vector<qint64>& indices, qi
         _insert(movedPage, target, *movedMeta);
         ++target;
     }
-    zqRunSyncOnMain([&] {
+    zqRunOnMainSync([&] {
         if (undoManager)
             undoManager->endUndoGrouping();
     });
@@ -328,7 +328,7 @@ SmartPDFPage::Ptr SmartPDFDocumentManagerGeneric::generatePage(const SmartPDFPag
     }
     generated->setRotation(generated->rotation() + m.rotation);
     if (auto d = delegate.lock())
-        zqRunSyncOnMain([&] { d->didCreatePage(*generated); });
+        zqRunOnMainSync([&] { d->didCreatePage(*generated); });
     return generated;
 }
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <optional>
 
@@ -15,20 +14,16 @@ SyncFileCoordinator::SyncFileCoordinator(QString lockFilePath, std::shared_ptr<F
                                          QString temporaryFolder)
     : m_lockFilePath(std::move(lockFilePath)),
       m_fileSystem(files ? std::move(files) : FileSystem::local()),
-      m_temporaryFolder(std::move(temporaryFolder)),
-      m_pool(std::make_unique<QThreadPool>())
+      m_temporaryFolder(std::move(temporaryFolder))
 {
 }
 
-SyncFileCoordinator::~SyncFileCoordinator()
-{
-    m_pool->waitForDone();
-}
+SyncFileCoordinator::~SyncFileCoordinator() = default; // the queue waits for its writes
 
 void SyncFileCoordinator::zqWriteData(const QByteArray& data, const QString& path)
 {
     // Fire and forget: writeLocked() logs a failure, and no one waits for this write.
-    m_pool->start([this, data, path] { (void)writeLocked(data, path, nullptr); });
+    m_writes.addOperation([this, data, path] { (void)writeLocked(data, path, nullptr); });
 }
 
 bool SyncFileCoordinator::zqWriteDataAndWait(QByteArrayView data, const QString& path)
@@ -56,7 +51,7 @@ int SyncFileCoordinator::removeStaleTemporaries(const QStringList& folders)
 
 void SyncFileCoordinator::waitForQueuedWrites()
 {
-    m_pool->waitForDone();
+    m_writes.waitUntilAllOperationsAreFinished();
 }
 
 bool SyncFileCoordinator::writeNewFileAndWait(QByteArrayView data, const QString& path, bool* existed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileSystem.h"
+#include "foundation/OperationQueue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -8,8 +9,6 @@
 
 #include <memory>
 #include <optional>
-
-class QThreadPool;
 
 // Reads and writes of package files that other programs (the cloud client, a second instance of
 // this program) may touch at the same time. A write creates the missing folders and replaces the
@@ -60,7 +59,7 @@ private:
     QString m_lockFilePath;
     std::shared_ptr<FileSystem> m_fileSystem;
     QString m_temporaryFolder;
-    std::unique_ptr<QThreadPool> m_pool;
+    OperationQueue m_writes{QStringLiteral("file writes"), 0}; // as many at once as there are cores
 };
 
 // Reads a whole file of at most `maxBytes`; nothing (and the reason) when it cannot.

@@ -1,7 +1,9 @@
 #include "window/DocumentListModel.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/Executor.h"
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/QYAmountTransformer.h"
@@ -13,7 +15,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <functional>
 #include <mutex>
@@ -49,13 +50,10 @@ DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* p
     // Changes arrive on any thread; the refresh runs on the main thread while the model lives.
     QPointer<DocumentListModel> self(this);
     const auto refreshLater = [self] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (self)
-                    self->refresh();
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self] {
+            if (self)
+                self->refresh();
+        });
     };
     if (m_context)
         m_saveObserver = m_context->addObserver(
@@ -100,13 +98,10 @@ void DocumentListModel::refresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            start();
-        },
-        Qt::QueuedConnection);
+    zqRunOnMainAsync(this, [this] {
+        m_refreshQueued = false;
+        start();
+    });
 }
 
 void DocumentListModel::start()
@@ -145,13 +140,10 @@ void DocumentListModel::start()
             } else {
                 const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*first));
                 if (std::optional<QVector<int>> shown = searched(rows))
-                    QMetaObject::invokeMethod(
-                        qApp,
-                        [self, fetch, generation, rows, shown = std::move(*shown)]() mutable {
-                            if (self)
-                                self->firstRowsFetched(fetch, generation, rows, std::move(shown));
-                        },
-                        Qt::QueuedConnection);
+                    zqRunOnMainAsync([self, fetch, generation, rows, shown = std::move(*shown)]() mutable {
+                        if (self)
+                            self->firstRowsFetched(fetch, generation, rows, std::move(shown));
+                    });
             }
         }
         if (!fetchedRows)
@@ -161,13 +153,10 @@ void DocumentListModel::start()
         const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*fetchedRows));
         // The search of the moment is done here; a newer one is started on the main thread.
         std::optional<QVector<int>> shown = searched(rows);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, fetch, generation, rows, shown = std::move(shown)]() mutable {
-                if (self)
-                    self->fetched(fetch, generation, rows, std::move(shown));
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self, fetch, generation, rows, shown = std::move(shown)]() mutable {
+            if (self)
+                self->fetched(fetch, generation, rows, std::move(shown));
+        });
     });
 }
 
@@ -188,18 +177,15 @@ void DocumentListModel::startSearch()
     const Rows rows = m_fetched;
     const QString search = m_query.search;
     QPointer<DocumentListModel> self(this);
-    QThreadPool::globalInstance()->start([=] {
+    Executor::store().start([=] {
         std::optional<QVector<int>> shown =
             RowSearch(QYDataSearchPredicate().predicateFromSearchString(search)).filter(*rows, *cancelled);
         if (!shown)
             return;
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, rows, shown = std::move(*shown)]() mutable {
-                if (self)
-                    self->apply(generation, rows, std::move(shown));
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self, generation, rows, shown = std::move(*shown)]() mutable {
+            if (self)
+                self->apply(generation, rows, std::move(shown));
+        });
     });
 }
 
@@ -349,7 +335,7 @@ void DocumentListModel::queueFetch(const std::shared_ptr<Shared>& shared, std::f
             return;
         shared->fetchRunning = true;
     }
-    QThreadPool::globalInstance()->start([shared] {
+    Executor::store().start([shared] {
         for (;;) {
             std::function<void()> next;
             {

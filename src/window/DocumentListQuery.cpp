@@ -1,13 +1,13 @@
 #include "window/DocumentListQuery.h"
 
+#include "foundation/Executor.h"
 #include "store/ManagedObjectContext.h"
 #include "store/TextFolding.h"
 
 #include <QThread>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -80,19 +80,13 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
     constexpr int kMostThreads = 4;
     const qsizetype threads =
         std::clamp<qsizetype>(count / kRowsPerThread, 1, std::clamp(QThread::idealThreadCount() / 2, 1, kMostThreads));
-    std::vector<std::future<void>> others;
+    std::vector<std::function<void()>> stretches;
     const qsizetype stretch = (count + threads - 1) / threads;
-    for (qsizetype t = 1; t < threads; ++t) {
+    for (qsizetype t = 0; t < threads; ++t) {
         const qsizetype from = t * stretch, to = std::min(count, (t + 1) * stretch);
-        try {
-            others.push_back(std::async(std::launch::async, make, from, to));
-        } catch (const std::system_error&) {
-            make(from, to); // no thread to be had: this one does the stretch
-        }
+        stretches.emplace_back([&make, from, to] { make(from, to); });
     }
-    make(0, std::min(count, stretch));
-    for (std::future<void>& other : others)
-        other.get();
+    Executor::store().runTogether(std::move(stretches));
     if (cancelled)
         return std::nullopt;
     if (user) {

@@ -1,5 +1,6 @@
 #include "window/LibraryDragAndDrop.h"
 
+#include "foundation/MainThread.h"
 #include "window/DropTargets.h"
 #include "window/LibraryWindow.h"
 #include "window/PasteboardHelper.h"
@@ -141,8 +142,7 @@ bool LibraryDragAndDrop::handleSourceListDrag(QDropEvent* event, bool drop)
     case DropTargets::Result::saveFailed:
         event->ignore();
         // Told once the drop has been answered: an alert inside it holds up the drag's source.
-        QMetaObject::invokeMethod(
-            this, [this] { m_report(lc(QStringLiteral("The change could not be saved."))); }, Qt::QueuedConnection);
+        zqRunOnMainAsync(this, [this] { m_report(lc(QStringLiteral("The change could not be saved."))); });
         break;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "window/LibraryWindow.h"
 
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -116,13 +117,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     // Other parts of the program ask for a node (the import for the recent imports) or a document.
     QPointer<LibraryWindow> self(this);
     const auto onMain = [self](std::function<void(LibraryWindow&)> work) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, work = std::move(work)] {
-                if (self)
-                    work(*self);
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self, work = std::move(work)] {
+            if (self)
+                work(*self);
+        });
     };
     m_observers << NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldSelectTreeNode, nullptr, [onMain](const Notification& notification) {
@@ -312,13 +310,10 @@ LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, Q
     m_observers << NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_didChangeDocumentCount, nullptr, [self = QPointer<LibraryWindow>(this)](const Notification&) {
             if (self)
-                QMetaObject::invokeMethod(
-                    self,
-                    [self] {
-                        if (self)
-                            self->updateListArea();
-                    },
-                    Qt::QueuedConnection);
+                zqRunOnMainAsync(self, [self] {
+                    if (self)
+                        self->updateListArea();
+                });
         });
     // The library's search string is the field's value, whoever changes it.
     QPointer<LibraryWindow> self(this);
@@ -808,17 +803,14 @@ void LibraryWindow::stopImport()
     m_progress->setRange(0, 0);
     QPointer<LibraryWindow> self(this);
     const bool stopping = import->stopAllWithCompletionBlock([self] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (!self)
-                    return;
-                self->m_importCancelled = false;
-                self->m_progress->hide();
-                self->m_stopImport->hide();
-                self->m_archivedButton->show();
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self] {
+            if (!self)
+                return;
+            self->m_importCancelled = false;
+            self->m_progress->hide();
+            self->m_stopImport->hide();
+            self->m_archivedButton->show();
+        });
     });
     if (!stopping)
         m_importCancelled = false;

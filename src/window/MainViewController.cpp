@@ -1,8 +1,10 @@
 #include "window/MainViewController.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UserDefaults.h"
 #include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
@@ -12,28 +14,21 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace {
 
-// One tree build and one badge count at a time, beside the list's queries.
-QThreadPool* serialPool()
+// One tree build and one badge count at a time, beside the list's queries. The main thread never
+// waits for them (their work waits for the main context), so they live as long as the program.
+OperationQueue& treeQueue()
 {
-    auto* pool = new QThreadPool;
-    pool->setMaxThreadCount(1);
-    return pool;
+    static OperationQueue queue(QStringLiteral("tree builds"), 1);
+    return queue;
 }
 
-QThreadPool& treeQueue()
+OperationQueue& badgeQueue()
 {
-    static QThreadPool* pool = serialPool();
-    return *pool;
-}
-
-QThreadPool& badgeQueue()
-{
-    static QThreadPool* pool = serialPool();
-    return *pool;
+    static OperationQueue queue(QStringLiteral("badge counts"), 1);
+    return queue;
 }
 
 } // namespace
@@ -62,13 +57,10 @@ void MainViewController::start()
     m_observing = true;
     QPointer<MainViewController> self(this);
     const auto later = [self] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self] {
-                if (self)
-                    self->updateContent();
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self] {
+            if (self)
+                self->updateContent();
+        });
     };
     m_saveObserver =
         m_context->addObserver(ContextEvent::DidSave, [later](ManagedObjectContext&, const ChangeSet&) { later(); });
@@ -79,23 +71,17 @@ void MainViewController::start()
     m_treeObserver = NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldUpdateTree, nullptr, [self](const Notification& notification) {
             const bool force = notification.value.typeId() == QMetaType::Bool && notification.value.toBool();
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, force] {
-                    if (self)
-                        self->updateContent(force);
-                },
-                Qt::QueuedConnection);
+            zqRunOnMainAsync([self, force] {
+                if (self)
+                    self->updateContent(force);
+            });
         });
     m_badgeObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateBadge, nullptr,
                                                                       [self](const Notification&) {
-                                                                          QMetaObject::invokeMethod(
-                                                                              qApp,
-                                                                              [self] {
-                                                                                  if (self)
-                                                                                      self->m_badges.markStale();
-                                                                              },
-                                                                              Qt::QueuedConnection);
+                                                                          zqRunOnMainAsync([self] {
+                                                                              if (self)
+                                                                                  self->m_badges.markStale();
+                                                                          });
                                                                       });
     m_titleObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_updateTreeNodeTitle, nullptr,
                                                                       [self](const Notification& notification) {
@@ -156,7 +142,7 @@ void MainViewController::updateContent(bool force)
     const QHash<int, QStringList> names = m_periodNames;
     const bool showUnconfirmed = UserDefaults::standard().boolForKey(QStringLiteral("ShowUnconfirmed"));
     QPointer<MainViewController> self(this);
-    treeQueue().start([=] {
+    treeQueue().addOperation([=] {
         if (!*alive)
             return;
         const auto context = parent->zqPrivateMOC();
@@ -165,13 +151,10 @@ void MainViewController::updateContent(bool force)
             roots = QYTreeFactory::generateContent(
                 readTreeInput(*context, QDateTime::currentDateTimeUtc(), showUnconfirmed, names));
         });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, alive, generation, roots = std::move(roots), force]() mutable {
-                if (self && *alive)
-                    self->applyTree(generation, std::move(roots), force);
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self, alive, generation, roots = std::move(roots), force]() mutable {
+            if (self && *alive)
+                self->applyTree(generation, std::move(roots), force);
+        });
     });
 }
 
@@ -196,7 +179,7 @@ void MainViewController::countBadges()
     const std::shared_ptr<std::atomic<bool>> alive = m_alive;
     const std::shared_ptr<BadgeCounts> counts = m_counts;
     QPointer<MainViewController> self(this);
-    badgeQueue().start([=] {
+    badgeQueue().addOperation([=] {
         if (*alive) {
             const auto context = parent->zqPrivateMOC();
             context->performAndWait([&] {
@@ -205,21 +188,18 @@ void MainViewController::countBadges()
                     [&] { return !*alive; });
             });
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, alive, counts] {
-                if (!self)
-                    return;
-                self->m_badges.finished();
-                if (!*alive)
-                    return;
-                counts->applyBadges(self->m_model->roots());
-                self->m_model->badgesChanged();
-                ++self->m_badgePasses;
-                NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateTreeCell);
-                emit self->badgesApplied();
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([self, alive, counts] {
+            if (!self)
+                return;
+            self->m_badges.finished();
+            if (!*alive)
+                return;
+            counts->applyBadges(self->m_model->roots());
+            self->m_model->badgesChanged();
+            ++self->m_badgePasses;
+            NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateTreeCell);
+            emit self->badgesApplied();
+        });
     });
 }
 

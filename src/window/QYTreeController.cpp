@@ -1,5 +1,6 @@
 #include "window/QYTreeController.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -10,7 +11,6 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QScrollBar>
-#include <QThread>
 #include <QTreeView>
 
 namespace {
@@ -47,13 +47,14 @@ QYTreeController::QYTreeController(QTreeView* view, SourceTreeModel* model, QObj
             const QString uid = notification.value.toString();
             if (uid.isEmpty())
                 return;
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, uid] {
-                    if (self)
-                        self->m_nextUID = uid;
-                },
-                QThread::currentThread() == qApp->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+            const auto remember = [self, uid] {
+                if (self)
+                    self->m_nextUID = uid;
+            };
+            if (isMainThread())
+                remember();
+            else
+                zqRunOnMainAsync(remember);
         });
 }
 
@@ -140,8 +141,7 @@ void QYTreeController::contentChanged()
             if (m_nextActivateEditing) {
                 m_nextActivateEditing = false;
                 const QModelIndex index = m_model->indexOfUid(wanted);
-                QMetaObject::invokeMethod(
-                    this, [this, index = QPersistentModelIndex(index)] { startEditing(index); }, Qt::QueuedConnection);
+                zqRunOnMainAsync(this, [this, index = QPersistentModelIndex(index)] { startEditing(index); });
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "window/SettingsPopover.h"
 
+#include "foundation/MainThread.h"
 #include "window/QYTreeObject.h"
 
 #include "model/BaseSchema.h"
@@ -183,9 +184,7 @@ bool SettingsPopover::save(const std::function<void()>& change)
     // Told, not passed over: the user believes the change is kept otherwise.
     MuraLogger::warning(QStringLiteral("#win settings of %1 could not be saved").arg(m_uid));
     // Told once the field's focus change is over, also when the popover has closed meanwhile.
-    QMetaObject::invokeMethod(
-        qApp, [report = m_report] { report(lc(QStringLiteral("The change could not be saved."))); },
-        Qt::QueuedConnection);
+    zqRunOnMainAsync([report = m_report] { report(lc(QStringLiteral("The change could not be saved."))); });
     return false;
 }
 

@@ -48,8 +48,6 @@ TEST(MainThread, runOnMainSyncRunsAtOnceOnTheMainThread)
     bool ran = false;
     zqRunOnMainSync([&] { ran = true; });
     EXPECT_TRUE(ran);
-    zqRunSyncOnMain([&] { ran = false; });
-    EXPECT_FALSE(ran);
 }
 
 TEST(MainThread, runOnMainSyncFromAWorkerWaitsForTheMainThread)
@@ -76,22 +74,22 @@ TEST(MainThread, runOnMainAsyncRunsLaterOnTheMainThread)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return fromWorker; }));
 }
 
-TEST(MainThread, mainActorHelpersReturnResultsAndPassExceptionsOn)
+TEST(MainThread, runOnMainSyncReturnsResultsAndPassesExceptionsOn)
 {
-    EXPECT_EQ(zqAssumeMainActor([] { return 7; }), 7);
-    EXPECT_EQ(zqRunOnMainActorSync([] { return QStringLiteral("main"); }), QStringLiteral("main"));
-    EXPECT_THROW(zqAssumeMainActor([]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_EQ(zqRunOnMainSync([] { return 7; }), 7);
+    EXPECT_EQ(zqRunOnMainSync([] { return QStringLiteral("main"); }), QStringLiteral("main"));
+    EXPECT_THROW(zqRunOnMainSync([]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
 
     std::unique_ptr<int> moved;
     bool caught = false;
     bool ranOnMain = false;
     onWorker([&] {
-        moved = zqRunOnMainActorSync([&] {
+        moved = zqRunOnMainSync([&] {
             ranOnMain = isMainThread();
             return std::make_unique<int>(42);
         });
         try {
-            zqRunOnMainActorSync([] { throw std::runtime_error("from main"); });
+            zqRunOnMainSync([] { throw std::runtime_error("from main"); });
         } catch (const std::runtime_error& e) {
             caught = std::string(e.what()) == "from main";
         }
@@ -102,13 +100,20 @@ TEST(MainThread, mainActorHelpersReturnResultsAndPassExceptionsOn)
     EXPECT_TRUE(caught);
 }
 
-TEST(MainThread, assumeMainActorOffTheMainThreadIsLoggedAndHopsThere)
+TEST(MainThread, runOnMainAsyncForAnObjectIsDroppedWhenTheObjectWentFirst)
 {
-    testsupport::LogCapture log;
-    bool ranOnMain = false;
-    onWorker([&] { ranOnMain = zqAssumeMainActor([] { return isMainThread(); }); });
-    EXPECT_TRUE(ranOnMain);
-    EXPECT_TRUE(log.contains(QStringLiteral("zqAssumeMainActor called off the main thread"), MuraLog::Error));
+    bool kept = false;
+    bool dropped = false;
+    QObject stays;
+    auto goes = std::make_unique<QObject>();
+    std::thread([&] {
+        zqRunOnMainAsync(&stays, [&] { kept = isMainThread(); });
+        zqRunOnMainAsync(goes.get(), [&] { dropped = true; });
+    }).join();
+    goes.reset();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return kept; }));
+    testsupport::pumpFor(20);
+    EXPECT_FALSE(dropped);
 }
 
 TEST(MainThread, runBlockingIsRefusedOnTheMainThread)

@@ -10,6 +10,7 @@
 #include "support/LeakCheck.h"
 #include "support/TestFolders.h"
 
+#include "foundation/Executor.h"
 #include "foundation/UserDefaults.h"
 
 #include <QBuffer>
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThreadPool>
 
 using namespace importtest;
 
@@ -447,7 +447,7 @@ int main(int argc, char** argv)
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
         // The recognition engines live with the pool's threads: they end with them, here.
-        QThreadPool::globalInstance()->waitForDone();
+        Executor::recognition().waitForDone();
         UserDefaults::standard().synchronize();
     }
     testsupport::TestFolders::tearDown();

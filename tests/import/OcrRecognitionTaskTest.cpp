@@ -1,11 +1,10 @@
 #include "OcrTestMain.h"
 #include "ScanImages.h"
 
+#include "foundation/Executor.h"
 #include "import/ocr/RecognitionTask.h"
 
 #include <gtest/gtest.h>
-
-#include <QThreadPool>
 
 #include <future>
 
@@ -65,7 +64,7 @@ public:
 
 TEST(OcrRecognitionTaskTest, OnlyTheFirstAnswerOfACompletionCalledTwiceCounts)
 {
-    QThreadPool pool;
+    Executor pool(QStringLiteral("pages"));
     auto task = RecognitionTask::start(Image::fromPixels(QImage(10, 10, QImage::Format_RGB32)),
                                        std::make_shared<TwiceAnsweringRecognizer>(), &pool);
     const RecognitionTask::Outcome outcome = task->wait(60s);
@@ -77,7 +76,7 @@ TEST(OcrRecognitionTaskTest, OnlyTheFirstAnswerOfACompletionCalledTwiceCounts)
 
 TEST(OcrRecognitionTaskTest, ARecognizerThatNeverAnswersEndsTheWaitAtOnce)
 {
-    QThreadPool pool;
+    Executor pool(QStringLiteral("pages"));
     auto task = RecognitionTask::start(Image::fromPixels(QImage(10, 10, QImage::Format_RGB32)),
                                        std::make_shared<SilentRecognizer>(), &pool);
     // A wait of ten minutes would fail the test's own time limit: the answer comes when perform returns.
@@ -90,7 +89,7 @@ TEST(OcrRecognitionTaskTest, ARecognizerThatNeverAnswersEndsTheWaitAtOnce)
 
 TEST(OcrRecognitionTaskTest, AHangingRecognitionEndsTheWaitAtItsTimeLimitAndIsToldToStop)
 {
-    QThreadPool pool;
+    Executor pool(QStringLiteral("pages"));
     auto recognizer = std::make_shared<HangingRecognizer>();
     auto task = RecognitionTask::start(Image::fromPixels(QImage(10, 10, QImage::Format_RGB32)), recognizer, &pool);
     const RecognitionTask::Outcome outcome = task->wait(50ms);
@@ -108,8 +107,7 @@ TEST(OcrRecognitionTaskTest, AHangingRecognitionEndsTheWaitAtItsTimeLimitAndIsTo
 TEST(OcrRecognitionTaskTest, PagesAreRecognisedAtOnceAndAnsweredInTheirOrder)
 {
     const QStringList words{QStringLiteral("Rechnung"), QStringLiteral("Lieferschein"), QStringLiteral("Quittung")};
-    QThreadPool pool;
-    pool.setMaxThreadCount(3);
+    Executor pool(QStringLiteral("pages"), 3);
     QList<std::shared_ptr<RecognitionTask>> tasks;
     for (const QString& word : words) {
         QImage page = scanimages::blankPage(300, 100);

@@ -1,6 +1,7 @@
 #include "OcrTestMain.h"
 #include "ScanImages.h"
 
+#include "foundation/Executor.h"
 #include "import/ocr/PageImageMaker.h"
 #include "import/ocr/SearchablePDF.h"
 
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QThreadPool>
 
 #include <leptonica/allheaders.h>
 
@@ -263,14 +263,13 @@ TEST(OcrSearchablePDFTest, ACancelledProgressGivesNothingAndRecognisesNothing)
     RecognitionProgress progress;
     progress.cancel();
     EXPECT_FALSE(maker.make(scannedPdf({scan(QStringLiteral("Beleg"))}), QStringLiteral("com.adobe.pdf"), &progress));
-    QThreadPool::globalInstance()->waitForDone();
+    Executor::recognition().waitForDone();
     EXPECT_EQ(recognizer->calls, 0);
 }
 
 TEST(OcrSearchablePDFTest, ACancelDuringTheFirstPageStopsBeforeTheNext)
 {
-    QThreadPool onePage; // one page at a time, so that the later pages are still waiting
-    onePage.setMaxThreadCount(1);
+    Executor onePage(QStringLiteral("one page"), 1); // one page at a time: the later pages still wait
     auto recognizer = std::make_shared<CountingRecognizer>();
     RecognitionProgress progress;
     recognizer->hook = [&] { progress.cancel(); };
@@ -297,7 +296,7 @@ TEST(OcrSearchablePDFTest, ACompletionCalledTwiceKeepsTheFirstAnswer)
 TEST(OcrSearchablePDFTest, ARecognitionThatNeverAnswersCostsItsWordsButNotTheImport)
 {
     auto recognizer = std::make_shared<HangingRecognizer>();
-    QThreadPool pool;
+    Executor pool(QStringLiteral("pages"));
     SearchablePDFMaker maker;
     maker.setRecognizer(recognizer);
     maker.setPool(&pool);

@@ -16,6 +16,7 @@
 //       text, where a word may stand without the space the text layer had ("19%" holds "19" and "%"). Each recognised
 //       word or letter stands for one word of the original only. The language code, when given,
 //       is the recognition language (the setting's default otherwise).
+#include "foundation/Executor.h"
 #include "import/ocr/RecognitionTask.h"
 #include "import/ocr/SearchablePDF.h"
 #include "import/ocr/ThreadLimit.h"
@@ -38,7 +39,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
@@ -222,8 +222,7 @@ QStringList textLayerWords(const std::optional<QByteArray>& pdf)
 
 // The recognised words of a document's scanned pages, by one of the measure's routes. The "pdf"
 // route keeps the searchable PDF at `keepAs` (for the analysis of the values).
-QStringList recognisedWords(const QString& route, const QStringList& pageFiles, QThreadPool& pool,
-                            const QString& keepAs)
+QStringList recognisedWords(const QString& route, const QStringList& pageFiles, Executor& pool, const QString& keepAs)
 {
     QStringList found;
     if (route == QLatin1String("image")) {
@@ -280,9 +279,8 @@ int measure(const QString& scanFolder, const QString& set, const QString& route)
     timer.start();
     const QString suffix = set == QLatin1String("noisy") ? QStringLiteral("jpg") : QStringLiteral("png");
     QList<std::shared_ptr<DocumentResult>> results;
-    QThreadPool documents; // a few documents at a time; their pages go to the recognition pools
-    documents.setMaxThreadCount(4);
-    QThreadPool pages;
+    Executor documents(QStringLiteral("documents"), 4); // a few at a time; their pages go to `pages`
+    Executor pages(QStringLiteral("pages"));
     std::atomic<int> open{0};
     for (const QByteArray& line : list.readAll().split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));

@@ -1,18 +1,17 @@
 #include "import/ocr/RecognitionTask.h"
 
+#include "foundation/Executor.h"
 #include "foundation/MuraLogger.h"
 
-#include <QThreadPool>
-
 std::shared_ptr<RecognitionTask> RecognitionTask::start(Image image, std::shared_ptr<PageRecognizer> recognizer,
-                                                        QThreadPool* pool,
+                                                        Executor* pool,
                                                         std::shared_ptr<const std::atomic<bool>> stopped)
 {
     return start([image = std::move(image)] { return image; }, std::move(recognizer), pool, std::move(stopped));
 }
 
 std::shared_ptr<RecognitionTask> RecognitionTask::start(ImageMaker makeImage,
-                                                        std::shared_ptr<PageRecognizer> recognizer, QThreadPool* pool,
+                                                        std::shared_ptr<PageRecognizer> recognizer, Executor* pool,
                                                         std::shared_ptr<const std::atomic<bool>> stopped)
 {
     std::shared_ptr<RecognitionTask> task(new RecognitionTask);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-class QThreadPool;
+class Executor;
 
 // The recognition of one page image on a thread of a pool, so that several pages of a document
 // are recognised at once while the caller waits for them in page order. The caller's wait has a
@@ -30,12 +30,12 @@ public:
     // Starts recognising `image` with `recognizer` on a thread of `pool`. A task whose turn comes
     // after `stopped` was set does not begin, even before its caller gets to cancel it.
     static std::shared_ptr<RecognitionTask> start(Image image, std::shared_ptr<PageRecognizer> recognizer,
-                                                  QThreadPool* pool,
+                                                  Executor* pool,
                                                   std::shared_ptr<const std::atomic<bool>> stopped = nullptr);
     // The same with the image made by `makeImage` on the pool's thread, so that the images of
     // several pages are made at once; a task that does not begin does not make its image.
     static std::shared_ptr<RecognitionTask> start(ImageMaker makeImage, std::shared_ptr<PageRecognizer> recognizer,
-                                                  QThreadPool* pool,
+                                                  Executor* pool,
                                                   std::shared_ptr<const std::atomic<bool>> stopped = nullptr);
 
     // The answer, waiting for it at most `timeout`. After a time-out the recognition is told to

@@ -1,5 +1,6 @@
 #include "import/ocr/SearchablePDF.h"
 
+#include "foundation/Executor.h"
 #include "import/ocr/PageImageMaker.h"
 #include "import/ocr/RecognitionTask.h"
 #include "import/ocr/ScanImages.h"
@@ -8,8 +9,6 @@
 
 #include "foundation/ContentTypes.h"
 #include "foundation/MuraLogger.h"
-
-#include <QThreadPool>
 
 namespace {
 
@@ -29,7 +28,7 @@ struct PageWork
 
 } // namespace
 
-SearchablePDFMaker::SearchablePDFMaker() : m_recognizer(PageRecognizer::engine()), m_pool(QThreadPool::globalInstance())
+SearchablePDFMaker::SearchablePDFMaker() : m_recognizer(PageRecognizer::engine()), m_pool(&Executor::recognition())
 {
 }
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
+class Executor;
 class SmartPDFDocumentManagerGeneric;
 
 // Makes a scanned document searchable: the document (a PDF, or an image that becomes a page of
@@ -32,10 +32,10 @@ public:
     SearchablePDFMaker();
 
     // What recognises the pages (the engine unless set), the pool their recognitions run on (the
-    // application's global pool unless set), the time limit of each page's wait and how many of
+    // recognition pool unless set), the time limit of each page's wait and how many of
     // the first pages are recognised (kMaxRecognizedPages unless set).
     void setRecognizer(std::shared_ptr<PageRecognizer> recognizer) { m_recognizer = std::move(recognizer); }
-    void setPool(QThreadPool* pool) { m_pool = pool; }
+    void setPool(Executor* pool) { m_pool = pool; }
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     void setPageLimit(int pages) { m_pageLimit = pages; }
 
@@ -52,11 +52,11 @@ public:
 
 private:
     std::shared_ptr<PageRecognizer> m_recognizer;
-    QThreadPool* m_pool;
+    Executor* m_pool;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
     int m_pageLimit = kMaxRecognizedPages;
 };
 
-// SearchablePDFMaker with the engine, the global pool and the default time limit.
+// SearchablePDFMaker with the engine, the recognition pool and the default time limit.
 std::optional<QByteArray> makeSearchablePDF(const QByteArray& data, const QString& uti,
                                             RecognitionProgress* progress = nullptr);
