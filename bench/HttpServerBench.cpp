@@ -1,5 +1,6 @@
 // 10,000 asset requests from 16 concurrent clients on loopback, once over keep-alive connections
-// and once with a new connection per request. Each run starts and stops its own server and fails
+// and once with a new connection per request, and the same requests of the same file answered by
+// nginx beside it. Each run starts and stops its own server and fails
 // when a request fails or a file descriptor is left open afterwards.
 // Then the memory that 8 concurrent requests for a 256 MiB asset take: the peak resident size of
 // the process above what it was before (the clients throw the bytes away as they come).
@@ -9,11 +10,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -102,6 +109,38 @@ int openFileDescriptors()
     return n;
 }
 
+// kRequests requests for `target` from kClients clients at once; how many failed.
+int runClients(int port, const std::string& target, bool keepAlive)
+{
+    std::atomic<int> failed = 0;
+    std::atomic<int> next = 0;
+    std::latch start(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(keepAlive);
+            start.arrive_and_wait();
+            while (next.fetch_add(1) < kRequests) {
+                const auto res = client.Get(target.c_str());
+                if (!res || res->status != 200 || res->body.size() != static_cast<size_t>(kFileSize))
+                    ++failed;
+            }
+        });
+    for (auto& t : clients)
+        t.join();
+    return failed;
+}
+
+void reportRequests(benchmark::State& state, int errors)
+{
+    state.counters["errors"] = errors;
+    state.counters["requests"] = benchmark::Counter(
+        static_cast<double>(kRequests) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (errors != 0)
+        state.SkipWithError("some requests failed");
+}
+
 void runRequests(benchmark::State& state, bool keepAlive)
 {
     QTemporaryDir root;
@@ -119,37 +158,72 @@ void runRequests(benchmark::State& state, bool keepAlive)
                 state.SkipWithError("server did not start");
                 return;
             }
-            const std::string target = assetTarget(server);
-            std::atomic<int> failed = 0;
-            std::atomic<int> next = 0;
-            std::latch start(kClients);
-            std::vector<std::thread> clients;
-            for (int c = 0; c < kClients; ++c)
-                clients.emplace_back([&] {
-                    httplib::Client client("127.0.0.1", static_cast<int>(server.port()));
-                    client.set_keep_alive(keepAlive);
-                    start.arrive_and_wait();
-                    while (next.fetch_add(1) < kRequests) {
-                        const auto res = client.Get(target.c_str());
-                        if (!res || res->status != 200 || res->body.size() != static_cast<size_t>(kFileSize))
-                            ++failed;
-                    }
-                });
-            for (auto& t : clients)
-                t.join();
+            errors += runClients(static_cast<int>(server.port()), assetTarget(server), keepAlive);
             server.stop();
-            errors += failed.load();
         }
         leaked += openFileDescriptors() - fdsBefore;
     }
-    state.counters["errors"] = errors;
     state.counters["leaked_fds"] = leaked;
-    state.counters["requests"] = benchmark::Counter(
-        static_cast<double>(kRequests) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    if (errors != 0)
-        state.SkipWithError("some requests failed");
-    else if (leaked != 0)
+    reportRequests(state, errors);
+    if (errors == 0 && leaked != 0)
         state.SkipWithError("file descriptors were left open");
+}
+
+// A port nobody listens on at the moment.
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The same requests answered by nginx (when it is installed) from the same file: what a server
+// built for nothing else does on this machine. Its listening socket is bound once the command that
+// starts it has returned.
+void runNginxRequests(benchmark::State& state, bool keepAlive)
+{
+    const QString nginx = QStringLiteral("/usr/sbin/nginx");
+    if (!QFile::exists(nginx)) {
+        state.SkipWithError("nginx is not installed (Debian package nginx-light)");
+        return;
+    }
+    QTemporaryDir root;
+    const QString package = writePackage(root, kFileSize);
+    const int port = freePort();
+    const QString config = root.filePath(QStringLiteral("nginx.conf"));
+    {
+        QFile file(config);
+        if (package.isEmpty() || port <= 0 || !file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the asset file or the configuration");
+            return;
+        }
+        file.write(QStringLiteral("%1pid %2/nginx.pid; error_log %2/error.log; worker_processes auto;\n"
+                                  "events { worker_connections 1024; }\n"
+                                  "http { access_log off; keepalive_requests 1000; sendfile on;\n"
+                                  "  server { listen 127.0.0.1:%3; root %4/assets/c1/1; } }\n")
+                       .arg(::geteuid() == 0 ? QStringLiteral("user root; ") : QString(), root.path())
+                       .arg(port)
+                       .arg(package)
+                       .toUtf8());
+    }
+    const QStringList arguments{QStringLiteral("-p"), root.path(), QStringLiteral("-c"), config};
+    if (QProcess::execute(nginx, arguments) != 0) {
+        state.SkipWithError("nginx did not start");
+        return;
+    }
+    int errors = 0;
+    for (auto _ : state)
+        errors += runClients(port, "/1.dat", keepAlive);
+    QProcess::execute(nginx, arguments + QStringList{QStringLiteral("-s"), QStringLiteral("stop")});
+    reportRequests(state, errors);
 }
 
 void BM_AssetRequestsKeepAlive(benchmark::State& state)
@@ -160,6 +234,16 @@ void BM_AssetRequestsKeepAlive(benchmark::State& state)
 void BM_AssetRequestsNewConnections(benchmark::State& state)
 {
     runRequests(state, false);
+}
+
+void BM_NginxRequestsKeepAlive(benchmark::State& state)
+{
+    runNginxRequests(state, true);
+}
+
+void BM_NginxRequestsNewConnections(benchmark::State& state)
+{
+    runNginxRequests(state, false);
 }
 
 void BM_LargeAssetMemory(benchmark::State& state)
@@ -208,6 +292,8 @@ void BM_LargeAssetMemory(benchmark::State& state)
 
 BENCHMARK(BM_AssetRequestsKeepAlive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AssetRequestsNewConnections)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NginxRequestsKeepAlive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_NginxRequestsNewConnections)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LargeAssetMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

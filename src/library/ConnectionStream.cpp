@@ -1,7 +1,5 @@
 #include "library/ConnectionStream.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -33,21 +31,6 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-void addressOf(const sockaddr_storage& address, std::string& ip, int& port)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-        port = ntohs(a.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
-        port = ntohs(a.sin6_port);
-    }
-    ip = text;
-}
-
 } // namespace
 
 ConnectionStream::ConnectionStream(int fd, Limits limits)
@@ -64,7 +47,6 @@ void ConnectionStream::beginRequest()
 {
     m_deadline = Clock::now() + m_limits.request;
     m_requestBytes = 0;
-    m_answerPending = true;
 }
 
 bool ConnectionStream::fill(Clock::time_point deadline)
@@ -87,14 +69,33 @@ bool ConnectionStream::fill(Clock::time_point deadline)
     }
 }
 
-bool ConnectionStream::is_readable() const
+bool ConnectionStream::readHead(std::string& head, size_t maxBytes)
 {
-    return !m_readFailed;
-}
-
-bool ConnectionStream::is_writable() const
-{
-    return !m_writeFailed;
+    static constexpr std::string_view kEnd = "\r\n\r\n";
+    head.clear();
+    for (;;) {
+        if (m_begin == m_end && (m_requestBytes >= m_limits.requestBytes || !fill(m_deadline))) {
+            m_readFailed = true;
+            return false;
+        }
+        // The end may straddle what was read before and what is in the buffer now.
+        const size_t kept = head.size();
+        const size_t available = std::min(m_end - m_begin, m_limits.requestBytes - m_requestBytes);
+        head.append(m_buffer.get() + m_begin, available);
+        const size_t from = kept < kEnd.size() ? 0 : kept - (kEnd.size() - 1);
+        const size_t at = head.find(kEnd, from);
+        const size_t taken = at == std::string::npos ? available : at + kEnd.size() - kept;
+        m_begin += taken;
+        m_requestBytes += taken;
+        if (at != std::string::npos) {
+            head.resize(at + kEnd.size());
+            return head.size() <= maxBytes;
+        }
+        if (head.size() > maxBytes) {
+            m_readFailed = true; // the rest of the head is never read
+            return false;
+        }
+    }
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
@@ -111,24 +112,27 @@ ssize_t ConnectionStream::read(char* ptr, size_t size)
     return static_cast<ssize_t>(n);
 }
 
-ssize_t ConnectionStream::write(const char* ptr, size_t size)
+bool ConnectionStream::readExactly(char* ptr, size_t size)
 {
-    if (m_answerPending) {
-        // The first write of an answer is its status line and headers (an interim "100 Continue"
-        // comes alone and is not the answer).
-        const std::string_view head(ptr, size);
-        if (head.starts_with("HTTP/1.1 ") && !head.starts_with("HTTP/1.1 100 ")) {
-            m_answerPending = false;
-            // After a request httplib could not read, where the next one begins is unknown.
-            const std::string_view status = head.substr(9, 3);
-            m_answerCloses = head.find("\r\nConnection: close\r\n") != std::string_view::npos || status == "400"
-                             || status == "413" || status == "414" || status == "431";
-        }
+    while (size > 0) {
+        const ssize_t n = read(ptr, size);
+        if (n <= 0)
+            return false;
+        ptr += n;
+        size -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+bool ConnectionStream::write(std::string_view bytes, bool more)
+{
     const auto deadline = Clock::now() + m_limits.write;
+    if (m_writeFailed)
+        return false;
+    const int flags = MSG_DONTWAIT | MSG_NOSIGNAL | (more ? MSG_MORE : 0);
     size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::send(m_fd, ptr + written, size - written, MSG_DONTWAIT | MSG_NOSIGNAL);
+    while (written < bytes.size()) {
+        const ssize_t n = ::send(m_fd, bytes.data() + written, bytes.size() - written, flags);
         if (n >= 0) {
             written += static_cast<size_t>(n);
             continue;
@@ -137,29 +141,8 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
             continue;
         if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(m_fd, POLLOUT, deadline)) {
             m_writeFailed = true;
-            return -1;
+            return false;
         }
     }
-    return static_cast<ssize_t>(size);
-}
-
-void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const
-{
-    if (m_remotePort < 0) {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        m_remotePort = 0;
-        if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            addressOf(address, m_remoteIp, m_remotePort);
-    }
-    ip = m_remoteIp;
-    port = m_remotePort;
-}
-
-void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        addressOf(address, ip, port);
+    return true;
 }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
-// One client connection of the local HTTP server as httplib reads and writes it: every wait has a
-// time limit, one request may send only so many bytes (head and body together, however the body is
-// framed), and a buffer keeps bytes that already belong to the next request. The socket is
-// non-blocking and stays owned by the caller.
-class ConnectionStream : public httplib::Stream
+// One client connection of the local HTTP server: every wait has a time limit, one request may send
+// only so many bytes (head and body together, however the body is framed), and a buffer keeps bytes
+// that already belong to the next request. The socket is non-blocking and stays owned by the caller.
+class ConnectionStream
 {
 public:
     struct Limits
@@ -28,18 +27,25 @@ public:
     // Starts the limits of one request: its time from now on, its bytes from zero.
     void beginRequest();
     // The connection cannot carry another request: a read failed or ran out of time, the request
-    // sent more than allowed, or the answer said "Connection: close".
+    // sent more than allowed, a write failed, or the answer closes the connection.
     bool mustClose() const { return m_readFailed || m_writeFailed || m_answerCloses; }
     // The client may still be sending bytes nobody read (a cut-off request).
     bool hasUnreadInput() const { return m_readFailed; }
+    // The answer being written ends the connection.
+    void closeAfterAnswer() { m_answerCloses = true; }
+    // The rest of the request is left unread, so the connection cannot go on.
+    void abandonRequest() { m_readFailed = true; }
 
-    bool is_readable() const override;
-    bool is_writable() const override;
-    ssize_t read(char* ptr, size_t size) override;
-    ssize_t write(const char* ptr, size_t size) override;
-    void get_remote_ip_and_port(std::string& ip, int& port) const override;
-    void get_local_ip_and_port(std::string& ip, int& port) const override;
-    socket_t socket() const override { return m_fd; }
+    // Reads the request's head up to and with the empty line that ends it into `head`. False when
+    // it is longer than `maxBytes`, or the reading failed (then the connection cannot go on).
+    bool readHead(std::string& head, size_t maxBytes);
+    // Reads up to `size` bytes of the request; 0 or less when nothing more can be read.
+    ssize_t read(char* ptr, size_t size);
+    // Reads exactly `size` bytes; false when they cannot be read.
+    bool readExactly(char* ptr, size_t size);
+    // Writes all of `bytes`, waiting for the client within the write limit; `more`: the next write
+    // follows at once (the two may go out in one packet). False when the client does not take them.
+    bool write(std::string_view bytes, bool more = false);
 
 private:
     // Fills the buffer with what the socket has, waiting until `deadline`; false on end or failure.
@@ -51,11 +57,8 @@ private:
     size_t m_begin = 0; // unread bytes are m_buffer[m_begin, m_end)
     size_t m_end = 0;
     std::chrono::steady_clock::time_point m_deadline;
-    mutable std::string m_remoteIp; // asked of the system once
-    mutable int m_remotePort = -1;
     size_t m_requestBytes = 0;
     bool m_readFailed = false;
     bool m_writeFailed = false;
-    bool m_answerPending = false;
     bool m_answerCloses = false;
 };

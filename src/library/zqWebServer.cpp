@@ -3,14 +3,14 @@
 #include "foundation/FileUtils.h"
 #include "foundation/MuraLogger.h"
 #include "library/ConnectionStream.h"
+#include "library/HttpAnswer.h"
+#include "library/HttpRequest.h"
 #include "library/LoopbackConnections.h"
 #include "library/WebServerAssetSource.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
-
-#include <httplib.h>
 
 #include <unistd.h>
 
@@ -28,7 +28,6 @@ namespace {
 constexpr auto kTokenParameter = "token";
 constexpr size_t kMaxRequestBody = 64 * 1024; // no route takes a body
 constexpr size_t kMaxRequestHead = 16 * 1024; // request line and headers
-constexpr size_t kFilePieceSize = 64 * 1024;
 constexpr auto kOpaqueType = "application/octet-stream";
 
 // Uids are identifiers of the record format: digits and lower-case letters without i, l, o, s.
@@ -74,35 +73,28 @@ bool isInside(const std::filesystem::path& file, const std::filesystem::path& fo
     return f == folder.end() && p != file.end();
 }
 
-// An open asset file, sent in pieces: a request holds one piece of it in memory, not the file.
-class PackageFile
+// An open asset file, read in pieces as it is sent.
+class PackageFile : public HttpAnswer::File
 {
 public:
-    PackageFile(int fd, size_t size) : m_fd(fd), m_size(size) {}
-    ~PackageFile() { ::close(m_fd); }
+    PackageFile(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+    ~PackageFile() override { ::close(m_fd); }
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
-    size_t size() const { return m_size; }
-
-    // Sends the next piece from `offset`; false when the file has become shorter or cannot be read.
-    bool send(size_t offset, size_t length, httplib::DataSink& sink)
+    std::uint64_t size() const override { return m_size; }
+    long long readAt(char* buffer, size_t length, std::uint64_t offset) const override
     {
-        const size_t capacity = std::min(m_size, kFilePieceSize);
-        if (!m_buffer)
-            m_buffer = std::make_unique_for_overwrite<char[]>(capacity);
-        const size_t wanted = std::min(length, capacity);
         ssize_t n = 0;
         do {
-            n = ::pread(m_fd, m_buffer.get(), wanted, static_cast<off_t>(offset));
+            n = ::pread(m_fd, buffer, length, static_cast<off_t>(offset));
         } while (n < 0 && errno == EINTR);
-        return n > 0 && sink.write(m_buffer.get(), static_cast<size_t>(n));
+        return n;
     }
 
 private:
     int m_fd;
-    size_t m_size;
-    std::unique_ptr<char[]> m_buffer;
+    std::uint64_t m_size;
 };
 
 // Opens a regular file below the package folder. Symbolic links are resolved first, so a link
@@ -123,7 +115,7 @@ std::shared_ptr<PackageFile> openPackageFile(const QString& packagePath, const Q
     const RegularFile opened = openRegularFile(QByteArray(file.c_str()), false);
     if (!opened.isOpen())
         return nullptr;
-    return std::make_shared<PackageFile>(opened.fd, static_cast<size_t>(opened.size));
+    return std::make_shared<PackageFile>(opened.fd, static_cast<std::uint64_t>(opened.size));
 }
 
 // The types a library stores its documents in (PDF, images, the XML of e-invoices) are served as
@@ -155,83 +147,149 @@ bool isXml(const std::string& type)
     return type == "application/xml" || type == "text/xml";
 }
 
-// httplib leaves request bodies of other methods unread.
-bool readsBody(const std::string& method)
+bool isUnpacked(const HttpRequest& request)
 {
-    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+    const auto coding = request.header("Content-Encoding");
+    return !coding
+           || QString::fromLatin1(coding->data(), static_cast<qsizetype>(coding->size())).trimmed().toLower()
+                  == u"identity";
 }
 
-bool carriesBody(const httplib::Request& req)
+// The methods that read; every other one is refused, since nothing here can be changed.
+bool isReading(const std::string& method)
 {
-    return req.has_header("Transfer-Encoding")
-           || (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
+    return method == "GET" || method == "HEAD";
 }
 
-// The answer ends its connection: for a request whose body is not read, which would otherwise be
-// taken for the next request.
-void closeAfter(httplib::Response& res)
+// The uid of an asset path ("/asset/<uid>"), or nothing for another path.
+std::optional<std::string> assetUidOf(const std::string& path)
 {
-    res.set_header("Connection", "close");
+    static constexpr std::string_view prefix = "/asset/";
+    if (!path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos)
+        return std::nullopt;
+    return path.substr(prefix.size());
 }
-
-// httplib answers a request on a stream of ours; its request reader is protected. Its own
-// listening socket is never used, but httplib reads its absence as "shutting down" and then sends
-// no streamed body: it is marked present (by a number no descriptor has) while the server runs.
-class RequestParser : public httplib::Server
-{
-public:
-    using httplib::Server::process_request;
-
-    void setRunning(bool running) { svr_sock_ = running ? std::numeric_limits<socket_t>::max() : INVALID_SOCKET; }
-};
 
 } // namespace
 
 struct zqWebServer::Private
 {
     std::weak_ptr<WebServerAssetSource> library;
-    RequestParser server;
     std::unique_ptr<LoopbackConnections> connections;
-    std::function<void(httplib::Request&)> prepareRequest;
+    std::atomic<bool> stopping{false}; // ends the files being sent
     std::string token;
+    std::string keepAlive; // what the Keep-Alive header tells clients
     qint64 port = -1;
     std::string hostByAddress; // the Host headers of requests to this server
     std::string hostByName;
 
-    bool admits(const httplib::Request& req) const;
-    void answerAsset(const httplib::Request& req, httplib::Response& res) const;
+    // Reads one request from `stream` and answers it; false when the connection cannot go on.
+    bool serve(ConnectionStream& stream, bool lastRequest, bool& clientClosed) const;
+    HttpAnswer answer(HttpRequest& request, ConnectionStream& stream) const;
+    bool admits(const HttpRequest& request) const;
+    void answerAsset(const HttpRequest& request, const std::string& uidText, HttpAnswer& answer) const;
 };
 
-bool zqWebServer::Private::admits(const httplib::Request& req) const
+bool zqWebServer::Private::serve(ConnectionStream& stream, bool lastRequest, bool& clientClosed) const
+{
+    std::string head;
+    std::optional<HttpRequest> request;
+    if (stream.readHead(head, kMaxRequestHead))
+        request = HttpRequest::parse(head);
+    HttpAnswer answer(400);
+    if (request) {
+        clientClosed = request->wantsClose();
+        answer = this->answer(*request, stream);
+    } else {
+        // Where the next request would begin is unknown.
+        MuraLogger::warning(QStringLiteral("#lib Refused malformed request"));
+        stream.abandonRequest();
+    }
+    if (stream.mustClose() || lastRequest || clientClosed)
+        answer.setCloses();
+    answer.setHeader("Cache-Control", "no-store");
+    answer.setHeader("X-Content-Type-Options", "nosniff");
+    HttpAnswer::Request asked;
+    if (request) {
+        asked.headOnly = request->method == "HEAD";
+        if (const auto range = request->header("Range"))
+            asked.range = std::string(*range);
+    }
+    return answer.write(stream, asked, keepAlive, stopping) && !answer.closes();
+}
+
+HttpAnswer zqWebServer::Private::answer(HttpRequest& request, ConnectionStream& stream) const
+{
+    HttpAnswer answer(404);
+    // A body left unread would be taken for the next request.
+    const auto refuseBody = [&](int status) {
+        answer.setStatus(status);
+        if (request.hasBody())
+            stream.abandonRequest();
+        return answer;
+    };
+    if (!admits(request))
+        return refuseBody(404);
+    if (request.hasBody() && !isUnpacked(request))
+        return refuseBody(415); // unpacked, a small body could be of any size
+    if (request.framing == HttpRequest::Framing::Length && request.contentLength > kMaxRequestBody)
+        return refuseBody(413);
+    if (request.hasBody() && request.expectsContinue() && !HttpAnswer::writeContinue(stream))
+        return refuseBody(400);
+    // No route takes a body; it is read so that the connection can go on.
+    if (!request.readBody(stream))
+        return refuseBody(400);
+    if (request.body.size() > kMaxRequestBody) {
+        answer.setStatus(413);
+        answer.setCloses();
+        return answer;
+    }
+    if (!isReading(request.method)) {
+        answer.setStatus(405);
+        answer.setHeader("Allow", "GET, HEAD");
+        return answer;
+    }
+    if (request.path == "/") {
+        answer.setStatus(200);
+        answer.setText("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                       "You asked for HttpRequest</body></html>",
+                       "text/html; charset=utf-8");
+    } else if (const auto uid = assetUidOf(request.path)) {
+        answerAsset(request, *uid, answer);
+    }
+    return answer;
+}
+
+bool zqWebServer::Private::admits(const HttpRequest& request) const
 {
     // Only names of this computer: a page whose own host name resolves to 127.0.0.1 still sends
     // its own name here.
-    std::string host = req.get_header_value("Host");
+    const std::string given(request.header("Host").value_or(std::string_view()));
+    std::string host = given;
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (host != hostByAddress && host != hostByName) {
-        MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ")
-                            + printable(req.get_header_value("Host")));
+        MuraLogger::warning(QStringLiteral("#lib Refused request with foreign host: ") + printable(given));
         return false;
     }
-    if (!req.has_param(kTokenParameter) || !equalInConstantTime(req.get_param_value(kTokenParameter), token)) {
+    const auto offered = request.parameter(kTokenParameter);
+    if (!offered || !equalInConstantTime(std::string(*offered), token)) {
         MuraLogger::warning(QStringLiteral("#lib Refused request without valid token"));
         return false;
     }
     return true;
 }
 
-void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Response& res) const
+void zqWebServer::Private::answerAsset(const HttpRequest& request, const std::string& uidText, HttpAnswer& answer) const
 {
-    res.status = 404;
     const auto source = library.lock();
     if (!source) {
         MuraLogger::error(QStringLiteral("Library is nil"));
         return;
     }
-    const std::string uidText = req.matches.size() > 1 ? req.matches[1].str() : std::string();
     if (uidText.empty()) {
-        MuraLogger::error(QStringLiteral("No UID provided in request: ") + QString::fromStdString(req.path).left(200));
+        MuraLogger::error(QStringLiteral("No UID provided in request: ")
+                          + QString::fromStdString(request.path).left(200));
         return;
     }
     if (!isIdentifier(uidText)) {
@@ -241,7 +299,7 @@ void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Res
     const QString uid = QString::fromStdString(uidText);
 
     bool original = false;
-    for (const auto& [name, value] : req.params) {
+    for (const auto& [name, value] : request.query) {
         if (name == "original") {
             MuraLogger::debug(QStringLiteral("Original asset requested for UID: ") + uid);
             original = true;
@@ -267,13 +325,9 @@ void zqWebServer::Private::answerAsset(const httplib::Request& req, httplib::Res
     const std::string type = servedType(asset.mimeType);
     // A browser shows XML with its scripts; they must not run as pages of this server.
     if (isXml(type))
-        res.set_header("Content-Security-Policy", "sandbox");
-    res.status = req.ranges.empty() ? 200 : 206; // httplib sends the ranges asked for
-    const size_t size = file->size();
-    res.set_content_provider(size, type,
-                             [file = std::move(file)](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 return file->send(offset, length, sink);
-                             });
+        answer.setHeader("Content-Security-Policy", "sandbox");
+    answer.setStatus(200);
+    answer.setFile(std::move(file), type);
 }
 
 zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library) : zqWebServer(std::move(library), Options())
@@ -284,7 +338,7 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
 {
     d->library = std::move(library);
     d->token = makeToken();
-    Private* p = d.get(); // outlives every handler: stop() joins the connection threads before it goes
+    Private* p = d.get(); // outlives every request: stop() waits for the connections before it goes
 
     LoopbackConnections::Limits limits;
     limits.maxConnections = options.maxConnections;
@@ -293,71 +347,14 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
     limits.stream.request = options.requestTimeout;
     limits.stream.write = options.writeTimeout;
     limits.stream.requestBytes = kMaxRequestHead + kMaxRequestBody;
-
-    // What the Keep-Alive header tells clients.
-    p->server.set_keep_alive_max_count(static_cast<size_t>(std::max(1, options.requestsPerConnection)));
-    p->server.set_keep_alive_timeout(
-        std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(options.idleTimeout).count()));
-    p->server.set_payload_max_length(kMaxRequestBody);
-    p->server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
-    p->prepareRequest = [](httplib::Request& req) {
-        if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
-            // Such a request has no body; httplib would read one until the client closes.
-            req.set_header("Content-Length", "0");
-        } else if (!readsBody(req.method)) {
-            req.headers.erase("Connection");
-            req.set_header("Connection", "close");
-        }
-    };
-    p->server.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
-        if (!p->admits(req)) {
-            res.status = 404;
-        } else if (carriesBody(req) && req.has_header("Content-Encoding")
-                   && QString::fromStdString(req.get_header_value("Content-Encoding")).trimmed().toLower()
-                          != u"identity") {
-            // Unpacked, a small body could be of any size.
-            res.status = 415;
-        } else {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        if (carriesBody(req))
-            closeAfter(res);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-
-    // The body limit of httplib holds for a declared length only; a chunked body is cut off by the
-    // connection's byte limit, and checked here for its exact size.
-    const auto bounded = [](httplib::Server::Handler handler) -> httplib::Server::Handler {
-        return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
-            if (req.body.size() > kMaxRequestBody) {
-                res.status = 413;
-                closeAfter(res);
-                return;
-            }
-            handler(req, res);
-        };
-    };
-    const httplib::Server::Handler root = bounded([](const httplib::Request&, httplib::Response& res) {
-        res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
-                        "You asked for httplib::Request</body></html>",
-                        "text/html; charset=utf-8");
-    });
-    const httplib::Server::Handler asset =
-        bounded([p](const httplib::Request& req, httplib::Response& res) { p->answerAsset(req, res); });
-    // Every method answers alike; HEAD is served by the GET handlers.
-    for (const auto& [pattern, handler] :
-         {std::pair{std::string("/"), root}, std::pair{std::string("/asset/([^/]*)"), asset}}) {
-        p->server.Get(pattern, handler);
-        p->server.Post(pattern, handler);
-        p->server.Put(pattern, handler);
-        p->server.Patch(pattern, handler);
-        p->server.Delete(pattern, handler);
-        p->server.Options(pattern, handler);
-    }
+    p->keepAlive =
+        "timeout="
+        + std::to_string(std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(options.idleTimeout).count()))
+        + ", max=" + std::to_string(std::max(1, options.requestsPerConnection));
 
     p->connections = std::make_unique<LoopbackConnections>(
         limits, [p](ConnectionStream& stream, bool lastRequest, bool& clientClosed) {
-            return p->server.process_request(stream, lastRequest, clientClosed, p->prepareRequest);
+            return p->serve(stream, lastRequest, clientClosed);
         });
     errno = 0;
     const int bound = p->connections->listen();
@@ -371,7 +368,6 @@ zqWebServer::zqWebServer(std::weak_ptr<WebServerAssetSource> library, Options op
     p->port = bound;
     p->hostByAddress = "127.0.0.1:" + std::to_string(bound);
     p->hostByName = "localhost:" + std::to_string(bound);
-    p->server.setRunning(true);
     p->connections->start(); // only now: requests read the fields above
     MuraLogger::info(QStringLiteral("Server has started. Open at http://localhost:%1/").arg(p->port));
 }
@@ -393,7 +389,7 @@ bool zqWebServer::isRunning() const
 
 void zqWebServer::stop()
 {
-    d->server.setRunning(false); // ends the files being sent
+    d->stopping = true;
     if (d->connections)
         d->connections->stop();
 }

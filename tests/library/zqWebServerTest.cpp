@@ -216,7 +216,7 @@ protected:
     std::unique_ptr<RawClient> requestInProgress() const
     {
         auto raw = std::make_unique<RawClient>(server->port());
-        EXPECT_TRUE(raw->send(requestHead("POST", "/?token=" + token(), server->port(),
+        EXPECT_TRUE(raw->send(requestHead("GET", "/?token=" + token(), server->port(),
                                           "Content-Length: 10\r\nExpect: 100-continue\r\n")));
         const auto interim = raw->readAnswer();
         EXPECT_TRUE(interim && interim->status == 100);
@@ -250,7 +250,7 @@ TEST_F(WebServerTest, RootAnswersWithTheEchoPage)
     EXPECT_NE(res->get_header_value("Content-Type").find("charset=utf-8"), std::string::npos);
 }
 
-TEST_F(WebServerTest, AssetRouteServesPdfAndOriginalForAnyMethod)
+TEST_F(WebServerTest, AssetRouteServesPdfAndOriginal)
 {
     auto res = client->Get(target(server->assetURL(kDoc, false)).c_str());
     ASSERT_TRUE(res);
@@ -259,7 +259,7 @@ TEST_F(WebServerTest, AssetRouteServesPdfAndOriginalForAnyMethod)
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/pdf");
     EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
 
-    // The value of "original" does not matter, nor does the method.
+    // The value of "original" does not matter.
     for (const char* value : {"true", "x", ""}) {
         res = client->Get(
             ("/asset/" + kDoc.toStdString() + "?token=" + token() + "&original=" + std::string(value)).c_str());
@@ -267,10 +267,77 @@ TEST_F(WebServerTest, AssetRouteServesPdfAndOriginalForAnyMethod)
         EXPECT_EQ(res->body, "PNG original") << value;
         EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
     }
-    res = client->Post(target(server->assetURL(kDoc, true)).c_str(), "", "text/plain");
+}
+
+TEST_F(WebServerTest, MethodsThatWouldChangeSomethingAreNotAllowed)
+{
+    const std::string asset = target(server->assetURL(kDoc, true));
+    for (const char* method : {"POST", "PUT", "PATCH", "DELETE", "OPTIONS"}) {
+        RawClient raw(server->port());
+        ASSERT_TRUE(raw.send(requestHead(method, asset, server->port(), "Content-Length: 4\r\n") + "body"));
+        auto answer = raw.readAnswer();
+        ASSERT_TRUE(answer) << method;
+        EXPECT_EQ(answer->status, 405) << method;
+        EXPECT_TRUE(answer->body.empty()) << method;
+        EXPECT_NE(answer->head.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << method;
+        // The body was read: the connection goes on.
+        ASSERT_TRUE(raw.send(requestHead("GET", asset, server->port())));
+        answer = raw.readAnswer();
+        ASSERT_TRUE(answer) << method;
+        EXPECT_EQ(answer->body, "PNG original") << method;
+    }
+    // A refused request stays a 404, whatever its method.
+    const auto res = client->Post("/asset/" + kDoc.toStdString(), "", "text/plain");
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, "PNG original");
+    EXPECT_EQ(res->status, 404);
+}
+
+TEST_F(WebServerTest, MalformedHeadsAndLengthsAre400)
+{
+    const std::string root = target(server->rootURL());
+    const std::string port = std::to_string(server->port());
+    const std::string host = "Host: localhost:" + port + "\r\n";
+    struct Case
+    {
+        const char* why;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"a NUL in the Host header",
+         "GET " + root + " HTTP/1.1\r\nHost: localhost:" + port + std::string(1, '\0') + "x\r\n\r\n", 400},
+        {"a NUL in another header",
+         "GET " + root + " HTTP/1.1\r\n" + host + "X-A: a" + std::string(1, '\0') + "\r\n\r\n", 400},
+        {"a bare CR in a header", "GET " + root + " HTTP/1.1\r\n" + host + "X-A: a\rb\r\n\r\n", 400},
+        {"a folded header line", "GET " + root + " HTTP/1.1\r\n" + host + "X-A: a\r\n b\r\n\r\n", 400},
+        {"a length of 2^64", "GET " + root + " HTTP/1.1\r\n" + host + "Content-Length: 18446744073709551616\r\n\r\n",
+         400},
+        {"a length far beyond 2^64",
+         "GET " + root + " HTTP/1.1\r\n" + host + "Content-Length: " + std::string(40, '9') + "\r\n\r\n", 400},
+        {"a negative length", "GET " + root + " HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n", 400},
+        {"two lengths", "GET " + root + " HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+         400},
+        {"a length and chunks",
+         "GET " + root + " HTTP/1.1\r\n" + host + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         400},
+        {"an unknown coding", "GET " + root + " HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n", 400},
+        {"a broken chunk size", "GET " + root + " HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\nzz\r\n\r\n",
+         400},
+        {"the largest length", "GET " + root + " HTTP/1.1\r\n" + host + "Content-Length: 18446744073709551615\r\n\r\n",
+         413},
+        {"another version", "GET " + root + " HTTP/2.0\r\n" + host + "\r\n", 400},
+        {"HTTP/1.0", "GET " + root + " HTTP/1.0\r\n" + host + "\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        RawClient raw(server->port());
+        ASSERT_TRUE(raw.send(c.request)) << c.why;
+        const auto answer = raw.readAnswer();
+        ASSERT_TRUE(answer) << c.why;
+        EXPECT_EQ(answer->status, c.status) << c.why;
+        if (c.status != 200) {
+            EXPECT_TRUE(answer->closes()) << c.why;
+            EXPECT_TRUE(raw.waitForClose()) << c.why;
+        }
+    }
 }
 
 TEST_F(WebServerTest, FailuresAnswer404WithEmptyBodyAndLogTheReason)
@@ -621,20 +688,20 @@ TEST_F(WebServerTest, RequestBodiesAreBoundedHoweverTheyAreSent)
         std::string body;
         int status;
     } cases[] = {
-        {"chunked, far beyond the limit", requestHead("POST", root, port, "Transfer-Encoding: chunked\r\n"),
+        {"chunked, far beyond the limit", requestHead("GET", root, port, "Transfer-Encoding: chunked\r\n"),
          chunked(std::string(32 * 1024 * 1024, 'b'), 64 * 1024), 400},
-        {"chunked, just beyond the limit", requestHead("POST", root, port, "Transfer-Encoding: chunked\r\n"),
+        {"chunked, just beyond the limit", requestHead("GET", root, port, "Transfer-Encoding: chunked\r\n"),
          chunked(std::string(64 * 1024 + 1, 'b'), 1000), 413},
-        {"declared length beyond the limit", requestHead("POST", root, port, "Content-Length: 1048576\r\n"),
+        {"declared length beyond the limit", requestHead("GET", root, port, "Content-Length: 1048576\r\n"),
          std::string(1024 * 1024, 'b'), 413},
         {"packed body",
-         requestHead("POST", root, port,
+         requestHead("GET", root, port,
                      "Content-Encoding: deflate\r\nContent-Length: " + std::to_string(packed.size()) + "\r\n"),
          packed.toStdString(), 415},
         {"endless headers", requestHead("GET", root, port, manyHeaders), {}, 400},
-        {"small chunked body", requestHead("POST", root, port, "Transfer-Encoding: chunked\r\n"),
+        {"small chunked body", requestHead("GET", root, port, "Transfer-Encoding: chunked\r\n"),
          chunked(std::string(3000, 'b'), 1000), 200},
-        {"no length at all", requestHead("POST", root, port), {}, 200},
+        {"no length at all", requestHead("GET", root, port), {}, 200},
     };
     for (const auto& c : cases) {
         bool sentAll = false;
@@ -662,10 +729,32 @@ TEST_F(WebServerTest, LargeFilesAreSentInPiecesAndWhole)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(content.size()));
     EXPECT_TRUE(res->body.empty());
-    res = client->Get(url.c_str(), httplib::Headers{{"Range", "bytes=70000-70009"}});
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 206);
-    EXPECT_EQ(QByteArray::fromStdString(res->body), content.mid(70000, 10));
+    const qsizetype size = content.size();
+    struct Case
+    {
+        std::string range;
+        int status;
+        QByteArray body;
+        std::string contentRange;
+    } cases[] = {
+        {"bytes=70000-70009", 206, content.mid(70000, 10), "bytes 70000-70009/" + std::to_string(size)},
+        {"bytes=-5", 206, content.right(5),
+         "bytes " + std::to_string(size - 5) + "-" + std::to_string(size - 1) + "/" + std::to_string(size)},
+        {"bytes=" + std::to_string(size - 3) + "-", 206, content.right(3),
+         "bytes " + std::to_string(size - 3) + "-" + std::to_string(size - 1) + "/" + std::to_string(size)},
+        {"bytes=" + std::to_string(size - 2) + "-99999999", 206, content.right(2),
+         "bytes " + std::to_string(size - 2) + "-" + std::to_string(size - 1) + "/" + std::to_string(size)},
+        {"bytes=" + std::to_string(size) + "-", 416, {}, "bytes */" + std::to_string(size)},
+        {"bytes=0-1,5-6", 200, content, ""}, // several ranges: the whole file
+        {"lines=1-2", 200, content, ""},
+    };
+    for (const auto& c : cases) {
+        res = client->Get(url.c_str(), httplib::Headers{{"Range", c.range}});
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        EXPECT_EQ(QByteArray::fromStdString(res->body), c.body) << c.range;
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange) << c.range;
+    }
 }
 
 TEST_F(WebServerTest, ServesDocumentTypesAsSuchAndAnythingElseAsBytes)
