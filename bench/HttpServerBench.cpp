@@ -101,11 +101,16 @@ void resetPeakResidentSize()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The sockets and files open: what a server could leave behind. The wake-up descriptors of the
+// threads a pool keeps for later are not counted.
 int openFileDescriptors()
 {
     int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        n += !error && !target.starts_with("anon_inode:");
+    }
     return n;
 }
 
