@@ -36,9 +36,10 @@ TEST(Executor, queuesHoldNoThreadsOfTheirOwn)
         queues.push_back(std::make_unique<OperationQueue>(QStringLiteral("context"), 1));
         queues.back()->addOperationAndWait([&] { ranOn.insert(QThread::currentThread()); });
     }
-    // Fifty live serial queues, used one after the other: a thread or two of the pool did it all.
-    EXPECT_LE(threadsOfTheProcess() - before, 2);
-    EXPECT_LE(ranOn.size(), 2u);
+    // Fifty live serial queues, used one after the other: a few threads of the pool did it all (a
+    // job may come before the thread of the one before is free again, which then starts another).
+    EXPECT_LE(threadsOfTheProcess() - before, 10);
+    EXPECT_LE(ranOn.size(), 10u);
 }
 
 TEST(Executor, theMainThreadWaitsForAPoolWhoseThreadsAllWaitForTheMainThread)
