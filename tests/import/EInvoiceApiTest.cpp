@@ -3,6 +3,7 @@
 #include "import/script/LanguageCode.h"
 #include "import/script/ScriptEnginePool.h"
 
+#include "foundation/Executor.h"
 #include "foundation/JsonReader.h"
 #include "import/ScriptFixture.h"
 #include "model/ModelFixture.h"
@@ -411,8 +412,10 @@ TEST_F(EInvoiceScript, ManyDocumentsAtOnceThroughThePool)
         worker.join();
     EXPECT_EQ(right.load(), kThreads * kDocuments);
     EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
-    // The workers are gone again; what is left beyond the start are the engines, each with the
+    // The workers are gone again, and the store pool's threads that ran their contexts, kept for
+    // the next work, end here; what is left beyond the start are the engines, each with the
     // collector thread of its machine, and the engine's shared helpers.
+    Executor::store().waitForDone();
     EXPECT_LE(threadCount(), before + 2 * ScriptEnginePool::shared().size() + 8)
         << "before: " << before << ", engines: " << ScriptEnginePool::shared().enginesMade();
 }
