@@ -10,13 +10,14 @@
 #include "app/ImportCommand.h"
 #include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
+#include "app/LibrarySession.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/MuraManager.h"
 #include "app/QYGlobal.h"
 #include "app/Updater.h"
 
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/SampleLibrary.h"
@@ -228,7 +229,7 @@ void CocoaAppDelegate::generateSampleLibrary(const QString& packagePath, const S
         return;
     }
     const QVariantList changes = NewLibraryCreator::initialChanges(state, currentDeviceId());
-    SampleLibrary::SampleContentSource source = zqLibraryShell()->sampleContentSource();
+    SampleLibrary::SampleContentSource source = libraryShell()->sampleContentSource();
     // The script and the files run off the main thread; the opening comes back to it.
     QThreadPool::globalInstance()->start([this, packagePath, state, changes, source = std::move(source)] {
         if (!source || !generateFakeData(packagePath, state.currency, state.taxRates, changes, source))
@@ -289,8 +290,8 @@ void CocoaAppDelegate::helpdeckModifyInfo(QVariantMap& info)
         info.insert(QStringLiteral("App First Launch"), firstLaunch);
     if (UserDefaults::standard().boolForKey(QStringLiteral("Beta")))
         info.insert(QStringLiteral("App Beta"), QStringLiteral("YES"));
-    if (auto library = QYTabrinoLibrary::currentLibraryQuietly()) {
-        const QVariantMap libraryInfo = library->libraryInfo();
+    if (const auto session = LibrarySession::current()) {
+        const QVariantMap libraryInfo = session->libraryInfo();
         for (auto it = libraryInfo.constBegin(); it != libraryInfo.constEnd(); ++it)
             info.insert(QStringLiteral("Library ") + it.key(), it.value());
     }
@@ -341,8 +342,8 @@ bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& p
 
 std::unique_ptr<ShellImport> CocoaAppDelegate::currentImport() const
 {
-    auto library = QYTabrinoLibrary::currentLibraryQuietly();
-    return library ? LibraryImport::of(library->importModule()) : nullptr;
+    const auto session = LibrarySession::current();
+    return session ? LibraryImport::of(session->import()) : nullptr;
 }
 
 ScriptCommandResult CocoaAppDelegate::importCommand(const QVariantMap& arguments)

@@ -2,9 +2,9 @@
 
 #include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
+#include "app/LibrarySession.h"
 #include "app/WebLinks.h"
 
-#include "library/LibraryModules.h"
 #include "library/QYTabrinoLibrary.h"
 
 #include "model/CategorySchema.h"
@@ -25,13 +25,18 @@ const QString kTrash = QStringLiteral("(deleted_ <> TRUE) AND archived == TRUE")
 
 } // namespace
 
+LibraryActions::LibraryActions(const std::shared_ptr<LibrarySession>& session)
+    : m_session(session), m_library(session ? session->library() : nullptr)
+{
+}
+
 void LibraryActions::doImport(QWidget* window)
 {
     const QStringList files = LibraryPanels::runImportPanel(window);
-    auto library = m_library.lock();
-    if (files.isEmpty() || !library)
+    const auto session = m_session.lock();
+    if (files.isEmpty() || !session)
         return;
-    const auto import = LibraryImport::of(library->importModule());
+    const auto import = LibraryImport::of(session->import());
     if (!import)
         return;
     QList<QUrl> urls;
@@ -83,11 +88,11 @@ int LibraryActions::trashCount() const
 
 void LibraryActions::doAddSearchTerm(const QString& term)
 {
-    auto library = m_library.lock();
-    if (!library || term.isEmpty())
+    const auto session = m_session.lock();
+    if (!session || term.isEmpty())
         return;
-    const QString current = library->searchString();
-    library->setSearchString(current.isEmpty() ? term : current + QLatin1Char(' ') + term);
+    const QString current = session->searchString();
+    session->setSearchString(current.isEmpty() ? term : current + QLatin1Char(' ') + term);
 }
 
 void LibraryActions::doSearchHelp()

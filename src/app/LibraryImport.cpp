@@ -39,10 +39,9 @@ int countRecords(const QVariant& records)
 
 } // namespace
 
-std::unique_ptr<ShellImport> LibraryImport::of(const std::shared_ptr<LibraryImportModule>& module)
+std::unique_ptr<ShellImport> LibraryImport::of(const std::shared_ptr<QYImport>& module)
 {
-    auto import = std::dynamic_pointer_cast<QYImport>(module);
-    return import ? std::make_unique<LibraryImport>(std::move(import)) : nullptr;
+    return module ? std::make_unique<LibraryImport>(module) : nullptr;
 }
 
 void LibraryImport::release(const ImportSessionOptions& session)

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class LibraryImportModule;
 class QYImport;
 
 // The shell's requests handed to the import module of the open library: each request becomes a
@@ -14,7 +13,7 @@ class LibraryImport : public ShellImport
 public:
     explicit LibraryImport(std::shared_ptr<QYImport> module) : m_module(std::move(module)) {}
     // The requests to a library's import module; nullptr when it has none.
-    static std::unique_ptr<ShellImport> of(const std::shared_ptr<LibraryImportModule>& module);
+    static std::unique_ptr<ShellImport> of(const std::shared_ptr<QYImport>& module);
 
     int importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session) override;
     int importData(const QByteArray& data, const QString& uti, const ImportSessionOptions& session) override;

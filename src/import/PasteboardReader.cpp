@@ -136,16 +136,16 @@ QList<PasteboardEntry> PasteboardReader::entriesOf(const QMimeData& data)
     return further;
 }
 
-bool PasteboardReader::read(const QMimeData* data, QYTabrinoLibrary& library, const QString& existingObjectUID)
+bool PasteboardReader::read(const QMimeData* data, QYTabrinoLibrary& library, QYImport* import,
+                            const QString& existingObjectUID)
 {
-    return read(data ? std::optional(entriesOf(*data)) : std::nullopt, library, existingObjectUID);
+    return read(data ? std::optional(entriesOf(*data)) : std::nullopt, library, import, existingObjectUID);
 }
 
 bool PasteboardReader::read(const std::optional<QList<PasteboardEntry>>& entries, QYTabrinoLibrary& library,
-                            const QString& existingObjectUID)
+                            QYImport* import, const QString& existingObjectUID)
 {
     MuraLogger::info(QStringLiteral("#paste Pasteboard: ") + library.logPrefix());
-    const auto import = std::dynamic_pointer_cast<QYImport>(library.importModule());
     if (!import) {
         MuraLogger::warning(QStringLiteral("#paste No import module available"));
         return false;

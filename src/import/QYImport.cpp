@@ -148,7 +148,7 @@ void QYImport::configure()
                     undo->removeAllActions();
             const int processors = self->processorCount > 0 ? self->processorCount : QThread::idealThreadCount();
             self->m_queue->setMaxConcurrentOperationCount(widenedWidth(processors));
-            if (auto sources = std::dynamic_pointer_cast<QYSources>(library->sources())) {
+            if (const auto sources = self->m_sources.lock()) {
                 try {
                     sources->startAll();
                 } catch (const std::exception& e) {
@@ -354,9 +354,8 @@ void QYImport::offerTracking(const QString& folder)
         UserDefaults::standard().synchronize();
     }
     if (answer == ImportQuestions::TrackFolderAnswer::addTracker)
-        if (const auto lib = library())
-            if (auto sources = std::dynamic_pointer_cast<QYSources>(lib->sources()))
-                sources->newSource(folder);
+        if (const auto sources = m_sources.lock())
+            sources->newSource(folder);
 }
 
 QList<QUrl> QYImport::sortImportCandidates(const QList<QUrl>& urls)

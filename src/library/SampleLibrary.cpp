@@ -8,7 +8,6 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/Trash.h"
 #include "library/FakePdfOperation.h"
-#include "library/LibraryModules.h"
 #include "library/QYTabrinoLibrary.h"
 #include "model/SyncServices.h"
 #include "sync/SyncInfoFile.h"
@@ -62,7 +61,8 @@ bool generateFakeData(const QString& packagePath, const QString& currency, const
     return true;
 }
 
-void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePdfRenderer& renderer)
+void createFakePDFFiles(QYTabrinoLibrary& library, OperationQueue* queue,
+                        const SampleLibrary::SamplePdfRenderer& renderer)
 {
     const QString packagePath = library.fileURL();
     if (packagePath.isEmpty())
@@ -87,8 +87,6 @@ void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePd
 
     auto batch = std::make_shared<FakePdfOperation::Batch>();
     batch->listFile = listFile;
-    const std::shared_ptr<LibraryImportModule>& module = library.importModule();
-    OperationQueue* queue = module ? module->importQueue() : nullptr;
     for (const QVariant& entry : pdf.toList()) {
         if (!queue) {
             batch->incomplete = true;

@@ -306,29 +306,6 @@ LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, Q
     : LibraryWindow(library ? library->moc() : nullptr, std::move(periodNames), parent)
 {
     m_library = library;
-    if (!library)
-        return;
-    m_search->setText(library->searchString());
-    m_observers << NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_didChangeDocumentCount, nullptr, [self = QPointer<LibraryWindow>(this)](const Notification&) {
-            if (self)
-                QMetaObject::invokeMethod(
-                    self,
-                    [self] {
-                        if (self)
-                            self->updateListArea();
-                    },
-                    Qt::QueuedConnection);
-        });
-    // The library's search string is the field's value, whoever changes it.
-    QPointer<LibraryWindow> self(this);
-    m_observers << NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_didChangeSearchString, nullptr, [self](const Notification&) {
-            if (!self)
-                return;
-            if (auto own = self->m_library.lock(); own && own->searchString() != self->m_search->text())
-                self->m_search->setText(own->searchString());
-        });
 }
 
 LibraryWindow::~LibraryWindow()
@@ -470,9 +447,8 @@ void LibraryWindow::showSearchUsingClipboard()
 
 void LibraryWindow::searchEdited(const QString& text)
 {
-    if (auto library = m_library.lock())
-        library->setSearchString(text);
     m_documents->setSearch(text);
+    emit searchChanged(text);
 }
 
 bool LibraryWindow::selectNode(const QString& uid)
@@ -603,6 +579,17 @@ void LibraryWindow::setSearchString(const QString& text)
     m_search->setText(text);
 }
 
+QString LibraryWindow::searchString() const
+{
+    return m_search->text();
+}
+
+void LibraryWindow::setDocumentCount(qint64 count)
+{
+    m_documentCount = count;
+    updateListArea();
+}
+
 bool LibraryWindow::showsEmptyLibrary() const
 {
     return m_listArea->currentWidget() == m_emptyLibrary;
@@ -612,10 +599,9 @@ void LibraryWindow::updateListArea()
 {
     // A library without any document shows how to import in place of the list and its pane; the
     // trash and the recent imports keep their (empty) list.
-    const auto library = m_library.lock();
     const bool special =
         m_shownNode && (m_shownNode->kind() == QYTreeObject::Kind::Trash || m_shownUid == u"filter/recent");
-    const bool empty = library && library->isOpen() && library->count() == 0 && !special;
+    const bool empty = m_documentCount == 0 && !special;
     m_listArea->setCurrentWidget(empty ? static_cast<QWidget*>(m_emptyLibrary) : m_documentsArea);
 }
 
@@ -686,10 +672,9 @@ int LibraryWindow::trashSelected()
     forceEndEditing(this);
     const QStringList uids = selectedUids();
     // A document still being imported is left alone by its import first.
-    if (auto library = m_library.lock())
-        if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
-            for (const QString& uid : uids)
-                import->stopAnalyzeOperationForPosition(uid);
+    if (const auto import = m_import.lock())
+        for (const QString& uid : uids)
+            import->stopAnalyzeOperationForPosition(uid);
     return DocumentCommands(m_context.get()).trash(uids);
 }
 
@@ -799,8 +784,7 @@ void LibraryWindow::showProgress(double max, double value)
 
 void LibraryWindow::stopImport()
 {
-    auto library = m_library.lock();
-    auto import = library ? std::dynamic_pointer_cast<QYImport>(library->importModule()) : nullptr;
+    const auto import = m_import.lock();
     if (!import)
         return;
     m_importCancelled = true;

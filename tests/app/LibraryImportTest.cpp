@@ -3,9 +3,8 @@
 
 #include "app/LibraryImport.h"
 
+#include "import/ImportAttachment.h"
 #include "import/QYImport.h"
-
-#include "library/LibraryModules.h"
 
 #include "foundation/Trash.h"
 
@@ -17,18 +16,6 @@ using namespace apptest;
 namespace {
 
 const QString kSamples = QStringLiteral(PAPYRANT_SOURCE_DIR "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/");
-
-class Shell : public LibraryShell
-{
-public:
-    std::shared_ptr<LibraryImportModule> makeImportModule() override
-    {
-        module = QYImport::create(ImportSteps{});
-        module->trashDelayMs = 0;
-        return module;
-    }
-    std::shared_ptr<QYImport> module;
-};
 
 // Keeps what is thrown away where it was, and notes it.
 class RecordingTrash : public Trash
@@ -45,6 +32,14 @@ public:
 class LibraryImportTest : public AppLibraryFixture
 {
 protected:
+    void SetUp() override
+    {
+        AppLibraryFixture::SetUp();
+        module = QYImport::create(ImportSteps{});
+        module->trashDelayMs = 0;
+        attachImport(*library, module, nullptr);
+    }
+
     QString copySample(const QString& sample, const QString& name)
     {
         const QString path = root.filePath(name);
@@ -57,9 +52,7 @@ protected:
         return moc()->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("busy == FALSE")));
     }
 
-    // Registered before the fixture opens the library, which makes its modules then.
-    std::shared_ptr<Shell> shell = std::make_shared<Shell>();
-    ScopedService<LibraryShell> shellGuard{shell};
+    std::shared_ptr<QYImport> module;
     std::shared_ptr<RecordingTrash> trash = std::make_shared<RecordingTrash>();
     ScopedService<Trash> trashGuard{trash};
 };
@@ -70,8 +63,7 @@ protected:
 // handed in its temporary folder): only those go, the others stay where the user keeps them.
 TEST_F(LibraryImportTest, OnlyTheMarkedFilesGoToTheTrash)
 {
-    ASSERT_TRUE(shell->module);
-    const auto import = LibraryImport::of(library->importModule());
+    const auto import = LibraryImport::of(module);
     ASSERT_TRUE(import);
     const QString kept = copySample(QStringLiteral("EN16931_1_Teilrechnung.pdf"), QStringLiteral("kept.pdf"));
     const QString moved = copySample(QStringLiteral("EN16931_2_Teilrechnung.pdf"), QStringLiteral("moved.pdf"));
@@ -87,7 +79,7 @@ TEST_F(LibraryImportTest, OnlyTheMarkedFilesGoToTheTrash)
 // What cannot be queued is counted as nothing, so that a command can say it imported nothing.
 TEST_F(LibraryImportTest, RequestsThatQueueNothingAnswerZero)
 {
-    const auto import = LibraryImport::of(library->importModule());
+    const auto import = LibraryImport::of(module);
     ASSERT_TRUE(import);
     EXPECT_EQ(import->importUrls({QUrl::fromLocalFile(root.filePath(QStringLiteral("missing.pdf")))}, {}), 0);
     EXPECT_EQ(import->importData({}, QStringLiteral("com.adobe.pdf"), {}), 0);

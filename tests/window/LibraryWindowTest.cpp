@@ -16,6 +16,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Localization.h"
 #include "import/script/JavascriptFakeAPI.h"
+#include "library/DocumentCounter.h"
 #include "library/NewLibraryCreator.h"
 #include "library/SampleLibrary.h"
 #include "model/SyncServices.h"
@@ -180,6 +181,10 @@ TEST_F(LibraryWindowTest, SelectSearchFilterSortTrashAndRestore)
 TEST_F(LibraryWindowTest, ALibraryWithoutDocumentsShowsHowToImportInPlaceOfTheList)
 {
     LibraryWindow window(library, kNames);
+    // The program's session counts the documents for its window.
+    DocumentCounter counter(library, [&](qint64 count) { window.setDocumentCount(count); });
+    counter.countDocuments();
+    window.setDocumentCount(counter.count());
     window.finishLoading();
     window.show();
     ASSERT_TRUE(settled(window));

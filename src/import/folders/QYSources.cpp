@@ -267,7 +267,7 @@ void QYSources::handleReport(const QStringList& reported)
                 order.append(best);
             files[best].append(QUrl::fromLocalFile(path));
         }
-        auto module = std::dynamic_pointer_cast<QYImport>(library->importModule());
+        const auto module = self->m_import.lock();
         for (SourceSchema* source : std::as_const(order)) {
             MuraLogger::info(QStringLiteral("#source Importing files from source: ") + source->uid());
             if (!module)
@@ -323,7 +323,7 @@ bool QYSources::importSourceFolder(SourceSchema& source)
     }
     if (!library)
         return true;
-    auto module = std::dynamic_pointer_cast<QYImport>(library->importModule());
+    const auto module = m_import.lock();
     if (!module)
         return true;
     auto session = std::make_shared<QYImportSession>();

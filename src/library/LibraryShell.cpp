@@ -1,4 +1,4 @@
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 
 #include "foundation/ErrorAlert.h"
 #include "foundation/MainThread.h"
@@ -9,7 +9,7 @@ void LibraryShell::showErrorAlert(const QString& message)
     zqRunOnMainAsync([message] { zqShowErrorAlert(message); });
 }
 
-std::shared_ptr<LibraryShell> zqLibraryShell()
+std::shared_ptr<LibraryShell> libraryShell()
 {
     if (auto shell = ServiceSlot<LibraryShell>::get())
         return shell;
