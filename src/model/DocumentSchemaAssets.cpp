@@ -250,13 +250,13 @@ QString DocumentSchema::promisedFileNameTorso() const
     const QString fallback = QStringLiteral("tabrino-export");
     LibraryServices::Library* library = currentLibrary();
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-    auto exportServices = zqExportServices();
-    if (!settings || !exportServices)
+    auto templates = zqExportServices();
+    if (!settings || !templates)
         return fallback;
     const QString templateText = settings->stringValue(QStringLiteral("sTemplateExport"));
     if (templateText.isNull())
         return fallback;
-    const std::optional<QString> path = exportServices->filePathForObject(*this, templateText);
+    const std::optional<QString> path = templates->filePathForObject(*this, templateText);
     if (!path)
         return fallback;
     // Keeps "/" for folders but never lets a name leave the target folder (no "..", no root).

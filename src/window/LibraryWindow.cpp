@@ -44,7 +44,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -60,9 +59,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
       m_treeModel(new SourceTreeModel(this)),
       m_documents(new DocumentListModel(m_context, this)),
       m_controller(new MainViewController(m_context, m_treeModel, m_periodNames, this)),
-      m_tree(new QTreeView),
+      m_tree(new QYOutlineView),
       m_treeController(nullptr),
-      m_table(new QTableView),
+      m_table(new QYTableView),
       m_search(new QLineEdit),
       m_rightPane(new QStackedWidget),
       m_content(new QStackedWidget),
@@ -258,7 +257,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     connect(m_controller, &MainViewController::treeApplied, this,
             [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
 
-    m_documentsArea = new QSplitter;
+    m_documentsArea = new QYSplitView;
     m_documentsArea->addWidget(middle);
     m_documentsArea->addWidget(m_rightPane);
     m_documentsArea->setStretchFactor(0, 1);
@@ -267,7 +266,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_documentsArea->setSizes({460, 720});
     m_listArea->addWidget(m_documentsArea);
     m_listArea->addWidget(m_emptyLibrary);
-    auto* splitter = new QSplitter;
+    auto* splitter = new QYSplitView;
     splitter->addWidget(sourceColumn);
     splitter->addWidget(m_listArea);
     splitter->setStretchFactor(0, 0);

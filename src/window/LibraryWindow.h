@@ -3,6 +3,9 @@
 #include "window/FilterMenus.h"
 #include "window/TreeCommands.h"
 
+#include "kit/QYOutlineView.h"
+#include "kit/QYSplitView.h"
+#include "kit/QYTableView.h"
 #include "kit/QYWindow.h"
 
 #include <QHash>
@@ -23,11 +26,8 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSplitter;
 class QStackedWidget;
-class QTableView;
 class QToolButton;
-class QTreeView;
 class QYImport;
 class QYTabrinoLibrary;
 class SourceTreeModel;
@@ -149,9 +149,9 @@ private:
     SourceTreeModel* m_treeModel;
     DocumentListModel* m_documents;
     MainViewController* m_controller;
-    QTreeView* m_tree;
+    QYOutlineView* m_tree;
     QYTreeController* m_treeController;
-    QTableView* m_table;
+    QYTableView* m_table;
     QLineEdit* m_search;
     QAction* m_findAction = nullptr;
     QAction* m_clipboardSearchAction = nullptr;
@@ -165,7 +165,7 @@ private:
     PlaceholderPane* m_placeholder;
     QStackedWidget* m_listArea;
     PlaceholderPane* m_emptyLibrary;
-    QSplitter* m_documentsArea = nullptr;
+    QYSplitView* m_documentsArea = nullptr;
     QWidget* m_detail;
     DetailShower m_showDetail;
     QLabel* m_dashboard;
