@@ -108,7 +108,7 @@ QString epcErrorText(EpcError error)
 
 SettingsSchema* librarySettings()
 {
-    const std::shared_ptr<LibraryServices> services = zqLibraryServices();
+    const std::shared_ptr<LibraryServices> services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     return library ? library->settingsShare() : nullptr;
 }
@@ -131,7 +131,7 @@ QString PaymentPane::reasonFromLibrary(const DocumentSchema& document)
     const QString templateText = settings ? settings->stringValue(QStringLiteral("sTemplateBankReason")) : QString();
     if (templateText.isEmpty())
         return {};
-    if (auto templates = zqExportServices()) {
+    if (auto templates = exportServices()) {
         if (auto reason = templates->stringForObject(document, templateText))
             return *reason;
     }
@@ -141,7 +141,7 @@ QString PaymentPane::reasonFromLibrary(const DocumentSchema& document)
          {u"name", u"title", u"gross", u"tax", u"date", u"paymentDate", u"notes", u"iban", u"currencyCode", u"uid"})
         object.insert(QString::fromUtf16(key), document.value(QString::fromUtf16(key)));
     object.insert(QStringLiteral("contact"), document.zqContactTitle());
-    return zqLibraryTemplates()->stringForObject(object, templateText).value_or(QString());
+    return libraryTemplates()->stringForObject(object, templateText).value_or(QString());
 }
 
 std::shared_ptr<PaymentDialogs> PaymentDialogs::standard()

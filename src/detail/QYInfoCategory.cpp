@@ -20,7 +20,7 @@ void QYInfoCategory::doSetValue(const QString& text)
     const QString title = text.trimmed();
     if (title.isEmpty() || doc->zqCategoryTitle() == title)
         return;
-    BaseSchema* record = doc->zqAssignByTitle(QString::fromUtf16(CategorySchema::kEntityName), title);
+    BaseSchema* record = doc->assignByTitle(QString::fromUtf16(CategorySchema::kEntityName), title);
     if (auto* category = dynamic_cast<CategorySchema*>(record))
         doc->setValue(QStringLiteral("category"), category->uid());
     doc->managedObjectContext()->zqSaveAndHandleError();

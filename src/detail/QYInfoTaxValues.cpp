@@ -5,7 +5,7 @@
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/QYAmountTransformer.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "kit/QYTextField.h"
 #include "kit/WindowEditing.h"
 #include "model/DocumentSchema.h"
@@ -128,7 +128,7 @@ void QYInfoTaxValues::documentChanged()
 
 void QYInfoTaxValues::handleUpdateTaxes()
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     if (!m_values || !document() || m_writing)
         return;
     m_values->refresh(*document());

@@ -8,7 +8,7 @@
 #include "foundation/ModifierKeys.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "foundation/UserDefaults.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
@@ -108,7 +108,7 @@ void QYInfoViewController::setRepresentedObject(const QVariant& object)
 
 void QYInfoViewController::handleUpdateView(bool always)
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     DocumentSchema* doc = document();
     if (!doc || !doc->managedObjectContext())
         return;

@@ -74,7 +74,7 @@ void readOwnRecords(const QVariantMap& envelope, QYTabrinoLibrary& library, QYIm
         const auto import = weakImport.lock();
         if (!import || !import->library())
             return;
-        const auto questions = zqPasteboardQuestions();
+        const auto questions = pasteboardQuestions();
         session->allowRecordUpdates = questions && questions->askReplaceDocuments(existing);
         MuraLogger::info(QStringLiteral("#paste %1 records name existing documents; replace: %2")
                              .arg(existing)

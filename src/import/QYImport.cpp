@@ -344,7 +344,7 @@ QList<QUrl> QYImport::expandImportCandidates(const QList<QUrl>& urls, const QYIm
 
 void QYImport::offerTracking(const QString& folder)
 {
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     if (!questions)
         return;
     bool neverAgain = false;
@@ -389,7 +389,7 @@ void QYImport::addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr ses
         MuraLogger::verbose(QStringLiteral("No valid candidates found for import"));
         // What the user gave held nothing (an empty folder): said, rather than nothing happening.
         if (session->sourceID.isEmpty())
-            if (const auto questions = zqImportQuestions()) {
+            if (const auto questions = importQuestions()) {
                 QStringList names;
                 for (const QUrl& url : urls)
                     names.append(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString());
@@ -475,7 +475,7 @@ std::shared_ptr<ImportBatchEnd> QYImport::defaultCompletionOperation(const QYImp
 void QYImport::showNotices(const QYImportSessionPtr& session)
 {
     const QStringList notices = session->notices();
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     if (notices.isEmpty() || !questions)
         return;
     questions->showImportErrors(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
@@ -493,7 +493,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
     if (session->sourceID.isEmpty()) {
         const QStringList messages = session->errorMessages();
         if (!messages.isEmpty())
-            if (const auto questions = zqImportQuestions())
+            if (const auto questions = importQuestions())
                 questions->showImportErrors(
                     fillFormat(lc(QStringLiteral("%@ entries failed to import.")), {QString::number(messages.size())}),
                     messages.mid(0, 10));
@@ -505,7 +505,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
 void QYImport::sendImportNotification(const QYImportSessionPtr& session)
 {
     const auto lib = library();
-    const auto notifier = zqImportNotifier();
+    const auto notifier = importNotifier();
     if (!lib || !lib->moc() || !notifier)
         return;
     // The documents this batch imported, not whatever else carries the batch's date (duplicates

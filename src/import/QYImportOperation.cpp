@@ -293,7 +293,7 @@ bool QYImportOperation::isDuplicate()
 
 bool QYImportOperation::askImportDuplicate()
 {
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     return questions && questions->askImportDuplicate();
 }
 
@@ -386,7 +386,7 @@ void QYImportOperation::assignGuessedContact()
 {
     const QString contact = m_doc->zqGuessContact();
     if (!contact.isEmpty())
-        m_doc->zqAssignSmartContact(contact, false, true);
+        m_doc->assignSmartContact(contact, false, true);
 }
 
 QYImportOperation::Stage QYImportOperation::parseEInvoicePDF()
@@ -651,7 +651,7 @@ void QYImportOperation::applyFeatures()
     m_privateMOC->performAndWait([&] {
         if (m_doc->stringValue(QStringLiteral("content")).isEmpty()) {
             m_doc->setValue(QStringLiteral("content"), text);
-            if (const auto services = zqImportServices())
+            if (const auto services = importServices())
                 m_doc->setValue(QStringLiteral("metaData"), services->tokenStringForPosition(*m_doc));
         }
         if (!m_context.needsValuesFromFeatures)

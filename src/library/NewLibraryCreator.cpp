@@ -91,7 +91,7 @@ QString NewLibraryCreator::lname(const QString& key)
 
 QVariantList NewLibraryCreator::initialChanges(const StateCreate& state, const QString& deviceId)
 {
-    const std::shared_ptr<LibraryTemplates> templates = zqLibraryTemplates();
+    const std::shared_ptr<LibraryTemplates> templates = libraryTemplates();
     using T = LibraryTemplates::DefaultTemplate;
 
     QVariantMap rates;

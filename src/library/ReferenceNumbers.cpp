@@ -23,7 +23,7 @@ QString ReferenceNumbers::nextReferenceNumber(const SettingsSchema* settings, co
     const QString templateText = settings ? settings->stringValue(QStringLiteral("sTemplateReference")) : QString();
     if (templateText.isEmpty())
         return QStringLiteral("");
-    return zqLibraryTemplates()->stringForObject(object, templateText).value_or(QStringLiteral(""));
+    return libraryTemplates()->stringForObject(object, templateText).value_or(QStringLiteral(""));
 }
 
 bool ReferenceNumbers::advance(SettingsSchema* settings, const std::function<void()>& save)

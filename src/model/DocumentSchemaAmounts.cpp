@@ -134,7 +134,7 @@ QString DocumentSchema::defaultCurrencyCode() const
     ManagedObjectContext* moc = managedObjectContext();
     if (!moc)
         return QStringLiteral("USD");
-    const AppWorkspacePtr workspace = zqWorkspace(moc);
+    const AppWorkspacePtr workspace = workspaceOf(moc);
     return workspace ? workspace->defaultCurrency() : QStringLiteral("USD");
 }
 
@@ -291,6 +291,6 @@ void DocumentSchema::requestExchangeRateUpdateIfNeeded()
     const QString code = stringValue(kCurrencyCode);
     if (code.isNull() || code == defaultCurrencyCode())
         return;
-    if (auto services = zqLibraryServices())
+    if (auto services = libraryServices())
         services->asyncUpdateExchangeRateForDocument(*this);
 }

@@ -34,7 +34,7 @@ QHash<QString, QString> gPromisedFileNamesByUID;
 
 LibraryServices::Library* currentLibrary()
 {
-    auto services = zqLibraryServices();
+    auto services = libraryServices();
     return services ? services->currentLibrary() : nullptr;
 }
 
@@ -96,7 +96,7 @@ QUrl DocumentSchema::fileURLForAssetUrl(const QString& reference)
 {
     if (reference.isEmpty())
         return {};
-    auto sync = zqSyncServices();
+    auto sync = syncServices();
     const std::optional<AssetReferenceParts> parts = sync ? sync->assetInfoFromAssetUrl(reference) : std::nullopt;
     if (!parts)
         return {};
@@ -131,7 +131,7 @@ QUrl DocumentSchema::zqAssetOriginalFileUrl() const
 QString DocumentSchema::zqAssetOriginalPathExtension() const
 {
     const QString reference = zqAssetOriginal();
-    auto sync = zqSyncServices();
+    auto sync = syncServices();
     const std::optional<AssetReferenceParts> parts =
         (sync && !reference.isEmpty()) ? sync->assetInfoFromAssetUrl(reference) : std::nullopt;
     if (!parts)
@@ -250,7 +250,7 @@ QString DocumentSchema::promisedFileNameTorso() const
     const QString fallback = QStringLiteral("tabrino-export");
     LibraryServices::Library* library = currentLibrary();
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-    auto templates = zqExportServices();
+    auto templates = exportServices();
     if (!settings || !templates)
         return fallback;
     const QString templateText = settings->stringValue(QStringLiteral("sTemplateExport"));

@@ -42,7 +42,7 @@ QString DocumentSchema::dateString() const
 QDateTime DocumentSchema::significantDate() const
 {
     const QDateTime date = dateValue(QStringLiteral("date"));
-    auto services = zqLibraryServices();
+    auto services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
     if (!settings || !settings->flagValue(QStringLiteral("sPaymentDateSignificant")).value_or(false))

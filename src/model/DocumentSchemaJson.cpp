@@ -45,7 +45,7 @@ QVariant optionalFlag(const std::optional<bool>& flag)
 
 QString assetURL(const QString& uid, bool original)
 {
-    auto services = zqLibraryServices();
+    auto services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     return library ? library->assetURL(uid, original) : LibraryServices::plainAssetURL(0, uid, original);
 }
@@ -54,7 +54,7 @@ QVariant assetJSONObject(const QString& uid, const QString& reference, bool orig
 {
     if (reference.isNull())
         return {};
-    auto sync = zqSyncServices();
+    auto sync = syncServices();
     const std::optional<AssetReferenceParts> parts = sync ? sync->assetInfoFromAssetUrl(reference) : std::nullopt;
     if (!parts)
         return {};

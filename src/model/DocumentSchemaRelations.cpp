@@ -75,7 +75,7 @@ QString DocumentSchema::zqCategoryTitle() const
     return category ? category->title() : QString();
 }
 
-BaseSchema* DocumentSchema::zqAssignByTitle(const QString& entityName, const QString& title, const QString& uid)
+BaseSchema* DocumentSchema::assignByTitle(const QString& entityName, const QString& title, const QString& uid)
 {
     ManagedObjectContext* moc = managedObjectContext();
     if (!moc)

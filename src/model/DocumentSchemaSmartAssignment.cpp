@@ -19,7 +19,7 @@ const QString kDocumentEntity = QStringLiteral("DocumentSchema");
 
 QString DocumentSchema::fingerprint() const
 {
-    auto services = zqImportServices();
+    auto services = importServices();
     return services ? services->tokenStringForPosition(*this) : QString();
 }
 
@@ -69,7 +69,7 @@ QString DocumentSchema::zqGuessContact() const
                          {uid(), token}));
 }
 
-void DocumentSchema::zqAssignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory)
+void DocumentSchema::assignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory)
 {
     QString categoryUid;
     if (updateCategory && !contactUid.isNull()) {
@@ -97,7 +97,7 @@ void DocumentSchema::zqAssignSmartContact(const QString& contactUid, bool update
     }
 }
 
-void DocumentSchema::zqAssignSmartCategory(const QString& categoryUid, bool updateOtherCandidates)
+void DocumentSchema::assignSmartCategory(const QString& categoryUid, bool updateOtherCandidates)
 {
     setValue(QStringLiteral("category"), categoryUid.isNull() ? QVariant() : QVariant(categoryUid));
     const QString contactUid = stringValue(QStringLiteral("contact"));
@@ -114,16 +114,16 @@ void DocumentSchema::zqAssignSmartCategory(const QString& categoryUid, bool upda
 
 void DocumentSchema::zqAssignContactWithTitle(const QString& title)
 {
-    const BaseSchema* contact = zqAssignByTitle(QString::fromUtf16(ContactSchema::kEntityName), title);
+    const BaseSchema* contact = assignByTitle(QString::fromUtf16(ContactSchema::kEntityName), title);
     if (!contact || contact->uid().isEmpty())
         return;
-    zqAssignSmartContact(contact->uid(), true, true);
+    assignSmartContact(contact->uid(), true, true);
 }
 
 void DocumentSchema::zqAssignCategory(const QString& title)
 {
-    const BaseSchema* category = zqAssignByTitle(QString::fromUtf16(CategorySchema::kEntityName), title);
+    const BaseSchema* category = assignByTitle(QString::fromUtf16(CategorySchema::kEntityName), title);
     if (!category || category->uid().isEmpty())
         return;
-    zqAssignSmartCategory(category->uid(), true);
+    assignSmartCategory(category->uid(), true);
 }

@@ -139,7 +139,7 @@ std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QStrin
         MuraLogger::warning(QStringLiteral("Attempted to get or create tag with empty title"));
         return std::nullopt;
     }
-    const AppWorkspacePtr workspace = zqWorkspace(moc);
+    const AppWorkspacePtr workspace = workspaceOf(moc);
     if (!workspace) {
         MuraLogger::warning(QStringLiteral("No workspace found for managed object context"));
         return std::nullopt;

@@ -1,6 +1,6 @@
 #include "model/FetchPredicates.h"
 
-PredicatePtr zqBetween(const QDateTime& start, const QDateTime& end, bool paymentDateSignificant)
+PredicatePtr betweenDates(const QDateTime& start, const QDateTime& end, bool paymentDateSignificant)
 {
     const QString key = paymentDateSignificant ? QStringLiteral("paymentDate") : QStringLiteral("date");
     return Predicate::parse(QStringLiteral("%K >= %@ AND %K < %@"), {key, start, key, end});

@@ -10,4 +10,4 @@ inline const QString kNotDeletedPredicate = QStringLiteral("(deleted_ <> TRUE)")
 inline const QString kNotDeletedNotArchivedPredicate = QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)");
 
 // Records whose `paymentDate` (when `paymentDateSignificant`) or `date` lies in [start, end).
-PredicatePtr zqBetween(const QDateTime& start, const QDateTime& end, bool paymentDateSignificant);
+PredicatePtr betweenDates(const QDateTime& start, const QDateTime& end, bool paymentDateSignificant);

@@ -159,7 +159,7 @@ bool SyncOperation::applyDefaultCurrency()
         MuraLogger::warning(QStringLiteral("Error: settings currency is empty, should be set by now! Fallback to ")
                             + currency);
     }
-    if (const AppWorkspacePtr workspace = zqWorkspace(moc.get()))
+    if (const AppWorkspacePtr workspace = workspaceOf(moc.get()))
         workspace->setDefaultCurrency(currency);
     return true;
 }

@@ -219,8 +219,8 @@ QString DocumentCommands::newEntry(Node node, const QString& nodeUid, bool tagge
     doc->setValue(QStringLiteral("busy"), false);
     if (!nodeUid.isEmpty()) {
         switch (node) {
-        case Node::Category: doc->zqAssignSmartCategory(nodeUid, false); break;
-        case Node::Contact: doc->zqAssignSmartContact(nodeUid, false, true); break;
+        case Node::Category: doc->assignSmartCategory(nodeUid, false); break;
+        case Node::Contact: doc->assignSmartContact(nodeUid, false, true); break;
         case Node::Tag: doc->zqSetTag(nodeUid, tagged); break;
         case Node::Other: break;
         }

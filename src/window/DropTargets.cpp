@@ -55,13 +55,13 @@ bool DropTargets::applyDrop(const QYTreeObject& node, DocumentSchema& doc, bool 
         if (entity.isEmpty())
             doc.setValue(QStringLiteral("category"), QVariant());
         else
-            doc.zqAssignSmartCategory(entity, true);
+            doc.assignSmartCategory(entity, true);
         return true;
     case Kind::Contact:
         if (entity.isEmpty())
             doc.setValue(QStringLiteral("contact"), QVariant());
         else
-            doc.zqAssignSmartContact(entity, true, true);
+            doc.assignSmartContact(entity, true, true);
         return true;
     case Kind::Tag:
         if (entity.isEmpty())

@@ -82,7 +82,7 @@ protected:
                           QDateTime(QDate(2024, 1 + i % 12, 1 + i % 27), QTime(12, 0), Qt::UTC));
             doc->setValue(QStringLiteral("star"), i % 7 == 0);
             doc->setValue(QStringLiteral("confirmed"), i % 3 != 0);
-            if (BaseSchema* record = doc->zqAssignByTitle(QStringLiteral("ContactSchema"), contact))
+            if (BaseSchema* record = doc->assignByTitle(QStringLiteral("ContactSchema"), contact))
                 doc->setValue(QStringLiteral("contact"), record->uid());
         }
         ASSERT_TRUE(library->moc()->zqSaveAndHandleError());

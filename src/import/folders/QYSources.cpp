@@ -152,7 +152,7 @@ void QYSources::startUp()
     const auto records = library->moc()->zqFetch(
         QStringLiteral("SourceSchema"),
         Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND did == %@"), syncDeviceId()));
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     for (ManagedObject* record : records) {
         auto* source = dynamic_cast<SourceSchema*>(record);
         if (!source || confirmed.contains(source->uid()))
@@ -337,7 +337,7 @@ bool QYSources::importSourceFolder(SourceSchema& source)
 void QYSources::askAboutMissingFolder(const QString& sourceUID)
 {
     const auto library = m_library.lock();
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     if (!library || !library->moc() || !questions)
         return;
     auto* source = BaseSchema::zqGetRecord<SourceSchema>(library->moc().get(), sourceUID);

@@ -1,4 +1,4 @@
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 
 #include "foundation/MuraLogger.h"
 
@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-QString qyCallStack()
+QString callStack()
 {
     void* frames[64];
     const int count = backtrace(frames, 64);
@@ -24,13 +24,13 @@ QString qyCallStack()
     return lines.join(u'\n');
 }
 
-void qyAssertWarn(const QString& message, const char* expression, std::source_location loc)
+void warnAssertionFailed(const QString& message, const char* expression, std::source_location loc)
 {
     // One pass over the format, so that "%1" inside the message is not substituted again.
     const QString text =
         QStringLiteral("%1\n\n\tExpr:  %2\n\tFile:  <%3:%4>\n\tFunc:  %5\n\tStack: %6")
             .arg(message, QString::fromUtf8(expression), QFileInfo(QString::fromUtf8(loc.file_name())).fileName(),
-                 QString::number(loc.line()), QString::fromUtf8(loc.function_name()), qyCallStack());
+                 QString::number(loc.line()), QString::fromUtf8(loc.function_name()), callStack());
     MuraLogger::shared().log(MuraLog::Warning, text, loc.file_name(), loc.function_name(),
                              static_cast<int>(loc.line()));
 }
