@@ -264,6 +264,8 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_documentsArea->setStretchFactor(1, 2);
     // The right pane holds the page beside the document's values: it gets the larger share.
     m_documentsArea->setSizes({460, 720});
+    // The list keeps its width as the window grows; neither side gets narrower than it can show.
+    m_documentsArea->setStoredLimits(SplitLimits{300, 400, 0, 0});
     m_listArea->addWidget(m_documentsArea);
     m_listArea->addWidget(m_emptyLibrary);
     auto* splitter = new QYSplitView;
@@ -272,6 +274,8 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 1180});
+    // The source list keeps its width as the window grows, between 150 and 400 pixels.
+    splitter->setStoredLimits(SplitLimits{150, 400, 400, 0});
 
     // The loading note covers the window until the library's first read is done.
     auto* loading = new QWidget;
