@@ -664,6 +664,14 @@
         <translation>Nur markierte Dokumente ausgeben.</translation>
     </message>
     <message>
+        <source>cli.noDisplay</source>
+        <translation>Papyrant braucht für seine Fenster einen Bildschirm, und keiner ist angegeben (DISPLAY oder WAYLAND_DISPLAY). Die Befehle --import und --export gehen auch ohne.</translation>
+    </message>
+    <message>
+        <source>cli.noLibrary</source>
+        <translation>Es gibt keine Bibliothek, aus der geantwortet werden kann: Geben Sie eine mit --library PFAD an, oder legen Sie in Papyrant zuerst eine an oder öffnen Sie eine.</translation>
+    </message>
+    <message>
         <source>cli.oneCommand</source>
         <translation>Bitte entweder --import oder --export angeben, nicht beides.</translation>
     </message>

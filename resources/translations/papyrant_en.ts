@@ -664,6 +664,14 @@
         <translation>Export only marked documents.</translation>
     </message>
     <message>
+        <source>cli.noDisplay</source>
+        <translation>Papyrant needs a display for its windows, and none is set (DISPLAY or WAYLAND_DISPLAY). The commands --import and --export work without one.</translation>
+    </message>
+    <message>
+        <source>cli.noLibrary</source>
+        <translation>There is no library to answer from: give one with --library PATH, or create or open one in Papyrant first.</translation>
+    </message>
+    <message>
         <source>cli.oneCommand</source>
         <translation>Give either --import or --export, not both.</translation>
     </message>
