@@ -1295,5 +1295,117 @@
 
 %@</translation>
     </message>
+    <message>
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message>
+        <source>ISO: %@</source>
+        <translation>ISO: %@</translation>
+    </message>
+    <message>
+        <source>Localized: %@</source>
+        <translation>Localized: %@</translation>
+    </message>
+    <message>
+        <source>Year: %@</source>
+        <translation>Year: %@</translation>
+    </message>
+    <message>
+        <source>Month: %@</source>
+        <translation>Month: %@</translation>
+    </message>
+    <message>
+        <source>Day: %@</source>
+        <translation>Day: %@</translation>
+    </message>
+    <message>
+        <source>Week: %@</source>
+        <translation>Week: %@</translation>
+    </message>
+    <message>
+        <source>Weekday: %@</source>
+        <translation>Weekday: %@</translation>
+    </message>
+    <message>
+        <source>Quarter: %@</source>
+        <translation>Quarter: %@</translation>
+    </message>
+    <message>
+        <source>Default: %@</source>
+        <translation>Default: %@</translation>
+    </message>
+    <message>
+        <source>Name: %@</source>
+        <translation>Name: %@</translation>
+    </message>
+    <message>
+        <source>Symbol: %@</source>
+        <translation>Symbol: %@</translation>
+    </message>
+    <message>
+        <source>Long: %@</source>
+        <translation>Long: %@</translation>
+    </message>
+    <message>
+        <source>Short: %@</source>
+        <translation>Short: %@</translation>
+    </message>
+    <message>
+        <source>Export File Name</source>
+        <translation>Export File Name</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Currency</source>
+        <translation>Currency</translation>
+    </message>
+    <message>
+        <source>Tax in %@</source>
+        <translation>Tax in %@</translation>
+    </message>
+    <message>
+        <source>Net in %@</source>
+        <translation>Net in %@</translation>
+    </message>
+    <message>
+        <source>Amount in %@</source>
+        <translation>Amount in %@</translation>
+    </message>
+    <message>
+        <source>Exchange Rate</source>
+        <translation>Exchange Rate</translation>
+    </message>
+    <message>
+        <source>Exchange Rate Date</source>
+        <translation>Exchange Rate Date</translation>
+    </message>
+    <message>
+        <source>Credit &amp; Debit</source>
+        <translation>Credit &amp; Debit</translation>
+    </message>
+    <message>
+        <source>Tax %@%%</source>
+        <translation>Tax %@%%</translation>
+    </message>
+    <message>
+        <source>export.doctype.credit</source>
+        <translation>Credit</translation>
+    </message>
+    <message>
+        <source>export.doctype.debit</source>
+        <translation>Debit</translation>
+    </message>
+    <message>
+        <source>export.doctype.document</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Unassigned</source>
+        <translation>Unassigned</translation>
+    </message>
 </context>
 </TS>
