@@ -5,6 +5,7 @@
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/FetchPredicates.h"
 #include "model/TagSchema.h"
 
 #include "store/EntityDescription.h"
@@ -86,7 +87,7 @@ ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, Managed
 
     FetchRequest request(entity);
     if (entity == kDocuments) {
-        QList<PredicatePtr> parts{Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)"))};
+        QList<PredicatePtr> parts{Predicate::parse(kNotDeletedNotArchivedPredicate)};
         if (flag(arguments, QStringLiteral("paid")))
             parts << Predicate::parse(QStringLiteral("paymentDate != nil"));
         if (flag(arguments, QStringLiteral("confirmed")))

@@ -11,6 +11,7 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SourceSchema.h"
 
@@ -256,7 +257,7 @@ bool QYImport::stopAnalyzeOperationForPosition(const QString& documentUID)
         return false;
     if (const auto lib = library(); lib && lib->moc())
         if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(lib->moc().get(), documentUID))
-            doc->setValue(QStringLiteral("busy"), false);
+            doc->setValue(attr::busy, false);
     match->cancel();
     return true;
 }

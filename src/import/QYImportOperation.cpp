@@ -9,6 +9,7 @@
 #include "library/QYExchangeRate.h"
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/ImportServices.h"
 
@@ -31,8 +32,6 @@
 #include <utility>
 
 namespace {
-
-const QString kBusy = QStringLiteral("busy");
 
 // An extended attribute of a file as UTF-8 text; empty when it has none.
 QString extendedAttribute(const QString& path, const char* name)
@@ -279,8 +278,8 @@ bool QYImportOperation::isDuplicate()
             return;
         if (found->zqIsArchived() && importSession->isManualMode)
             found->setZqIsArchived(false);
-        found->setValue(QStringLiteral("importGroupDate"), importSession->date());
-        found->setValue(QStringLiteral("statusCode"), 333);
+        found->setValue(attr::importGroupDate, importSession->date());
+        found->setValue(attr::statusCode, 333);
         changed = true;
     });
     if (changed) {
@@ -312,22 +311,21 @@ QYImportOperation::Stage QYImportOperation::createDocument()
             m_createdDocument = true;
             m_docUID = m_doc->uid();
             m_doc->setZqGross(std::nullopt);
-            m_doc->setValue(QStringLiteral("title"),
-                            url.isEmpty()
-                                ? QString()
-                                : ShownText::shortened(QFileInfo(url.path()).fileName(), ShownText::kMaxTitleLength));
+            m_doc->setValue(attr::title, url.isEmpty() ? QString()
+                                                       : ShownText::shortened(QFileInfo(url.path()).fileName(),
+                                                                              ShownText::kMaxTitleLength));
             QString notes = importSession ? importSession->notes : QString();
             if (notes.isEmpty())
                 notes = m_context.notes;
-            m_doc->setValue(QStringLiteral("notes"), notes.isNull() ? QStringLiteral("") : notes);
-            m_doc->setValue(QStringLiteral("importGroupDate"),
+            m_doc->setValue(attr::notes, notes.isNull() ? QStringLiteral("") : notes);
+            m_doc->setValue(attr::importGroupDate,
                             importSession ? importSession->date() : QDateTime::currentDateTimeUtc());
-            m_doc->setValue(QStringLiteral("currencyCode"), m_doc->defaultCurrencyCode());
+            m_doc->setValue(attr::currencyCode, m_doc->defaultCurrencyCode());
             m_doc->zqTagsSetByString(m_context.tagNames.value_or(QStringList()));
         }
-        m_doc->setValue(kBusy, true);
-        if (m_doc->stringValue(QStringLiteral("urlString")).isEmpty() && m_assetOriginal.isEmpty() && !url.isEmpty())
-            m_doc->setValue(QStringLiteral("urlString"), url.toString(QUrl::FullyEncoded));
+        m_doc->setValue(attr::busy, true);
+        if (m_doc->stringValue(attr::urlString).isEmpty() && m_assetOriginal.isEmpty() && !url.isEmpty())
+            m_doc->setValue(attr::urlString, url.toString(QUrl::FullyEncoded));
     });
     if (!made)
         return ImportFailure{ImportError::documentCreationFailed, {}};
@@ -427,7 +425,7 @@ QYImportOperation::Stage QYImportOperation::convertHTMLToPDF()
     if (!pdf || pdf->isEmpty())
         return ImportFailure{ImportError::htmlConversionFailed, {}};
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, false); });
     return std::nullopt;
 }
 
@@ -446,7 +444,7 @@ QYImportOperation::Stage QYImportOperation::runOCR()
     if (!pdf || !ImportTypes::isCompletePDF(*pdf))
         return ImportFailure{ImportError::unsupportedFileType, {}};
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, true); });
     return std::nullopt;
 }
 
@@ -465,9 +463,9 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
         return ImportFailure{ImportError::emailProcessingFailed, {}};
     }
     m_privateMOC->performAndWait([&] {
-        m_doc->setValue(QStringLiteral("title"), ShownText::shortened(mail->subject, ShownText::kMaxTitleLength));
+        m_doc->setValue(attr::title, ShownText::shortened(mail->subject, ShownText::kMaxTitleLength));
         m_doc->setDayDate(mail->date);
-        m_doc->setValue(QStringLiteral("urlString"), mail->urlString);
+        m_doc->setValue(attr::urlString, mail->urlString);
     });
     if (!(importSession && importSession->isAltMode)) {
         const EmailMessage::Attachment* chosen = nullptr;
@@ -490,8 +488,7 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
         if (chosen) {
             MuraLogger::info(QStringLiteral("#import Email handle attachment"));
             m_privateMOC->performAndWait([&] {
-                m_doc->setValue(QStringLiteral("title"),
-                                ShownText::shortened(chosen->fileName, ShownText::kMaxTitleLength));
+                m_doc->setValue(attr::title, ShownText::shortened(chosen->fileName, ShownText::kMaxTitleLength));
             });
             m_data = chosen->data;
             if (imageType.isEmpty() || ImportTypes::looksLikePDF(chosen->data)) {
@@ -519,7 +516,7 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
         return ImportFailure{ImportError::htmlConversionFailed, {}};
     // The type stays the message's: a rendered body has its text and needs no recognition.
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, false); });
     return std::nullopt;
 }
 
@@ -626,7 +623,7 @@ QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
     if (!pdf || !ImportTypes::isCompletePDF(*pdf))
         return checkCancelled();
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, true); });
     if (auto failure = checkCancelled())
         return failure;
     // The answer for the text before recognition must not stand in for the one after it; only
@@ -649,10 +646,10 @@ void QYImportOperation::applyFeatures()
     if (mura::strip(text).size() < 9 || !m_doc)
         return;
     m_privateMOC->performAndWait([&] {
-        if (m_doc->stringValue(QStringLiteral("content")).isEmpty()) {
-            m_doc->setValue(QStringLiteral("content"), text);
+        if (m_doc->stringValue(attr::content).isEmpty()) {
+            m_doc->setValue(attr::content, text);
             if (const auto services = zqImportServices())
-                m_doc->setValue(QStringLiteral("metaData"), services->tokenStringForPosition(*m_doc));
+                m_doc->setValue(attr::metaData, services->tokenStringForPosition(*m_doc));
         }
         if (!m_context.needsValuesFromFeatures)
             return;
@@ -675,12 +672,12 @@ QYImportOperation::Stage QYImportOperation::finishDocument()
         return std::nullopt;
     if (!m_context.isRemoteURL && !m_assetOriginal.isEmpty())
         m_privateMOC->performAndWait([&] {
-            if (m_doc->stringValue(QStringLiteral("urlString")).isEmpty())
-                m_doc->setValue(QStringLiteral("urlString"), QUrl::fromLocalFile(m_assetOriginal).toString());
+            if (m_doc->stringValue(attr::urlString).isEmpty())
+                m_doc->setValue(attr::urlString, QUrl::fromLocalFile(m_assetOriginal).toString());
         });
     if (auto failure = storeAssets())
         return failure;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(kBusy, false); });
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::busy, false); });
     return std::nullopt;
 }
 
@@ -752,8 +749,8 @@ QYImportOperation::Stage QYImportOperation::handleSuccessfulImport()
     }
     const bool select = selectsAfterImport();
     m_privateMOC->performAndWait([&] {
-        m_doc->setValue(kBusy, false);
-        m_doc->setValue(QStringLiteral("statusMessage"), QVariant());
+        m_doc->setValue(attr::busy, false);
+        m_doc->setValue(attr::statusMessage, QVariant());
     });
     if (!saveToMain())
         return ImportFailure{ImportError::saveFailed, {}};
@@ -831,14 +828,14 @@ void QYImportOperation::cancelCleanup()
     bool changed = false;
     const bool storedFiles = !m_storedReferences.isEmpty();
     m_privateMOC->performAndWait([&] {
-        if (!m_doc->flagValue(kBusy).value_or(false) && !m_createdDocument && !storedFiles)
+        if (!m_doc->flagValue(attr::busy).value_or(false) && !m_createdDocument && !storedFiles)
             return;
         changed = true;
         if (m_createdDocument) {
             m_privateMOC->deleteObject(m_doc);
             return;
         }
-        m_doc->setValue(kBusy, false);
+        m_doc->setValue(attr::busy, false);
         // A document that was there before keeps the files it had.
         if (storedFiles) {
             m_doc->setZqAsset(m_previousAsset);
