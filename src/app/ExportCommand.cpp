@@ -144,10 +144,12 @@ ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, Managed
         const QString text = arguments.value(QStringLiteral("file")).toString();
         const QUrl url(text);
         const QString path = url.isLocalFile() ? url.toLocalFile() : text;
-        QString error;
-        if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !atomicWriteFile(path, data, &error))
+        if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+            return ScriptCommandResult::failure(QStringLiteral("Could not write ") + path
+                                                + QStringLiteral(": not an absolute path"));
+        if (auto written = atomicWriteFile(path, data); !written)
             return ScriptCommandResult::failure(QStringLiteral("Could not write ") + path + QStringLiteral(": ")
-                                                + (error.isEmpty() ? QStringLiteral("not an absolute path") : error));
+                                                + written.error().message);
     }
     return ScriptCommandResult::success(QString::fromUtf8(data));
 }

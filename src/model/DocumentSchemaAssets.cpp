@@ -225,9 +225,8 @@ bool DocumentSchema::copyAsset(const QString& key, const QUrl& url, const QStrin
     const std::optional<QByteArray> data = key == attr::asset ? zqAssetData() : zqAssetOriginalData();
     if (!data)
         return false;
-    QString error;
-    if (!atomicWriteFile(url.toLocalFile(), *data, &error)) {
-        MuraLogger::warning(errorPrefix + error);
+    if (auto written = atomicWriteFile(url.toLocalFile(), *data); !written) {
+        MuraLogger::warning(errorPrefix + written.error().message);
         return false;
     }
     return true;
