@@ -66,9 +66,10 @@ const EntityDescription& DocumentRow::entity()
 {
     // A stored key has the type of the document's attribute, a title is a text.
     static const ManagedObjectModelPtr model = [] {
-        const ManagedObjectModelPtr documents =
+        const StoreResult<ManagedObjectModelPtr> documents =
             ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()));
-        const EntityDescription* document = documents ? documents->entity(QStringLiteral("DocumentSchema")) : nullptr;
+        const EntityDescription* document =
+            documents ? (*documents)->entity(QStringLiteral("DocumentSchema")) : nullptr;
         QStringList keys = shownKeys();
         for (const QString& key : searchKeys())
             if (!keys.contains(key))
@@ -83,12 +84,12 @@ const EntityDescription& DocumentRow::entity()
         }
         const QVariantMap row{{QStringLiteral("name"), QStringLiteral("DocumentRow")},
                               {QStringLiteral("attributes"), attributes}};
-        QString error;
-        ManagedObjectModelPtr made = ManagedObjectModel::fromJson(
-            jsonData(QVariantMap{{QStringLiteral("entities"), QVariantList{row}}}), &error);
+        StoreResult<ManagedObjectModelPtr> made =
+            ManagedObjectModel::fromJson(jsonData(QVariantMap{{QStringLiteral("entities"), QVariantList{row}}}));
         if (!document || !made)
-            MuraLogger::error(QStringLiteral("#search the rows of the document list have no entity: ") + error);
-        return made;
+            MuraLogger::error(QStringLiteral("#search the rows of the document list have no entity: ")
+                              + (made ? QString() : made.error().description));
+        return made.value_or(nullptr);
     }();
     static const EntityDescription empty;
     const EntityDescription* row = model ? model->entity(QStringLiteral("DocumentRow")) : nullptr;

@@ -9,10 +9,10 @@
 // them as it stands and as the start of a longer condition.
 TEST(FetchPredicates, NamedPredicatesBindToEveryRecordEntity)
 {
-    QString error;
-    const ManagedObjectModelPtr model = ManagedObjectModel::fromFile(
-        ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
-    ASSERT_TRUE(model) << error.toStdString();
+    const auto loaded =
+        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()));
+    ASSERT_TRUE(loaded) << loaded.error().description.toStdString();
+    const ManagedObjectModelPtr model = *loaded;
     for (const QString& text : {kNotDeletedPredicate, kNotDeletedNotArchivedPredicate, kArchivedPredicate})
         for (const EntityDescription* entity : model->entities()) {
             if (entity->isAbstract())

@@ -467,7 +467,7 @@ TEST(ListKeyModel, ListKeysNeedANewNameAndABinaryAttribute)
         const QByteArray json = QByteArray(R"({"entities":[{"name":"E","attributes":[
             {"name":"tags","type":"binary"},{"name":"title","type":"string"}],"flagKeyLists":)")
                                 + lists + "}]}";
-        return ManagedObjectModel::fromJson(json);
+        return ManagedObjectModel::fromJson(json).value_or(nullptr);
     };
     const ManagedObjectModelPtr good = modelWith(R"([{"name":"tagList","attribute":"tags"}])");
     ASSERT_TRUE(good);
