@@ -24,7 +24,6 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/QYUndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/XLogThrowException.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -284,14 +283,10 @@ std::shared_ptr<QYImportOperation> QYImport::makeOperation(const QYImportSession
     const auto lib = library();
     if (!lib)
         return nullptr;
-    try {
-        auto op = QYImportOperation::create(lib, m_steps);
-        op->importSession = session;
-        op->trashDelayMs = trashDelayMs;
-        return op;
-    } catch (const XLogThrowException&) {
-        return nullptr;
-    }
+    auto op = QYImportOperation::create(lib, m_steps);
+    op->importSession = session;
+    op->trashDelayMs = trashDelayMs;
+    return op;
 }
 
 void QYImport::addImportWithData(const QByteArray& data, const QString& uti)
