@@ -1,6 +1,5 @@
 #include "detail/QYComboBox.h"
 
-#include "foundation/MuraLogger.h"
 #include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
@@ -12,7 +11,6 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <exception>
 
 QYComboBox::QYComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -95,13 +93,8 @@ ManagedObject* QYComboBox::referencedRecord() const
 void QYComboBox::updateValue()
 {
     QString text;
-    try {
-        if (const ManagedObject* record = referencedRecord())
-            text = record->value(attr::title).toString();
-    } catch (const std::exception& e) {
-        MuraLogger::warning(QStringLiteral("Exception %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
+    if (const ManagedObject* record = referencedRecord())
+        text = record->value(attr::title).toString();
     m_partial.clear();
     m_updating = true;
     setEditText(text);
