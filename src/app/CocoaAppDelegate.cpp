@@ -36,12 +36,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTextStream>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
-
-#include <cstdio>
 
 namespace {
 
@@ -145,23 +142,11 @@ void CocoaAppDelegate::setupApplication(const CommandLine& commandLine)
         doOpenDocument();
     else
         openDefaultDocument();
-    runCommands(commandLine);
     try {
         QYGlobal::sharedObject().installReminders(UserDefaults::standard(), m_notifications);
     } catch (const std::exception& e) {
         MuraLogger::warning(QStringLiteral("Reminders not installed: ") + QString::fromUtf8(e.what()));
     }
-}
-
-void CocoaAppDelegate::runCommands(const CommandLine& commandLine)
-{
-    if (!commandLine.hasCommand())
-        return;
-    m_libraryController->openDefaultDocument(true, [this, commandLine] {
-        const ScriptCommandResult result = commandLine.exportArguments ? exportCommand(*commandLine.exportArguments)
-                                                                       : importCommand(*commandLine.importArguments);
-        QTextStream(result.ok ? stdout : stderr) << result.text << Qt::endl;
-    });
 }
 
 bool CocoaAppDelegate::applicationShouldOpenUntitledFile()
@@ -305,17 +290,17 @@ QString CocoaAppDelegate::currentLibraryPath() const
 
 // --- Bus ---
 
-void CocoaAppDelegate::activate()
+bool CocoaAppDelegate::activate()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
             widget->raise();
             widget->activateWindow();
-            return;
+            return true;
         }
     }
-    if (!applicationShouldOpenUntitledFile())
-        return;
+    applicationShouldOpenUntitledFile();
+    return true;
 }
 
 bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& parameters)
@@ -346,9 +331,9 @@ std::unique_ptr<ShellImport> CocoaAppDelegate::currentImport() const
     return session ? LibraryImport::of(session->import()) : nullptr;
 }
 
-ScriptCommandResult CocoaAppDelegate::importCommand(const QVariantMap& arguments)
+void CocoaAppDelegate::importCommand(const QVariantMap& arguments, Answer answer)
 {
-    return ImportCommand::perform(arguments, currentImport().get());
+    ImportCommand::perform(arguments, currentImport().get(), std::move(answer));
 }
 
 ScriptCommandResult CocoaAppDelegate::exportCommand(const QVariantMap& arguments)

@@ -7,9 +7,11 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/FetchPredicates.h"
 #include "model/TagSchema.h"
 
 #include "foundation/ErrorAlert.h"
@@ -18,12 +20,6 @@
 #include "foundation/Notifications.h"
 
 #include <QDateTime>
-
-namespace {
-
-const QString kTrash = QStringLiteral("(deleted_ <> TRUE) AND archived == TRUE");
-
-} // namespace
 
 LibraryActions::LibraryActions(const std::shared_ptr<LibrarySession>& session)
     : m_session(session), m_library(session ? session->library() : nullptr)
@@ -53,9 +49,9 @@ QString LibraryActions::doNewEntry()
     ManagedObjectContext* moc = library->moc().get();
     DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(moc);
     const QDateTime now = QDateTime::currentDateTime();
-    document->setValue(QStringLiteral("date"), now);
-    document->setValue(QStringLiteral("importGroupDate"), now);
-    document->setValue(QStringLiteral("busy"), false);
+    document->setValue(attr::date, now);
+    document->setValue(attr::importGroupDate, now);
+    document->setValue(attr::busy, false);
     moc->zqSaveAndHandleError();
     const QString uid = document->uid();
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectDocumentByUID, uid);
@@ -69,7 +65,7 @@ void LibraryActions::doTrashDeletePermanentlyAll(bool confirmed)
         return;
     ManagedObjectContext* moc = library->moc().get();
     const QList<ManagedObject*> documents =
-        moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kTrash));
+        moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kArchivedPredicate));
     moc->performAndWait([&] {
         for (ManagedObject* object : documents)
             if (auto* document = dynamic_cast<DocumentSchema*>(object))
@@ -83,7 +79,8 @@ int LibraryActions::trashCount() const
     auto library = m_library.lock();
     if (!library || !library->moc())
         return 0;
-    return int(library->moc()->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kTrash)));
+    return int(
+        library->moc()->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kArchivedPredicate)));
 }
 
 void LibraryActions::doAddSearchTerm(const QString& term)

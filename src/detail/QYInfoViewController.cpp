@@ -10,6 +10,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/SoftAssert.h"
 #include "foundation/UserDefaults.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 
@@ -131,7 +132,7 @@ void QYInfoViewController::handleUpdateBusy(const QVariant& object)
 void QYInfoViewController::handleFlagsChanged()
 {
     const SettingsSchema* settings = shared();
-    if (!settings || !settings->flagValue(QStringLiteral("sShowPayment")).value_or(false) || !m_confirm)
+    if (!settings || !settings->flagValue(attr::sShowPayment).value_or(false) || !m_confirm)
         return;
     const DocumentSchema* doc = document();
     const bool paid = doc && doc->zqReadIsReceipt() && zqIsOptionKeyDown();

@@ -11,6 +11,7 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SourceSchema.h"
 
@@ -23,7 +24,6 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/QYUndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/XLogThrowException.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -256,7 +256,7 @@ bool QYImport::stopAnalyzeOperationForPosition(const QString& documentUID)
         return false;
     if (const auto lib = library(); lib && lib->moc())
         if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(lib->moc().get(), documentUID))
-            doc->setValue(QStringLiteral("busy"), false);
+            doc->setValue(attr::busy, false);
     match->cancel();
     return true;
 }
@@ -283,14 +283,10 @@ std::shared_ptr<QYImportOperation> QYImport::makeOperation(const QYImportSession
     const auto lib = library();
     if (!lib)
         return nullptr;
-    try {
-        auto op = QYImportOperation::create(lib, m_steps);
-        op->importSession = session;
-        op->trashDelayMs = trashDelayMs;
-        return op;
-    } catch (const XLogThrowException&) {
-        return nullptr;
-    }
+    auto op = QYImportOperation::create(lib, m_steps);
+    op->importSession = session;
+    op->trashDelayMs = trashDelayMs;
+    return op;
 }
 
 void QYImport::addImportWithData(const QByteArray& data, const QString& uti)

@@ -76,7 +76,7 @@ bool NewLibraryCreator::writeLibraryReadme(const QString& packagePath)
 {
     if (packagePath.isEmpty())
         return false;
-    return atomicWriteFile(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8());
+    return atomicWriteFile(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8()).ok();
 }
 
 QString NewLibraryCreator::sname(const QString& key)

@@ -6,6 +6,8 @@
 #include "library/ReferenceNumbers.h"
 #include "library/zqWebServer.h"
 
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "sync/SyncAssetUrl.h"
 #include "sync/SyncDataObserverCRDT.h"
 
@@ -231,7 +233,7 @@ void QYTabrinoLibrary::handleFirstSyncCompleted()
         if (!busy.isEmpty()) {
             m_moc->performAndWait([&] {
                 for (ManagedObject* document : busy)
-                    document->setValue(QStringLiteral("busy"), false);
+                    document->setValue(attr::busy, false);
             });
             m_moc->zqSaveAndHandleError();
         }
@@ -284,10 +286,9 @@ void QYTabrinoLibrary::duplicatesFillCache(ManagedObjectContext& moc)
     QList<DuplicateCache::Entry> entries;
     moc.performAndWait([&] {
         // Only the three values are read, without an object for each document of the library.
-        const auto documents =
-            moc.executeValuesFetch(FetchRequest(QString::fromUtf16(DocumentSchema::kEntityName),
-                                                Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"))),
-                                   {QStringLiteral("uid"), QStringLiteral("asset"), QStringLiteral("assetOriginal")});
+        const auto documents = moc.executeValuesFetch(
+            FetchRequest(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kNotDeletedPredicate)),
+            {attr::uid, attr::asset, attr::assetOriginal});
         if (!documents) {
             ManagedObjectContext::handleError(documents.error());
             return;

@@ -55,9 +55,10 @@ bool generateFakeData(const QString& packagePath, const QString& currency, const
         MuraLogger::error(QStringLiteral("Error writing changes: could not write the first transaction"));
 
     const QByteArray list = jsonPrettyData(*content);
-    QString error;
-    if (list.isEmpty() || !atomicWriteFile(package.filePath(SampleLibrary::kListFileName), list, &error))
-        return failGeneration(packagePath, error.isEmpty() ? SampleLibrary::kListFileName : error);
+    if (list.isEmpty())
+        return failGeneration(packagePath, SampleLibrary::kListFileName);
+    if (auto written = atomicWriteFile(package.filePath(SampleLibrary::kListFileName), list); !written)
+        return failGeneration(packagePath, written.error().message);
     return true;
 }
 

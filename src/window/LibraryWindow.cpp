@@ -8,6 +8,7 @@
 #include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
@@ -432,7 +433,7 @@ void LibraryWindow::emptyTrash()
         return;
     QStringList uids;
     for (ManagedObject* record : m_context->zqFetch(QStringLiteral("DocumentSchema"), QYTreeFactory::archivedFilter()))
-        uids.append(record->value(QStringLiteral("uid")).toString());
+        uids.append(record->value(attr::uid).toString());
     if (uids.isEmpty())
         return;
     if (confirm(lc(QStringLiteral("trash.alertTitle")), lc(QStringLiteral("trash.alertMessage"))))
@@ -528,10 +529,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
              {std::pair{QStringLiteral("CategorySchema"), &categories},
               std::pair{QStringLiteral("ContactSchema"), &contacts}, std::pair{QStringLiteral("TagSchema"), &tags}}) {
             for (ManagedObject* record : m_context->zqFetch(entity, QYTreeFactory::liveFilter()))
-                list->append({record->value(QStringLiteral("uid")).toString(),
-                              record->value(QStringLiteral("title")).toString(),
-                              {},
-                              false});
+                list->append({record->value(attr::uid).toString(), record->value(attr::title).toString(), {}, false});
             std::sort(list->begin(), list->end(),
                       [](const auto& a, const auto& b) { return a.title.compare(b.title, Qt::CaseInsensitive) < 0; });
         }
@@ -698,7 +696,7 @@ int LibraryWindow::confirmSelected(bool paid, bool fromContextMenu)
     int last = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const QString uid = m_documents->uidAt(i);
-        rows[i] = uids.contains(uid) || m_documents->rowAt(i)->value(QStringLiteral("confirmed")).toBool();
+        rows[i] = uids.contains(uid) || m_documents->rowAt(i)->value(attr::confirmed).toBool();
         if (uids.contains(uid))
             last = i;
     }
@@ -748,8 +746,7 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     if (v.sourceAddress)
         add("list.openSourceURL", true, [this, uids] {
             for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
-                const SourceOpening::Target target =
-                    SourceOpening::forAddress(doc->value(QStringLiteral("urlString")).toString());
+                const SourceOpening::Target target = SourceOpening::forAddress(doc->value(attr::urlString).toString());
                 if (target.kind == SourceOpening::Kind::Open)
                     QDesktopServices::openUrl(target.url);
                 else

@@ -1,11 +1,13 @@
 // The shell's requests reaching the import module of an open library.
 #include "AppLibraryFixture.h"
 
+#include "app/ImportCommand.h"
 #include "app/LibraryImport.h"
 
 #include "import/ImportAttachment.h"
 #include "import/QYImport.h"
 
+#include "foundation/JsonReader.h"
 #include "foundation/Trash.h"
 
 #include <QFile>
@@ -85,4 +87,30 @@ TEST_F(LibraryImportTest, RequestsThatQueueNothingAnswerZero)
     EXPECT_EQ(import->importData({}, QStringLiteral("com.adobe.pdf"), {}), 0);
     EXPECT_EQ(import->importJson(QVariantList{QStringLiteral("no record")}, {}), 0);
     EXPECT_EQ(LibraryImport::of(nullptr), nullptr);
+}
+
+// A command's answer waits for its import: it names the document made, and the same file again
+// comes back as a duplicate (the library had it already) with nothing made.
+TEST_F(LibraryImportTest, TheCommandAnswersWithWhatItsImportMade)
+{
+    const auto import = LibraryImport::of(module);
+    ASSERT_TRUE(import);
+    const QString pdf = copySample(QStringLiteral("EN16931_1_Teilrechnung.pdf"), QStringLiteral("invoice.pdf"));
+    const QVariantMap arguments{{QString(), pdf}, {QStringLiteral("type"), QStringLiteral("path")}};
+    QList<ScriptCommandResult> answers;
+    ImportCommand::perform(arguments, import.get(), [&](const ScriptCommandResult& result) { answers << result; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !answers.isEmpty(); }, 30000));
+    ASSERT_TRUE(answers.first().ok) << answers.first().text.toStdString();
+    const QVariantMap first = parseJson(answers.first().text.toUtf8())->toMap();
+    const QVariantList made = first.value(QStringLiteral("imported")).toList();
+    ASSERT_EQ(made.size(), 1) << answers.first().text.toStdString();
+    EXPECT_TRUE(BaseSchema::zqGetRecord<DocumentSchema>(moc(), made.first().toString()));
+
+    ImportCommand::perform(arguments, import.get(), [&](const ScriptCommandResult& result) { answers << result; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return answers.size() == 2; }, 30000));
+    const QVariantMap second = parseJson(answers.last().text.toUtf8())->toMap();
+    EXPECT_TRUE(second.value(QStringLiteral("imported")).toList().isEmpty()) << answers.last().text.toStdString();
+    EXPECT_EQ(second.value(QStringLiteral("duplicates")).toLongLong(), 1) << answers.last().text.toStdString();
+    testsupport::pumpFor(200);
+    EXPECT_EQ(answers.size(), 2); // each command is answered once
 }

@@ -8,7 +8,11 @@
 
 #include <QTimer>
 
+#include <latch>
+#include <thread>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -74,6 +78,28 @@ TEST(ModifierKeys, TheKeysOfTheEventBeingHandled)
     // Outside any event nothing is held.
     EXPECT_EQ(keysNow(), Keys{});
     EXPECT_FALSE(zqIsShiftKeyDown());
+}
+
+// A worker thread's event loop has its events delivered through the application as well: what it
+// is handling is not the main thread's current event (and the two never touch one list).
+TEST(ModifierKeys, AnotherThreadsEventIsNotTheMainThreads)
+{
+    std::latch held(1);
+    std::latch checked(1);
+    std::optional<CurrentEvent::Modifiers> onWorker;
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
+    std::thread worker([&] {
+        const CurrentEvent::Scope scope(&key);
+        onWorker = CurrentEvent::modifiers();
+        held.count_down();
+        checked.wait();
+    });
+    held.wait();
+    EXPECT_EQ(keysNow(), Keys{});
+    checked.count_down();
+    worker.join();
+    ASSERT_TRUE(onWorker);
+    EXPECT_TRUE(onWorker->keys.testFlag(Qt::ShiftModifier));
 }
 
 TEST(ModifierKeys, NoneInsideATimerCallback)
