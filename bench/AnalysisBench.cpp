@@ -1,8 +1,8 @@
 // The analysis of an imported PDF (the PDF engine's extraction of the first pages' words and the
 // whole text, then the feature script through a fresh script host, as the import runs it) beside
 // the extraction alone of the same pages. Both go over every pdf-text sample invoice per iteration.
+#include "import/PdfFoundSource.h"
 #include "import/script/JavascriptFeaturesAPI.h"
-#include "import/script/PdfFoundDocumentSource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,7 @@ const QList<QByteArray>& samples()
 
 void BM_ExtractionOnly(benchmark::State& state)
 {
-    PdfFoundDocumentSource source;
+    PdfFoundSource source;
     for (auto _ : state)
         for (const QByteArray& pdf : samples())
             benchmark::DoNotOptimize(source.extract(pdf, JavascriptFeaturesAPI::kImportPageCount));
@@ -44,7 +44,7 @@ BENCHMARK(BM_ExtractionOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ExtractionAndScript(benchmark::State& state)
 {
-    PdfFoundDocumentSource source;
+    PdfFoundSource source;
     int answered = 0;
     for (auto _ : state) {
         for (const QByteArray& pdf : samples()) {
@@ -62,7 +62,7 @@ BENCHMARK(BM_ExtractionAndScript)->Unit(benchmark::kMillisecond);
 // The script alone on extractions made beforehand, to see where the time goes.
 void BM_ScriptOnly(benchmark::State& state)
 {
-    PdfFoundDocumentSource source;
+    PdfFoundSource source;
     QList<QByteArray> extracted;
     for (const QByteArray& pdf : samples())
         if (const auto e = source.extract(pdf, JavascriptFeaturesAPI::kImportPageCount))

@@ -6,6 +6,7 @@
 // copy is a duplicate of another. Run with --benchmark_enable_random_interleaving=true.
 #include "BenchSupport.h"
 
+#include "import/ImportAttachment.h"
 #include "import/PdfFoundSource.h"
 #include "import/QYImport.h"
 #include "import/ScriptFeatureReader.h"
@@ -145,11 +146,11 @@ public:
     void populateDoc(const QVariantMap&, DocumentSchema&, bool) override {}
 };
 
-class BenchShell : public LibraryShell
+// The import module the program's session attaches to the library.
+struct BenchShell
 {
-public:
     int withScript = 1; // 0: no feature step, 1: the script, 2: the extraction alone, 3: the program's steps
-    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    std::shared_ptr<QYImport> makeImportModule()
     {
         ImportSteps steps;
         if (withScript == 3)
@@ -205,6 +206,7 @@ struct Fixture
                                                                           [&](const Notification&) { ++syncs; });
         if (library->read(package))
             std::fprintf(stderr, "the library did not open\n");
+        attachImport(*library, shell->makeImportModule(), nullptr);
         pumpUntil([&] { return syncs > 0; });
         NotificationCenter::defaultCenter().removeObserver(token);
     }
@@ -219,7 +221,7 @@ struct Fixture
     {
         auto& module = *shell->module;
         if (widened) {
-            library->makeWindowControllers();
+            module.configure();
             module.kickOffImports();
             pumpUntil([&] { return module.importQueue()->maxConcurrentOperationCount() > 1; });
         } else {
@@ -241,7 +243,6 @@ struct Fixture
     ScopedService<SyncServices> sync{makeSyncServices()};
     ScopedService<LibraryServices> services{std::make_shared<LibraryServicesBridge>()};
     std::shared_ptr<BenchShell> shell = std::make_shared<BenchShell>();
-    ScopedService<LibraryShell> shellGuard{shell};
     QTemporaryDir dir;
     QList<QUrl> urls;
     QYTabrinoLibraryPtr library;

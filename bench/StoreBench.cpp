@@ -32,12 +32,11 @@ constexpr int kContacts = 1000;
 ManagedObjectModelPtr bundledModel()
 {
     static const ManagedObjectModelPtr model = [] {
-        QString error;
-        auto m = ManagedObjectModel::fromFile(
-            ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()), &error);
+        auto m =
+            ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()));
         if (!m)
-            std::fprintf(stderr, "model: %s\n", qPrintable(error));
-        return m;
+            std::fprintf(stderr, "model: %s\n", qPrintable(m.error().description));
+        return m.value_or(nullptr);
     }();
     return model;
 }

@@ -135,7 +135,7 @@ bool writeLargeTransaction(const QString& folder)
     body.prepend(encodeTransactionHeader(header) + '\n');
     const QString target =
         zqDistributedFileURL(path + QStringLiteral("/transactions/") + kClient, 0, false, QStringLiteral(".dat"));
-    return atomicWriteFile(target, body);
+    return atomicWriteFile(target, body).ok();
 }
 
 QString packageWith(int count)

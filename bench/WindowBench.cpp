@@ -284,7 +284,8 @@ struct Sqlite
 const EntityDescription& documentEntity()
 {
     static const ManagedObjectModelPtr model =
-        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()));
+        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()))
+            .value_or(nullptr);
     return *model->entity(QStringLiteral("DocumentSchema"));
 }
 

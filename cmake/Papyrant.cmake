@@ -16,14 +16,25 @@ if(PAPYRANT_SANITIZE)
   list(APPEND PAPYRANT_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
+# The subsystem libraries are static in the program's build. The test builds (PAPYRANT_SHARED_LIBS,
+# set by the ci, asan and dev presets) make them shared: about 200 test programs each linked
+# statically against everything below them, with the sanitizers, took over 20 GB of disk; sharing
+# the libraries keeps each test program to its own code.
+option(PAPYRANT_SHARED_LIBS "Build the subsystem libraries as shared libraries (test builds)" OFF)
+if(PAPYRANT_SHARED_LIBS)
+  set(PAPYRANT_LIBRARY_TYPE SHARED)
+else()
+  set(PAPYRANT_LIBRARY_TYPE STATIC)
+endif()
+
 # papyrant_library(<folder> DEPS <targets...>)
-# One static library per subsystem folder under src/, built from every source in that folder tree.
+# One library per subsystem folder under src/, built from every source in that folder tree.
 function(papyrant_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   set(target papyrant_${folder})
-  add_library(${target} STATIC ${sources})
+  add_library(${target} ${PAPYRANT_LIBRARY_TYPE} ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${PAPYRANT_WARNINGS})
   target_compile_definitions(${target} PUBLIC QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING)

@@ -664,6 +664,14 @@
         <translation>Nur markierte Dokumente ausgeben.</translation>
     </message>
     <message>
+        <source>cli.noDisplay</source>
+        <translation>Papyrant braucht für seine Fenster einen Bildschirm, und keiner ist angegeben (DISPLAY oder WAYLAND_DISPLAY). Die Befehle --import und --export gehen auch ohne.</translation>
+    </message>
+    <message>
+        <source>cli.noLibrary</source>
+        <translation>Es gibt keine Bibliothek, aus der geantwortet werden kann: Geben Sie eine mit --library PFAD an, oder legen Sie in Papyrant zuerst eine an oder öffnen Sie eine.</translation>
+    </message>
+    <message>
         <source>cli.oneCommand</source>
         <translation>Bitte entweder --import oder --export angeben, nicht beides.</translation>
     </message>
@@ -1286,6 +1294,118 @@
         <translation>Möchten Sie Belege, die diesem Ordner hinzugefügt werden, automatisch importieren?
 
 %@</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>Wird geladen…</translation>
+    </message>
+    <message>
+        <source>ISO: %@</source>
+        <translation>ISO: %@</translation>
+    </message>
+    <message>
+        <source>Localized: %@</source>
+        <translation>Landesüblich: %@</translation>
+    </message>
+    <message>
+        <source>Year: %@</source>
+        <translation>Jahr: %@</translation>
+    </message>
+    <message>
+        <source>Month: %@</source>
+        <translation>Monat: %@</translation>
+    </message>
+    <message>
+        <source>Day: %@</source>
+        <translation>Tag: %@</translation>
+    </message>
+    <message>
+        <source>Week: %@</source>
+        <translation>Woche: %@</translation>
+    </message>
+    <message>
+        <source>Weekday: %@</source>
+        <translation>Wochentag: %@</translation>
+    </message>
+    <message>
+        <source>Quarter: %@</source>
+        <translation>Quartal: %@</translation>
+    </message>
+    <message>
+        <source>Default: %@</source>
+        <translation>Standard: %@</translation>
+    </message>
+    <message>
+        <source>Name: %@</source>
+        <translation>Name: %@</translation>
+    </message>
+    <message>
+        <source>Symbol: %@</source>
+        <translation>Symbol: %@</translation>
+    </message>
+    <message>
+        <source>Long: %@</source>
+        <translation>Lang: %@</translation>
+    </message>
+    <message>
+        <source>Short: %@</source>
+        <translation>Kurz: %@</translation>
+    </message>
+    <message>
+        <source>Export File Name</source>
+        <translation>Exportdateiname</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>Currency</source>
+        <translation>Währung</translation>
+    </message>
+    <message>
+        <source>Tax in %@</source>
+        <translation>Steuer in %@</translation>
+    </message>
+    <message>
+        <source>Net in %@</source>
+        <translation>Netto in %@</translation>
+    </message>
+    <message>
+        <source>Amount in %@</source>
+        <translation>Betrag in %@</translation>
+    </message>
+    <message>
+        <source>Exchange Rate</source>
+        <translation>Wechselkurs</translation>
+    </message>
+    <message>
+        <source>Exchange Rate Date</source>
+        <translation>Datum des Wechselkurses</translation>
+    </message>
+    <message>
+        <source>Credit &amp; Debit</source>
+        <translation>Einnahme &amp; Ausgabe</translation>
+    </message>
+    <message>
+        <source>Tax %@%%</source>
+        <translation>Steuer %@%%</translation>
+    </message>
+    <message>
+        <source>export.doctype.credit</source>
+        <translation>Einnahme</translation>
+    </message>
+    <message>
+        <source>export.doctype.debit</source>
+        <translation>Ausgabe</translation>
+    </message>
+    <message>
+        <source>export.doctype.document</source>
+        <translation>Dokument</translation>
+    </message>
+    <message>
+        <source>Unassigned</source>
+        <translation>Nicht zugeordnet</translation>
     </message>
 </context>
 </TS>

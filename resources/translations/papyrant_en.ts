@@ -664,6 +664,14 @@
         <translation>Export only marked documents.</translation>
     </message>
     <message>
+        <source>cli.noDisplay</source>
+        <translation>Papyrant needs a display for its windows, and none is set (DISPLAY or WAYLAND_DISPLAY). The commands --import and --export work without one.</translation>
+    </message>
+    <message>
+        <source>cli.noLibrary</source>
+        <translation>There is no library to answer from: give one with --library PATH, or create or open one in Papyrant first.</translation>
+    </message>
+    <message>
         <source>cli.oneCommand</source>
         <translation>Give either --import or --export, not both.</translation>
     </message>
@@ -1286,6 +1294,118 @@
         <translation>Would you like to automatically import receipts that are added to this folder?
 
 %@</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message>
+        <source>ISO: %@</source>
+        <translation>ISO: %@</translation>
+    </message>
+    <message>
+        <source>Localized: %@</source>
+        <translation>Localized: %@</translation>
+    </message>
+    <message>
+        <source>Year: %@</source>
+        <translation>Year: %@</translation>
+    </message>
+    <message>
+        <source>Month: %@</source>
+        <translation>Month: %@</translation>
+    </message>
+    <message>
+        <source>Day: %@</source>
+        <translation>Day: %@</translation>
+    </message>
+    <message>
+        <source>Week: %@</source>
+        <translation>Week: %@</translation>
+    </message>
+    <message>
+        <source>Weekday: %@</source>
+        <translation>Weekday: %@</translation>
+    </message>
+    <message>
+        <source>Quarter: %@</source>
+        <translation>Quarter: %@</translation>
+    </message>
+    <message>
+        <source>Default: %@</source>
+        <translation>Default: %@</translation>
+    </message>
+    <message>
+        <source>Name: %@</source>
+        <translation>Name: %@</translation>
+    </message>
+    <message>
+        <source>Symbol: %@</source>
+        <translation>Symbol: %@</translation>
+    </message>
+    <message>
+        <source>Long: %@</source>
+        <translation>Long: %@</translation>
+    </message>
+    <message>
+        <source>Short: %@</source>
+        <translation>Short: %@</translation>
+    </message>
+    <message>
+        <source>Export File Name</source>
+        <translation>Export File Name</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Currency</source>
+        <translation>Currency</translation>
+    </message>
+    <message>
+        <source>Tax in %@</source>
+        <translation>Tax in %@</translation>
+    </message>
+    <message>
+        <source>Net in %@</source>
+        <translation>Net in %@</translation>
+    </message>
+    <message>
+        <source>Amount in %@</source>
+        <translation>Amount in %@</translation>
+    </message>
+    <message>
+        <source>Exchange Rate</source>
+        <translation>Exchange Rate</translation>
+    </message>
+    <message>
+        <source>Exchange Rate Date</source>
+        <translation>Exchange Rate Date</translation>
+    </message>
+    <message>
+        <source>Credit &amp; Debit</source>
+        <translation>Credit &amp; Debit</translation>
+    </message>
+    <message>
+        <source>Tax %@%%</source>
+        <translation>Tax %@%%</translation>
+    </message>
+    <message>
+        <source>export.doctype.credit</source>
+        <translation>Credit</translation>
+    </message>
+    <message>
+        <source>export.doctype.debit</source>
+        <translation>Debit</translation>
+    </message>
+    <message>
+        <source>export.doctype.document</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Unassigned</source>
+        <translation>Unassigned</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "app/AnalysisTextFinders.h"
 #include "app/AppActions.h"
+#include "app/LibrarySession.h"
 #include "app/MainWindowController.h"
 
 #include "kit/LibraryLink.h"
@@ -19,7 +20,7 @@
 #include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/JavascriptFakeAPI.h"
 
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 #include "library/QYLibraryController.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/SampleLibrary.h"
@@ -44,21 +45,19 @@ class Shell : public LibraryShell
 {
 public:
     Shell(AppActions& actions, QString scriptsFolder) : m_actions(actions), m_scriptsFolder(std::move(scriptsFolder)) {}
-    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    std::shared_ptr<LibraryOwner> openSession(const std::shared_ptr<QYTabrinoLibrary>& library) override
     {
-        return QYImport::create(ImportSteps::standard(m_scriptsFolder));
-    }
-    std::shared_ptr<LibraryWindowController> makeWindowController() override
-    {
-        return std::make_shared<MainWindowController>(m_actions, m_scriptsFolder);
+        LibrarySession::Modules modules;
+        modules.importSteps = ImportSteps::standard(m_scriptsFolder);
+        modules.window = [&actions = m_actions, scripts = m_scriptsFolder] {
+            return std::make_shared<MainWindowController>(actions, scripts);
+        };
+        modules.samplePdfRenderer = [scripts = m_scriptsFolder](const QVariantMap& invoice) {
+            return JavascriptEInvoiceAPI(scripts).pdfFromJson(invoice);
+        };
+        return LibrarySession::open(library, std::move(modules));
     }
     void openFile(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
-    void createFakePDFFiles(QYTabrinoLibrary& library) override
-    {
-        ::createFakePDFFiles(library, [scripts = m_scriptsFolder](const QVariantMap& invoice) {
-            return JavascriptEInvoiceAPI(scripts).pdfFromJson(invoice);
-        });
-    }
     SampleLibrary::SampleContentSource sampleContentSource() override
     {
         return [scripts = m_scriptsFolder](int count, const QString& currency, const QList<double>& taxRates) {

@@ -23,6 +23,9 @@ QVariant plain(const QVariant& value)
     return value;
 }
 
+const QString kNoWindows =
+    QStringLiteral("Papyrant is answering a command without a window; start it again once that has ended");
+
 } // namespace
 
 ApplicationBus::ApplicationBus(BusRequests& requests, QObject* parent) : QObject(parent), m_requests(requests)
@@ -74,14 +77,26 @@ void ApplicationBus::replyError(const QString& message)
         sendErrorReply(QStringLiteral("de.quenby.Papyrant.Error.Failed"), message);
 }
 
+std::function<void(const ScriptCommandResult&)> ApplicationBus::answerLater(std::shared_ptr<ScriptCommandResult> direct)
+{
+    if (!calledFromDBus())
+        return [direct](const ScriptCommandResult& result) { *direct = result; };
+    setDelayedReply(true);
+    return [connection = connection(), call = message()](const ScriptCommandResult& result) {
+        connection.send(result.ok
+                            ? call.createReply(result.text)
+                            : call.createErrorReply(QStringLiteral("de.quenby.Papyrant.Error.Failed"), result.text));
+    };
+}
+
 ApplicationAdaptor::ApplicationAdaptor(ApplicationBus& bus) : QDBusAbstractAdaptor(&bus), m_bus(bus)
 {
 }
 
 void ApplicationAdaptor::Activate(const QVariantMap& /*platformData*/)
 {
-    if (m_bus.callerAllowed())
-        m_bus.requests().activate();
+    if (m_bus.callerAllowed() && !m_bus.requests().activate())
+        m_bus.replyError(kNoWindows);
 }
 
 void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& /*platformData*/)
@@ -96,7 +111,8 @@ void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& /*plat
         else
             MuraLogger::warning(QStringLiteral("#open Refused an item that is no URI: ") + text.left(200));
     }
-    m_bus.requests().open(urls);
+    if (!m_bus.requests().open(urls))
+        m_bus.replyError(kNoWindows);
 }
 
 void ApplicationAdaptor::ActivateAction(const QString& actionName, const QVariantList& parameter,
@@ -119,11 +135,9 @@ QString ScriptingAdaptor::Import(const QString& payload, const QString& type)
 {
     if (!m_bus.callerAllowed())
         return {};
-    const ScriptCommandResult result =
-        m_bus.requests().importCommand({{QString(), payload}, {QStringLiteral("type"), type}});
-    if (!result.ok)
-        m_bus.replyError(result.text);
-    return result.text;
+    auto direct = std::make_shared<ScriptCommandResult>();
+    m_bus.requests().importCommand({{QString(), payload}, {QStringLiteral("type"), type}}, m_bus.answerLater(direct));
+    return direct->text;
 }
 
 QString ScriptingAdaptor::Export(const QString& entity, const QVariantMap& options)

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/ScriptCommandResult.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
@@ -28,6 +32,9 @@ public:
     bool callerAllowed();
     BusRequests& requests() { return m_requests; }
     void replyError(const QString& message);
+    // The answer to the call being handled, sent as its reply whenever it comes (an error reply
+    // for a failure). Outside a D-Bus call an answer given at once is kept in `direct`.
+    std::function<void(const ScriptCommandResult&)> answerLater(std::shared_ptr<ScriptCommandResult> direct);
 
     // A caller is served when the bus names its uid and that is this process's uid.
     static bool sameUser(std::optional<uint> callerUid, uid_t ownUid);

@@ -10,6 +10,7 @@
 #include "app/ImportCommand.h"
 #include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
+#include "app/LibrarySession.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/MuraManager.h"
@@ -17,7 +18,7 @@
 #include "app/Updater.h"
 #include "foundation/Executor.h"
 
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/SampleLibrary.h"
@@ -39,8 +40,6 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
-
-#include <cstdio>
 
 namespace {
 
@@ -144,23 +143,11 @@ void CocoaAppDelegate::setupApplication(const CommandLine& commandLine)
         doOpenDocument();
     else
         openDefaultDocument();
-    runCommands(commandLine);
     try {
         QYGlobal::sharedObject().installReminders(UserDefaults::standard(), m_notifications);
     } catch (const std::exception& e) {
         MuraLogger::warning(QStringLiteral("Reminders not installed: ") + QString::fromUtf8(e.what()));
     }
-}
-
-void CocoaAppDelegate::runCommands(const CommandLine& commandLine)
-{
-    if (!commandLine.hasCommand())
-        return;
-    m_libraryController->openDefaultDocument(true, [this, commandLine] {
-        const ScriptCommandResult result = commandLine.exportArguments ? exportCommand(*commandLine.exportArguments)
-                                                                       : importCommand(*commandLine.importArguments);
-        QTextStream(result.ok ? stdout : stderr) << result.text << Qt::endl;
-    });
 }
 
 bool CocoaAppDelegate::applicationShouldOpenUntitledFile()
@@ -228,7 +215,7 @@ void CocoaAppDelegate::generateSampleLibrary(const QString& packagePath, const S
         return;
     }
     const QVariantList changes = NewLibraryCreator::initialChanges(state, currentDeviceId());
-    SampleLibrary::SampleContentSource source = zqLibraryShell()->sampleContentSource();
+    SampleLibrary::SampleContentSource source = libraryShell()->sampleContentSource();
     // The script and the files run off the main thread; the opening comes back to it.
     Executor::store().start([this, packagePath, state, changes, source = std::move(source)] {
         if (!source || !generateFakeData(packagePath, state.currency, state.taxRates, changes, source))
@@ -289,8 +276,8 @@ void CocoaAppDelegate::helpdeckModifyInfo(QVariantMap& info)
         info.insert(QStringLiteral("App First Launch"), firstLaunch);
     if (UserDefaults::standard().boolForKey(QStringLiteral("Beta")))
         info.insert(QStringLiteral("App Beta"), QStringLiteral("YES"));
-    if (auto library = QYTabrinoLibrary::currentLibraryQuietly()) {
-        const QVariantMap libraryInfo = library->libraryInfo();
+    if (const auto session = LibrarySession::current()) {
+        const QVariantMap libraryInfo = session->libraryInfo();
         for (auto it = libraryInfo.constBegin(); it != libraryInfo.constEnd(); ++it)
             info.insert(QStringLiteral("Library ") + it.key(), it.value());
     }
@@ -304,17 +291,17 @@ QString CocoaAppDelegate::currentLibraryPath() const
 
 // --- Bus ---
 
-void CocoaAppDelegate::activate()
+bool CocoaAppDelegate::activate()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) {
             widget->raise();
             widget->activateWindow();
-            return;
+            return true;
         }
     }
-    if (!applicationShouldOpenUntitledFile())
-        return;
+    applicationShouldOpenUntitledFile();
+    return true;
 }
 
 bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& parameters)
@@ -341,13 +328,13 @@ bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& p
 
 std::unique_ptr<ShellImport> CocoaAppDelegate::currentImport() const
 {
-    auto library = QYTabrinoLibrary::currentLibraryQuietly();
-    return library ? LibraryImport::of(library->importModule()) : nullptr;
+    const auto session = LibrarySession::current();
+    return session ? LibraryImport::of(session->import()) : nullptr;
 }
 
-ScriptCommandResult CocoaAppDelegate::importCommand(const QVariantMap& arguments)
+void CocoaAppDelegate::importCommand(const QVariantMap& arguments, Answer answer)
 {
-    return ImportCommand::perform(arguments, currentImport().get());
+    ImportCommand::perform(arguments, currentImport().get(), std::move(answer));
 }
 
 ScriptCommandResult CocoaAppDelegate::exportCommand(const QVariantMap& arguments)

@@ -82,10 +82,14 @@ public:
     bool debugItemsVisible() const override;
 
     // --- BusRequests ---
-    void activate() override;
-    void open(const QList<QUrl>& urls) override { m_outside.openURLs(urls); }
+    bool activate() override;
+    bool open(const QList<QUrl>& urls) override
+    {
+        m_outside.openURLs(urls);
+        return true;
+    }
     bool activateAction(const QString& name, const QVariantList& parameters) override;
-    ScriptCommandResult importCommand(const QVariantMap& arguments) override;
+    void importCommand(const QVariantMap& arguments, Answer answer) override;
     ScriptCommandResult exportCommand(const QVariantMap& arguments) override;
 
     // --- OutsideRequestTarget ---
@@ -120,7 +124,6 @@ protected:
 
 private:
     std::unique_ptr<ShellImport> currentImport() const;
-    void runCommands(const CommandLine& commandLine);
     void handleFocusWindowChanged();
 
     std::unique_ptr<QYLibraryController> m_libraryController;

@@ -3,6 +3,7 @@
 #include "foundation/Localization.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -39,7 +40,14 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
     }
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
         result.help = true;
-        result.helpText = parser.isSet(QStringLiteral("help")) ? parser.helpText() : QString();
+        // The texts name the program as the application object knows it; a parse made before there
+        // is one only learns that help is asked for.
+        if (!QCoreApplication::instance())
+            return result;
+        result.helpText = parser.isSet(QStringLiteral("help"))
+                              ? parser.helpText()
+                              : QCoreApplication::applicationName() + QLatin1Char(' ')
+                                    + QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return result;
     }
     const QDir base(workingDirectory);

@@ -5,6 +5,7 @@
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/FetchPredicates.h"
 #include "model/TagSchema.h"
 
 #include "store/EntityDescription.h"
@@ -86,7 +87,7 @@ ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, Managed
 
     FetchRequest request(entity);
     if (entity == kDocuments) {
-        QList<PredicatePtr> parts{Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)"))};
+        QList<PredicatePtr> parts{Predicate::parse(kNotDeletedNotArchivedPredicate)};
         if (flag(arguments, QStringLiteral("paid")))
             parts << Predicate::parse(QStringLiteral("paymentDate != nil"));
         if (flag(arguments, QStringLiteral("confirmed")))
@@ -143,10 +144,12 @@ ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, Managed
         const QString text = arguments.value(QStringLiteral("file")).toString();
         const QUrl url(text);
         const QString path = url.isLocalFile() ? url.toLocalFile() : text;
-        QString error;
-        if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !atomicWriteFile(path, data, &error))
+        if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+            return ScriptCommandResult::failure(QStringLiteral("Could not write ") + path
+                                                + QStringLiteral(": not an absolute path"));
+        if (auto written = atomicWriteFile(path, data); !written)
             return ScriptCommandResult::failure(QStringLiteral("Could not write ") + path + QStringLiteral(": ")
-                                                + (error.isEmpty() ? QStringLiteral("not an absolute path") : error));
+                                                + written.error().message);
     }
     return ScriptCommandResult::success(QString::fromUtf8(data));
 }

@@ -23,23 +23,33 @@ QString describe(const QVariantMap& arguments)
 
 } // namespace
 
-ScriptCommandResult ImportCommand::perform(const QVariantMap& arguments, ShellImport* import)
+ScriptCommandResult ImportCommand::answerFor(const ImportOutcome& outcome)
 {
-    const QString text = describe(arguments);
+    const QString text = zqJSONString(QVariantMap{{QStringLiteral("imported"), outcome.imported},
+                                                  {QStringLiteral("duplicates"), outcome.duplicates},
+                                                  {QStringLiteral("errors"), outcome.errors}});
+    if (outcome.imported.isEmpty() && !outcome.errors.isEmpty())
+        return ScriptCommandResult::failure(text);
+    return ScriptCommandResult::success(text);
+}
+
+void ImportCommand::perform(const QVariantMap& arguments, ShellImport* import, Answer answer)
+{
     // The payload may be a document's text: only its kind and size above debug level.
     MuraLogger::info(QStringLiteral("Import Script: type ") + arguments.value(QStringLiteral("type")).toString()
                      + QStringLiteral(", ") + QString::number(arguments.value(QString()).toString().size())
                      + QStringLiteral(" characters"));
-    MuraLogger::debug(QStringLiteral("Import Script: ") + text);
+    MuraLogger::debug(QStringLiteral("Import Script: ") + describe(arguments));
     const QVariant payload = arguments.value(QString());
     if (!payload.isValid() || payload.toString().isEmpty())
-        return ScriptCommandResult::failure(QStringLiteral("No payload to import"));
+        return answer(ScriptCommandResult::failure(QStringLiteral("No payload to import")));
     if (!import)
-        return ScriptCommandResult::failure(QStringLiteral("No library is open"));
+        return answer(ScriptCommandResult::failure(QStringLiteral("No library is open")));
 
     ImportSessionOptions session;
     session.manualMode = false;
     session.userNotify = true;
+    session.finished = [answer](const ImportOutcome& outcome) { answer(answerFor(outcome)); };
     const QString type = arguments.value(QStringLiteral("type")).toString().isEmpty()
                              ? QStringLiteral("url")
                              : arguments.value(QStringLiteral("type")).toString();
@@ -47,28 +57,28 @@ ScriptCommandResult ImportCommand::perform(const QVariantMap& arguments, ShellIm
     if (type == QLatin1String("url")) {
         const QUrl url(payload.toString(), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
-            return ScriptCommandResult::failure(QStringLiteral("The payload is not a URL"));
-        queued = import->importUrls({url}, session);
+            return answer(ScriptCommandResult::failure(QStringLiteral("The payload is not a URL")));
+        queued = import->importUrl(url, session);
     } else if (type == QLatin1String("path")) {
         const QUrl url(payload.toString());
         const QString path = url.isLocalFile() ? url.toLocalFile() : payload.toString();
         if (!QFileInfo(path).isFile())
-            return ScriptCommandResult::failure(QStringLiteral("No file at ") + path);
-        queued = import->importUrls({QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())}, session);
+            return answer(ScriptCommandResult::failure(QStringLiteral("No file at ") + path));
+        queued = import->importUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), session);
     } else if (type == QLatin1String("json")) {
         QString error;
         const auto records = parseJson(payload.toString().toUtf8(), &error, 32);
         if (!records)
-            return ScriptCommandResult::failure(QStringLiteral("The payload is not JSON: ") + error);
+            return answer(ScriptCommandResult::failure(QStringLiteral("The payload is not JSON: ") + error));
         queued = import->importJson(*records, session);
     } else if (type == QLatin1String("mail")) {
         queued = import->importData(payload.toString().toUtf8(), QStringLiteral("com.apple.mail.email"), session);
     } else if (type == QLatin1String("html")) {
         queued = import->importData(payload.toString().toUtf8(), QStringLiteral("public.html"), session);
     } else {
-        return ScriptCommandResult::failure(QStringLiteral("Unknown type \"") + type + QLatin1Char('"'));
+        return answer(ScriptCommandResult::failure(QStringLiteral("Unknown type \"") + type + QLatin1Char('"')));
     }
+    // Where something was queued, the batch's end answers.
     if (queued == 0)
-        return ScriptCommandResult::failure(QStringLiteral("Nothing could be imported"));
-    return ScriptCommandResult::success(text);
+        answer(ScriptCommandResult::failure(QStringLiteral("Nothing could be imported")));
 }

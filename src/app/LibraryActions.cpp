@@ -2,14 +2,16 @@
 
 #include "app/LibraryImport.h"
 #include "app/LibraryPanels.h"
+#include "app/LibrarySession.h"
 #include "app/WebLinks.h"
 
-#include "library/LibraryModules.h"
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/FetchPredicates.h"
 #include "model/TagSchema.h"
 
 #include "foundation/ErrorAlert.h"
@@ -19,19 +21,18 @@
 
 #include <QDateTime>
 
-namespace {
-
-const QString kTrash = QStringLiteral("(deleted_ <> TRUE) AND archived == TRUE");
-
-} // namespace
+LibraryActions::LibraryActions(const std::shared_ptr<LibrarySession>& session)
+    : m_session(session), m_library(session ? session->library() : nullptr)
+{
+}
 
 void LibraryActions::doImport(QWidget* window)
 {
     const QStringList files = LibraryPanels::runImportPanel(window);
-    auto library = m_library.lock();
-    if (files.isEmpty() || !library)
+    const auto session = m_session.lock();
+    if (files.isEmpty() || !session)
         return;
-    const auto import = LibraryImport::of(library->importModule());
+    const auto import = LibraryImport::of(session->import());
     if (!import)
         return;
     QList<QUrl> urls;
@@ -48,9 +49,9 @@ QString LibraryActions::doNewEntry()
     ManagedObjectContext* moc = library->moc().get();
     DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(moc);
     const QDateTime now = QDateTime::currentDateTime();
-    document->setValue(QStringLiteral("date"), now);
-    document->setValue(QStringLiteral("importGroupDate"), now);
-    document->setValue(QStringLiteral("busy"), false);
+    document->setValue(attr::date, now);
+    document->setValue(attr::importGroupDate, now);
+    document->setValue(attr::busy, false);
     moc->zqSaveAndHandleError();
     const QString uid = document->uid();
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectDocumentByUID, uid);
@@ -64,7 +65,7 @@ void LibraryActions::doTrashDeletePermanentlyAll(bool confirmed)
         return;
     ManagedObjectContext* moc = library->moc().get();
     const QList<ManagedObject*> documents =
-        moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kTrash));
+        moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kArchivedPredicate));
     moc->performAndWait([&] {
         for (ManagedObject* object : documents)
             if (auto* document = dynamic_cast<DocumentSchema*>(object))
@@ -78,16 +79,17 @@ int LibraryActions::trashCount() const
     auto library = m_library.lock();
     if (!library || !library->moc())
         return 0;
-    return int(library->moc()->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kTrash)));
+    return int(
+        library->moc()->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kArchivedPredicate)));
 }
 
 void LibraryActions::doAddSearchTerm(const QString& term)
 {
-    auto library = m_library.lock();
-    if (!library || term.isEmpty())
+    const auto session = m_session.lock();
+    if (!session || term.isEmpty())
         return;
-    const QString current = library->searchString();
-    library->setSearchString(current.isEmpty() ? term : current + QLatin1Char(' ') + term);
+    const QString current = session->searchString();
+    session->setSearchString(current.isEmpty() ? term : current + QLatin1Char(' ') + term);
 }
 
 void LibraryActions::doSearchHelp()

@@ -4,15 +4,16 @@
 
 #include <memory>
 
+class LibrarySession;
 class QWidget;
 class QYTabrinoLibrary;
 
 // The library's own menu and window actions: import, new entry, emptying the trash, search terms,
-// help pages. They hold the library weakly and do nothing once it has gone.
+// help pages. They hold the session and its library weakly and do nothing once they have gone.
 class LibraryActions
 {
 public:
-    explicit LibraryActions(const std::shared_ptr<QYTabrinoLibrary>& library) : m_library(library) {}
+    explicit LibraryActions(const std::shared_ptr<LibrarySession>& session);
 
     void doImport(QWidget* window);
     // A new empty document, saved and selected; its uid (empty without a library).
@@ -29,5 +30,6 @@ public:
     int trashCount() const;
 
 private:
+    std::weak_ptr<LibrarySession> m_session;
     std::weak_ptr<QYTabrinoLibrary> m_library;
 };

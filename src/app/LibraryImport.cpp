@@ -39,10 +39,9 @@ int countRecords(const QVariant& records)
 
 } // namespace
 
-std::unique_ptr<ShellImport> LibraryImport::of(const std::shared_ptr<LibraryImportModule>& module)
+std::unique_ptr<ShellImport> LibraryImport::of(const std::shared_ptr<QYImport>& module)
 {
-    auto import = std::dynamic_pointer_cast<QYImport>(module);
-    return import ? std::make_unique<LibraryImport>(std::move(import)) : nullptr;
+    return module ? std::make_unique<LibraryImport>(module) : nullptr;
 }
 
 void LibraryImport::release(const ImportSessionOptions& session)
@@ -72,13 +71,37 @@ int LibraryImport::importUrls(const QList<QUrl>& urls, const ImportSessionOption
     return int(kept.size() + moved.size());
 }
 
+std::shared_ptr<ImportBatchEnd> LibraryImport::batchEnd(const QYImportSessionPtr& batch,
+                                                        const ImportSessionOptions& session)
+{
+    // The batch's end holds until its jobs are done, then tells the user where the options ask.
+    std::shared_ptr<ImportBatchEnd> notification = m_module->defaultCompletionOperation(batch);
+    if (!session.finished)
+        return notification;
+    // The notification goes once this end's work is done with (it holds the notification).
+    return std::make_shared<ImportBatchEnd>([batch, finished = session.finished, notification] {
+        finished(ImportOutcome{batch->importedUIDs(), batch->duplicateCount(), batch->errorMessages()});
+    });
+}
+
+int LibraryImport::importUrl(const QUrl& url, const ImportSessionOptions& session)
+{
+    if (!isCandidate(url))
+        return 0;
+    auto batch = makeSession(session, url.isLocalFile() && session.deleteAfterImport.contains(url.toLocalFile()));
+    batch->completionOperation = batchEnd(batch, session);
+    m_module->addImportWithUrl(url, batch);
+    batch->completionOperation.reset();
+    release(session);
+    return 1;
+}
+
 int LibraryImport::importData(const QByteArray& data, const QString& uti, const ImportSessionOptions& session)
 {
     if (data.isEmpty())
         return 0;
     auto batch = makeSession(session, false);
-    // The batch's end holds until its job is done, then tells the user where the options ask.
-    batch->completionOperation = m_module->defaultCompletionOperation(batch);
+    batch->completionOperation = batchEnd(batch, session);
     m_module->addImport(data, uti, batch);
     batch->completionOperation.reset();
     release(session);
@@ -91,7 +114,7 @@ int LibraryImport::importJson(const QVariant& records, const ImportSessionOption
     if (count == 0)
         return 0;
     auto batch = makeSession(session, false);
-    batch->completionOperation = m_module->defaultCompletionOperation(batch);
+    batch->completionOperation = batchEnd(batch, session);
     m_module->addImportWithJson(records, batch);
     batch->completionOperation.reset();
     release(session);

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppActions.h"
+#include "app/LibrarySession.h"
 #include "app/QYGlobal.h"
 
 #include "detail/DocumentDetailView.h"
@@ -27,21 +28,25 @@
 #include <QStatusBar>
 #include <QTimer>
 
-MainWindow::MainWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActions& actions,
+MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppActions& actions,
                        const QString& scriptsFolder)
-    : LibraryWindow(library, QYGlobal::sharedObject().datePeriodNames()),
-      m_library(library),
+    : LibraryWindow(session->library(), QYGlobal::sharedObject().datePeriodNames()),
+      m_library(session->library()),
+      m_session(session),
       m_actions(actions),
-      m_libraryActions(library)
+      m_libraryActions(session)
 {
     setObjectName(QStringLiteral("libraryWindow"));
-    setWindowTitle(library->displayName());
-    std::weak_ptr<QYTabrinoLibrary> weak = library;
+    setWindowTitle(session->library()->displayName());
+    setImport(session->import());
+    setSearchString(session->searchString());
+    std::weak_ptr<QYTabrinoLibrary> weak = session->library();
     m_detailView = new DocumentDetailView(ScriptFoundSource::make(scriptsFolder), [weak] {
         auto shown = weak.lock();
         SettingsSchema* settings = shown && shown->moc() ? shown->settingsShare() : nullptr;
         return settings ? settings->zqTaxRatesList() : QList<Decimal>();
     });
+    m_detailView->setSearchTextSource([this] { return searchString(); });
     setDetailPane(m_detailView, [this](const QString& uid) { showDetail(uid); });
     buildMenus();
     connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
@@ -150,9 +155,8 @@ void MainWindow::releaseImports()
     // currency) and would make an empty settings record of its own.
     if (!isVisible() || !isLoaded())
         return;
-    if (auto library = m_library.lock())
-        if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
-            import->kickOffImports();
+    if (const auto import = this->import())
+        import->kickOffImports();
 }
 
 void MainWindow::reportShown()
@@ -169,8 +173,8 @@ void MainWindow::reportShown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    auto library = m_library.lock();
-    if (library && !library->windowShouldClose()) {
+    const auto session = m_session.lock();
+    if (session && !session->windowShouldClose()) {
         event->ignore();
         return;
     }

@@ -9,6 +9,7 @@
 
 class AppActions;
 class DocumentDetailView;
+class LibrarySession;
 class QYTabrinoLibrary;
 
 // The program's window of the open library: the library window with the program's menus, and the
@@ -17,7 +18,7 @@ class MainWindow : public LibraryWindow
 {
     Q_OBJECT
 public:
-    MainWindow(const std::shared_ptr<QYTabrinoLibrary>& library, AppActions& actions, const QString& scriptsFolder);
+    MainWindow(const std::shared_ptr<LibrarySession>& session, AppActions& actions, const QString& scriptsFolder);
     ~MainWindow() override;
 
     // The library this window was made for (the base's library() is the open one).
@@ -36,6 +37,7 @@ private:
     void releaseImports();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;
+    std::weak_ptr<LibrarySession> m_session;
     AppActions& m_actions;
     LibraryActions m_libraryActions;
     QYState m_state;

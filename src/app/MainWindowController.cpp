@@ -1,5 +1,6 @@
 #include "app/MainWindowController.h"
 
+#include "app/LibrarySession.h"
 #include "app/MainWindow.h"
 
 #include "detail/DocumentDetailView.h"
@@ -23,26 +24,28 @@ void MainWindowController::clearRepresentedObject()
         m_window->detailView()->setRecord(nullptr);
 }
 
-void MainWindowController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
+void MainWindowController::attach(const std::shared_ptr<LibrarySession>& session)
 {
-    m_controller.setLibrary(library);
-    if (!library) {
-        m_controller.setWindow(nullptr);
-        if (m_window) {
-            m_window->hide();
-            m_window->deleteLater();
-        }
-        m_window = nullptr;
+    if (m_window || !session)
         return;
-    }
-    if (m_window)
-        return;
-    m_window = new MainWindow(library, m_actions, m_scriptsFolder);
+    m_controller.setLibrary(session->library());
+    m_window = new MainWindow(session, m_actions, m_scriptsFolder);
     m_controller.setWindow(m_window);
     m_window->setAttribute(Qt::WA_QuitOnClose, true);
     m_window->show();
     if (m_finished)
         m_window->finishLoading();
+}
+
+void MainWindowController::detach()
+{
+    m_controller.setLibrary(nullptr);
+    m_controller.setWindow(nullptr);
+    if (m_window) {
+        m_window->hide();
+        m_window->deleteLater();
+    }
+    m_window = nullptr;
 }
 
 bool MainWindowController::forceEndEditing()

@@ -4,30 +4,36 @@
 
 #include "kit/QYWindowController.h"
 
-#include "library/LibraryModules.h"
-
 #include <QPointer>
 
 #include <memory>
 
 class AppActions;
+class LibrarySession;
 
-// The window side of an open library: makes the library window when the library is attached and
-// closes it when the library goes.
-class MainWindowController : public LibraryWindowController
+// The window side of an open library: makes the library window when the session is attached and
+// closes it when the session lets go.
+class MainWindowController
 {
 public:
     MainWindowController(AppActions& actions, QString scriptsFolder)
         : m_actions(actions), m_scriptsFolder(std::move(scriptsFolder))
     {
     }
-    ~MainWindowController() override;
+    ~MainWindowController();
+    MainWindowController(const MainWindowController&) = delete;
+    MainWindowController& operator=(const MainWindowController&) = delete;
 
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override;
-    bool forceEndEditing() override;
+    // Makes and shows the window of the session's library (once).
+    void attach(const std::shared_ptr<LibrarySession>& session);
+    // Hides the window and lets it go.
+    void detach();
+    // Commits the edit in progress in the window; false when it could not be committed.
+    bool forceEndEditing();
     // The detail lets go of its document while the records still live.
-    void clearRepresentedObject() override;
-    void finishLoading() override;
+    void clearRepresentedObject();
+    // The first read of the library has been applied: the loading overlay can go.
+    void finishLoading();
 
     MainWindow* window() const { return m_window; }
 

@@ -12,13 +12,18 @@
 
 namespace {
 
-QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments)
+// An export of a large library takes a while; an import answers once its document is read (text
+// recognition, a download).
+constexpr int kCallTimeoutMs = 120'000;
+constexpr int kImportTimeoutMs = 600'000;
+
+QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments,
+                  int timeoutMs = kCallTimeoutMs)
 {
     QDBusMessage message =
         QDBusMessage::createMethodCall(AppIdentity::kApplicationId, AppIdentity::kObjectPath, interface, method);
     message.setArguments(arguments);
-    // A script command may take a while in a large library.
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, 120000);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeoutMs);
 }
 
 } // namespace
@@ -34,9 +39,10 @@ int SecondStart::forward(const CommandLine& commandLine)
             wrapped.insert(it.key(), it.value());
         reply = call(AppIdentity::kScriptingInterface, QStringLiteral("Export"), {entity, wrapped});
     } else if (commandLine.importArguments) {
-        reply = call(AppIdentity::kScriptingInterface, QStringLiteral("Import"),
-                     {commandLine.importArguments->value(QString()),
-                      commandLine.importArguments->value(QStringLiteral("type"))});
+        reply = call(
+            AppIdentity::kScriptingInterface, QStringLiteral("Import"),
+            {commandLine.importArguments->value(QString()), commandLine.importArguments->value(QStringLiteral("type"))},
+            kImportTimeoutMs);
     } else if (!commandLine.items.isEmpty() || !commandLine.library.isEmpty()) {
         QStringList uris;
         if (!commandLine.library.isEmpty())

@@ -1,6 +1,7 @@
 #include "detail/AmountRules.h"
 
 #include "foundation/DecimalUtils.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/ModelUtilities.h"
 
@@ -25,10 +26,10 @@ std::optional<Decimal> AmountRules::exchangeRate(const std::optional<Decimal>& g
 bool AmountRules::applyConvertedAmount(DocumentSchema& document)
 {
     const std::optional<Decimal> rate =
-        exchangeRate(document.decimalValue(QStringLiteral("gross")), document.decimalValue(QStringLiteral("amount")));
+        exchangeRate(document.decimalValue(attr::gross), document.decimalValue(attr::amount));
     if (!rate)
         return false;
-    document.setValue(QStringLiteral("exchangeRateDate"), QVariant());
-    document.setValue(QStringLiteral("exchangeRate"), model::toVariant(rate));
+    document.setValue(attr::exchangeRateDate, QVariant());
+    document.setValue(attr::exchangeRate, model::toVariant(rate));
     return true;
 }

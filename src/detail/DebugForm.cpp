@@ -2,6 +2,7 @@
 
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 namespace {
@@ -38,15 +39,15 @@ QVariantMap DebugForm::dictionary(const DocumentSchema& d)
         {QStringLiteral("_deleted"), stored("deleted_")},
         {QStringLiteral("credit"), stored("credit")},
         {QStringLiteral("title"), stored("title")},
-        {QStringLiteral("date"), dateDescription(d.dateValue(QStringLiteral("date")))},
+        {QStringLiteral("date"), dateDescription(d.dateValue(attr::date))},
         {QStringLiteral("doctype"), stored("doctype")},
         {QStringLiteral("amount"), stored("amount")},
         {QStringLiteral("gross"), stored("gross")},
-        {QStringLiteral("paymentDate"), dateDescription(d.dateValue(QStringLiteral("paymentDate")))},
+        {QStringLiteral("paymentDate"), dateDescription(d.dateValue(attr::paymentDate))},
         {QStringLiteral("iban"), stored("iban")},
         {QStringLiteral("currency"), stored("currencyCode")},
-        {QStringLiteral("tags"), jsonObject(d.dataValue(QStringLiteral("tagsJson")))},
-        {QStringLiteral("taxDetails"), jsonObject(d.dataValue(QStringLiteral("taxDetailsJson")))},
+        {QStringLiteral("tags"), jsonObject(d.dataValue(attr::tagsJson))},
+        {QStringLiteral("taxDetails"), jsonObject(d.dataValue(attr::taxDetailsJson))},
         {QStringLiteral("notes"), stored("notes")},
         {QStringLiteral("category"), stored("category")},
         {QStringLiteral("contact"), stored("contact")},

@@ -91,10 +91,6 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
-    m_pdfView->setSearchTextSource([] {
-        const std::shared_ptr<QYTabrinoLibrary> library = QYTabrinoLibrary::currentLibraryQuietly();
-        return library ? library->searchString() : QString();
-    });
     m_scroll->setWidget(m_pdfView);
     layout->addWidget(m_scroll, 3);
     setAcceptDrops(true);
@@ -475,6 +471,11 @@ void DocumentDetailView::writeBack(const QByteArray& pdf)
 bool DocumentDetailView::acceptsFiles(const QList<QUrl>& files)
 {
     return files.size() == 1 && isPdfOrImage(files.first());
+}
+
+void DocumentDetailView::setSearchTextSource(std::function<QString()> source)
+{
+    m_pdfView->setSearchTextSource(std::move(source));
 }
 
 DocumentDetailView::DropImport DocumentDetailView::importThrough(std::weak_ptr<QYImport> import)

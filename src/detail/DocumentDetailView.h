@@ -50,6 +50,8 @@ public:
     const QString& activeKeyPath() const { return m_activeKeyPath; }
 
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // The text the list is searched for, marked on the pages shown (none: nothing is marked).
+    void setSearchTextSource(std::function<QString()> source);
     void setDropImport(DropImport import) { m_dropImport = std::move(import); }
 
     PdfView& pdfView() const { return *m_pdfView; }

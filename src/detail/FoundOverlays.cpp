@@ -10,6 +10,7 @@
 #include "foundation/QYShortDateTransformer.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include <QJsonValue>
@@ -143,7 +144,7 @@ OverlayStyle FoundOverlays::style(const FoundOverlay& overlay, const DocumentSch
         const std::optional<qint64> amount = cents(value);
         const std::optional<Decimal> gross = document.zqGross();
         const bool isGross = gross && !gross->isZero() && cents(gross) == amount;
-        bool isKnownTax = cents(document.decimalValue(QStringLiteral("tax"))) == amount;
+        bool isKnownTax = cents(document.decimalValue(attr::tax)) == amount;
         for (const TaxDetail& detail : document.zqTaxDetailsList())
             isKnownTax = isKnownTax || cents(detail.amount()) == amount;
         style.color = isGross                 ? KindColors::tabrinoAmountColor()
@@ -157,7 +158,7 @@ OverlayStyle FoundOverlays::style(const FoundOverlay& overlay, const DocumentSch
     }
     case FoundOverlay::Kind::Day: {
         const QDateTime date = static_cast<const QYFoundDate&>(element).date;
-        const QDateTime own = document.dateValue(QStringLiteral("date"));
+        const QDateTime own = document.dateValue(attr::date);
         style.color = KindColors::tabrinoDateColor();
         style.highlighted = own.isValid() && mura::days(own) == mura::days(date);
         style.toolTip = lc(QStringLiteral("Click to set date '%1'"))
@@ -166,7 +167,7 @@ OverlayStyle FoundOverlays::style(const FoundOverlay& overlay, const DocumentSch
     }
     case FoundOverlay::Kind::Iban:
         style.color = KindColors::tabrinoIbanColor();
-        style.highlighted = document.stringValue(QStringLiteral("iban")) == element.string;
+        style.highlighted = document.stringValue(attr::iban) == element.string;
         style.toolTip = lc(QStringLiteral("Click to set IBAN '%1'")).arg(element.string);
         break;
     case FoundOverlay::Kind::Identifier:

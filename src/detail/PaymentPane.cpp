@@ -13,6 +13,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/UserDefaults.h"
 #include "library/LibraryTemplates.h"
+#include "model/AttributeKeys.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
 #include "model/ExportServices.h"
@@ -108,7 +109,7 @@ QString epcErrorText(EpcError error)
 
 SettingsSchema* librarySettings()
 {
-    const std::shared_ptr<LibraryServices> services = zqLibraryServices();
+    const std::shared_ptr<LibraryServices> services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     return library ? library->settingsShare() : nullptr;
 }
@@ -120,18 +121,17 @@ PaymentPane::Payer PaymentPane::payerFromLibrary()
     const SettingsSchema* settings = librarySettings();
     if (!settings)
         return {};
-    return {settings->stringValue(QStringLiteral("sSepaDebitorName")),
-            settings->stringValue(QStringLiteral("sSepaDebitorIBAN")),
-            settings->stringValue(QStringLiteral("sSepaDebitorBIC"))};
+    return {settings->stringValue(attr::sSepaDebitorName), settings->stringValue(attr::sSepaDebitorIBAN),
+            settings->stringValue(attr::sSepaDebitorBIC)};
 }
 
 QString PaymentPane::reasonFromLibrary(const DocumentSchema& document)
 {
     const SettingsSchema* settings = librarySettings();
-    const QString templateText = settings ? settings->stringValue(QStringLiteral("sTemplateBankReason")) : QString();
+    const QString templateText = settings ? settings->stringValue(attr::sTemplateBankReason) : QString();
     if (templateText.isEmpty())
         return {};
-    if (auto templates = zqExportServices()) {
+    if (auto templates = exportServices()) {
         if (auto reason = templates->stringForObject(document, templateText))
             return *reason;
     }
@@ -141,7 +141,7 @@ QString PaymentPane::reasonFromLibrary(const DocumentSchema& document)
          {u"name", u"title", u"gross", u"tax", u"date", u"paymentDate", u"notes", u"iban", u"currencyCode", u"uid"})
         object.insert(QString::fromUtf16(key), document.value(QString::fromUtf16(key)));
     object.insert(QStringLiteral("contact"), document.zqContactTitle());
-    return zqLibraryTemplates()->stringForObject(object, templateText).value_or(QString());
+    return libraryTemplates()->stringForObject(object, templateText).value_or(QString());
 }
 
 std::shared_ptr<PaymentDialogs> PaymentDialogs::standard()
@@ -223,7 +223,7 @@ void PaymentPane::setRecord(DocumentSchema* record)
         m_ibanField->clear();
         return;
     }
-    m_ibanField->setText(record->value(QStringLiteral("iban")).toString());
+    m_ibanField->setText(record->value(attr::iban).toString());
     const std::weak_ptr<PaymentPane*> self = m_self;
     // "Payment with purpose" of the PDF view hands over the selected text.
     m_paymentObserver = NotificationCenter::defaultCenter().addObserver(
@@ -249,7 +249,7 @@ void PaymentPane::observeIban()
             p.observeIban();
         }
         if (!p.m_ibanField->hasFocus())
-            p.m_ibanField->setText(p.m_record->value(QStringLiteral("iban")).toString());
+            p.m_ibanField->setText(p.m_record->value(attr::iban).toString());
         p.updateButtons();
     };
     m_recordObserver = m_record->addObserver(QString(), [changed](ManagedObject& object, const QString& key) {
@@ -258,7 +258,7 @@ void PaymentPane::observeIban()
     });
     m_contact = m_record->zqContact();
     if (m_contact)
-        m_contactObserver = m_contact->addObserver(QStringLiteral("iban"), changed);
+        m_contactObserver = m_contact->addObserver(attr::iban, changed);
 }
 
 void PaymentPane::stopObservingIban()
@@ -276,7 +276,7 @@ QString PaymentPane::iban() const
 {
     if (!m_record)
         return {};
-    const QString own = m_record->value(QStringLiteral("iban")).toString().trimmed();
+    const QString own = m_record->value(attr::iban).toString().trimmed();
     if (!own.isEmpty())
         return own;
     if (const ContactSchema* contact = m_record->zqContact())
@@ -309,9 +309,9 @@ void PaymentPane::ibanEdited()
     if (!m_record || !m_ibanField->isAcceptable())
         return;
     const QString text = SepaTransfer::compactIban(m_ibanField->text());
-    if (text == m_record->value(QStringLiteral("iban")).toString())
+    if (text == m_record->value(attr::iban).toString())
         return;
-    m_record->setValue(QStringLiteral("iban"), text.isEmpty() ? QVariant() : QVariant(text));
+    m_record->setValue(attr::iban, text.isEmpty() ? QVariant() : QVariant(text));
     updateButtons();
 }
 

@@ -4,6 +4,7 @@
 #include "detail/QYFoundIdentifier.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
+#include "model/AttributeKeys.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
 #include "model/ModelUtilities.h"
@@ -87,7 +88,7 @@ PdfContextMenu::Effect PdfContextMenu::apply(const Item& item, DocumentSchema& d
             document.zqTaxUpdateSum();
         } else {
             document.removeAllTaxValues();
-            document.setValue(QStringLiteral("tax"), model::toVariant(number->decimalNumber()));
+            document.setValue(attr::tax, model::toVariant(number->decimalNumber()));
         }
         return Effect::ChangedAndSave;
     case Row::SetDate:
@@ -103,23 +104,23 @@ PdfContextMenu::Effect PdfContextMenu::apply(const Item& item, DocumentSchema& d
     case Row::SetIban:
         if (!iban)
             return Effect::Nothing;
-        document.setValue(QStringLiteral("iban"), element->string);
+        document.setValue(attr::iban, element->string);
         return Effect::ChangedAndSave;
     case Row::SetIbanForContact:
         if (!iban)
             return Effect::Nothing;
         if (ContactSchema* contact = document.zqContact())
-            contact->setValue(QStringLiteral("iban"), element->string);
+            contact->setValue(attr::iban, element->string);
         return Effect::ChangedAndSave; // saved also without a contact, then without change
     case Row::SetTitle:
         if (!text)
             return Effect::Nothing;
-        document.setValue(QStringLiteral("title"), element->string);
+        document.setValue(attr::title, element->string);
         return Effect::ChangedAndSave;
     case Row::SetReference:
         if (!text)
             return Effect::Nothing;
-        document.setValue(QStringLiteral("name"), element->string);
+        document.setValue(attr::name, element->string);
         return Effect::ChangedAndSave;
     case Row::SelectionAsContact:
         if (selected.isEmpty())
@@ -129,17 +130,17 @@ PdfContextMenu::Effect PdfContextMenu::apply(const Item& item, DocumentSchema& d
     case Row::SelectionAsReference:
         if (selected.isEmpty())
             return Effect::Nothing;
-        document.setValue(QStringLiteral("name"), selected);
+        document.setValue(attr::name, selected);
         return Effect::Changed;
     case Row::SelectionAsTitle:
         if (selected.isEmpty())
             return Effect::Nothing;
-        document.setValue(QStringLiteral("title"), selected);
+        document.setValue(attr::title, selected);
         return Effect::Changed;
     case Row::SelectionToNote:
         if (selected.isEmpty())
             return Effect::Nothing;
-        document.setValue(QStringLiteral("notes"), document.value(QStringLiteral("notes")).toString() + selected);
+        document.setValue(attr::notes, document.value(attr::notes).toString() + selected);
         return Effect::Changed;
     case Row::PaymentWithPurpose:
         return !selected.isEmpty() && document.hasBankPaymentData() ? Effect::Payment : Effect::Nothing;

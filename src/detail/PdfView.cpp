@@ -3,7 +3,7 @@
 #include "detail/KindColors.h"
 #include "detail/PdfPageCache.h"
 #include "foundation/MainThread.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "foundation/UserDefaults.h"
 
 #include <QContextMenuEvent>
@@ -51,7 +51,7 @@ PdfView::PdfView(PdfPageCache& cache, QWidget* parent) : QWidget(parent), m_cach
 
 void PdfView::setDisplayMode(int mode)
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     if (mode < SinglePage || mode > TwoUpContinuous)
         mode = SinglePageContinuous;
     if (mode != m_displayMode) {
@@ -69,7 +69,7 @@ void PdfView::setDisplayMode(int mode)
 
 void PdfView::setAutoScales(bool autoScales)
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     if (autoScales != m_autoScales) {
         m_autoScales = autoScales;
         setHovered(nullptr);

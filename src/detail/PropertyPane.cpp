@@ -3,7 +3,7 @@
 #include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "model/DocumentSchema.h"
 
 #include <QLabel>
@@ -17,7 +17,7 @@ PropertyPane::PropertyPane(QObject* parent) : QYViewController(parent)
 
 PropertyPane::~PropertyPane()
 {
-    QYAssertWarn(m_document == nullptr, QStringLiteral("An important assertion did fail. Please send this error."));
+    SOFT_ASSERT(m_document == nullptr, QStringLiteral("An important assertion did fail. Please send this error."));
     detach();
     if (m_highlightToken)
         NotificationCenter::defaultCenter().removeObserver(m_highlightToken);
@@ -85,7 +85,7 @@ void PropertyPane::setHighlightField(const QString& name, QLineEdit* field)
 
 void PropertyPane::handleColor(const QVariantMap& userInfo)
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     if (!m_highlightField || !m_document)
         return;
     const bool mine = userInfo.value(QStringLiteral("name")).toString() == m_highlightName;

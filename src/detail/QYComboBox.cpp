@@ -1,8 +1,9 @@
 #include "detail/QYComboBox.h"
 
-#include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/FetchPredicates.h"
 #include "store/ManagedObjectContext.h"
 #include "store/Predicate.h"
 
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <exception>
 
 QYComboBox::QYComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -74,8 +74,8 @@ void QYComboBox::observeReferenced()
     m_referencedToken = 0;
     m_referenced = referencedRecord();
     if (m_referenced)
-        m_referencedToken = m_referenced->addObserver(QStringLiteral("title"),
-                                                      [this](ManagedObject&, const QString&) { updateValue(); });
+        m_referencedToken =
+            m_referenced->addObserver(attr::title, [this](ManagedObject&, const QString&) { updateValue(); });
 }
 
 ManagedObject* QYComboBox::referencedRecord() const
@@ -93,13 +93,8 @@ ManagedObject* QYComboBox::referencedRecord() const
 void QYComboBox::updateValue()
 {
     QString text;
-    try {
-        if (const ManagedObject* record = referencedRecord())
-            text = record->value(QStringLiteral("title")).toString();
-    } catch (const std::exception& e) {
-        MuraLogger::warning(QStringLiteral("Exception %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
+    if (const ManagedObject* record = referencedRecord())
+        text = record->value(attr::title).toString();
     m_partial.clear();
     m_updating = true;
     setEditText(text);
@@ -142,7 +137,7 @@ QStringList QYComboBox::titlesMatching(const QString& format, const QString& tex
     ManagedObjectContext* moc = m_document ? m_document->managedObjectContext() : nullptr;
     if (!moc || m_entity.isEmpty())
         return {};
-    QString live = QStringLiteral("(deleted_ <> TRUE) AND (archived <> TRUE)");
+    QString live = kNotDeletedNotArchivedPredicate;
     if (!format.isEmpty())
         live += QStringLiteral(" AND ") + format;
     const auto found = moc->executeFetchRequest(
@@ -151,7 +146,7 @@ QStringList QYComboBox::titlesMatching(const QString& format, const QString& tex
         return {};
     QStringList titles;
     for (const ManagedObject* record : found.value()) {
-        const QString title = record->value(QStringLiteral("title")).toString();
+        const QString title = record->value(attr::title).toString();
         if (!title.isEmpty() && !titles.contains(title))
             titles << title;
     }

@@ -4,7 +4,7 @@
 #include "detail/DateStepping.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 
 #include <QKeyEvent>
 
@@ -20,7 +20,7 @@ QDateTime QYDateTextField::now() const
 
 void QYDateTextField::showPopover()
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     if (!m_popover)
         return;
     const QDateTime date = m_target.read ? m_target.read() : QDateTime();

@@ -2,12 +2,13 @@
 
 #include "detail/QYComboBox.h"
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
 
 QYInfoContact::QYInfoContact(QObject* parent)
-    : RecordPickerPane(QString::fromUtf16(ContactSchema::kEntityName), QStringLiteral("contact"),
-                       lc(QStringLiteral("Contact")), 6, parent)
+    : RecordPickerPane(QString::fromUtf16(ContactSchema::kEntityName), attr::contact, lc(QStringLiteral("Contact")), 6,
+                       parent)
 {
 }
 
@@ -18,8 +19,8 @@ void QYInfoContact::doSetValue(const QString& text)
         return;
     const QString title = text.trimmed();
     if (title.isEmpty()) {
-        if (!doc->stringValue(QStringLiteral("contact")).isEmpty())
-            doc->setValue(QStringLiteral("contact"), QVariant());
+        if (!doc->stringValue(attr::contact).isEmpty())
+            doc->setValue(attr::contact, QVariant());
         return;
     }
     if (doc->zqContactTitle() == title)

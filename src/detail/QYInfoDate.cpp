@@ -4,6 +4,7 @@
 #include "detail/PaneBinding.h"
 #include "detail/QYDateTextField.h"
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include <QCalendarWidget>
@@ -18,25 +19,25 @@ void QYInfoDate::buildView(QWidget* view)
     layout->addWidget(m_field);
     m_popover = new DatePopover(false, m_field);
     m_field->setPopover(m_popover);
-    m_binding = new PaneBinding(*this, m_field, QStringLiteral("date"), m_field->valueTransformerName());
-    m_field->setTarget({[this] { return document() ? document()->dateValue(QStringLiteral("date")) : QDateTime(); },
+    m_binding = new PaneBinding(*this, m_field, attr::date, m_field->valueTransformerName());
+    m_field->setTarget({[this] { return document() ? document()->dateValue(attr::date) : QDateTime(); },
                         [this](const QDateTime& date) {
                             if (document())
-                                document()->setValue(QStringLiteral("date"), date);
+                                document()->setValue(attr::date, date);
                         }});
     connect(m_popover, &DatePopover::dateChosen, this, [this](const QDate& date) {
         if (document())
-            document()->setValue(QStringLiteral("date"), date.startOfDay());
+            document()->setValue(attr::date, date.startOfDay());
         m_popover->close();
     });
     connect(m_popover, &DatePopover::todayChosen, m_field, &QYDateTextField::doSetToday);
-    setHighlightField(QStringLiteral("date"), m_field);
+    setHighlightField(attr::date, m_field);
 }
 
 void QYInfoDate::documentChanged()
 {
     m_binding->attach();
     // Without a date the calendar opens on today, which is not written to the document.
-    if (document() && !document()->dateValue(QStringLiteral("date")).isValid())
+    if (document() && !document()->dateValue(attr::date).isValid())
         m_popover->calendar()->setSelectedDate(QDate::currentDate());
 }

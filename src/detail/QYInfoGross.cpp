@@ -6,6 +6,7 @@
 #include "kit/QYPopUpButton.h"
 #include "kit/QYTextField.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/ModelUtilities.h"
 
@@ -65,17 +66,17 @@ void QYInfoGross::buildView(QWidget* view)
     layout->addWidget(m_amountRow);
     layout->addStretch(1);
 
-    m_grossBinding = new PaneBinding(*this, m_gross, QStringLiteral("gross"), kAmount);
+    m_grossBinding = new PaneBinding(*this, m_gross, attr::gross, kAmount);
     m_netBinding = new PaneBinding(
-        *this, m_net, {QStringLiteral("gross"), QStringLiteral("tax")},
-        [](const DocumentSchema& d) { return model::toVariant(d.net()); }, {}, kAmount);
-    m_amountBinding = new PaneBinding(*this, m_amount, QStringLiteral("amount"), kAmount);
+        *this, m_net, {attr::gross, attr::tax}, [](const DocumentSchema& d) { return model::toVariant(d.net()); }, {},
+        kAmount);
+    m_amountBinding = new PaneBinding(*this, m_amount, attr::amount, kAmount);
     connect(m_amount, &QLineEdit::editingFinished, this, &QYInfoGross::doSetAmount);
     connect(m_currency, &QComboBox::activated, this, [this](int index) {
         if (!m_showingCurrency && document())
             document()->setZqCurrencyCode(m_currency->itemData(index).toString());
     });
-    setHighlightField(QStringLiteral("gross"), m_gross);
+    setHighlightField(attr::gross, m_gross);
     view->setFixedHeight(AmountRules::paneHeight(true));
 }
 
@@ -86,7 +87,7 @@ void QYInfoGross::documentChanged()
     m_amountBinding->attach();
     showCurrency();
     updateHeight();
-    observe({QStringLiteral("currencyCode")}, [this] {
+    observe({attr::currencyCode}, [this] {
         showCurrency();
         updateHeight();
     });
@@ -114,7 +115,7 @@ void QYInfoGross::showCurrency()
 {
     m_showingCurrency = true;
     m_currency->clear();
-    const QString code = document() ? document()->stringValue(QStringLiteral("currencyCode")) : QString();
+    const QString code = document() ? document()->stringValue(attr::currencyCode) : QString();
     QStringList codes;
     if (const auto lib = library())
         for (const QVariant& entry : lib->supportedCurrencies()) {

@@ -3,6 +3,7 @@
 #include "detail/DocumentKind.h"
 #include "detail/KindColors.h"
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include <QButtonGroup>
@@ -95,7 +96,7 @@ void QYInfoInOutDoc::buildView(QWidget* view)
 void QYInfoInOutDoc::documentChanged()
 {
     showKind();
-    observe({QStringLiteral("doctype"), QStringLiteral("credit")}, [this] { showKind(); });
+    observe({attr::doctype, attr::credit}, [this] { showKind(); });
 }
 
 int QYInfoInOutDoc::segmentValue() const

@@ -2,6 +2,7 @@
 
 #include "detail/QYInfoNotesTextView.h"
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include <QVBoxLayout>
@@ -21,12 +22,12 @@ void QYInfoNotes::buildView(QWidget* view)
 void QYInfoNotes::documentChanged()
 {
     showNotes();
-    observe({QStringLiteral("notes")}, [this] { showNotes(); });
+    observe({attr::notes}, [this] { showNotes(); });
 }
 
 void QYInfoNotes::showNotes()
 {
-    const QString notes = document() ? document()->stringValue(QStringLiteral("notes")) : QString();
+    const QString notes = document() ? document()->stringValue(attr::notes) : QString();
     if (m_text->toPlainText() == notes)
         return;
     m_showing = true;
@@ -39,7 +40,7 @@ void QYInfoNotes::storeNotes()
     if (m_showing || !document())
         return;
     const QString text = m_text->toPlainText();
-    if (text == document()->stringValue(QStringLiteral("notes")))
+    if (text == document()->stringValue(attr::notes))
         return;
-    document()->setValue(QStringLiteral("notes"), text.isEmpty() ? QVariant() : QVariant(text));
+    document()->setValue(attr::notes, text.isEmpty() ? QVariant() : QVariant(text));
 }

@@ -5,6 +5,7 @@
 #include "detail/QYDateTextField.h"
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include <QCalendarWidget>
@@ -18,10 +19,9 @@ void QYInfoPayment::buildView(QWidget* view)
     m_field->setProperty("tag", 9);
     layout->addWidget(m_field);
     m_popover = new DatePopover(true, m_field);
-    m_binding = new PaneBinding(*this, m_field, QStringLiteral("paymentDate"), m_field->valueTransformerName());
-    m_field->setTarget(
-        {[this] { return document() ? document()->dateValue(QStringLiteral("paymentDate")) : QDateTime(); },
-         [this](const QDateTime& date) { setPaymentDate(date); }});
+    m_binding = new PaneBinding(*this, m_field, attr::paymentDate, m_field->valueTransformerName());
+    m_field->setTarget({[this] { return document() ? document()->dateValue(attr::paymentDate) : QDateTime(); },
+                        [this](const QDateTime& date) { setPaymentDate(date); }});
     m_field->setPopoverOpener([this] { openDatePopover(); });
     connect(m_popover, &DatePopover::dateChosen, this, &QYInfoPayment::doCalendarAction);
     connect(m_popover, &DatePopover::todayChosen, this, &QYInfoPayment::doSetToday);
@@ -38,7 +38,7 @@ void QYInfoPayment::openDatePopover()
     if (!m_popover || !m_field->window()->isVisible())
         return;
     m_tempDate = QDate::currentDate().startOfDay();
-    m_popover->documentDateButton()->setEnabled(document() && document()->dateValue(QStringLiteral("date")).isValid());
+    m_popover->documentDateButton()->setEnabled(document() && document()->dateValue(attr::date).isValid());
     m_popover->showBeside(m_field, m_tempDate.date());
 }
 
@@ -70,7 +70,7 @@ void QYInfoPayment::doSetDate()
 {
     if (!document())
         return;
-    const QDateTime date = document()->dateValue(QStringLiteral("date"));
+    const QDateTime date = document()->dateValue(attr::date);
     if (!date.isValid())
         return;
     setPaymentDate(date);
@@ -80,5 +80,5 @@ void QYInfoPayment::doSetDate()
 void QYInfoPayment::setPaymentDate(const QDateTime& date)
 {
     if (document())
-        document()->setValue(QStringLiteral("paymentDate"), date);
+        document()->setValue(attr::paymentDate, date);
 }

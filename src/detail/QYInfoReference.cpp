@@ -3,9 +3,10 @@
 #include "foundation/Localization.h"
 #include "kit/QYTextField.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/AttributeKeys.h"
 
 QYInfoReference::QYInfoReference(QObject* parent)
-    : TextFieldPane(QStringLiteral("reference"), lc(QStringLiteral("Reference")), 1, parent)
+    : TextFieldPane(attr::reference, lc(QStringLiteral("Reference")), 1, parent)
 {
 }
 

@@ -3,6 +3,7 @@
 #include "detail/QYInfoTagsTokenField.h"
 #include "detail/ZqTagsTransformer.h"
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/TagSchema.h"
 
@@ -37,7 +38,7 @@ QStringList QYInfoTags::completions(const QString& substring) const
 void QYInfoTags::documentChanged()
 {
     showTags();
-    observe({QStringLiteral("tagsJson")}, [this] { showTags(); });
+    observe({attr::tagsJson}, [this] { showTags(); });
 }
 
 void QYInfoTags::showTags()

@@ -5,9 +5,10 @@
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/QYAmountTransformer.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "kit/QYTextField.h"
 #include "kit/WindowEditing.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 
@@ -43,8 +44,8 @@ void QYInfoTaxValues::buildView(QWidget* view)
     sum->addWidget(m_total, 1);
     layout->addLayout(sum);
     layout->addStretch(1);
-    m_totalBinding = new PaneBinding(*this, m_total, QStringLiteral("tax"), kAmount);
-    setHighlightField(QStringLiteral("tax"), m_total);
+    m_totalBinding = new PaneBinding(*this, m_total, attr::tax, kAmount);
+    setHighlightField(attr::tax, m_total);
 }
 
 QList<Decimal> QYInfoTaxValues::configuredRates() const
@@ -82,7 +83,7 @@ void QYInfoTaxValues::documentChanged()
     handleUpdateTaxes();
     m_sumLabel->setVisible(!m_values->rates().isEmpty());
     view()->setFixedHeight(m_values->paneHeight(kRowHeight));
-    const QString currency = document()->stringValue(QStringLiteral("currencyCode"));
+    const QString currency = document()->stringValue(attr::currencyCode);
     for (qsizetype i = 0; i < m_values->rowCount(); ++i) {
         auto* row = new QWidget(m_rows);
         row->setObjectName(QStringLiteral("taxRow"));
@@ -97,7 +98,7 @@ void QYInfoTaxValues::documentChanged()
         field->setValueTransformerName(kAmount);
         field->setResponderDelegate(this);
         field->setAlignment(Qt::AlignRight);
-        field->setProperty(PaneBinding::kKeyPathProperty, QStringLiteral("tax"));
+        field->setProperty(PaneBinding::kKeyPathProperty, attr::tax);
         auto* code = new QLabel(currency, row);
         code->setFixedWidth(40);
         line->addWidget(button);
@@ -119,16 +120,16 @@ void QYInfoTaxValues::documentChanged()
         });
     }
     handleUpdateTaxes();
-    observe({QStringLiteral("tax"), QStringLiteral("taxDetailsJson")}, [this] { handleUpdateTaxes(); });
-    observe({QStringLiteral("currencyCode")}, [this] {
+    observe({attr::tax, attr::taxDetailsJson}, [this] { handleUpdateTaxes(); });
+    observe({attr::currencyCode}, [this] {
         for (QLabel* code : m_currencies)
-            code->setText(document() ? document()->stringValue(QStringLiteral("currencyCode")) : QString());
+            code->setText(document() ? document()->stringValue(attr::currencyCode) : QString());
     });
 }
 
 void QYInfoTaxValues::handleUpdateTaxes()
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     if (!m_values || !document() || m_writing)
         return;
     m_values->refresh(*document());

@@ -8,8 +8,9 @@
 #include "foundation/ModifierKeys.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "foundation/UserDefaults.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 
@@ -108,7 +109,7 @@ void QYInfoViewController::setRepresentedObject(const QVariant& object)
 
 void QYInfoViewController::handleUpdateView(bool always)
 {
-    QYAssertWarn(isMainThread(), QStringLiteral("Code running outside of main thread."));
+    SOFT_ASSERT(isMainThread(), QStringLiteral("Code running outside of main thread."));
     DocumentSchema* doc = document();
     if (!doc || !doc->managedObjectContext())
         return;
@@ -131,7 +132,7 @@ void QYInfoViewController::handleUpdateBusy(const QVariant& object)
 void QYInfoViewController::handleFlagsChanged()
 {
     const SettingsSchema* settings = shared();
-    if (!settings || !settings->flagValue(QStringLiteral("sShowPayment")).value_or(false) || !m_confirm)
+    if (!settings || !settings->flagValue(attr::sShowPayment).value_or(false) || !m_confirm)
         return;
     const DocumentSchema* doc = document();
     const bool paid = doc && doc->zqReadIsReceipt() && zqIsOptionKeyDown();

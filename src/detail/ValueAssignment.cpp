@@ -6,6 +6,7 @@
 #include "foundation/MuraLogger.h"
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/ModelUtilities.h"
 
@@ -27,7 +28,7 @@ ValueAssignment::Outcome ValueAssignment::assign(DocumentSchema& document, const
         }
         Decimal tax = number->decimalNumber();
         if (mode.add)
-            tax += document.decimalValue(QStringLiteral("tax")).value_or(Decimal::zero());
+            tax += document.decimalValue(attr::tax).value_or(Decimal::zero());
         // No rate without a gross that holds the tax: nothing is divided by zero.
         const std::optional<Decimal> rate = TaxValues::rateFromGross(document.zqGross(), tax);
         const std::optional<Decimal> rounded = rate ? std::optional(rate->rounded(1)) : std::nullopt;
@@ -38,7 +39,7 @@ ValueAssignment::Outcome ValueAssignment::assign(DocumentSchema& document, const
             return Outcome::TaxForRate;
         }
         document.removeAllTaxValues();
-        document.setValue(QStringLiteral("tax"), model::toVariant(tax));
+        document.setValue(attr::tax, model::toVariant(tax));
         return Outcome::TaxWithoutRate;
     }
     if (const auto* date = dynamic_cast<const QYFoundDate*>(&element)) {
@@ -48,11 +49,11 @@ ValueAssignment::Outcome ValueAssignment::assign(DocumentSchema& document, const
         return Outcome::Date;
     }
     if (dynamic_cast<const QYFoundIBAN*>(&element)) {
-        document.setValue(QStringLiteral("iban"), element.string);
+        document.setValue(attr::iban, element.string);
         return Outcome::Iban;
     }
     if (dynamic_cast<const QYFoundIdentifier*>(&element)) {
-        document.setValue(QStringLiteral("title"), element.string);
+        document.setValue(attr::title, element.string);
         return Outcome::Title;
     }
     return Outcome::Unchanged;
@@ -60,6 +61,6 @@ ValueAssignment::Outcome ValueAssignment::assign(DocumentSchema& document, const
 
 ValueAssignment::Outcome ValueAssignment::assignText(DocumentSchema& document, const QString& text)
 {
-    document.setValue(QStringLiteral("iban"), text);
+    document.setValue(attr::iban, text);
     return Outcome::Iban;
 }

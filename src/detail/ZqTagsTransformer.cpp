@@ -1,6 +1,7 @@
 #include "detail/ZqTagsTransformer.h"
 
 #include "foundation/MuraLogger.h"
+#include "model/FetchPredicates.h"
 #include "model/TagSchema.h"
 #include "store/ManagedObjectContext.h"
 #include "store/Predicate.h"
@@ -50,8 +51,9 @@ QList<TagSchema*> ZqTagsTransformer::records(const QStringList& titles) const
         const QString trimmed = title.trimmed();
         if (trimmed.isEmpty())
             continue;
-        FetchRequest request(QString::fromUtf16(TagSchema::kEntityName),
-                             Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND title ==[cd] %@"), trimmed));
+        FetchRequest request(
+            QString::fromUtf16(TagSchema::kEntityName),
+            Predicate::withFormat(kNotDeletedPredicate + QStringLiteral(" AND title ==[cd] %@"), trimmed));
         request.fetchLimit = 1;
         const auto found = moc->executeFetchRequest(request);
         if (!found.ok()) {
@@ -72,10 +74,10 @@ QStringList ZqTagsTransformer::completions(const QString& substring) const
     ManagedObjectContext* moc = m_context ? m_context() : nullptr;
     if (!moc)
         return {};
-    const auto found = moc->executeFetchRequest(FetchRequest(
-        QString::fromUtf16(TagSchema::kEntityName),
-        Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND title BEGINSWITH[cd] %@"),
-                              substring)));
+    const auto found = moc->executeFetchRequest(
+        FetchRequest(QString::fromUtf16(TagSchema::kEntityName),
+                     Predicate::withFormat(
+                         kNotDeletedNotArchivedPredicate + QStringLiteral(" AND title BEGINSWITH[cd] %@"), substring)));
     if (!found.ok())
         return {};
     QStringList result;

@@ -21,11 +21,9 @@ QString systemError(const QString& what, int code)
     return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool fail(QString* error, const QString& text)
+Failure<FileError> fail(const QString& text)
 {
-    if (error)
-        *error = text;
-    return false;
+    return Failure{FileError{FileErrorCode::failed, text}};
 }
 
 bool writeAll(int fd, QByteArrayView data)
@@ -47,9 +45,9 @@ bool writeAll(int fd, QByteArrayView data)
 
 } // namespace
 
-bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error)
+FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data)
 {
-    return atomicWriteFile(path, data, error, {}, {});
+    return atomicWriteFile(path, data, {}, {});
 }
 
 namespace {
@@ -101,9 +99,8 @@ bool atomicWriteTemporaryIsStale(const QString& fileName)
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
-                     const std::function<bool()>& beforeReplace, const std::function<void()>& afterReplace,
-                     const QString& temporaryFolder)
+FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
+                                 const std::function<void()>& afterReplace, const QString& temporaryFolder)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
@@ -120,16 +117,16 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
         tempName = QFile::encodeName(name);
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return fail(error, systemError(QStringLiteral("Cannot create a temporary file in ") + tempFolder, errno));
+            return fail(systemError(QStringLiteral("Cannot create a temporary file in ") + tempFolder, errno));
     }
     if (fd < 0)
-        return fail(error, QStringLiteral("Cannot create a temporary file in ") + tempFolder);
+        return fail(QStringLiteral("Cannot create a temporary file in ") + tempFolder);
 
-    auto abandon = [&](const QString& what) {
+    auto abandon = [&](const QString& what) -> FileResult<void> {
         const int code = errno;
         ::close(fd);
         ::unlink(tempName.constData());
-        return fail(error, systemError(what + QLatin1Char(' ') + path, code));
+        return fail(systemError(what + QLatin1Char(' ') + path, code));
     };
 
     struct stat existing
@@ -145,11 +142,11 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(tempName.constData());
-        return fail(error, systemError(QStringLiteral("Cannot close ") + path, code));
+        return fail(systemError(QStringLiteral("Cannot close ") + path, code));
     }
     if (beforeReplace && !beforeReplace()) {
         ::unlink(tempName.constData());
-        return false;
+        return fail(QStringLiteral("Not replaced: ") + path);
     }
     const bool replaced = ::rename(tempName.constData(), targetName.constData()) == 0;
     const int code = errno;
@@ -157,7 +154,7 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
         afterReplace();
     if (!replaced) {
         ::unlink(tempName.constData());
-        return fail(error, systemError(QStringLiteral("Cannot replace ") + path, code));
+        return fail(systemError(QStringLiteral("Cannot replace ") + path, code));
     }
     // The rename itself must reach the disk too, or a crash can bring back the old file.
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -165,5 +162,5 @@ bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileError.h"
 #include "foundation/FileLock.h"
 
 #include <QByteArrayView>
@@ -11,21 +12,20 @@
 // old or the new content, never a part: the bytes go to a temporary file in the same folder, which is
 // flushed to disk and renamed over the target; then the folder itself is flushed. An existing
 // target's permissions are kept. The folder must exist. On failure the target is untouched, the
-// temporary file removed, and `error` (when given) says why.
-[[nodiscard]] bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error = nullptr);
+// temporary file removed, and the error says why.
+FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data);
 
 // The same, with `beforeReplace` called once the temporary file is complete and flushed, right
-// before it replaces the target (false: it is dropped and the target left alone, a failure
-// without `error`), and `afterReplace` right after the replacing, whether it worked or not: a
+// before it replaces the target (false: it is dropped and the target left alone, a failure "Not
+// replaced"), and `afterReplace` right after the replacing, whether it worked or not: a
 // caller that coordinates writers holds its lock only for the replacing, not for the writing.
 //
 // `temporaryFolder` (when given, and when it lies on the target's file system) holds the temporary
 // file instead of the target's folder: a file in a synced folder would be carried to every other
 // computer the moment it appears, and stay there when a crash interrupts the write. The temporary
 // file's name holds the process id (see atomicWriteTemporaryIsStale).
-[[nodiscard]] bool atomicWriteFile(const QString& path, QByteArrayView data, QString* error,
-                                   const std::function<bool()>& beforeReplace,
-                                   const std::function<void()>& afterReplace, const QString& temporaryFolder = {});
+FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
+                                 const std::function<void()>& afterReplace, const QString& temporaryFolder = {});
 
 // A file name of the temporary files of atomicWriteFile (".<name>.<random>.tmp", and from this
 // build on ".<name>.<process id>-<random>.tmp").

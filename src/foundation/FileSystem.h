@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -8,14 +10,6 @@
 #include <functional>
 
 #include <memory>
-
-// What went wrong with a file operation.
-enum class FileErrorCode {
-    none,
-    notFound, // the file or folder is not there
-    tooLarge, // a read refused a file over its limit
-    failed,   // the system refused or the operation broke off; the message says why
-};
 
 // The outcome of a file operation: ok, or a code with the system's reason.
 class [[nodiscard]] FileStatus

@@ -26,14 +26,14 @@ concept JsonCodable = requires(const T& value, const QVariant& json)
 
 // Compact, keys sorted, "/" not escaped; nothing when the tree holds what JSON cannot.
 template <JsonCodable T>
-std::optional<QByteArray> zqJSONEncode(const T& value)
+std::optional<QByteArray> jsonEncode(const T& value)
 {
     return jsonSerializedData(value.toJSONValue());
 }
 
 // Nothing when the text is no JSON (see `error`) or the type refuses the tree.
 template <JsonCodable T>
-std::optional<T> zqJSONDecode(QByteArrayView data, QString* error = nullptr)
+std::optional<T> jsonDecode(QByteArrayView data, QString* error = nullptr)
 {
     const std::optional<QVariant> tree = parseJson(data, error);
     if (!tree)

@@ -128,10 +128,9 @@ FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByte
 
 FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
 {
-    QString error;
-    if (atomicWriteFile(path, data, &error))
-        return {};
-    return failed(error);
+    if (auto written = atomicWriteFile(path, data); !written)
+        return failed(written.error().message);
+    return {};
 }
 
 FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
@@ -146,10 +145,9 @@ FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayV
                                                 const std::function<void()>& afterReplace,
                                                 const QString& temporaryFolder)
 {
-    QString error;
-    if (atomicWriteFile(path, data, &error, beforeReplace, afterReplace, temporaryFolder))
-        return {};
-    return failed(error.isEmpty() ? QStringLiteral("Not replaced: ") + path : error);
+    if (auto written = atomicWriteFile(path, data, beforeReplace, afterReplace, temporaryFolder); !written)
+        return failed(written.error().message);
+    return {};
 }
 
 FileStatus LocalFileSystem::rename(const QString& from, const QString& to)

@@ -7,13 +7,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
-
 bool isMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -82,79 +75,4 @@ void zqRunOnMainAsync(const QObject* receiver, std::function<void()> fn)
             }
         },
         Qt::QueuedConnection);
-}
-
-namespace {
-
-// Shared between the waiting caller and the work, which may outlive the wait.
-struct BlockingState
-{
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-
-    void markDone()
-    {
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        finished.notify_all();
-    }
-};
-
-bool waitBlocking(const char* function, int timeoutMs, const std::function<void(std::shared_ptr<BlockingState>)>& start)
-{
-    if (isMainThread()) {
-        MuraLogger::warning(QString::fromLatin1(function) + QStringLiteral(" refused on the main thread"));
-        return false;
-    }
-    auto state = std::make_shared<BlockingState>();
-    start(state);
-    const auto limit = std::chrono::milliseconds(std::max(0, timeoutMs));
-    std::unique_lock lock(state->mutex);
-    return state->finished.wait_for(lock, limit, [&] { return state->done; });
-}
-
-void logFailure(const char* function)
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception: ")
-                          + QString::fromUtf8(e.what()));
-    } catch (...) {
-        MuraLogger::error(QString::fromLatin1(function) + QStringLiteral(": exception"));
-    }
-}
-
-} // namespace
-
-bool zqRunBlocking(int timeoutMs, std::function<void()> fn)
-{
-    return waitBlocking("zqRunBlocking", timeoutMs, [&](std::shared_ptr<BlockingState> state) {
-        // A thread of its own: work that overruns must not hold a pool thread others wait for.
-        std::thread([fn = std::move(fn), state = std::move(state)] {
-            try {
-                fn();
-            } catch (...) {
-                logFailure("zqRunBlocking");
-            }
-            state->markDone();
-        }).detach();
-    });
-}
-
-bool zqRunBlocking(int timeoutMs, ZQAsyncBlock fn)
-{
-    return waitBlocking("zqRunBlocking", timeoutMs, [&](std::shared_ptr<BlockingState> state) {
-        std::thread([fn = std::move(fn), state] {
-            try {
-                fn([state] { state->markDone(); });
-            } catch (...) {
-                logFailure("zqRunBlocking");
-                state->markDone();
-            }
-        }).detach();
-    });
 }

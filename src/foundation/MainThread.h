@@ -58,21 +58,3 @@ auto zqRunOnMainActorSync(Fn&& fn) -> std::invoke_result_t<Fn&>
 {
     return zqRunOnMainSync(std::forward<Fn>(fn));
 }
-
-// An asynchronous piece of work: it is handed a `done` callback and calls it once when it has
-// finished, from any thread and possibly after it has returned.
-using ZQAsyncBlock = std::function<void(std::function<void()> done)>;
-
-// Starts `fn` on a thread of its own and waits at most `timeoutMs` milliseconds for it to finish.
-// Returns true when it finished within the limit. Work that overruns is not stopped: it keeps
-// running and must not refer to anything the caller owns on its stack.
-// Refused on the main thread (logged, `fn` not started, false), because the work typically needs
-// the main loop that the wait would block.
-[[nodiscard]] bool zqRunBlocking(int timeoutMs, std::function<void()> fn);
-
-// The same for asynchronous work: true when `fn` called its `done` within the limit.
-[[nodiscard]] bool zqRunBlocking(int timeoutMs, ZQAsyncBlock fn);
-
-// The limit is in milliseconds; a fraction is taken for seconds by mistake, so it does not compile.
-bool zqRunBlocking(double, std::function<void()>) = delete;
-bool zqRunBlocking(double, ZQAsyncBlock) = delete;

@@ -2,8 +2,8 @@
 
 #include "foundation/DecimalUtils.h"
 #include "foundation/IcuConversions.h"
-#include "foundation/QYAssert.h"
 #include "foundation/QYRegex.h"
+#include "foundation/SoftAssert.h"
 #include "foundation/TextUtils.h"
 
 #include <unicode/dcfmtsym.h>
@@ -85,7 +85,7 @@ std::optional<QString> QYDecimalTransformer::decimalText(const QVariant& value) 
 {
     if (isNone(value))
         return QString();
-    QYAssertWarn(value.metaType() == QMetaType::fromType<Decimal>(), QStringLiteral("Only decimals supported"));
+    SOFT_ASSERT(value.metaType() == QMetaType::fromType<Decimal>(), QStringLiteral("Only decimals supported"));
     const auto number = numberText(value);
     if (!number)
         return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "foundation/IcuConversions.h"
 #include "foundation/MuraLogger.h"
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -175,7 +175,7 @@ void QYRegex::configure()
     if (!(m_options & IgnoreMetacharacters)) {
         ScannedPattern scanned = scanNamedGroups(m_pattern, m_options & AllowCommentsAndWhitespace);
         for (const auto& [label, offset] : scanned.labels) {
-            QYAssertWarn(!m_groupNameMappings.contains(label), QStringLiteral("Only define once!"));
+            SOFT_ASSERT(!m_groupNameMappings.contains(label), QStringLiteral("Only define once!"));
             setLabel(label, offset);
         }
         rewritten = std::move(scanned.rewritten);
@@ -190,7 +190,7 @@ void QYRegex::configure()
                               .arg(QString::fromLatin1(u_errorName(status)), QString::number(parseError.line),
                                    QString::number(parseError.offset), m_pattern));
     }
-    QYAssertWarn(!!(m_regex), QStringLiteral("An important assertion did fail. Please send this error."));
+    SOFT_ASSERT(!!(m_regex), QStringLiteral("An important assertion did fail. Please send this error."));
 }
 
 void QYRegex::forEachMatch(const QString& text, quint64 matchingOptions,

@@ -2,6 +2,7 @@
 
 #include "import/ImportTypes.h"
 
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
@@ -64,8 +65,8 @@ QVariant decimalVariant(const std::optional<Decimal>& value)
 void applyAmountsOriginal(DocumentSchema& doc, const QVariantMap& amounts)
 {
     const QVariant currency = amounts.value(QStringLiteral("currency"));
-    doc.setValue(QStringLiteral("currencyCode"), isText(currency) ? currency : QVariant());
-    doc.setValue(QStringLiteral("gross"), decimalVariant(moneyFrom(amounts.value(QStringLiteral("gross")))));
+    doc.setValue(attr::currencyCode, isText(currency) ? currency : QVariant());
+    doc.setValue(attr::gross, decimalVariant(moneyFrom(amounts.value(QStringLiteral("gross")))));
 
     const QVariant details = amounts.value(QStringLiteral("taxDetails"));
     if (isList(details)) {
@@ -106,16 +107,15 @@ void applyAmountsOriginal(DocumentSchema& doc, const QVariantMap& amounts)
         }
     }
     if (amounts.contains(QStringLiteral("tax")))
-        doc.setValue(QStringLiteral("tax"), decimalVariant(moneyFrom(amounts.value(QStringLiteral("tax")))));
+        doc.setValue(attr::tax, decimalVariant(moneyFrom(amounts.value(QStringLiteral("tax")))));
 }
 
 void applyAmounts(DocumentSchema& doc, const QVariantMap& amounts)
 {
-    doc.setValue(QStringLiteral("exchangeRate"),
-                 decimalVariant(decimalFrom(amounts.value(QStringLiteral("exchangeRate")))));
+    doc.setValue(attr::exchangeRate, decimalVariant(decimalFrom(amounts.value(QStringLiteral("exchangeRate")))));
     if (!doc.isDefaultCurrency())
         if (const auto gross = moneyFrom(amounts.value(QStringLiteral("gross"))))
-            doc.setValue(QStringLiteral("amount"), QVariant::fromValue(*gross));
+            doc.setValue(attr::amount, QVariant::fromValue(*gross));
 }
 
 void applyTags(DocumentSchema& doc, const QVariant& value)
@@ -225,11 +225,11 @@ void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& 
         // Taken out of the archive, never back from the bin: an import does not undo a deletion.
         if (!(isBool(unarchive) && !unarchive.toBool()) && doc.zqIsArchived() && !doc.zqIsDeleted()) {
             doc.setZqIsArchived(false);
-            doc.setValue(QStringLiteral("statusCode"), 333);
+            doc.setValue(attr::statusCode, 333);
         }
         const QVariant flag = object.value(QStringLiteral("onDuplicateFlag"));
         if (!(isBool(flag) && !flag.toBool()))
-            doc.setValue(QStringLiteral("statusCode"), 333);
+            doc.setValue(attr::statusCode, 333);
         const QVariant include = object.value(QStringLiteral("onDuplicateIncludeKeys"));
         if (isList(include)) {
             QVariantMap kept;
@@ -261,10 +261,10 @@ void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& 
     if (const auto date = dateFromJSONValue(object.value(QStringLiteral("date"))))
         doc.setDayDate(*date);
     if (const auto date = dateFromJSONValue(object.value(QStringLiteral("datePayment"))))
-        doc.setValue(QStringLiteral("paymentDate"), *date);
+        doc.setValue(attr::paymentDate, *date);
     if (!options.isDuplicate)
         if (const auto date = dateFromJSONValue(object.value(QStringLiteral("dateAdded"))))
-            doc.setValue(QStringLiteral("dateCreated"), *date);
+            doc.setValue(attr::dateCreated, *date);
     flag(QStringLiteral("isConfirmed"), QStringLiteral("confirmed"));
     flag(QStringLiteral("isMarked"), QStringLiteral("star"));
     flag(QStringLiteral("isCredit"), QStringLiteral("credit"));
@@ -283,7 +283,7 @@ void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& 
                                  [&](const QString& title) { doc.zqAssignContactWithTitle(title); });
     const QVariant iban = object.value(QStringLiteral("iban"));
     if (isText(iban) && !iban.toString().isEmpty() && !iban.toString().contains(QLatin1Char('@')))
-        doc.setValue(QStringLiteral("iban"), iban.toString());
+        doc.setValue(attr::iban, iban.toString());
     for (const bool original : {false, true}) {
         const QVariant value = object.value(original ? QStringLiteral("assetOriginal") : QStringLiteral("asset"));
         if (!isMap(value))
@@ -304,8 +304,8 @@ void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& 
                                 + QStringLiteral(" could not be stored"));
     }
     if (!options.isDuplicate) {
-        const auto busy = doc.flagValue(QStringLiteral("busy"));
+        const auto busy = doc.flagValue(attr::busy);
         if (!busy || *busy)
-            doc.setValue(QStringLiteral("busy"), false);
+            doc.setValue(attr::busy, false);
     }
 }

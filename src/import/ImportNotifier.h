@@ -23,7 +23,7 @@ public:
     virtual void deliver(const ImportNotificationContent& content) = 0;
 };
 
-inline std::shared_ptr<ImportNotifier> zqImportNotifier()
+inline std::shared_ptr<ImportNotifier> importNotifier()
 {
     return ServiceSlot<ImportNotifier>::get();
 }

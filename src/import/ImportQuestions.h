@@ -31,7 +31,7 @@ public:
     virtual void showImportErrors(const QString& title, const QStringList& messages) = 0;
 };
 
-inline std::shared_ptr<ImportQuestions> zqImportQuestions()
+inline std::shared_ptr<ImportQuestions> importQuestions()
 {
     return ServiceSlot<ImportQuestions>::get();
 }

@@ -16,7 +16,7 @@ public:
     virtual bool askReplaceDocuments(int count) = 0;
 };
 
-inline std::shared_ptr<PasteboardQuestions> zqPasteboardQuestions()
+inline std::shared_ptr<PasteboardQuestions> pasteboardQuestions()
 {
     return ServiceSlot<PasteboardQuestions>::get();
 }

@@ -74,7 +74,7 @@ void readOwnRecords(const QVariantMap& envelope, QYTabrinoLibrary& library, QYIm
         const auto import = weakImport.lock();
         if (!import || !import->library())
             return;
-        const auto questions = zqPasteboardQuestions();
+        const auto questions = pasteboardQuestions();
         session->allowRecordUpdates = questions && questions->askReplaceDocuments(existing);
         MuraLogger::info(QStringLiteral("#paste %1 records name existing documents; replace: %2")
                              .arg(existing)
@@ -136,16 +136,16 @@ QList<PasteboardEntry> PasteboardReader::entriesOf(const QMimeData& data)
     return further;
 }
 
-bool PasteboardReader::read(const QMimeData* data, QYTabrinoLibrary& library, const QString& existingObjectUID)
+bool PasteboardReader::read(const QMimeData* data, QYTabrinoLibrary& library, QYImport* import,
+                            const QString& existingObjectUID)
 {
-    return read(data ? std::optional(entriesOf(*data)) : std::nullopt, library, existingObjectUID);
+    return read(data ? std::optional(entriesOf(*data)) : std::nullopt, library, import, existingObjectUID);
 }
 
 bool PasteboardReader::read(const std::optional<QList<PasteboardEntry>>& entries, QYTabrinoLibrary& library,
-                            const QString& existingObjectUID)
+                            QYImport* import, const QString& existingObjectUID)
 {
     MuraLogger::info(QStringLiteral("#paste Pasteboard: ") + library.logPrefix());
-    const auto import = std::dynamic_pointer_cast<QYImport>(library.importModule());
     if (!import) {
         MuraLogger::warning(QStringLiteral("#paste No import module available"));
         return false;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QMimeData;
+class QYImport;
 class QYTabrinoLibrary;
 
 // One item of a drop or a paste: the formats it offers and their bytes.
@@ -33,11 +34,12 @@ public:
     // of its own, as the other platforms hand over one item per file.
     static QList<PasteboardEntry> entriesOf(const QMimeData& data);
 
-    // True when something was handed to the import. With `existingObjectUID`, a dropped file
-    // replaces that document's file (only the first file is taken); without it the source list is
-    // asked to show the recent imports.
-    static bool read(const QMimeData* data, QYTabrinoLibrary& library, const QString& existingObjectUID = {});
+    // True when something was handed to `import`, the library's import module (none: nothing is
+    // taken). With `existingObjectUID`, a dropped file replaces that document's file (only the
+    // first file is taken); without it the source list is asked to show the recent imports.
+    static bool read(const QMimeData* data, QYTabrinoLibrary& library, QYImport* import,
+                     const QString& existingObjectUID = {});
     // The same over items; nothing stands for a pasteboard that gave no item list.
-    static bool read(const std::optional<QList<PasteboardEntry>>& entries, QYTabrinoLibrary& library,
+    static bool read(const std::optional<QList<PasteboardEntry>>& entries, QYTabrinoLibrary& library, QYImport* import,
                      const QString& existingObjectUID = {});
 };

@@ -1,5 +1,6 @@
 #include "import/PasteboardRecords.h"
 
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
@@ -49,11 +50,11 @@ QVariantMap pasteboardRecord(const DocumentSchema& doc)
         {QStringLiteral("amounts"), QVariantMap{{QStringLiteral("gross"), amount(doc.amountNormalized())},
                                                 {QStringLiteral("currency"), text(doc.defaultCurrencyCode())}}},
         {QStringLiteral("documentAmounts"),
-         QVariantMap{{QStringLiteral("gross"), amount(doc.decimalValue(QStringLiteral("gross")))},
-                     {QStringLiteral("tax"), amount(doc.decimalValue(QStringLiteral("tax")))},
-                     {QStringLiteral("currency"), text(doc.stringValue(QStringLiteral("currencyCode")))}}},
-        {QStringLiteral("date"), date(doc.dateValue(QStringLiteral("date")))},
-        {QStringLiteral("note"), text(doc.stringValue(QStringLiteral("notes")))},
+         QVariantMap{{QStringLiteral("gross"), amount(doc.decimalValue(attr::gross))},
+                     {QStringLiteral("tax"), amount(doc.decimalValue(attr::tax))},
+                     {QStringLiteral("currency"), text(doc.stringValue(attr::currencyCode))}}},
+        {QStringLiteral("date"), date(doc.dateValue(attr::date))},
+        {QStringLiteral("note"), text(doc.stringValue(attr::notes))},
         {QStringLiteral("url"), fileUrl(doc)},
         {QStringLiteral("uuid"), doc.uid()},
     };
@@ -67,12 +68,12 @@ QVariantMap pasteboardRecord2(const DocumentSchema& doc)
         taxDetails.insert(it.key(), QVariant::fromValue(it.value()));
     const QVariantMap original{
         {QStringLiteral("net"), amount(doc.net())},
-        {QStringLiteral("gross"), amount(doc.decimalValue(QStringLiteral("gross")))},
-        {QStringLiteral("tax"), amount(doc.decimalValue(QStringLiteral("tax")))},
-        {QStringLiteral("currency"), text(doc.stringValue(QStringLiteral("currencyCode")))},
+        {QStringLiteral("gross"), amount(doc.decimalValue(attr::gross))},
+        {QStringLiteral("tax"), amount(doc.decimalValue(attr::tax))},
+        {QStringLiteral("currency"), text(doc.stringValue(attr::currencyCode))},
         {QStringLiteral("taxDetails"), taxDetails},
     };
-    const QDateTime paymentDate = doc.dateValue(QStringLiteral("paymentDate"));
+    const QDateTime paymentDate = doc.dateValue(attr::paymentDate);
     return {
         {QStringLiteral("provider"), related(doc.zqContact())},
         {QStringLiteral("category"), related(doc.zqCategory())},
@@ -81,14 +82,14 @@ QVariantMap pasteboardRecord2(const DocumentSchema& doc)
                      {QStringLiteral("tax"), amount(doc.taxNormalized())},
                      {QStringLiteral("gross"), amount(doc.amountNormalized())},
                      {QStringLiteral("currency"), text(doc.defaultCurrencyCode())},
-                     {QStringLiteral("exchangeRate"), amount(doc.decimalValue(QStringLiteral("exchangeRate")))},
+                     {QStringLiteral("exchangeRate"), amount(doc.decimalValue(attr::exchangeRate))},
                      {QStringLiteral("original"), original}}},
         {QStringLiteral("tags"), QVariant(doc.zqTagsUIDList())},
         {QStringLiteral("payment"),
          QVariantMap{{QStringLiteral("paid"), paymentDate.isValid()}, {QStringLiteral("date"), date(paymentDate)}}},
-        {QStringLiteral("reference"), text(doc.stringValue(QStringLiteral("name")))},
-        {QStringLiteral("date"), date(doc.dateValue(QStringLiteral("date")))},
-        {QStringLiteral("note"), text(doc.stringValue(QStringLiteral("notes")))},
+        {QStringLiteral("reference"), text(doc.stringValue(attr::name))},
+        {QStringLiteral("date"), date(doc.dateValue(attr::date))},
+        {QStringLiteral("note"), text(doc.stringValue(attr::notes))},
         {QStringLiteral("url"), fileUrl(doc)},
         {QStringLiteral("uuid"), doc.uid()},
     };

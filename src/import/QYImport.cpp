@@ -12,6 +12,7 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SourceSchema.h"
 
@@ -24,7 +25,6 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/QYUndoManager.h"
 #include "foundation/UserDefaults.h"
-#include "foundation/XLogThrowException.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -148,7 +148,7 @@ void QYImport::configure()
                     undo->removeAllActions();
             const int processors = self->processorCount > 0 ? self->processorCount : QThread::idealThreadCount();
             self->m_queue->setMaxConcurrentOperationCount(widenedWidth(processors));
-            if (auto sources = std::dynamic_pointer_cast<QYSources>(library->sources())) {
+            if (const auto sources = self->m_sources.lock()) {
                 try {
                     sources->startAll();
                 } catch (const std::exception& e) {
@@ -256,7 +256,7 @@ bool QYImport::stopAnalyzeOperationForPosition(const QString& documentUID)
         return false;
     if (const auto lib = library(); lib && lib->moc())
         if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(lib->moc().get(), documentUID))
-            doc->setValue(QStringLiteral("busy"), false);
+            doc->setValue(attr::busy, false);
     match->cancel();
     return true;
 }
@@ -283,14 +283,10 @@ std::shared_ptr<QYImportOperation> QYImport::makeOperation(const QYImportSession
     const auto lib = library();
     if (!lib)
         return nullptr;
-    try {
-        auto op = QYImportOperation::create(lib, m_steps);
-        op->importSession = session;
-        op->trashDelayMs = trashDelayMs;
-        return op;
-    } catch (const XLogThrowException&) {
-        return nullptr;
-    }
+    auto op = QYImportOperation::create(lib, m_steps);
+    op->importSession = session;
+    op->trashDelayMs = trashDelayMs;
+    return op;
 }
 
 void QYImport::addImportWithData(const QByteArray& data, const QString& uti)
@@ -344,7 +340,7 @@ QList<QUrl> QYImport::expandImportCandidates(const QList<QUrl>& urls, const QYIm
 
 void QYImport::offerTracking(const QString& folder)
 {
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     if (!questions)
         return;
     bool neverAgain = false;
@@ -354,9 +350,8 @@ void QYImport::offerTracking(const QString& folder)
         UserDefaults::standard().synchronize();
     }
     if (answer == ImportQuestions::TrackFolderAnswer::addTracker)
-        if (const auto lib = library())
-            if (auto sources = std::dynamic_pointer_cast<QYSources>(lib->sources()))
-                sources->newSource(folder);
+        if (const auto sources = m_sources.lock())
+            sources->newSource(folder);
 }
 
 QList<QUrl> QYImport::sortImportCandidates(const QList<QUrl>& urls)
@@ -390,7 +385,7 @@ void QYImport::addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr ses
         MuraLogger::verbose(QStringLiteral("No valid candidates found for import"));
         // What the user gave held nothing (an empty folder): said, rather than nothing happening.
         if (session->sourceID.isEmpty())
-            if (const auto questions = zqImportQuestions()) {
+            if (const auto questions = importQuestions()) {
                 QStringList names;
                 for (const QUrl& url : urls)
                     names.append(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString());
@@ -476,7 +471,7 @@ std::shared_ptr<ImportBatchEnd> QYImport::defaultCompletionOperation(const QYImp
 void QYImport::showNotices(const QYImportSessionPtr& session)
 {
     const QStringList notices = session->notices();
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     if (notices.isEmpty() || !questions)
         return;
     questions->showImportErrors(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
@@ -494,7 +489,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
     if (session->sourceID.isEmpty()) {
         const QStringList messages = session->errorMessages();
         if (!messages.isEmpty())
-            if (const auto questions = zqImportQuestions())
+            if (const auto questions = importQuestions())
                 questions->showImportErrors(
                     fillFormat(lc(QStringLiteral("%@ entries failed to import.")), {QString::number(messages.size())}),
                     messages.mid(0, 10));
@@ -506,7 +501,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
 void QYImport::sendImportNotification(const QYImportSessionPtr& session)
 {
     const auto lib = library();
-    const auto notifier = zqImportNotifier();
+    const auto notifier = importNotifier();
     if (!lib || !lib->moc() || !notifier)
         return;
     // The documents this batch imported, not whatever else carries the batch's date (duplicates

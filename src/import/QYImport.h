@@ -3,8 +3,6 @@
 #include "import/ImportSteps.h"
 #include "import/QYImportSession.h"
 
-#include "library/LibraryModules.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -20,23 +18,30 @@ class ImportBatchEnd;
 class Operation;
 class OperationQueue;
 class QYImportOperation;
+class QYSources;
 class QYTabrinoLibrary;
 
 // The import module of one open library. It owns the library's import queue, on which every import
 // job of the library runs: held back until the window is ready, then widened; it keeps a running
 // batch in one long undo group, reports the queue's progress, stops imports on request and turns
 // files, folders, web addresses, bytes and JSON records into jobs.
-class QYImport : public LibraryImportModule, public std::enable_shared_from_this<QYImport>
+class QYImport : public std::enable_shared_from_this<QYImport>
 {
 public:
     static std::shared_ptr<QYImport> create(ImportSteps steps = ImportSteps::standard());
-    ~QYImport() override;
+    ~QYImport();
 
-    // --- LibraryImportModule ---
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override;
-    OperationQueue* importQueue() override;
-    void configure() override;
-    void addImportWithData(const QByteArray& data, const QString& uti) override;
+    // The library the module works on; nullptr detaches it.
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library);
+    // The observed folders of the same library, started once the window is configured and offered
+    // the folders the user imports.
+    void setSources(std::weak_ptr<QYSources> sources) { m_sources = std::move(sources); }
+    // The import operation queue.
+    OperationQueue* importQueue();
+    // The window exists: widen the queue and start the observed folders.
+    void configure();
+    // Scanned image data to import.
+    void addImportWithData(const QByteArray& data, const QString& uti);
 
     std::shared_ptr<QYTabrinoLibrary> library() const { return m_library.lock(); }
     const ImportSteps& steps() const { return m_steps; }
@@ -95,6 +100,7 @@ private:
 
     ImportSteps m_steps;
     std::weak_ptr<QYTabrinoLibrary> m_library;
+    std::weak_ptr<QYSources> m_sources;
     std::unique_ptr<OperationQueue> m_queue;
     std::unique_ptr<OperationQueue> m_notifications; // the notifications' thumbnails are drawn here
     std::atomic<qint64> m_jobCount{0};

@@ -8,6 +8,7 @@
 #include "library/QYExchangeRate.h"
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include "foundation/FileSystem.h"
@@ -116,8 +117,8 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
             doc = DocumentSchema::zqMakeDocumentSchema(priv.get());
         if (!doc)
             return;
-        doc->setValue(QStringLiteral("uid"), uid);
-        doc->setValue(QStringLiteral("importGroupDate"), session->date());
+        doc->setValue(attr::uid, uid);
+        doc->setValue(attr::importGroupDate, session->date());
         if (found && !session->allowRecordUpdates) {
             // Nor does it overwrite one, unless the entry that made the batch trusts it: the
             // document is marked as a duplicate, its values stay.

@@ -9,6 +9,7 @@
 #include "library/QYExchangeRate.h"
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/ImportServices.h"
 
@@ -21,7 +22,6 @@
 #include "foundation/Notifications.h"
 #include "foundation/ShownText.h"
 #include "foundation/TextUtils.h"
-#include "foundation/XLogThrowException.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +31,6 @@
 #include <utility>
 
 namespace {
-
-const QString kBusy = QStringLiteral("busy");
 
 // An extended attribute of a file as UTF-8 text; empty when it has none.
 QString extendedAttribute(const QString& path, const char* name)
@@ -77,8 +75,10 @@ QString htmlOfPlainText(const QString& text)
 std::shared_ptr<QYImportOperation> QYImportOperation::create(const std::shared_ptr<QYTabrinoLibrary>& library,
                                                              ImportSteps steps)
 {
-    if (!library)
-        throw XLogThrowException::logged(QStringLiteral("QYImportOperation: Library is nil"));
+    if (!library) {
+        MuraLogger::error(QStringLiteral("#import an operation without a library"));
+        return nullptr;
+    }
     return std::shared_ptr<QYImportOperation>(new QYImportOperation(library, std::move(steps)));
 }
 
@@ -129,14 +129,14 @@ void QYImportOperation::main()
         return;
     }
 
-    Stage failure = mainImport();
-    if (!failure)
-        failure = handleSuccessfulImport();
-    if (failure) {
+    Stage stage = mainImport();
+    if (stage)
+        stage = handleSuccessfulImport();
+    if (!stage) {
         if (isCancelled())
             cancelCleanup();
         else
-            handleImportError(*failure);
+            handleImportError(stage.error());
     }
     cleanup();
     m_holds.clear();
@@ -145,8 +145,8 @@ void QYImportOperation::main()
 QYImportOperation::Stage QYImportOperation::checkCancelled() const
 {
     if (isCancelled())
-        return ImportFailure{ImportError::operationCancelled, {}};
-    return std::nullopt;
+        return Failure{ImportFailure{ImportError::operationCancelled, {}}};
+    return {};
 }
 
 QYImportOperation::Stage QYImportOperation::mainImport()
@@ -154,12 +154,12 @@ QYImportOperation::Stage QYImportOperation::mainImport()
     m_assetOriginal.clear();
     m_originalData.clear();
     m_data.clear();
-    if (auto failure = loadExistingObject())
-        return failure;
+    if (Stage stage = loadExistingObject(); !stage)
+        return stage;
     loadImportData();
     prepareDataFromURL();
-    if (auto failure = checkCancelled())
-        return failure;
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
 
     if (isDuplicate()) {
         // File names are the user's: info lines say only that it happened.
@@ -172,27 +172,27 @@ QYImportOperation::Stage QYImportOperation::mainImport()
             importAnyway = zqRunOnMainSync([this] { return askImportDuplicate(); });
         if (!importAnyway) {
             m_skipped = true;
-            return std::nullopt;
+            return {};
         }
     }
 
-    if (auto failure = createDocument())
-        return failure;
-    if (auto failure = checkCancelled())
-        return failure;
-    if (auto failure = m_context.isRemoteURL ? importRemoteURL() : convertByType())
-        return failure;
+    if (Stage stage = createDocument(); !stage)
+        return stage;
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
+    if (Stage stage = m_context.isRemoteURL ? importRemoteURL() : convertByType(); !stage)
+        return stage;
     if (m_data.isEmpty())
-        return ImportFailure{ImportError::fileHasNoContent, {}};
-    if (auto failure = checkWorkingBytesArePDF())
-        return failure;
-    if (auto failure = extractFeaturesAndText())
-        return failure;
-    if (auto failure = checkCancelled())
-        return failure;
+        return Failure{ImportFailure{ImportError::fileHasNoContent, {}}};
+    if (Stage stage = checkWorkingBytesArePDF(); !stage)
+        return stage;
+    if (Stage stage = extractFeaturesAndText(); !stage)
+        return stage;
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
     applyFeatures();
-    if (auto failure = checkCancelled())
-        return failure;
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
     return finishDocument();
 }
 
@@ -201,16 +201,16 @@ QYImportOperation::Stage QYImportOperation::mainImport()
 QYImportOperation::Stage QYImportOperation::loadExistingObject()
 {
     if (objectUID.isEmpty())
-        return std::nullopt;
+        return {};
     if (!m_privateMOC)
-        return ImportFailure{ImportError::noPrivateMOC, {}};
+        return Failure{ImportFailure{ImportError::noPrivateMOC, {}}};
     m_privateMOC->performAndWait(
         [&] { m_doc = BaseSchema::zqGetRecord<DocumentSchema>(m_privateMOC.get(), objectUID); });
     if (!m_doc)
-        return ImportFailure{ImportError::objectNotFound, {}};
+        return Failure{ImportFailure{ImportError::objectNotFound, {}}};
     m_docUID = objectUID;
     m_context.needsValuesFromFeatures = false;
-    return std::nullopt;
+    return {};
 }
 
 void QYImportOperation::loadImportData()
@@ -279,8 +279,8 @@ bool QYImportOperation::isDuplicate()
             return;
         if (found->zqIsArchived() && importSession->isManualMode)
             found->setZqIsArchived(false);
-        found->setValue(QStringLiteral("importGroupDate"), importSession->date());
-        found->setValue(QStringLiteral("statusCode"), 333);
+        found->setValue(attr::importGroupDate, importSession->date());
+        found->setValue(attr::statusCode, 333);
         changed = true;
     });
     if (changed) {
@@ -293,14 +293,14 @@ bool QYImportOperation::isDuplicate()
 
 bool QYImportOperation::askImportDuplicate()
 {
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     return questions && questions->askImportDuplicate();
 }
 
 QYImportOperation::Stage QYImportOperation::createDocument()
 {
     if (!m_privateMOC)
-        return ImportFailure{ImportError::noPrivateMOC, {}};
+        return Failure{ImportFailure{ImportError::noPrivateMOC, {}}};
     bool made = true;
     m_privateMOC->performAndWait([&] {
         if (!m_doc) {
@@ -312,29 +312,28 @@ QYImportOperation::Stage QYImportOperation::createDocument()
             m_createdDocument = true;
             m_docUID = m_doc->uid();
             m_doc->setZqGross(std::nullopt);
-            m_doc->setValue(QStringLiteral("title"),
-                            url.isEmpty()
-                                ? QString()
-                                : ShownText::shortened(QFileInfo(url.path()).fileName(), ShownText::kMaxTitleLength));
+            m_doc->setValue(attr::title, url.isEmpty() ? QString()
+                                                       : ShownText::shortened(QFileInfo(url.path()).fileName(),
+                                                                              ShownText::kMaxTitleLength));
             QString notes = importSession ? importSession->notes : QString();
             if (notes.isEmpty())
                 notes = m_context.notes;
-            m_doc->setValue(QStringLiteral("notes"), notes.isNull() ? QStringLiteral("") : notes);
-            m_doc->setValue(QStringLiteral("importGroupDate"),
+            m_doc->setValue(attr::notes, notes.isNull() ? QStringLiteral("") : notes);
+            m_doc->setValue(attr::importGroupDate,
                             importSession ? importSession->date() : QDateTime::currentDateTimeUtc());
-            m_doc->setValue(QStringLiteral("currencyCode"), m_doc->defaultCurrencyCode());
+            m_doc->setValue(attr::currencyCode, m_doc->defaultCurrencyCode());
             m_doc->zqTagsSetByString(m_context.tagNames.value_or(QStringList()));
         }
-        m_doc->setValue(kBusy, true);
-        if (m_doc->stringValue(QStringLiteral("urlString")).isEmpty() && m_assetOriginal.isEmpty() && !url.isEmpty())
-            m_doc->setValue(QStringLiteral("urlString"), url.toString(QUrl::FullyEncoded));
+        m_doc->setValue(attr::busy, true);
+        if (m_doc->stringValue(attr::urlString).isEmpty() && m_assetOriginal.isEmpty() && !url.isEmpty())
+            m_doc->setValue(attr::urlString, url.toString(QUrl::FullyEncoded));
     });
     if (!made)
-        return ImportFailure{ImportError::documentCreationFailed, {}};
+        return Failure{ImportFailure{ImportError::documentCreationFailed, {}}};
     // The library shows the document as being imported from now on.
     if (!saveToMain())
-        return ImportFailure{ImportError::saveFailed, {}};
-    return std::nullopt;
+        return Failure{ImportFailure{ImportError::saveFailed, {}}};
+    return {};
 }
 
 // --- Converting by type ---
@@ -345,15 +344,15 @@ QYImportOperation::Stage QYImportOperation::loadLocalFileData(const QString& pat
     const FileStatus status = fileSystem->readFile(path, kMaxFileSize, bytes);
     if (!status.ok()) {
         MuraLogger::warning(QStringLiteral("Failed to load local file data: ") + status.message());
-        return ImportFailure{ImportError::fileReadFailed, status.message()};
+        return Failure{ImportFailure{ImportError::fileReadFailed, status.message()}};
     }
     if (bytes.isEmpty())
-        return std::nullopt;
+        return {};
     m_originalData = bytes;
     m_data = bytes;
     m_originalUTI = ImportTypes::typeOfFile(path);
     m_uti = m_originalUTI;
-    return std::nullopt;
+    return {};
 }
 
 bool QYImportOperation::utiConforms(const QString& type) const
@@ -364,10 +363,10 @@ bool QYImportOperation::utiConforms(const QString& type) const
 QYImportOperation::Stage QYImportOperation::convertByType()
 {
     if (!m_assetOriginal.isEmpty()) {
-        if (auto failure = loadLocalFileData(m_assetOriginal))
-            return failure;
+        if (Stage stage = loadLocalFileData(m_assetOriginal); !stage)
+            return stage;
         if (m_data.isEmpty())
-            return ImportFailure{ImportError::fileHasNoContent, {}};
+            return Failure{ImportFailure{ImportError::fileHasNoContent, {}}};
     }
     if (utiConforms(ImportTypes::kPDF))
         return parseEInvoicePDF();
@@ -379,35 +378,35 @@ QYImportOperation::Stage QYImportOperation::convertByType()
         return runOCR();
     if (utiConforms(ImportTypes::kEmailMessage))
         return processEmailContent();
-    return ImportFailure{ImportError::unsupportedFileType, {}};
+    return Failure{ImportFailure{ImportError::unsupportedFileType, {}}};
 }
 
 void QYImportOperation::assignGuessedContact()
 {
     const QString contact = m_doc->zqGuessContact();
     if (!contact.isEmpty())
-        m_doc->zqAssignSmartContact(contact, false, true);
+        m_doc->assignSmartContact(contact, false, true);
 }
 
 QYImportOperation::Stage QYImportOperation::parseEInvoicePDF()
 {
     if (!m_steps.einvoices || !m_steps.einvoices->isAvailable() || m_originalData.isEmpty() || !m_doc)
-        return std::nullopt;
+        return {};
     m_privateMOC->performAndWait([&] {
         if (m_steps.einvoices->parseEInvoicePDF(m_originalData, *m_doc, !m_context.needsValuesFromFeatures)) {
             m_doc->zqTagsSetByString({QStringLiteral("e-invoice")});
             assignGuessedContact();
         }
     });
-    return std::nullopt;
+    return {};
 }
 
 QYImportOperation::Stage QYImportOperation::convertXMLToPDF()
 {
     if (!m_steps.einvoices || !m_steps.einvoices->isAvailable())
-        return ImportFailure{ImportError::eInvoiceNotAvailable, {}};
+        return Failure{ImportFailure{ImportError::eInvoiceNotAvailable, {}}};
     if (m_originalData.isEmpty() || !m_doc)
-        return std::nullopt;
+        return {};
     m_privateMOC->performAndWait([&] {
         const auto pdf = m_steps.einvoices->pdfFromXML(m_originalData, *m_doc, !m_context.needsValuesFromFeatures);
         if (!pdf || !ImportTypes::isCompletePDF(*pdf))
@@ -416,38 +415,38 @@ QYImportOperation::Stage QYImportOperation::convertXMLToPDF()
         m_doc->zqTagsSetByString({QStringLiteral("e-invoice")});
         assignGuessedContact();
     });
-    return std::nullopt;
+    return {};
 }
 
 QYImportOperation::Stage QYImportOperation::convertHTMLToPDF()
 {
     if (!m_steps.html || m_originalData.isEmpty())
-        return ImportFailure{ImportError::htmlConversionFailed, {}};
+        return Failure{ImportFailure{ImportError::htmlConversionFailed, {}}};
     const auto pdf = m_steps.html->pdfFromData(m_originalData);
     if (!pdf || pdf->isEmpty())
-        return ImportFailure{ImportError::htmlConversionFailed, {}};
+        return Failure{ImportFailure{ImportError::htmlConversionFailed, {}}};
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
-    return std::nullopt;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, false); });
+    return {};
 }
 
 QYImportOperation::Stage QYImportOperation::runOCR()
 {
     if (m_data.isEmpty())
-        return ImportFailure{ImportError::dataMissing, {}};
+        return Failure{ImportFailure{ImportError::dataMissing, {}}};
     if (m_uti.isEmpty())
-        return ImportFailure{ImportError::utiMissing, {}};
+        return Failure{ImportFailure{ImportError::utiMissing, {}}};
     if (!m_steps.recognizer) {
         MuraLogger::warning(QStringLiteral("#import text recognition is not available"));
         // An image without recognition cannot become the document's PDF.
-        return ImportFailure{ImportError::unsupportedFileType, {}};
+        return Failure{ImportFailure{ImportError::unsupportedFileType, {}}};
     }
     const auto pdf = m_steps.recognizer->makeSearchablePDF(m_data, m_uti);
     if (!pdf || !ImportTypes::isCompletePDF(*pdf))
-        return ImportFailure{ImportError::unsupportedFileType, {}};
+        return Failure{ImportFailure{ImportError::unsupportedFileType, {}}};
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
-    return std::nullopt;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, true); });
+    return {};
 }
 
 // The message's first PDF attachment, else its first image (recognised), else its rendered body
@@ -457,17 +456,17 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
 {
     if (m_data.isEmpty()) {
         MuraLogger::warning(QStringLiteral("Email without data"));
-        return ImportFailure{ImportError::emailWithoutData, {}};
+        return Failure{ImportFailure{ImportError::emailWithoutData, {}}};
     }
     const auto mail = EmailMessage::fromData(m_data);
     if (!mail || !m_doc) {
         MuraLogger::warning(QStringLiteral("No email instance"));
-        return ImportFailure{ImportError::emailProcessingFailed, {}};
+        return Failure{ImportFailure{ImportError::emailProcessingFailed, {}}};
     }
     m_privateMOC->performAndWait([&] {
-        m_doc->setValue(QStringLiteral("title"), ShownText::shortened(mail->subject, ShownText::kMaxTitleLength));
+        m_doc->setValue(attr::title, ShownText::shortened(mail->subject, ShownText::kMaxTitleLength));
         m_doc->setDayDate(mail->date);
-        m_doc->setValue(QStringLiteral("urlString"), mail->urlString);
+        m_doc->setValue(attr::urlString, mail->urlString);
     });
     if (!(importSession && importSession->isAltMode)) {
         const EmailMessage::Attachment* chosen = nullptr;
@@ -490,37 +489,36 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
         if (chosen) {
             MuraLogger::info(QStringLiteral("#import Email handle attachment"));
             m_privateMOC->performAndWait([&] {
-                m_doc->setValue(QStringLiteral("title"),
-                                ShownText::shortened(chosen->fileName, ShownText::kMaxTitleLength));
+                m_doc->setValue(attr::title, ShownText::shortened(chosen->fileName, ShownText::kMaxTitleLength));
             });
             m_data = chosen->data;
             if (imageType.isEmpty() || ImportTypes::looksLikePDF(chosen->data)) {
                 m_uti = ImportTypes::kPDF;
-                return std::nullopt;
+                return {};
             }
             m_uti = imageType;
-            return m_data.isEmpty() ? std::nullopt : runOCR();
+            return m_data.isEmpty() ? Stage() : runOCR();
         }
     }
     QString html = mail->bodyHTML.isEmpty() ? htmlOfPlainText(mail->bodyText) : mail->bodyHTML;
     if (html.isEmpty()) {
         // No body to show and no attachment the import reads (a document of a word processor).
         MuraLogger::warning(QStringLiteral("#import Email without a body or an attachment to import"));
-        return ImportFailure{ImportError::unsupportedFileType, {}};
+        return Failure{ImportFailure{ImportError::unsupportedFileType, {}}};
     }
     MuraLogger::info(QStringLiteral("#import Email handle html"));
     html.replace(QStringLiteral("<head>"),
                  QStringLiteral(
                      "<head><style>\nbody {margin: 2em; font-family: Helvetica, Arial, sans-serif, sans;}\n</style>"));
     if (!m_steps.html)
-        return ImportFailure{ImportError::htmlConversionFailed, {}};
+        return Failure{ImportFailure{ImportError::htmlConversionFailed, {}}};
     const auto pdf = m_steps.html->pdfFromHTML(html);
     if (!pdf || pdf->isEmpty())
-        return ImportFailure{ImportError::htmlConversionFailed, {}};
+        return Failure{ImportFailure{ImportError::htmlConversionFailed, {}}};
     // The type stays the message's: a rendered body has its text and needs no recognition.
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), false); });
-    return std::nullopt;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, false); });
+    return {};
 }
 
 // A web address: a PDF or an image is downloaded (http and https only), any other address is
@@ -528,10 +526,10 @@ QYImportOperation::Stage QYImportOperation::processEmailContent()
 QYImportOperation::Stage QYImportOperation::importRemoteURL()
 {
     if (url.isEmpty())
-        return std::nullopt;
+        return {};
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https")
-        return ImportFailure{ImportError::unsupportedFileType, {}};
+        return Failure{ImportFailure{ImportError::unsupportedFileType, {}}};
     const QString extensionType = ImportTypes::typeForExtension(QFileInfo(url.path()).suffix());
     const bool download = url.host() == u"localhost" || ImportTypes::conforms(extensionType, ImportTypes::kPDF)
                           || ImportTypes::conforms(extensionType, ImportTypes::kImage);
@@ -540,19 +538,19 @@ QYImportOperation::Stage QYImportOperation::importRemoteURL()
         m_uti = ImportTypes::kHTML;
         const auto pdf = m_steps.html ? m_steps.html->pdfFromURL(url) : std::nullopt;
         if (!pdf || pdf->isEmpty())
-            return ImportFailure{ImportError::htmlConversionFailed, {}};
+            return Failure{ImportFailure{ImportError::htmlConversionFailed, {}}};
         m_data = *pdf;
-        return std::nullopt;
+        return {};
     }
     if (!m_steps.downloader)
-        return ImportFailure{ImportError::fileHasNoContent, {}};
+        return Failure{ImportFailure{ImportError::fileHasNoContent, {}}};
     const Download answer = m_steps.downloader->download(url);
     if (!answer.error.isEmpty()) {
         MuraLogger::warning(QStringLiteral("Failed to load data from URL: ") + answer.error);
-        return ImportFailure{ImportError::fileHasNoContent, {}};
+        return Failure{ImportFailure{ImportError::fileHasNoContent, {}}};
     }
     if (answer.data.isEmpty())
-        return std::nullopt;
+        return {};
     QString type =
         ImportTypes::looksLikePDF(answer.data) ? ImportTypes::kPDF : ImportTypes::typeForMime(answer.mimeType);
     m_originalData = answer.data;
@@ -561,7 +559,7 @@ QYImportOperation::Stage QYImportOperation::importRemoteURL()
     m_uti = type;
     if (ImportTypes::conforms(type, ImportTypes::kImage))
         return runOCR();
-    return std::nullopt;
+    return {};
 }
 
 // Only a PDF becomes the document's PDF: an XML invoice that was not rendered, a download that
@@ -569,10 +567,10 @@ QYImportOperation::Stage QYImportOperation::importRemoteURL()
 QYImportOperation::Stage QYImportOperation::checkWorkingBytesArePDF()
 {
     if (ImportTypes::isCompletePDF(m_data))
-        return std::nullopt;
+        return {};
     if (ImportTypes::looksLikePDF(m_data))
-        return ImportFailure{ImportError::damagedPDF, {}};
-    return ImportFailure{ImportError::unsupportedFileType, {}};
+        return Failure{ImportFailure{ImportError::damagedPDF, {}}};
+    return Failure{ImportFailure{ImportError::unsupportedFileType, {}}};
 }
 
 // --- Features ---
@@ -582,14 +580,14 @@ QYImportOperation::Stage QYImportOperation::extractFeaturesAndText()
     MuraLogger::info(QStringLiteral("#import Process ") + m_docUID + QStringLiteral(" with uti=")
                      + (m_uti.isEmpty() ? QStringLiteral("unknown") : m_uti));
     MuraLogger::debug(QStringLiteral("#import source ") + logName(QFileInfo(url.path()).fileName()));
-    if (auto failure = checkCancelled())
-        return failure;
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
     runFeatureScript();
-    if (auto failure = checkCancelled())
-        return failure;
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
     if (utiConforms(ImportTypes::kPDF))
         return handlePDFOCRIfNeeded();
-    return std::nullopt;
+    return {};
 }
 
 void QYImportOperation::runFeatureScript()
@@ -616,26 +614,26 @@ QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
     if (m_context.features)
         text = m_context.features->value(QStringLiteral("text")).toString();
     if (!needsRecognition(text))
-        return std::nullopt;
+        return {};
     if (!m_steps.recognizer) {
         MuraLogger::info(QStringLiteral("#import ") + m_docUID
                          + QStringLiteral(" has no text; recognition not available"));
-        return std::nullopt;
+        return {};
     }
     const auto pdf = m_steps.recognizer->makeSearchablePDF(m_data, m_uti);
     if (!pdf || !ImportTypes::isCompletePDF(*pdf))
         return checkCancelled();
     m_data = *pdf;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(QStringLiteral("ocr"), true); });
-    if (auto failure = checkCancelled())
-        return failure;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, true); });
+    if (Stage stage = checkCancelled(); !stage)
+        return stage;
     // The answer for the text before recognition must not stand in for the one after it; only
     // when the recognised text gives none is the first answer kept.
     std::optional<QVariantMap> first = std::exchange(m_context.features, std::nullopt);
     runFeatureScript();
     if (!m_context.features)
         m_context.features = std::move(first);
-    return std::nullopt;
+    return {};
 }
 
 void QYImportOperation::applyFeatures()
@@ -649,10 +647,10 @@ void QYImportOperation::applyFeatures()
     if (mura::strip(text).size() < 9 || !m_doc)
         return;
     m_privateMOC->performAndWait([&] {
-        if (m_doc->stringValue(QStringLiteral("content")).isEmpty()) {
-            m_doc->setValue(QStringLiteral("content"), text);
-            if (const auto services = zqImportServices())
-                m_doc->setValue(QStringLiteral("metaData"), services->tokenStringForPosition(*m_doc));
+        if (m_doc->stringValue(attr::content).isEmpty()) {
+            m_doc->setValue(attr::content, text);
+            if (const auto services = importServices())
+                m_doc->setValue(attr::metaData, services->tokenStringForPosition(*m_doc));
         }
         if (!m_context.needsValuesFromFeatures)
             return;
@@ -672,16 +670,16 @@ void QYImportOperation::applyFeatures()
 QYImportOperation::Stage QYImportOperation::finishDocument()
 {
     if (!m_doc)
-        return std::nullopt;
+        return {};
     if (!m_context.isRemoteURL && !m_assetOriginal.isEmpty())
         m_privateMOC->performAndWait([&] {
-            if (m_doc->stringValue(QStringLiteral("urlString")).isEmpty())
-                m_doc->setValue(QStringLiteral("urlString"), QUrl::fromLocalFile(m_assetOriginal).toString());
+            if (m_doc->stringValue(attr::urlString).isEmpty())
+                m_doc->setValue(attr::urlString, QUrl::fromLocalFile(m_assetOriginal).toString());
         });
-    if (auto failure = storeAssets())
-        return failure;
-    m_privateMOC->performAndWait([&] { m_doc->setValue(kBusy, false); });
-    return std::nullopt;
+    if (Stage stage = storeAssets(); !stage)
+        return stage;
+    m_privateMOC->performAndWait([&] { m_doc->setValue(attr::busy, false); });
+    return {};
 }
 
 // Stores the PDF and, when it differs, the source file. The library writes each file before it
@@ -691,7 +689,7 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
 {
     const auto library = m_library.lock();
     if (!library || !m_doc || m_data.isEmpty())
-        return ImportFailure{ImportError::assetStoreFailed, {}};
+        return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
     QString fileName;
     if (!m_assetOriginal.isEmpty())
         fileName = zqGetLastPathComponent(m_assetOriginal).value_or(m_assetOriginal);
@@ -699,7 +697,7 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
     auto store = [&](const QByteArray& bytes, const QString& mime, const QString& current) -> std::optional<QString> {
         const auto reference = library->assetStoreLocally(bytes, fileName, mime, current);
         if (!reference)
-            return std::nullopt;
+            return {};
         // A new file of the package: it goes again when the import does not end with it saved.
         if (*reference != current)
             m_storedReferences.append(*reference);
@@ -707,7 +705,7 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
         if (!key || !(*key == DuplicateCache::keyForData(bytes))) {
             MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
                                 + QStringLiteral(" does not match"));
-            return std::nullopt;
+            return {};
         }
         return reference;
     };
@@ -722,7 +720,7 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
     m_previousOriginal = currentOriginal;
     const auto asset = store(m_data, QStringLiteral("application/pdf"), currentAsset);
     if (!asset)
-        return ImportFailure{ImportError::assetStoreFailed, {}};
+        return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
     m_assetReference = *asset;
     MuraLogger::debug(QStringLiteral("#import originalUTI=")
                       + (m_originalUTI.isEmpty() ? QStringLiteral("nil") : m_originalUTI) + QStringLiteral(" data=")
@@ -731,7 +729,7 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
     if (!m_originalUTI.isEmpty() && !m_originalData.isEmpty() && m_originalData != m_data) {
         const auto original = store(m_originalData, ImportTypes::mimeForType(m_originalUTI), currentOriginal);
         if (!original)
-            return ImportFailure{ImportError::assetStoreFailed, {}};
+            return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
         m_originalReference = *original;
     }
     m_privateMOC->performAndWait([&] {
@@ -739,7 +737,7 @@ QYImportOperation::Stage QYImportOperation::storeAssets()
         if (!m_originalReference.isEmpty())
             m_doc->setZqAssetOriginal(m_originalReference);
     });
-    return std::nullopt;
+    return {};
 }
 
 // --- Outcome ---
@@ -748,18 +746,18 @@ QYImportOperation::Stage QYImportOperation::handleSuccessfulImport()
 {
     if (!m_doc) {
         MuraLogger::debug(QStringLiteral("#import doc is nil, no imports?"));
-        return std::nullopt;
+        return {};
     }
     const bool select = selectsAfterImport();
     m_privateMOC->performAndWait([&] {
-        m_doc->setValue(kBusy, false);
-        m_doc->setValue(QStringLiteral("statusMessage"), QVariant());
+        m_doc->setValue(attr::busy, false);
+        m_doc->setValue(attr::statusMessage, QVariant());
     });
     if (!saveToMain())
-        return ImportFailure{ImportError::saveFailed, {}};
+        return Failure{ImportFailure{ImportError::saveFailed, {}}};
     if (m_docUID.isEmpty()) {
         MuraLogger::warning(QStringLiteral("#import Error during import: could not retrieve docUID"));
-        return std::nullopt;
+        return {};
     }
     m_storedReferences.clear(); // the saved document holds them now
     if (importSession && !m_skipped)
@@ -767,7 +765,7 @@ QYImportOperation::Stage QYImportOperation::handleSuccessfulImport()
     m_reservation.reset(); // the document holds the file now
     postImportNotifications(m_docUID, select);
     handleDeleteAfterImport();
-    return std::nullopt;
+    return {};
 }
 
 void QYImportOperation::postImportNotifications(const QString& uid, bool select)
@@ -831,14 +829,14 @@ void QYImportOperation::cancelCleanup()
     bool changed = false;
     const bool storedFiles = !m_storedReferences.isEmpty();
     m_privateMOC->performAndWait([&] {
-        if (!m_doc->flagValue(kBusy).value_or(false) && !m_createdDocument && !storedFiles)
+        if (!m_doc->flagValue(attr::busy).value_or(false) && !m_createdDocument && !storedFiles)
             return;
         changed = true;
         if (m_createdDocument) {
             m_privateMOC->deleteObject(m_doc);
             return;
         }
-        m_doc->setValue(kBusy, false);
+        m_doc->setValue(attr::busy, false);
         // A document that was there before keeps the files it had.
         if (storedFiles) {
             m_doc->setZqAsset(m_previousAsset);

@@ -43,7 +43,7 @@ struct ImportContext
 class QYImportOperation : public Operation, public std::enable_shared_from_this<QYImportOperation>
 {
 public:
-    // Throws XLogThrowException without a library.
+    // nullptr without a library.
     static std::shared_ptr<QYImportOperation> create(const std::shared_ptr<QYTabrinoLibrary>& library,
                                                      ImportSteps steps = {});
 
@@ -78,8 +78,8 @@ protected:
 private:
     QYImportOperation(const std::shared_ptr<QYTabrinoLibrary>& library, ImportSteps steps);
 
-    // The outcome of the stages: nothing when they all succeeded or the item was skipped.
-    using Stage = std::optional<ImportFailure>;
+    // The outcome of the stages: a success also when the item was skipped.
+    using Stage = Result<void, ImportFailure>;
 
     Stage mainImport();
     Stage checkCancelled() const;

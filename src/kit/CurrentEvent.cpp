@@ -9,10 +9,11 @@
 namespace {
 
 // One entry per event being delivered that sets or clears the current event; the last is current.
-// Events are delivered on the main thread only.
+// Each thread has its own: threads with an event loop of their own (the exchange rates', the
+// network's) have their timer and queued-call events delivered through the application too.
 QList<std::optional<CurrentEvent::Modifiers>>& stack()
 {
-    static QList<std::optional<CurrentEvent::Modifiers>> entries;
+    thread_local QList<std::optional<CurrentEvent::Modifiers>> entries;
     return entries;
 }
 

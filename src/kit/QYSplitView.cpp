@@ -2,7 +2,7 @@
 
 #include "kit/IBKeys.h"
 
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 #include "foundation/TextUtils.h"
 
 #include <QMouseEvent>
@@ -12,10 +12,10 @@
 
 // The divider: a line in the palette's mid colour; dragging it keeps the first pane within its
 // limits.
-class QYSplitHandle : public QSplitterHandle
+class SplitHandle : public QSplitterHandle
 {
 public:
-    QYSplitHandle(Qt::Orientation orientation, QYSplitView* parent) : QSplitterHandle(orientation, parent) {}
+    SplitHandle(Qt::Orientation orientation, QYSplitView* parent) : QSplitterHandle(orientation, parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -63,7 +63,7 @@ QYSplitView::~QYSplitView() = default;
 
 QSplitterHandle* QYSplitView::createHandle()
 {
-    return new QYSplitHandle(orientation(), this);
+    return new SplitHandle(orientation(), this);
 }
 
 bool QYSplitView::setValueForUndefinedKey(const QString& key, const QVariant& value)
@@ -92,7 +92,7 @@ void QYSplitView::awakeFromNib()
 void QYSplitView::checkTwoPanes(const char* message, const char* expression, std::source_location loc)
 {
     if (count() != 2)
-        qyAssertWarn(QString::fromLatin1(message), expression, loc);
+        warnAssertionFailed(QString::fromLatin1(message), expression, loc);
 }
 
 double QYSplitView::splitLength() const

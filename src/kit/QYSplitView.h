@@ -51,7 +51,7 @@ protected:
     virtual void didResizeSubviews() {}
 
 private:
-    friend class QYSplitHandle;
+    friend class SplitHandle;
     void checkTwoPanes(const char* message, const char* expression,
                        std::source_location loc = std::source_location::current());
     void rememberSizes();

@@ -9,19 +9,19 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
-QYHeaderView::QYHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+ImageHeaderView::ImageHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
     setHighlightSections(true);
 }
 
-void QYHeaderView::setImageName(int logicalIndex, const QString& name)
+void ImageHeaderView::setImageName(int logicalIndex, const QString& name)
 {
     m_imageNames.insert(logicalIndex, name);
     updateSection(logicalIndex);
 }
 
-void QYHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void ImageHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     const QIcon image = namedImage(m_imageNames.value(logicalIndex));
     if (image.isNull())
@@ -40,7 +40,7 @@ void QYHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
 
 QYTableView::QYTableView(QWidget* parent) : QTableView(parent)
 {
-    setHorizontalHeader(new QYHeaderView(this));
+    setHorizontalHeader(new ImageHeaderView(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     // Digits of equal width, so that amounts line up.
@@ -57,9 +57,9 @@ QYTableView::QYTableView(QWidget* parent) : QTableView(parent)
 
 QYTableView::~QYTableView() = default;
 
-QYHeaderView* QYTableView::header() const
+ImageHeaderView* QYTableView::header() const
 {
-    return static_cast<QYHeaderView*>(horizontalHeader());
+    return static_cast<ImageHeaderView*>(horizontalHeader());
 }
 
 void QYTableView::awakeFromNib()

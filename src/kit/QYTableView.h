@@ -10,11 +10,11 @@
 
 // The header of a QYTableView: a column with an image name shows that image, 14 by 14, in place
 // of its title.
-class QYHeaderView : public QHeaderView
+class ImageHeaderView : public QHeaderView
 {
     Q_OBJECT
 public:
-    explicit QYHeaderView(QWidget* parent = nullptr);
+    explicit ImageHeaderView(QWidget* parent = nullptr);
 
     void setImageName(int logicalIndex, const QString& name);
     QString imageName(int logicalIndex) const { return m_imageNames.value(logicalIndex); }
@@ -43,7 +43,7 @@ public:
     QMenu* buildHeaderMenu();
     QMenu* headerMenu() const { return m_headerMenu; }
 
-    QYHeaderView* header() const;
+    ImageHeaderView* header() const;
 
     QYMenuDelegate* menuDelegate() const { return m_menuDelegate.get(); }
     void setMenuDelegate(QYMenuDelegate* delegate) { m_menuDelegate.set(delegate); }

@@ -1,11 +1,8 @@
 #include "kit/QYTextField.h"
 
-#include "foundation/MuraLog.h"
 #include "foundation/ValueTransformerRegistry.h"
 
 #include <QFocusEvent>
-
-#include <exception>
 
 QYTextField::QYTextField(QWidget* parent) : QLineEdit(parent)
 {
@@ -53,15 +50,10 @@ void QYTextField::focusOutEvent(QFocusEvent* event)
 
 void QYTextField::textDidEndEditing()
 {
-    try {
-        if (const auto transformer = ValueTransformerRegistry::transformerForName(m_transformerName)) {
-            const QVariant value = transformer->reverseTransformedValue(text());
-            const QString shown = transformer->transformedValue(value).toString();
-            if (shown != text())
-                setText(shown);
-        }
-    } catch (const std::exception& e) {
-        // What was typed stays; the failure is recorded, never shown.
-        MuraLog::sharedObject().logFatal(&e, __FILE__, __func__, __LINE__, {});
+    if (const auto transformer = ValueTransformerRegistry::transformerForName(m_transformerName)) {
+        const QVariant value = transformer->reverseTransformedValue(text());
+        const QString shown = transformer->transformedValue(value).toString();
+        if (shown != text())
+            setText(shown);
     }
 }

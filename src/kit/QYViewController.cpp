@@ -1,6 +1,6 @@
 #include "kit/QYViewController.h"
 
-#include "foundation/QYAssert.h"
+#include "foundation/SoftAssert.h"
 
 QYViewController::QYViewController(QObject* parent) : ViewController(parent), m_library(LibraryLink::current())
 {
@@ -13,7 +13,7 @@ QYViewController::~QYViewController()
 
 void QYViewController::setLibrary(const std::shared_ptr<QYTabrinoLibrary>&)
 {
-    QYAssertWarn(false, QStringLiteral("QYViewController.library is readonly"));
+    SOFT_ASSERT(false, QStringLiteral("QYViewController.library is readonly"));
 }
 
 LocalSchema* QYViewController::local() const

@@ -1,5 +1,6 @@
 #include "library/DocumentExchangeRates.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 namespace {
@@ -13,7 +14,7 @@ QString DocumentExchangeRateRecord::uid() const
 
 QString DocumentExchangeRateRecord::currencyCode() const
 {
-    return m_document.stringValue(QStringLiteral("currencyCode"));
+    return m_document.stringValue(attr::currencyCode);
 }
 
 QString DocumentExchangeRateRecord::defaultCurrencyCode() const
@@ -23,20 +24,20 @@ QString DocumentExchangeRateRecord::defaultCurrencyCode() const
 
 std::optional<QDateTime> DocumentExchangeRateRecord::date() const
 {
-    const QDateTime date = m_document.dateValue(QStringLiteral("date"));
+    const QDateTime date = m_document.dateValue(attr::date);
     return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
 }
 
 std::optional<Decimal> DocumentExchangeRateRecord::gross() const
 {
-    return m_document.decimalValue(QStringLiteral("gross"));
+    return m_document.decimalValue(attr::gross);
 }
 
 void DocumentExchangeRateRecord::setExchangeRate(const Decimal& rate, const QDateTime& rateDate, const Decimal& amount)
 {
-    m_document.setValue(QStringLiteral("exchangeRate"), QVariant::fromValue(rate));
-    m_document.setValue(QStringLiteral("exchangeRateDate"), rateDate);
-    m_document.setValue(QStringLiteral("amount"), QVariant::fromValue(amount));
+    m_document.setValue(attr::exchangeRate, QVariant::fromValue(rate));
+    m_document.setValue(attr::exchangeRateDate, rateDate);
+    m_document.setValue(attr::amount, QVariant::fromValue(amount));
 }
 
 std::shared_ptr<DocumentExchangeRateContext> DocumentExchangeRateContext::forContext(ManagedObjectContext& context)

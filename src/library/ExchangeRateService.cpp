@@ -74,7 +74,8 @@ struct ExchangeRateService::Private
     UserDefaults& settings() const { return options.defaults ? *options.defaults : UserDefaults::standard(); }
     std::optional<QString> cachedRatesText(const QString& day);
     void storeRatesText(const QString& text, const QString& day);
-    QUrl requestURL(const QString& day) const;
+    // Nothing, and `whyNot` said, when the settings give no request address.
+    QUrl requestURL(const QString& day, QString* whyNot) const;
     void fetch(const QString& from, const QString& to, const QDateTime& date, const Completion& completion);
     void finish(QNetworkReply* reply, bool timedOut, const QString& from, const QString& to, const QDateTime& date,
                 const QString& day, const Completion& completion);
@@ -174,16 +175,23 @@ void ExchangeRateService::Private::storeRatesText(const QString& text, const QSt
         (void)atomicWriteFile(folder + QLatin1Char('/') + day, text.toUtf8());
 }
 
-QUrl ExchangeRateService::Private::requestURL(const QString& day) const
+QUrl ExchangeRateService::Private::requestURL(const QString& day, QString* whyNot) const
 {
     UserDefaults& defaults = settings();
     const QString host = defaults.stringForKey(hostKey()).trimmed();
-    if (host.isEmpty())
+    // The error's kind stays the one callers know; its text says what is wrong with the setting.
+    if (host.isEmpty()) {
+        *whyNot = QStringLiteral("No exchange-rate source is configured (the setting \"") + hostKey()
+                  + QStringLiteral("\" is empty)");
         return {};
+    }
     QUrl url(options.scheme + QStringLiteral("://") + host + QStringLiteral("/exchangerate"), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || url.path() != QStringLiteral("/exchangerate"))
+        || url.path() != QStringLiteral("/exchangerate")) {
+        *whyNot = QStringLiteral("The exchange-rate source is no host name (the setting \"") + hostKey()
+                  + QStringLiteral("\")");
         return {};
+    }
     const QByteArray token = QUrl::toPercentEncoding(defaults.stringForKey(tokenKey()));
     url.setQuery(QStringLiteral("t=") + QString::fromLatin1(token) + QStringLiteral("&date=") + day);
     return url;
@@ -212,9 +220,10 @@ void ExchangeRateService::Private::fetch(const QString& from, const QString& to,
             return;
         }
     }
-    const QUrl url = requestURL(day);
+    QString whyNot;
+    const QUrl url = requestURL(day, &whyNot);
     if (!url.isValid()) {
-        completion(ExchangeRateError(ExchangeRateError::Kind::invalidCurrencyCode));
+        completion(ExchangeRateError(ExchangeRateError::Kind::invalidCurrencyCode, whyNot));
         return;
     }
     if (!manager)

@@ -1,7 +1,9 @@
 #include "library/LibraryCurrencies.h"
 
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
+#include "model/FetchPredicates.h"
 #include "store/Predicate.h"
 
 #include <QSet>
@@ -41,12 +43,12 @@ QVariantList LibraryCurrencies::supportedCurrencies(ManagedObjectContext* moc, c
     QStringList inUse;
     if (moc) {
         const PredicatePtr predicate = Predicate::parse(
-            QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND currencyCode <> %@ AND confirmed == TRUE"),
+            kNotDeletedNotArchivedPredicate + QStringLiteral(" AND currencyCode <> %@ AND confirmed == TRUE"),
             {libraryCurrency});
         QSet<QString> seen;
         moc->performAndWait([&] {
             for (ManagedObject* object : moc->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), predicate)) {
-                const QString code = object->value(QStringLiteral("currencyCode")).toString();
+                const QString code = object->value(attr::currencyCode).toString();
                 if (!code.isEmpty() && !seen.contains(code)) {
                     seen.insert(code);
                     inUse.append(code);

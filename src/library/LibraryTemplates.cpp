@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QLocale>
 
-std::shared_ptr<LibraryTemplates> zqLibraryTemplates()
+std::shared_ptr<LibraryTemplates> libraryTemplates()
 {
     if (auto registered = ServiceSlot<LibraryTemplates>::get())
         return registered;

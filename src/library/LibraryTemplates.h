@@ -36,7 +36,7 @@ public:
 };
 
 // The registered templates (ServiceSlot), else the built-in ones.
-std::shared_ptr<LibraryTemplates> zqLibraryTemplates();
+std::shared_ptr<LibraryTemplates> libraryTemplates();
 
 // The built-in form: a base64 text (no line breaks, no "=" padding) of a compact JSON array whose
 // elements are literal texts or token objects {"token": class, "title": ..., "key": ..., "option": ...}.

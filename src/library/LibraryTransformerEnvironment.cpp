@@ -2,6 +2,7 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
 #include "model/SettingsSchema.h"
 
 bool LibraryTransformerEnvironment::dateFormatMDY() const
@@ -10,7 +11,7 @@ bool LibraryTransformerEnvironment::dateFormatMDY() const
     if (!library || !library->isOpen())
         return false;
     const SettingsSchema* settings = library->settingsShare();
-    return settings && settings->flagValue(QStringLiteral("sFeatureDateFormatMDY")).value_or(false);
+    return settings && settings->flagValue(attr::sFeatureDateFormatMDY).value_or(false);
 }
 
 QString LibraryTransformerEnvironment::currency() const

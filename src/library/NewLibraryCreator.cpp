@@ -76,7 +76,7 @@ bool NewLibraryCreator::writeLibraryReadme(const QString& packagePath)
 {
     if (packagePath.isEmpty())
         return false;
-    return atomicWriteFile(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8());
+    return atomicWriteFile(packagePath + QStringLiteral("/README.txt"), readmeText().toUtf8()).ok();
 }
 
 QString NewLibraryCreator::sname(const QString& key)
@@ -91,7 +91,7 @@ QString NewLibraryCreator::lname(const QString& key)
 
 QVariantList NewLibraryCreator::initialChanges(const StateCreate& state, const QString& deviceId)
 {
-    const std::shared_ptr<LibraryTemplates> templates = zqLibraryTemplates();
+    const std::shared_ptr<LibraryTemplates> templates = libraryTemplates();
     using T = LibraryTemplates::DefaultTemplate;
 
     QVariantMap rates;

@@ -42,13 +42,17 @@ void QYLibraryController::closeAllDocuments()
     if (!m_document)
         return;
     QYTabrinoLibraryPtr document = std::move(m_document);
+    // The session's parts are the library's last ones: closing takes them down first.
     document->close();
+    m_session.reset();
 }
 
 void QYLibraryController::releaseDocument(const QYTabrinoLibrary* library)
 {
-    if (m_document.get() == library)
-        m_document.reset();
+    if (m_document.get() != library)
+        return;
+    m_session.reset();
+    m_document.reset();
 }
 
 void QYLibraryController::openDocument(const QString& packagePath, bool display, Completion completion,
@@ -72,9 +76,10 @@ void QYLibraryController::openDocument(const QString& packagePath, bool display,
     std::optional<DomainError> error = library->read(packagePath, QStringLiteral("library"), forceRebuild);
     if (!error) {
         m_document = library;
+        m_session = libraryShell()->openSession(library);
         ui()->noteRecentDocument(library->fileURL());
-        if (display)
-            library->makeWindowControllers();
+        if (display && m_session)
+            m_session->showWindow();
     } else {
         library.reset();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryShell.h"
 #include "library/QYTabrinoLibrary.h"
 
 #include "foundation/DomainError.h"
@@ -48,6 +49,8 @@ public:
     int currentlyOpening() const { return m_currentlyOpening; }
     void setCurrentlyOpening(int value) { m_currentlyOpening = value; }
     const QYTabrinoLibraryPtr& currentDocument() const { return m_document; }
+    // The application's side of the open library (its modules and window), made by the shell.
+    const std::shared_ptr<LibraryOwner>& currentSession() const { return m_session; }
 
     // Closes the open library, then opens the package; `completion` gets the library or the
     // error. Refused (logged, completion not called) while another opening runs.
@@ -73,5 +76,6 @@ private:
 
     QYTabrinoLibrary::Options m_libraryOptions;
     QYTabrinoLibraryPtr m_document;
+    std::shared_ptr<LibraryOwner> m_session;
     int m_currentlyOpening = 0;
 };

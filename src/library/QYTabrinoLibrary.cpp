@@ -1,12 +1,13 @@
 #include "library/QYTabrinoLibrary.h"
 
 #include "library/LibraryCurrencies.h"
-#include "library/LibraryInfo.h"
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 #include "library/QYLibraryController.h"
 #include "library/ReferenceNumbers.h"
 #include "library/zqWebServer.h"
 
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "sync/SyncAssetUrl.h"
 #include "sync/SyncDataObserverCRDT.h"
 
@@ -41,8 +42,6 @@ std::weak_ptr<QYTabrinoLibrary>& weakCurrentLibrary()
     static std::weak_ptr<QYTabrinoLibrary> library;
     return library;
 }
-
-const QString kLiveDocuments = QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)");
 
 } // namespace
 
@@ -133,7 +132,7 @@ void QYTabrinoLibrary::saveDocument()
 
 void QYTabrinoLibrary::save()
 {
-    if (m_windowController && !m_windowController->forceEndEditing())
+    if (const auto owner = m_owner.lock(); owner && !owner->commitEditing())
         MuraLogger::error(QStringLiteral("QYTabrinoLibrary: save(_:) unable to commit editing before saving"));
     if (m_moc) {
         m_moc->performAndWait([this] {
@@ -142,18 +141,6 @@ void QYTabrinoLibrary::save()
         });
     }
     m_changeCount = 0;
-}
-
-bool QYTabrinoLibrary::windowShouldClose()
-{
-    if (!m_importModule)
-        return true;
-    OperationQueue* queue = m_importModule->importQueue();
-    if (queue && queue->operationCount() > 0) {
-        zqLibraryShell()->showErrorAlert(lc(QStringLiteral("l.closeButImport")));
-        return false;
-    }
-    return true;
 }
 
 // --- Settings and currency ---
@@ -238,46 +225,6 @@ void QYTabrinoLibrary::notifyReferenceNumber(bool willChange)
 
 // --- Documents ---
 
-void QYTabrinoLibrary::setCount(qint64 count)
-{
-    if (count == m_count) {
-        MuraLogger::debug(QStringLiteral("Document Count = unchanged"));
-        return;
-    }
-    m_count = count;
-    MuraLogger::debug(QStringLiteral("Document Count = ") + QString::number(count));
-    NotificationCenter::defaultCenter().postValue(NOTIFICATION_didChangeDocumentCount, count);
-}
-
-void QYTabrinoLibrary::handleDocumentsCount()
-{
-    if (!m_moc)
-        return;
-    setCount(m_moc->zqCount(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kLiveDocuments)));
-}
-
-void QYTabrinoLibrary::setSearchString(const QString& text)
-{
-    // Every write is announced, an unchanged text too: the list filters again on each one.
-    m_searchString = text;
-    NotificationCenter::defaultCenter().postValue(NOTIFICATION_didChangeSearchString, m_searchString);
-}
-
-void QYTabrinoLibrary::handleData(const QByteArray& data)
-{
-    if (m_importModule)
-        m_importModule->addImportWithData(data, QStringLiteral("public.png"));
-}
-
-QVariantMap QYTabrinoLibrary::libraryInfo() const
-{
-    LibraryInfo::Input input;
-    input.count = m_count;
-    input.packagePath = m_fileURL;
-    input.observedFolders = m_sources ? m_sources->getSourceFilePaths().size() : 0;
-    return LibraryInfo::libraryInfo(input);
-}
-
 void QYTabrinoLibrary::handleFirstSyncCompleted()
 {
     if (m_moc) {
@@ -286,18 +233,12 @@ void QYTabrinoLibrary::handleFirstSyncCompleted()
         if (!busy.isEmpty()) {
             m_moc->performAndWait([&] {
                 for (ManagedObject* document : busy)
-                    document->setValue(QStringLiteral("busy"), false);
+                    document->setValue(attr::busy, false);
             });
             m_moc->zqSaveAndHandleError();
         }
-        handleDocumentsCount();
     }
-    QString info;
-    const QVariantMap map = libraryInfo();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        info += (info.isEmpty() ? QString() : QStringLiteral(", ")) + it.key() + QStringLiteral(" = ")
-                + it.value().toString();
-    MuraLogger::info(logPrefix() + QStringLiteral(" did finish first sync, info = {") + info + QLatin1Char('}'));
+    MuraLogger::info(logPrefix() + QStringLiteral(" did finish first sync"));
 }
 
 // --- Sync ---
@@ -331,13 +272,13 @@ void QYTabrinoLibrary::doSyncFull()
 
 void QYTabrinoLibrary::migrateSettings()
 {
-    zqLibraryShell()->migrateSettings(*this);
+    libraryShell()->migrateSettings(*this);
 }
 
 void QYTabrinoLibrary::finishLoading()
 {
-    if (m_windowController)
-        m_windowController->finishLoading();
+    if (const auto owner = m_owner.lock())
+        owner->loadingFinished();
 }
 
 void QYTabrinoLibrary::duplicatesFillCache(ManagedObjectContext& moc)
@@ -345,10 +286,9 @@ void QYTabrinoLibrary::duplicatesFillCache(ManagedObjectContext& moc)
     QList<DuplicateCache::Entry> entries;
     moc.performAndWait([&] {
         // Only the three values are read, without an object for each document of the library.
-        const auto documents =
-            moc.executeValuesFetch(FetchRequest(QString::fromUtf16(DocumentSchema::kEntityName),
-                                                Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"))),
-                                   {QStringLiteral("uid"), QStringLiteral("asset"), QStringLiteral("assetOriginal")});
+        const auto documents = moc.executeValuesFetch(
+            FetchRequest(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kNotDeletedPredicate)),
+            {attr::uid, attr::asset, attr::assetOriginal});
         if (!documents) {
             ManagedObjectContext::handleError(documents.error());
             return;

@@ -13,7 +13,6 @@
 
 #include "store/ManagedObjectContext.h"
 
-#include "foundation/Throttle.h"
 #include "foundation/ZqNotificationObserver.h"
 
 #include <QString>
@@ -27,23 +26,20 @@
 #include <optional>
 
 class DocumentSchema;
-class LibraryDirectoryObserver;
-class LibraryImportModule;
-class LibraryModule;
-class LibrarySourcesModule;
-class LibraryWindowController;
+class LibraryOwner;
 class LocalSchema;
 class OperationQueue;
 class SettingsSchema;
 class SyncDataObserverCRDT;
 class zqWebServer;
 
-// One open library package: it opens the package with its per-device store and sync engine, owns
-// the modules that work on it, stores document files in the package's asset store, answers
-// duplicate queries and serves the library's files over the local HTTP server. What the opening
-// builds is kept in its parts (LibraryParts), which closing and a failed opening take down again
-// in reverse order. Used on the main thread; the server's threads and the sync engine's queues
-// reach it through the interfaces it implements.
+// One open library package: it opens the package with its per-device store and sync engine, stores
+// document files in the package's asset store, answers duplicate queries, hands out reference
+// numbers and serves the library's files over the local HTTP server. The modules and the window
+// that work on it belong to the application's session above it (LibraryOwner), whose parts join
+// this library's. What the opening builds is kept in its parts (LibraryParts), which closing and a
+// failed opening take down again in reverse order. Used on the main thread; the server's threads
+// and the sync engine's queues reach it through the interfaces it implements.
 class QYTabrinoLibrary : public std::enable_shared_from_this<QYTabrinoLibrary>,
                          public SyncLibraryHost,
                          public WebServerAssetSource,
@@ -86,15 +82,23 @@ public:
     bool isOpen() const { return m_moc != nullptr; }
     // What the library is made of now, in the order it was built.
     const LibraryParts& parts() const { return m_parts; }
+    // A part of a higher layer that works on the open library (a module, the window): closing
+    // takes it down with the library's own, in reverse order.
+    void addPart(const QString& name, LibraryParts::TearDown tearDown) { m_parts.add(name, std::move(tearDown)); }
+    // The session above the library, told when the first read has been applied and asked to commit
+    // the window's editing before every save. Held weakly.
+    void setOwner(std::weak_ptr<LibraryOwner> owner) { m_owner = std::move(owner); }
 
     // --- Saving and closing ---
+    // Commits the owner's editing, then saves the main context.
     void saveDocument();
-    // False (with an alert) while imports are queued.
-    bool windowShouldClose();
     // The final save, then every part taken down in reverse order.
     void close();
     // How long closing lets a running import or sync read finish after asking it to stop.
     static constexpr int kFinishTimeoutMs = 30'000;
+    // Drops the queued operations and lets the running one end, for at most kFinishTimeoutMs.
+    // Imports and sync reads hop to the main thread, so the main loop keeps turning meanwhile.
+    static void letQueueFinish(OperationQueue& queue, const QString& what);
     bool hasUnsavedChanges() const { return m_changeCount > 0; }
     void updateChangeCount() { ++m_changeCount; }
 
@@ -103,7 +107,6 @@ public:
     LocalSchema* settingsLocal() override;
     QString currency() const override;
     QVariantList supportedCurrencies() const;
-    void makeWindowControllers();
 
     // --- Reference numbers ---
     QString nextReferenceNumber() const;
@@ -140,16 +143,6 @@ public:
     void zqAssetOriginalOpenInFinderWithDoc(DocumentSchema& doc) const;
     void removeTmpFolder() const;
 
-    // --- Documents, information ---
-    qint64 count() const { return m_count; }
-    void setCount(qint64 count);
-    void handleDocumentsCount();
-    QVariantMap libraryInfo() const;
-    QString searchString() const { return m_searchString; }
-    void setSearchString(const QString& text);
-    // Scanned pages, imported as PNG.
-    void handleData(const QByteArray& data);
-
     // --- Sync ---
     void triggerSyncWindowActive();
     void doSync();
@@ -171,14 +164,6 @@ public:
     int webserverPort() const override;
     // The address of a document's file on the local server (with the server's token).
     QString assetURL(const QString& uid, bool original) const override;
-    const std::shared_ptr<LibraryImportModule>& importModule() const { return m_importModule; }
-    const std::shared_ptr<LibrarySourcesModule>& sources() const { return m_sources; }
-    const std::shared_ptr<LibraryModule>& report() const { return m_report; }
-    const std::shared_ptr<LibraryModule>& exporter() const { return m_exporter; }
-    const std::shared_ptr<LibraryWindowController>& windowController() const { return m_windowController; }
-    // A drag's wait for promised files; stopped when the library closes.
-    const std::shared_ptr<LibraryDirectoryObserver>& importFolderObserver() const { return m_importFolderObserver; }
-    void setImportFolderObserver(std::shared_ptr<LibraryDirectoryObserver> observer);
     const Options& options() const { return m_options; }
 
     // --- SyncLibraryHost ---
@@ -200,7 +185,6 @@ private:
     explicit QYTabrinoLibrary(Options options);
 
     std::optional<DomainError> openStore(bool forceRebuild);
-    void attachModule(const QString& name, const std::shared_ptr<LibraryModule>& module);
     void observeDocumentNotifications();
     void save();
     void handleFirstSyncCompleted();
@@ -217,20 +201,10 @@ private:
     DuplicateCache m_duplicatesCache;
     SettingsSchema* m_shared = nullptr;
     LocalSchema* m_local = nullptr;
-    qint64 m_count = 0;
-    // Counting is a pass over every document: after the saves of an import it runs twice a second
-    // at most, and once more after the last of them.
-    Throttle m_countThrottle{std::chrono::milliseconds(500)};
-    QString m_searchString;
     ManagedObjectContextPtr m_moc;
     AppWorkspacePtr m_workspace;
     QString m_uid;
-    std::shared_ptr<LibraryImportModule> m_importModule;
-    std::shared_ptr<LibrarySourcesModule> m_sources;
-    std::shared_ptr<LibraryModule> m_report;
-    std::shared_ptr<LibraryModule> m_exporter;
-    std::shared_ptr<LibraryWindowController> m_windowController;
-    std::shared_ptr<LibraryDirectoryObserver> m_importFolderObserver;
+    std::weak_ptr<LibraryOwner> m_owner;
     std::unique_ptr<zqWebServer> m_webserver;
     ZqNotificationObserver m_n;
     QList<int> m_centreTokens; // NotificationCenter registrations of the library itself

@@ -1,6 +1,6 @@
 #include "library/QYTabrinoLibrary.h"
 
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 
 #include "sync/SyncAssetInfo.h"
 #include "sync/SyncAssetUrl.h"
@@ -224,13 +224,13 @@ std::optional<QString> QYTabrinoLibrary::zqAssetOriginalOpenInFinder(DocumentSch
 void QYTabrinoLibrary::zqAssetOpenInFinderWithDoc(DocumentSchema& doc) const
 {
     if (const auto path = zqAssetOpenInFinder(doc))
-        zqLibraryShell()->openFile(*path);
+        libraryShell()->openFile(*path);
 }
 
 void QYTabrinoLibrary::zqAssetOriginalOpenInFinderWithDoc(DocumentSchema& doc) const
 {
     if (const auto path = zqAssetOriginalOpenInFinder(doc))
-        zqLibraryShell()->openFile(*path);
+        libraryShell()->openFile(*path);
 }
 
 void QYTabrinoLibrary::removeTmpFolder() const

@@ -4,7 +4,7 @@
 
 #include "library/QYTabrinoLibrary.h"
 
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 #include "library/QYLibraryController.h"
 #include "library/zqWebServer.h"
 
@@ -41,9 +41,9 @@ DomainError engineError(const QString& message)
     return DomainError{QStringLiteral("SyncDataObserverCRDT"), 0, {{DomainError::kLocalizedDescriptionKey, message}}};
 }
 
-// Drops the queued operations and lets the running one end. Imports and sync reads hop to the main
-// thread, so the main loop keeps turning while closing waits.
-void letQueueFinish(OperationQueue& queue, const QString& what)
+} // namespace
+
+void QYTabrinoLibrary::letQueueFinish(OperationQueue& queue, const QString& what)
 {
     queue.cancelAllOperations();
     QDeadlineTimer deadline(QYTabrinoLibrary::kFinishTimeoutMs);
@@ -53,8 +53,6 @@ void letQueueFinish(OperationQueue& queue, const QString& what)
         MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ")
                           + QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));
 }
-
-} // namespace
 
 std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName,
                                                   bool forceRebuild)
@@ -81,7 +79,7 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
 
     // A package of the previous generation is never opened as it is; the migration makes a new one.
     if (zqIsReadableFile(m_fileURL + QStringLiteral("/Database.sqlite"))) {
-        zqLibraryShell()->askToMigrateOldLibrary(m_fileURL);
+        libraryShell()->askToMigrateOldLibrary(m_fileURL);
         return fail(documentReadError(DocumentReadError::shouldNotOpen));
     }
 
@@ -120,18 +118,7 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
 
     observeDocumentNotifications();
 
-    const std::shared_ptr<LibraryShell> shell = zqLibraryShell();
-    m_importModule = shell->makeImportModule();
-    m_report = shell->makeReport();
-    m_exporter = shell->makeExporter();
-    m_sources = shell->makeSources();
-    attachModule(QStringLiteral("import"), m_importModule);
-    attachModule(QStringLiteral("report"), m_report);
-    attachModule(QStringLiteral("exporter"), m_exporter);
-    attachModule(QStringLiteral("sources"), m_sources);
-
     m_sync->triggerSyncImmediate(QStringLiteral("Initial setup"));
-    shell->createFakePDFFiles(*this);
     MuraLogger::info(prefix + QStringLiteral(" did read"));
     return std::nullopt;
 }
@@ -217,73 +204,11 @@ void QYTabrinoLibrary::observeDocumentNotifications()
                 strong->saveDocument();
         });
     });
-    m_centreTokens << centre.addObserver(NOTIFICATION_shouldCheckDocumentCount, nullptr, [weak](const Notification&) {
-        zqRunOnMainAsync([weak] {
-            if (auto strong = weak.lock())
-                strong->m_countThrottle.request([weak] {
-                    if (auto library = weak.lock())
-                        library->handleDocumentsCount();
-                });
-        });
-    });
     m_parts.add(QStringLiteral("document notifications"), [this] {
         for (int token : std::as_const(m_centreTokens))
             NotificationCenter::defaultCenter().removeObserver(token);
         m_centreTokens.clear();
     });
-}
-
-// The one place a module of a higher layer (import, report, export, sources, the window) joins
-// the open library; it leaves again with the library's other parts.
-void QYTabrinoLibrary::attachModule(const QString& name, const std::shared_ptr<LibraryModule>& module)
-{
-    if (!module)
-        return;
-    module->setLibrary(shared_from_this());
-    m_parts.add(name, [this, name, module] {
-        // Imports: the queued ones are dropped, the running one may end and save.
-        if (auto* import = dynamic_cast<LibraryImportModule*>(module.get()))
-            if (OperationQueue* queue = import->importQueue())
-                letQueueFinish(*queue, QStringLiteral("imports"));
-        if (auto* window = dynamic_cast<LibraryWindowController*>(module.get()))
-            window->clearRepresentedObject();
-        module->setLibrary(nullptr);
-        if (m_importModule == module)
-            m_importModule.reset();
-        if (m_report == module)
-            m_report.reset();
-        if (m_exporter == module)
-            m_exporter.reset();
-        if (m_sources == module)
-            m_sources.reset();
-        if (m_windowController == module)
-            m_windowController.reset();
-        MuraLogger::debug(logPrefix() + QStringLiteral(" detached ") + name);
-    });
-}
-
-void QYTabrinoLibrary::makeWindowControllers()
-{
-    auto controller = zqLibraryShell()->makeWindowController();
-    if (controller) {
-        m_windowController = controller;
-        attachModule(QStringLiteral("window"), controller);
-    }
-    if (m_importModule)
-        m_importModule->configure();
-}
-
-void QYTabrinoLibrary::setImportFolderObserver(std::shared_ptr<LibraryDirectoryObserver> observer)
-{
-    if (m_importFolderObserver)
-        m_importFolderObserver->stopObservingDirectories();
-    m_importFolderObserver = std::move(observer);
-    if (m_importFolderObserver && !m_parts.contains(QStringLiteral("import folder observer")))
-        m_parts.add(QStringLiteral("import folder observer"), [this] {
-            if (m_importFolderObserver)
-                m_importFolderObserver->stopObservingDirectories();
-            m_importFolderObserver.reset();
-        });
 }
 
 void QYTabrinoLibrary::close()

@@ -2,6 +2,7 @@
 
 #include "library/LibraryTemplates.h"
 
+#include "model/AttributeKeys.h"
 #include "model/SettingsSchema.h"
 
 #include "foundation/MuraLogger.h"
@@ -9,21 +10,20 @@
 #include <limits>
 
 namespace {
-const QString kCounterKey = QStringLiteral("sReferenceCounter");
 }
 
 qint64 ReferenceNumbers::counter(const SettingsSchema* settings)
 {
-    return settings ? settings->integerValue(kCounterKey) : 1;
+    return settings ? settings->integerValue(attr::sReferenceCounter) : 1;
 }
 
 QString ReferenceNumbers::nextReferenceNumber(const SettingsSchema* settings, const QDateTime& now)
 {
     const QVariantMap object{{QStringLiteral("counter"), counter(settings)}, {QStringLiteral("today"), now}};
-    const QString templateText = settings ? settings->stringValue(QStringLiteral("sTemplateReference")) : QString();
+    const QString templateText = settings ? settings->stringValue(attr::sTemplateReference) : QString();
     if (templateText.isEmpty())
         return QStringLiteral("");
-    return zqLibraryTemplates()->stringForObject(object, templateText).value_or(QStringLiteral(""));
+    return libraryTemplates()->stringForObject(object, templateText).value_or(QStringLiteral(""));
 }
 
 bool ReferenceNumbers::advance(SettingsSchema* settings, const std::function<void()>& save)
@@ -34,7 +34,7 @@ bool ReferenceNumbers::advance(SettingsSchema* settings, const std::function<voi
         if (current == std::numeric_limits<qint64>::max()) {
             MuraLogger::warning(QStringLiteral("Reference counter is at its largest value and cannot be advanced"));
         } else {
-            settings->setValue(kCounterKey, current + 1);
+            settings->setValue(attr::sReferenceCounter, current + 1);
             stored = true;
         }
     }

@@ -8,7 +8,6 @@
 #include "foundation/OperationQueue.h"
 #include "foundation/Trash.h"
 #include "library/FakePdfOperation.h"
-#include "library/LibraryModules.h"
 #include "library/QYTabrinoLibrary.h"
 #include "model/SyncServices.h"
 #include "sync/SyncInfoFile.h"
@@ -56,13 +55,15 @@ bool generateFakeData(const QString& packagePath, const QString& currency, const
         MuraLogger::error(QStringLiteral("Error writing changes: could not write the first transaction"));
 
     const QByteArray list = jsonPrettyData(*content);
-    QString error;
-    if (list.isEmpty() || !atomicWriteFile(package.filePath(SampleLibrary::kListFileName), list, &error))
-        return failGeneration(packagePath, error.isEmpty() ? SampleLibrary::kListFileName : error);
+    if (list.isEmpty())
+        return failGeneration(packagePath, SampleLibrary::kListFileName);
+    if (auto written = atomicWriteFile(package.filePath(SampleLibrary::kListFileName), list); !written)
+        return failGeneration(packagePath, written.error().message);
     return true;
 }
 
-void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePdfRenderer& renderer)
+void createFakePDFFiles(QYTabrinoLibrary& library, OperationQueue* queue,
+                        const SampleLibrary::SamplePdfRenderer& renderer)
 {
     const QString packagePath = library.fileURL();
     if (packagePath.isEmpty())
@@ -87,8 +88,6 @@ void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePd
 
     auto batch = std::make_shared<FakePdfOperation::Batch>();
     batch->listFile = listFile;
-    const std::shared_ptr<LibraryImportModule>& module = library.importModule();
-    OperationQueue* queue = module ? module->importQueue() : nullptr;
     for (const QVariant& entry : pdf.toList()) {
         if (!queue) {
             batch->incomplete = true;

@@ -29,6 +29,7 @@ using SamplePdfRenderer = std::function<std::optional<QByteArray>(const QVariant
 
 } // namespace SampleLibrary
 
+class OperationQueue;
 class QYTabrinoLibrary;
 
 // Fills the prepared package folder: info.json with new ids, the client's transaction and asset
@@ -41,8 +42,9 @@ class QYTabrinoLibrary;
                                     const SampleLibrary::SampleContentSource& source,
                                     int count = SampleLibrary::kDocumentCount);
 
-// On the first opening of a sample library: one operation per invoice of "fake.json" on the
-// library's import queue, each attaching its rendered PDF to its document. A list that cannot be
-// read stays for the next opening, and so does one whose operations did not all run (the library
+// On the first opening of a sample library: one operation per invoice of "fake.json" on `queue`
+// (the library's import queue; none: nothing is rendered this time), each attaching its rendered PDF to its document. A
+// list that cannot be read stays for the next opening, and so does one whose operations did not all run (the library
 // was closed first); otherwise the last operation deletes it.
-void createFakePDFFiles(QYTabrinoLibrary& library, const SampleLibrary::SamplePdfRenderer& renderer);
+void createFakePDFFiles(QYTabrinoLibrary& library, OperationQueue* queue,
+                        const SampleLibrary::SamplePdfRenderer& renderer);

@@ -2,6 +2,7 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "model/ModelUtilities.h"
 #include "store/AttributeDescription.h"
 #include "store/Predicate.h"
@@ -12,13 +13,13 @@ BaseSchema::BaseSchema(const EntityDescription& entity) : ManagedObject(entity)
 
 void BaseSchema::awakeFromInsert()
 {
-    setPrimitiveValuesIfAbsent({{QStringLiteral("dateCreated"), QDateTime::currentDateTimeUtc()},
-                                {QStringLiteral("dateUpdated"), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
-                                {QStringLiteral("deleted_"), false},
-                                {QStringLiteral("archived"), false},
-                                {QStringLiteral("title"), QStringLiteral("")}});
-    if (AttributeDescription::isAbsent(primitiveValue(QStringLiteral("uid")))) // making one costs a system call
-        setDefault(QStringLiteral("uid"), zqUUID());
+    setPrimitiveValuesIfAbsent({{attr::dateCreated, QDateTime::currentDateTimeUtc()},
+                                {attr::dateUpdated, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
+                                {attr::deleted_, false},
+                                {attr::archived, false},
+                                {attr::title, QStringLiteral("")}});
+    if (AttributeDescription::isAbsent(primitiveValue(attr::uid))) // making one costs a system call
+        setDefault(attr::uid, zqUUID());
 }
 
 void BaseSchema::setDefault(const QString& key, const QVariant& value)
@@ -75,23 +76,23 @@ QString BaseSchema::description() const
 
 bool BaseSchema::zqIsDeleted() const
 {
-    return flagValue(QStringLiteral("deleted_")).value_or(false);
+    return flagValue(attr::deleted_).value_or(false);
 }
 
 void BaseSchema::setZqIsDeleted(bool deleted)
 {
-    setValue(QStringLiteral("archived"), deleted);
-    setValue(QStringLiteral("deleted_"), deleted);
+    setValue(attr::archived, deleted);
+    setValue(attr::deleted_, deleted);
 }
 
 bool BaseSchema::zqIsArchived() const
 {
-    return flagValue(QStringLiteral("archived")).value_or(false);
+    return flagValue(attr::archived).value_or(false);
 }
 
 void BaseSchema::setZqIsArchived(bool archived)
 {
-    setValue(QStringLiteral("archived"), archived);
+    setValue(attr::archived, archived);
 }
 
 namespace {
@@ -138,9 +139,9 @@ bool BaseSchema::setSilentPrimitiveValue(const QVariant& value, const QString& k
 QStringList BaseSchema::keyPathsForValuesAffecting(const QString& key)
 {
     if (key == u"zqIsDeleted")
-        return {QStringLiteral("deleted_")};
+        return {attr::deleted_};
     if (key == u"zqIsArchived")
-        return {QStringLiteral("archived")};
+        return {attr::archived};
     return {};
 }
 
@@ -165,9 +166,9 @@ ManagedObject* BaseSchema::createRecord(ManagedObjectContext* moc, const QString
     ManagedObject* record = moc->insertNewObject(entityName);
     if (!record)
         return nullptr;
-    record->setValue(QStringLiteral("uid"), uid.isEmpty() ? zqUUID() : uid);
+    record->setValue(attr::uid, uid.isEmpty() ? zqUUID() : uid);
     if (!title.isNull())
-        record->setValue(QStringLiteral("title"), title);
+        record->setValue(attr::title, title);
     return record;
 }
 

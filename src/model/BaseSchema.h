@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/Decimal.h"
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "store/FetchRequest.h"
 #include "store/ManagedObject.h"
 #include "store/ManagedObjectContext.h"
@@ -34,10 +36,10 @@ public:
     std::optional<bool> flagValue(const QString& key) const;
     qint64 integerValue(const QString& key) const;
 
-    QString uid() const { return stringValue(QStringLiteral("uid")); }
+    QString uid() const { return stringValue(attr::uid); }
     // "<Entity uid>" for log lines; never attribute values, which may hold private data.
     QString description() const;
-    QString title() const { return stringValue(QStringLiteral("title")); }
+    QString title() const { return stringValue(attr::title); }
 
     // Soft deletion: writing sets `archived` and `deleted_` both.
     bool zqIsDeleted() const;
@@ -70,8 +72,8 @@ public:
     template <class T>
     static T* zqGetRecord(ManagedObjectContext* moc, const QString& uid)
     {
-        return dynamic_cast<T*>(
-            getRecord(moc, QString::fromUtf16(T::kEntityName), QStringLiteral("(deleted_ <> TRUE) AND uid = %@"), uid));
+        return dynamic_cast<T*>(getRecord(moc, QString::fromUtf16(T::kEntityName),
+                                          kNotDeletedPredicate + QStringLiteral(" AND uid = %@"), uid));
     }
     // The same, deleted records included.
     template <class T>
@@ -84,7 +86,7 @@ public:
     static T* recordWithTitle(ManagedObjectContext* moc, const QString& title)
     {
         return dynamic_cast<T*>(getRecord(moc, QString::fromUtf16(T::kEntityName),
-                                          QStringLiteral("(deleted_ <> TRUE) AND title ==[cd] %@"), title));
+                                          kNotDeletedPredicate + QStringLiteral(" AND title ==[cd] %@"), title));
     }
 
     // Fetches records of `entityName` matching `format` on the caller's thread (the context's

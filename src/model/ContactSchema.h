@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 
 #include <QVariantMap>
@@ -11,7 +12,7 @@ public:
     static constexpr const char16_t* kEntityName = u"ContactSchema";
     using BaseSchema::BaseSchema;
 
-    QString iban() const { return stringValue(QStringLiteral("iban")); }
+    QString iban() const { return stringValue(attr::iban); }
 
     // Deleting also takes the contact off every document that refers to it.
     void setZqIsDeleted(bool deleted) override;

@@ -1,5 +1,6 @@
 #include "model/DocumentSchema.h"
 
+#include "model/AttributeKeys.h"
 #include "model/ModelStore.h"
 
 #include <QHash>
@@ -8,12 +9,12 @@ void DocumentSchema::awakeFromInsert()
 {
     BaseSchema::awakeFromInsert();
     // Written directly: no alias mapping and no exchange-rate request at insert.
-    setPrimitiveValuesIfAbsent({{QStringLiteral("currencyCode"), defaultCurrencyCode()},
-                                {QStringLiteral("busy"), false},
-                                {QStringLiteral("star"), false},
-                                {QStringLiteral("credit"), false},
-                                {QStringLiteral("confirmed"), false},
-                                {QStringLiteral("ocr"), false}});
+    setPrimitiveValuesIfAbsent({{attr::currencyCode, defaultCurrencyCode()},
+                                {attr::busy, false},
+                                {attr::star, false},
+                                {attr::credit, false},
+                                {attr::confirmed, false},
+                                {attr::ocr, false}});
 }
 
 DocumentSchema* DocumentSchema::zqMakeDocumentSchema(ManagedObjectContext* moc)

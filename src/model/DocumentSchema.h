@@ -187,12 +187,12 @@ public:
     QString zqCategoryTitle() const;
     // Finds (title ==[cd], not deleted) or creates a record of the entity in the document's
     // context; a child context creates it in its parent and saves the parent.
-    BaseSchema* zqAssignByTitle(const QString& entityName, const QString& title, const QString& uid = {});
+    BaseSchema* assignByTitle(const QString& entityName, const QString& title, const QString& uid = {});
 
     // --- Smart assignment ---
     QString zqGuessContact() const;
-    void zqAssignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory);
-    void zqAssignSmartCategory(const QString& categoryUid, bool updateOtherCandidates);
+    void assignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory);
+    void assignSmartCategory(const QString& categoryUid, bool updateOtherCandidates);
     void zqAssignContactWithTitle(const QString& title);
     void zqAssignCategory(const QString& title);
     // The most frequent non-null text value of `key` among the documents matching the predicate.

@@ -2,6 +2,7 @@
 #include "model/DocumentSchema.h"
 
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentTypeSchema.h"
 #include "model/LibraryServices.h"
 #include "model/ModelStore.h"
@@ -10,12 +11,6 @@
 #include <QHash>
 
 namespace {
-
-const QString kCurrencyCode = QStringLiteral("currencyCode");
-const QString kGross = QStringLiteral("gross");
-const QString kTax = QStringLiteral("tax");
-const QString kDoctype = QStringLiteral("doctype");
-const QString kCredit = QStringLiteral("credit");
 
 // Currency texts people type or import, matched after lower-casing.
 const QHash<QString, QString>& currencyAliases()
@@ -53,17 +48,17 @@ bool isZeroAsFloat(const Decimal& value)
 
 bool DocumentSchema::zqIsDocument() const
 {
-    return !stringValue(kDoctype).isNull();
+    return !stringValue(attr::doctype).isNull();
 }
 
 void DocumentSchema::setZqIsDocument(bool isDocument)
 {
     if (!isDocument) {
-        clearValue(kDoctype);
+        clearValue(attr::doctype);
         return;
     }
     if (DocumentTypeSchema* type = DocumentTypeSchema::zqDefault(managedObjectContext()))
-        setValue(kDoctype, type->uid());
+        setValue(attr::doctype, type->uid());
 }
 
 bool DocumentSchema::zqReadIsReceipt() const
@@ -73,13 +68,13 @@ bool DocumentSchema::zqReadIsReceipt() const
 
 bool DocumentSchema::zqIsCredit() const
 {
-    return flagValue(kCredit).value_or(false);
+    return flagValue(attr::credit).value_or(false);
 }
 
 void DocumentSchema::setZqIsCredit(bool credit)
 {
-    clearValue(kDoctype);
-    setValue(kCredit, credit);
+    clearValue(attr::doctype);
+    setValue(attr::credit, credit);
 }
 
 std::optional<bool> DocumentSchema::zqReadIsCredit() const
@@ -91,19 +86,19 @@ std::optional<bool> DocumentSchema::zqReadIsCredit() const
 
 QString DocumentSchema::zqReadCurrencyCode() const
 {
-    return zqIsDocument() ? QString() : stringValue(kCurrencyCode);
+    return zqIsDocument() ? QString() : stringValue(attr::currencyCode);
 }
 
 std::optional<Decimal> DocumentSchema::zqGross() const
 {
-    return zqIsDocument() ? std::nullopt : decimalValue(kGross);
+    return zqIsDocument() ? std::nullopt : decimalValue(attr::gross);
 }
 
 void DocumentSchema::setZqGross(const std::optional<Decimal>& gross)
 {
     if (zqIsDocument())
         return;
-    setValue(kGross, model::toVariant(gross));
+    setValue(attr::gross, model::toVariant(gross));
     requestExchangeRateUpdateIfNeeded();
 }
 
@@ -114,19 +109,19 @@ std::optional<Decimal> DocumentSchema::zqReadNet() const
 
 std::optional<Decimal> DocumentSchema::zqReadTax() const
 {
-    return zqIsDocument() ? std::nullopt : decimalValue(kTax);
+    return zqIsDocument() ? std::nullopt : decimalValue(attr::tax);
 }
 
 QDateTime DocumentSchema::zqPaymentDate() const
 {
-    return zqIsDocument() ? QDateTime() : dateValue(QStringLiteral("paymentDate"));
+    return zqIsDocument() ? QDateTime() : dateValue(attr::paymentDate);
 }
 
 void DocumentSchema::setZqPaymentDate(const QDateTime& date)
 {
     if (zqIsDocument())
         return;
-    setValue(QStringLiteral("paymentDate"), date.isValid() ? QVariant(date) : QVariant());
+    setValue(attr::paymentDate, date.isValid() ? QVariant(date) : QVariant());
 }
 
 QString DocumentSchema::defaultCurrencyCode() const
@@ -134,13 +129,13 @@ QString DocumentSchema::defaultCurrencyCode() const
     ManagedObjectContext* moc = managedObjectContext();
     if (!moc)
         return QStringLiteral("USD");
-    const AppWorkspacePtr workspace = zqWorkspace(moc);
+    const AppWorkspacePtr workspace = workspaceOf(moc);
     return workspace ? workspace->defaultCurrency() : QStringLiteral("USD");
 }
 
 bool DocumentSchema::isDefaultCurrency() const
 {
-    const QString code = stringValue(kCurrencyCode);
+    const QString code = stringValue(attr::currencyCode);
     return !code.isNull() && code == defaultCurrencyCode();
 }
 
@@ -148,29 +143,29 @@ QString DocumentSchema::currencyString() const
 {
     if (zqIsDocument())
         return {};
-    const QString code = stringValue(kCurrencyCode);
+    const QString code = stringValue(attr::currencyCode);
     return code.isEmpty() ? QStringLiteral("???") : code;
 }
 
 QString DocumentSchema::zqCurrencyCode() const
 {
-    return stringValue(kCurrencyCode);
+    return stringValue(attr::currencyCode);
 }
 
 void DocumentSchema::setZqCurrencyCode(const QString& code)
 {
     const QString stored =
-        code.isNull() ? defaultCurrencyCode() : normalizedCurrencyCode(code, stringValue(kCurrencyCode));
-    setValue(kCurrencyCode, stored);
+        code.isNull() ? defaultCurrencyCode() : normalizedCurrencyCode(code, stringValue(attr::currencyCode));
+    setValue(attr::currencyCode, stored);
     requestExchangeRateUpdateIfNeeded();
 }
 
 std::optional<Decimal> DocumentSchema::net() const
 {
-    const std::optional<Decimal> gross = decimalValue(kGross);
+    const std::optional<Decimal> gross = decimalValue(attr::gross);
     if (!gross || isZeroAsFloat(*gross))
         return std::nullopt;
-    const std::optional<Decimal> tax = decimalValue(kTax);
+    const std::optional<Decimal> tax = decimalValue(attr::tax);
     if (!tax || isZeroAsFloat(*tax))
         return gross;
     return *gross - *tax;
@@ -180,7 +175,7 @@ std::optional<Decimal> DocumentSchema::amountNormalized() const
 {
     if (zqIsDocument())
         return std::nullopt;
-    return isDefaultCurrency() ? decimalValue(kGross) : decimalValue(QStringLiteral("amount"));
+    return isDefaultCurrency() ? decimalValue(attr::gross) : decimalValue(attr::amount);
 }
 
 std::optional<Decimal> DocumentSchema::exchangeRateNormalized() const
@@ -189,7 +184,7 @@ std::optional<Decimal> DocumentSchema::exchangeRateNormalized() const
         return std::nullopt;
     if (isDefaultCurrency())
         return Decimal(1);
-    return decimalValue(QStringLiteral("exchangeRate")).value_or(Decimal(1));
+    return decimalValue(attr::exchangeRate).value_or(Decimal(1));
 }
 
 std::optional<Decimal> DocumentSchema::netNormalized() const
@@ -207,9 +202,9 @@ std::optional<Decimal> DocumentSchema::taxNormalized() const
     if (zqIsDocument())
         return std::nullopt;
     if (isDefaultCurrency())
-        return decimalValue(kTax);
+        return decimalValue(attr::tax);
     const std::optional<Decimal> converted = netNormalized();
-    const std::optional<Decimal> amount = decimalValue(QStringLiteral("amount"));
+    const std::optional<Decimal> amount = decimalValue(attr::amount);
     if (!converted || !amount)
         return std::nullopt;
     const Decimal remainder = *amount - *converted;
@@ -222,7 +217,7 @@ std::optional<Decimal> DocumentSchema::signedValue(const std::optional<Decimal>&
 {
     if (!value)
         return std::nullopt;
-    const std::optional<bool> credit = flagValue(kCredit);
+    const std::optional<bool> credit = flagValue(attr::credit);
     if (credit && !*credit)
         return model::zqNegative(*value);
     return value;
@@ -234,15 +229,15 @@ std::optional<Decimal> DocumentSchema::signedNet() const
 }
 std::optional<Decimal> DocumentSchema::signedTax() const
 {
-    return signedValue(decimalValue(kTax));
+    return signedValue(decimalValue(attr::tax));
 }
 std::optional<Decimal> DocumentSchema::signedAmount() const
 {
-    return signedValue(decimalValue(QStringLiteral("amount")));
+    return signedValue(decimalValue(attr::amount));
 }
 std::optional<Decimal> DocumentSchema::signedGross() const
 {
-    return signedValue(decimalValue(kGross));
+    return signedValue(decimalValue(attr::gross));
 }
 std::optional<Decimal> DocumentSchema::signedNetNormalized() const
 {
@@ -259,24 +254,24 @@ std::optional<Decimal> DocumentSchema::signedAmountNormalized() const
 
 QVariant DocumentSchema::grossMagic() const
 {
-    return model::toVariant(decimalValue(kGross));
+    return model::toVariant(decimalValue(attr::gross));
 }
 
 void DocumentSchema::setGrossMagic(const QVariant& value)
 {
     if (value.typeId() == qMetaTypeId<Decimal>()) {
-        setValue(kGross, value);
+        setValue(attr::gross, value);
     } else if (value.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = value.toMap();
         const QVariant amount = map.value(QStringLiteral("value"));
-        setValue(kGross, amount.typeId() == qMetaTypeId<Decimal>() ? amount : QVariant());
+        setValue(attr::gross, amount.typeId() == qMetaTypeId<Decimal>() ? amount : QVariant());
         // A typed amount whose currency could not be told (no entry, a null marker, an empty
         // text) keeps the document's currency instead of erasing it.
-        const QVariant code = map.value(kCurrencyCode);
+        const QVariant code = map.value(attr::currencyCode);
         if (code.typeId() == QMetaType::QString && !code.toString().trimmed().isEmpty())
-            setValue(kCurrencyCode, normalizedCurrencyCode(code.toString(), stringValue(kCurrencyCode)));
+            setValue(attr::currencyCode, normalizedCurrencyCode(code.toString(), stringValue(attr::currencyCode)));
     } else {
-        clearValue(kGross);
+        clearValue(attr::gross);
     }
     requestExchangeRateUpdateIfNeeded();
 }
@@ -286,11 +281,11 @@ void DocumentSchema::requestExchangeRateUpdateIfNeeded()
     // Only a saved record with unsaved changes: a new one asks for its rate when its import ends.
     if (isInserted() || !isUpdated())
         return;
-    if (flagValue(QStringLiteral("busy")).value_or(false))
+    if (flagValue(attr::busy).value_or(false))
         return;
-    const QString code = stringValue(kCurrencyCode);
+    const QString code = stringValue(attr::currencyCode);
     if (code.isNull() || code == defaultCurrencyCode())
         return;
-    if (auto services = zqLibraryServices())
+    if (auto services = libraryServices())
         services->asyncUpdateExchangeRateForDocument(*this);
 }

@@ -9,6 +9,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/TextUtils.h"
+#include "model/AttributeKeys.h"
 #include "model/ExportServices.h"
 #include "model/LibraryServices.h"
 #include "model/SettingsSchema.h"
@@ -24,9 +25,6 @@
 
 namespace {
 
-const QString kAsset = QStringLiteral("asset");
-const QString kAssetOriginal = QStringLiteral("assetOriginal");
-
 // Unique export names of the last batch, by document uid. Drags and exports run on different
 // threads, hence the lock.
 std::mutex gPromisedNamesLock;
@@ -34,7 +32,7 @@ QHash<QString, QString> gPromisedFileNamesByUID;
 
 LibraryServices::Library* currentLibrary()
 {
-    auto services = zqLibraryServices();
+    auto services = libraryServices();
     return services ? services->currentLibrary() : nullptr;
 }
 
@@ -59,12 +57,12 @@ QString nameFromMap(const DocumentSchema& document, const QHash<QString, QString
 
 QString DocumentSchema::zqAsset() const
 {
-    return stringValue(kAsset);
+    return stringValue(attr::asset);
 }
 
 QString DocumentSchema::zqAssetOriginal() const
 {
-    return stringValue(kAssetOriginal);
+    return stringValue(attr::assetOriginal);
 }
 
 bool DocumentSchema::setAssetReference(const QString& key, const QString& reference, const QString& warningPrefix)
@@ -84,19 +82,19 @@ bool DocumentSchema::setAssetReference(const QString& key, const QString& refere
 void DocumentSchema::setZqAsset(const QString& reference)
 {
     // A setter: a reference that is not an asset URL is logged and left out, as for any binding.
-    (void)setAssetReference(kAsset, reference, QStringLiteral("Invalid zqAsset URL: "));
+    (void)setAssetReference(attr::asset, reference, QStringLiteral("Invalid zqAsset URL: "));
 }
 
 void DocumentSchema::setZqAssetOriginal(const QString& reference)
 {
-    (void)setAssetReference(kAssetOriginal, reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
+    (void)setAssetReference(attr::assetOriginal, reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
 }
 
 QUrl DocumentSchema::fileURLForAssetUrl(const QString& reference)
 {
     if (reference.isEmpty())
         return {};
-    auto sync = zqSyncServices();
+    auto sync = syncServices();
     const std::optional<AssetReferenceParts> parts = sync ? sync->assetInfoFromAssetUrl(reference) : std::nullopt;
     if (!parts)
         return {};
@@ -131,7 +129,7 @@ QUrl DocumentSchema::zqAssetOriginalFileUrl() const
 QString DocumentSchema::zqAssetOriginalPathExtension() const
 {
     const QString reference = zqAssetOriginal();
-    auto sync = zqSyncServices();
+    auto sync = syncServices();
     const std::optional<AssetReferenceParts> parts =
         (sync && !reference.isEmpty()) ? sync->assetInfoFromAssetUrl(reference) : std::nullopt;
     if (!parts)
@@ -158,12 +156,12 @@ std::optional<QByteArray> DocumentSchema::assetData(const QString& key, const QS
 
 std::optional<QByteArray> DocumentSchema::zqAssetData() const
 {
-    return assetData(kAsset, QStringLiteral("zqAssetData Error reading file: "));
+    return assetData(attr::asset, QStringLiteral("zqAssetData Error reading file: "));
 }
 
 std::optional<QByteArray> DocumentSchema::zqAssetOriginalData() const
 {
-    return assetData(kAssetOriginal, QStringLiteral("zqAssetOriginalData Error reading file: "));
+    return assetData(attr::assetOriginal, QStringLiteral("zqAssetOriginalData Error reading file: "));
 }
 
 bool DocumentSchema::storeAssetSync(const QString& key, const QByteArray& data, const QString& name,
@@ -175,19 +173,19 @@ bool DocumentSchema::storeAssetSync(const QString& key, const QByteArray& data, 
     const std::optional<QString> reference = library->assetStoreLocally(data, name, mime, stringValue(key));
     if (!reference)
         return false;
-    return key == kAsset
-               ? setAssetReference(kAsset, *reference, QStringLiteral("Invalid zqAsset URL: "))
-               : setAssetReference(kAssetOriginal, *reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
+    return key == attr::asset
+               ? setAssetReference(attr::asset, *reference, QStringLiteral("Invalid zqAsset URL: "))
+               : setAssetReference(attr::assetOriginal, *reference, QStringLiteral("Invalid zqAssetOriginal URL: "));
 }
 
 bool DocumentSchema::zqAssetSetSyncWithData(const QByteArray& data, const QString& name, const QString& mime)
 {
-    return storeAssetSync(kAsset, data, name, mime);
+    return storeAssetSync(attr::asset, data, name, mime);
 }
 
 bool DocumentSchema::zqAssetOriginalSetSyncWithData(const QByteArray& data, const QString& name, const QString& mime)
 {
-    return storeAssetSync(kAssetOriginal, data, name, mime);
+    return storeAssetSync(attr::assetOriginal, data, name, mime);
 }
 
 void DocumentSchema::zqAssetSet(const QByteArray& data, const QString& name, const QString& mime,
@@ -215,7 +213,7 @@ void DocumentSchema::zqAssetSet(const QByteArray& data, const QString& name, con
                 auto* document = dynamic_cast<DocumentSchema*>(context->objectRegisteredForID(id));
                 const bool set =
                     document
-                    && document->setAssetReference(kAsset, *reference, QStringLiteral("Invalid zqAsset URL: "));
+                    && document->setAssetReference(attr::asset, *reference, QStringLiteral("Invalid zqAsset URL: "));
                 if (done)
                     done(set);
             });
@@ -224,12 +222,11 @@ void DocumentSchema::zqAssetSet(const QByteArray& data, const QString& name, con
 
 bool DocumentSchema::copyAsset(const QString& key, const QUrl& url, const QString& errorPrefix) const
 {
-    const std::optional<QByteArray> data = key == kAsset ? zqAssetData() : zqAssetOriginalData();
+    const std::optional<QByteArray> data = key == attr::asset ? zqAssetData() : zqAssetOriginalData();
     if (!data)
         return false;
-    QString error;
-    if (!atomicWriteFile(url.toLocalFile(), *data, &error)) {
-        MuraLogger::warning(errorPrefix + error);
+    if (auto written = atomicWriteFile(url.toLocalFile(), *data); !written) {
+        MuraLogger::warning(errorPrefix + written.error().message);
         return false;
     }
     return true;
@@ -237,12 +234,13 @@ bool DocumentSchema::copyAsset(const QString& key, const QUrl& url, const QStrin
 
 bool DocumentSchema::copyFileToPath(const QUrl& url) const
 {
-    return copyAsset(kAsset, url, QStringLiteral("copyFile Error copying file (copyFile): "));
+    return copyAsset(attr::asset, url, QStringLiteral("copyFile Error copying file (copyFile): "));
 }
 
 bool DocumentSchema::copyOriginalFileToPath(const QUrl& url) const
 {
-    return copyAsset(kAssetOriginal, url, QStringLiteral("copyOriginalFile Error copying file (copyOriginalFile): "));
+    return copyAsset(attr::assetOriginal, url,
+                     QStringLiteral("copyOriginalFile Error copying file (copyOriginalFile): "));
 }
 
 QString DocumentSchema::promisedFileNameTorso() const
@@ -250,13 +248,13 @@ QString DocumentSchema::promisedFileNameTorso() const
     const QString fallback = QStringLiteral("tabrino-export");
     LibraryServices::Library* library = currentLibrary();
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-    auto exportServices = zqExportServices();
-    if (!settings || !exportServices)
+    auto templates = exportServices();
+    if (!settings || !templates)
         return fallback;
-    const QString templateText = settings->stringValue(QStringLiteral("sTemplateExport"));
+    const QString templateText = settings->stringValue(attr::sTemplateExport);
     if (templateText.isNull())
         return fallback;
-    const std::optional<QString> path = exportServices->filePathForObject(*this, templateText);
+    const std::optional<QString> path = templates->filePathForObject(*this, templateText);
     if (!path)
         return fallback;
     // Keeps "/" for folders but never lets a name leave the target folder (no "..", no root).

@@ -4,6 +4,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/QYAmountTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
+#include "model/AttributeKeys.h"
 #include "model/LibraryServices.h"
 #include "model/SettingsSchema.h"
 
@@ -22,44 +23,44 @@ QString withCurrency(const QString& currency, const QString& amount)
 
 QDateTime DocumentSchema::dayDate() const
 {
-    return dateValue(QStringLiteral("date"));
+    return dateValue(attr::date);
 }
 
 void DocumentSchema::setDayDate(const QDateTime& date)
 {
     const QDateTime day = date.isValid() ? mura::dayTabrino(date) : QDateTime();
-    setValue(QStringLiteral("date"), day.isValid() ? QVariant(day) : QVariant());
+    setValue(attr::date, day.isValid() ? QVariant(day) : QVariant());
     requestExchangeRateUpdateIfNeeded();
 }
 
 QString DocumentSchema::dateString() const
 {
-    const QDateTime date = dateValue(QStringLiteral("date"));
+    const QDateTime date = dateValue(attr::date);
     return ValueTransformer::transformedValue<QYShortDateTransformer>(date.isValid() ? QVariant(date) : QVariant())
         .toString();
 }
 
 QDateTime DocumentSchema::significantDate() const
 {
-    const QDateTime date = dateValue(QStringLiteral("date"));
-    auto services = zqLibraryServices();
+    const QDateTime date = dateValue(attr::date);
+    auto services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-    if (!settings || !settings->flagValue(QStringLiteral("sPaymentDateSignificant")).value_or(false))
+    if (!settings || !settings->flagValue(attr::sPaymentDateSignificant).value_or(false))
         return date;
-    const QDateTime paymentDate = dateValue(QStringLiteral("paymentDate"));
+    const QDateTime paymentDate = dateValue(attr::paymentDate);
     return paymentDate.isValid() ? paymentDate : date;
 }
 
 int DocumentSchema::year() const
 {
-    const QDateTime created = dateValue(QStringLiteral("dateCreated"));
+    const QDateTime created = dateValue(attr::dateCreated);
     return mura::yearOfCommonEra(created.isValid() ? created : QDateTime::currentDateTimeUtc());
 }
 
 qint64 DocumentSchema::referenceNumber() const
 {
-    const QString name = stringValue(QStringLiteral("name"));
+    const QString name = stringValue(attr::name);
     if (name.isNull())
         return 0;
     static const QRegularExpression pattern(QStringLiteral(R"(^(.*?)(0*)(\d+)([^\d]*)$)"));
@@ -79,12 +80,12 @@ QString DocumentSchema::amountText(const std::optional<Decimal>& value) const
 
 QString DocumentSchema::taxString() const
 {
-    return zqIsDocument() ? QString() : amountText(decimalValue(QStringLiteral("tax")));
+    return zqIsDocument() ? QString() : amountText(decimalValue(attr::tax));
 }
 
 QString DocumentSchema::grossString() const
 {
-    return zqIsDocument() ? QString() : amountText(decimalValue(QStringLiteral("gross")));
+    return zqIsDocument() ? QString() : amountText(decimalValue(attr::gross));
 }
 
 QString DocumentSchema::netString() const
@@ -123,15 +124,15 @@ QString DocumentSchema::grossWithAllCurrenciesString() const
 
 bool DocumentSchema::hasBankPaymentData() const
 {
-    if (flagValue(QStringLiteral("credit")).value_or(false))
+    if (flagValue(attr::credit).value_or(false))
         return false;
-    const std::optional<Decimal> gross = decimalValue(QStringLiteral("gross"));
+    const std::optional<Decimal> gross = decimalValue(attr::gross);
     return gross && gross->toDouble() != 0;
 }
 
 QString DocumentSchema::flagImageName() const
 {
-    return flagValue(QStringLiteral("star")).value_or(false) ? QStringLiteral("ListStar") : QString();
+    return flagValue(attr::star).value_or(false) ? QStringLiteral("ListStar") : QString();
 }
 
 QString DocumentSchema::creditImageName() const
@@ -148,7 +149,7 @@ QUrl DocumentSchema::pdfFileUrl() const
 
 QUrl DocumentSchema::originalSourceFileURL() const
 {
-    const QString text = stringValue(QStringLiteral("urlString"));
+    const QString text = stringValue(attr::urlString);
     // The scheme is compared as written: QUrl would lower-case it.
     if (text.isNull() || !text.startsWith(u"file:"))
         return {};

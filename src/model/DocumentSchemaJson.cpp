@@ -6,6 +6,7 @@
 #include "foundation/DecimalUtils.h"
 #include "foundation/Identifiers.h"
 #include "foundation/JsonWriter.h"
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/LibraryServices.h"
@@ -45,7 +46,7 @@ QVariant optionalFlag(const std::optional<bool>& flag)
 
 QString assetURL(const QString& uid, bool original)
 {
-    auto services = zqLibraryServices();
+    auto services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     return library ? library->assetURL(uid, original) : LibraryServices::plainAssetURL(0, uid, original);
 }
@@ -54,7 +55,7 @@ QVariant assetJSONObject(const QString& uid, const QString& reference, bool orig
 {
     if (reference.isNull())
         return {};
-    auto sync = zqSyncServices();
+    auto sync = syncServices();
     const std::optional<AssetReferenceParts> parts = sync ? sync->assetInfoFromAssetUrl(reference) : std::nullopt;
     if (!parts)
         return {};
@@ -96,39 +97,39 @@ QVariantMap DocumentSchema::toJSONObject() const
 
     const ContactSchema* contact = zqContact();
     const CategorySchema* category = zqCategory();
-    const QDateTime created = dateValue(QStringLiteral("dateCreated"));
+    const QDateTime created = dateValue(attr::dateCreated);
 
     QVariantMap object{
         {QStringLiteral("id"), id},
-        {QStringLiteral("isConfirmed"), optionalFlag(flagValue(QStringLiteral("confirmed")))},
-        {QStringLiteral("isPaid"), dateValue(QStringLiteral("paymentDate")).isValid()},
-        {QStringLiteral("isMarked"), optionalFlag(flagValue(QStringLiteral("star")))},
-        {QStringLiteral("isCredit"), optionalFlag(flagValue(QStringLiteral("credit")))},
+        {QStringLiteral("isConfirmed"), optionalFlag(flagValue(attr::confirmed))},
+        {QStringLiteral("isPaid"), dateValue(attr::paymentDate).isValid()},
+        {QStringLiteral("isMarked"), optionalFlag(flagValue(attr::star))},
+        {QStringLiteral("isCredit"), optionalFlag(flagValue(attr::credit))},
         {QStringLiteral("isDocument"), zqIsDocument()},
-        {QStringLiteral("doctype"), optionalText(stringValue(QStringLiteral("doctype")))},
+        {QStringLiteral("doctype"), optionalText(stringValue(attr::doctype))},
         {QStringLiteral("title"), optionalText(title())},
-        {QStringLiteral("reference"), optionalText(stringValue(QStringLiteral("name")))},
-        {QStringLiteral("notes"), optionalText(stringValue(QStringLiteral("notes")))},
-        {QStringLiteral("text"), optionalText(stringValue(QStringLiteral("content")))},
+        {QStringLiteral("reference"), optionalText(stringValue(attr::name))},
+        {QStringLiteral("notes"), optionalText(stringValue(attr::notes))},
+        {QStringLiteral("text"), optionalText(stringValue(attr::content))},
         {QStringLiteral("category"), category ? QVariant(category->toJSONObject()) : QVariant()},
         {QStringLiteral("contact"), contact ? QVariant(contact->toJSONObject()) : QVariant()},
         {QStringLiteral("tags"), tags},
-        {QStringLiteral("date"), jsonDayString(dateValue(QStringLiteral("date")))},
-        {QStringLiteral("datePayment"), jsonDayString(dateValue(QStringLiteral("paymentDate")))},
+        {QStringLiteral("date"), jsonDayString(dateValue(attr::date))},
+        {QStringLiteral("datePayment"), jsonDayString(dateValue(attr::paymentDate))},
         {QStringLiteral("dateAdded"), jsonDateString(created.isValid() ? created : now)},
         {QStringLiteral("amounts"),
          QVariantMap{{QStringLiteral("net"), decimalText(netNormalized())},
                      {QStringLiteral("gross"), decimalText(amountNormalized())},
                      {QStringLiteral("tax"), decimalText(taxNormalized())},
                      {QStringLiteral("currency"), defaultCurrencyCode()},
-                     {QStringLiteral("exchangeRate"), decimalText(decimalValue(QStringLiteral("exchangeRate")))}}},
+                     {QStringLiteral("exchangeRate"), decimalText(decimalValue(attr::exchangeRate))}}},
         {QStringLiteral("amountsOriginal"),
          QVariantMap{{QStringLiteral("net"), decimalText(net())},
-                     {QStringLiteral("gross"), decimalText(decimalValue(QStringLiteral("gross")))},
-                     {QStringLiteral("tax"), decimalText(decimalValue(QStringLiteral("tax")))},
-                     {QStringLiteral("currency"), optionalText(stringValue(QStringLiteral("currencyCode")))},
+                     {QStringLiteral("gross"), decimalText(decimalValue(attr::gross))},
+                     {QStringLiteral("tax"), decimalText(decimalValue(attr::tax))},
+                     {QStringLiteral("currency"), optionalText(stringValue(attr::currencyCode))},
                      {QStringLiteral("taxDetails"), taxDetails}}},
-        {QStringLiteral("iban"), optionalText(stringValue(QStringLiteral("iban")))},
+        {QStringLiteral("iban"), optionalText(stringValue(attr::iban))},
         {QStringLiteral("asset"), assetJSONObject(id, zqAsset(), false)},
         {QStringLiteral("assetOriginal"), assetJSONObject(id, zqAssetOriginal(), true)},
         {QStringLiteral("assetUrl"), optionalText(zqAsset())},

@@ -3,8 +3,10 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/TextUtils.h"
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
+#include "model/FetchPredicates.h"
 #include "store/Predicate.h"
 
 #include <QHash>
@@ -31,7 +33,7 @@ std::shared_ptr<std::recursive_mutex> monitorFor(const ManagedObjectContext* con
 
 PredicatePtr titlePredicate(const QString& title)
 {
-    return Predicate::parse(QStringLiteral("(deleted_ <> TRUE) AND %K ==[cd] %@"), {QStringLiteral("title"), title});
+    return Predicate::parse(kNotDeletedPredicate + QStringLiteral(" AND %K ==[cd] %@"), {attr::title, title});
 }
 
 ManagedObject* firstWithTitle(ManagedObjectContext* context, const QString& entityName, const QString& title)
@@ -46,8 +48,8 @@ ManagedObject* insertWithTitle(ManagedObjectContext* context, const QString& ent
     ManagedObject* record = context->insertNewObject(entityName);
     if (!record)
         return nullptr;
-    record->setValue(QStringLiteral("uid"), uid.isEmpty() ? zqUUID() : uid);
-    record->setValue(QStringLiteral("title"), title);
+    record->setValue(attr::uid, uid.isEmpty() ? zqUUID() : uid);
+    record->setValue(attr::title, title);
     return record;
 }
 
@@ -55,12 +57,12 @@ ManagedObject* insertWithTitle(ManagedObjectContext* context, const QString& ent
 
 ContactSchema* DocumentSchema::zqContact() const
 {
-    return zqGetRecord<ContactSchema>(managedObjectContext(), stringValue(QStringLiteral("contact")));
+    return zqGetRecord<ContactSchema>(managedObjectContext(), stringValue(attr::contact));
 }
 
 CategorySchema* DocumentSchema::zqCategory() const
 {
-    return zqGetRecord<CategorySchema>(managedObjectContext(), stringValue(QStringLiteral("category")));
+    return zqGetRecord<CategorySchema>(managedObjectContext(), stringValue(attr::category));
 }
 
 QString DocumentSchema::zqContactTitle() const
@@ -75,7 +77,7 @@ QString DocumentSchema::zqCategoryTitle() const
     return category ? category->title() : QString();
 }
 
-BaseSchema* DocumentSchema::zqAssignByTitle(const QString& entityName, const QString& title, const QString& uid)
+BaseSchema* DocumentSchema::assignByTitle(const QString& entityName, const QString& title, const QString& uid)
 {
     ManagedObjectContext* moc = managedObjectContext();
     if (!moc)

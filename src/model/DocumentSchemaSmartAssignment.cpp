@@ -1,8 +1,10 @@
 // Learned assignment of contacts and categories: majority votes over the documents already filed.
 #include "model/DocumentSchema.h"
 
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
+#include "model/FetchPredicates.h"
 #include "model/ImportServices.h"
 #include "store/Predicate.h"
 
@@ -12,14 +14,13 @@
 
 namespace {
 
-const QString kListed = QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)");
 const QString kDocumentEntity = QStringLiteral("DocumentSchema");
 
 } // namespace
 
 QString DocumentSchema::fingerprint() const
 {
-    auto services = zqImportServices();
+    auto services = importServices();
     return services ? services->tokenStringForPosition(*this) : QString();
 }
 
@@ -63,67 +64,70 @@ QString DocumentSchema::zqGuessContact() const
     const QString token = fingerprint();
     if (token.isEmpty() || uid().isEmpty())
         return {};
-    return zqMostFrequent(
-        QStringLiteral("contact"),
-        Predicate::parse(kListed + QStringLiteral(" AND uid != %@ AND contact != nil AND metaData == %@"),
-                         {uid(), token}));
+    return zqMostFrequent(attr::contact,
+                          Predicate::parse(kNotDeletedNotArchivedPredicate
+                                               + QStringLiteral(" AND uid != %@ AND contact != nil AND metaData == %@"),
+                                           {uid(), token}));
 }
 
-void DocumentSchema::zqAssignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory)
+void DocumentSchema::assignSmartContact(const QString& contactUid, bool updateOtherCandidates, bool updateCategory)
 {
     QString categoryUid;
     if (updateCategory && !contactUid.isNull()) {
         categoryUid = zqMostFrequent(
-            QStringLiteral("category"),
-            Predicate::parse(kListed + QStringLiteral(" AND contact == %@ AND category != nil"), {contactUid}));
+            attr::category,
+            Predicate::parse(kNotDeletedNotArchivedPredicate + QStringLiteral(" AND contact == %@ AND category != nil"),
+                             {contactUid}));
         if (!categoryUid.isNull())
-            setValue(QStringLiteral("category"), categoryUid);
+            setValue(attr::category, categoryUid);
     }
-    setValue(QStringLiteral("contact"), contactUid.isNull() ? QVariant() : QVariant(contactUid));
+    setValue(attr::contact, contactUid.isNull() ? QVariant() : QVariant(contactUid));
     if (!updateOtherCandidates)
         return;
     const QString token = fingerprint();
     if (token.isEmpty() || !managedObjectContext())
         return;
-    const auto candidates = fetchDirect(
-        managedObjectContext(), kDocumentEntity,
-        Predicate::parse(kListed + QStringLiteral(" AND contact == nil AND category == nil AND metaData == %@"),
-                         {token}));
+    const auto candidates =
+        fetchDirect(managedObjectContext(), kDocumentEntity,
+                    Predicate::parse(kNotDeletedNotArchivedPredicate
+                                         + QStringLiteral(" AND contact == nil AND category == nil AND metaData == %@"),
+                                     {token}));
     if (!candidates)
         return;
     for (ManagedObject* candidate : *candidates) {
-        candidate->setValue(QStringLiteral("contact"), contactUid.isNull() ? QVariant() : QVariant(contactUid));
-        candidate->setValue(QStringLiteral("category"), categoryUid.isNull() ? QVariant() : QVariant(categoryUid));
+        candidate->setValue(attr::contact, contactUid.isNull() ? QVariant() : QVariant(contactUid));
+        candidate->setValue(attr::category, categoryUid.isNull() ? QVariant() : QVariant(categoryUid));
     }
 }
 
-void DocumentSchema::zqAssignSmartCategory(const QString& categoryUid, bool updateOtherCandidates)
+void DocumentSchema::assignSmartCategory(const QString& categoryUid, bool updateOtherCandidates)
 {
-    setValue(QStringLiteral("category"), categoryUid.isNull() ? QVariant() : QVariant(categoryUid));
-    const QString contactUid = stringValue(QStringLiteral("contact"));
+    setValue(attr::category, categoryUid.isNull() ? QVariant() : QVariant(categoryUid));
+    const QString contactUid = stringValue(attr::contact);
     if (!updateOtherCandidates || contactUid.isNull() || categoryUid.isNull() || !managedObjectContext())
         return;
-    const auto documents =
-        fetchDirect(managedObjectContext(), kDocumentEntity,
-                    Predicate::parse(kListed + QStringLiteral(" AND contact == %@ AND category == nil"), {contactUid}));
+    const auto documents = fetchDirect(
+        managedObjectContext(), kDocumentEntity,
+        Predicate::parse(kNotDeletedNotArchivedPredicate + QStringLiteral(" AND contact == %@ AND category == nil"),
+                         {contactUid}));
     if (!documents)
         return;
     for (ManagedObject* document : *documents)
-        document->setValue(QStringLiteral("category"), categoryUid);
+        document->setValue(attr::category, categoryUid);
 }
 
 void DocumentSchema::zqAssignContactWithTitle(const QString& title)
 {
-    const BaseSchema* contact = zqAssignByTitle(QString::fromUtf16(ContactSchema::kEntityName), title);
+    const BaseSchema* contact = assignByTitle(QString::fromUtf16(ContactSchema::kEntityName), title);
     if (!contact || contact->uid().isEmpty())
         return;
-    zqAssignSmartContact(contact->uid(), true, true);
+    assignSmartContact(contact->uid(), true, true);
 }
 
 void DocumentSchema::zqAssignCategory(const QString& title)
 {
-    const BaseSchema* category = zqAssignByTitle(QString::fromUtf16(CategorySchema::kEntityName), title);
+    const BaseSchema* category = assignByTitle(QString::fromUtf16(CategorySchema::kEntityName), title);
     if (!category || category->uid().isEmpty())
         return;
-    zqAssignSmartCategory(category->uid(), true);
+    assignSmartCategory(category->uid(), true);
 }

@@ -4,6 +4,8 @@
 #include "foundation/Identifiers.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "model/ModelStore.h"
 #include "model/ModelUtilities.h"
 #include "model/TagSchema.h"
@@ -15,8 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kTagsJson = QStringLiteral("tagsJson");
 
 // uid -> assigned; true/false, and the numbers 1 and 0 that older writers used. Anything else
 // spoils the whole object.
@@ -49,7 +49,7 @@ QByteArray encodeTags(const QMap<QString, bool>& tags)
 QStringList DocumentSchema::zqTagsUIDList() const
 {
     // The store's reading, so that fetches by tag give the same answer.
-    return flagkeys::members(dataValue(kTagsJson));
+    return flagkeys::members(dataValue(attr::tagsJson));
 }
 
 void DocumentSchema::zqTagsSetByUID(const QStringList& uids)
@@ -57,7 +57,7 @@ void DocumentSchema::zqTagsSetByUID(const QStringList& uids)
     QMap<QString, bool> tags;
     for (const QString& uid : uids)
         tags.insert(uid, true);
-    setValue(kTagsJson, encodeTags(tags));
+    setValue(attr::tagsJson, encodeTags(tags));
 }
 
 QList<TagSchema*> DocumentSchema::zqTags() const
@@ -65,7 +65,7 @@ QList<TagSchema*> DocumentSchema::zqTags() const
     const QStringList uids = zqTagsUIDList();
     ManagedObjectContext* moc = managedObjectContext();
     if (!moc) {
-        MuraLogger::warning(QStringLiteral("#tags no moc found for ") + QString::fromUtf8(dataValue(kTagsJson)));
+        MuraLogger::warning(QStringLiteral("#tags no moc found for ") + QString::fromUtf8(dataValue(attr::tagsJson)));
         return {};
     }
     if (uids.isEmpty())
@@ -75,7 +75,7 @@ QList<TagSchema*> DocumentSchema::zqTags() const
         arguments.append(uid);
     const auto found =
         fetchDirect(moc, QString::fromUtf16(TagSchema::kEntityName),
-                    Predicate::parse(QStringLiteral("(uid IN %@) AND (deleted_ <> TRUE)"), {QVariant(arguments)}));
+                    Predicate::parse(QStringLiteral("(uid IN %@) AND ") + kNotDeletedPredicate, {QVariant(arguments)}));
     QList<TagSchema*> tags;
     if (found)
         for (ManagedObject* object : *found)
@@ -99,12 +99,12 @@ void DocumentSchema::setZqTags(const QList<TagSchema*>& tags)
 
 void DocumentSchema::zqSetTag(const QString& uid, bool active)
 {
-    QMap<QString, bool> tags = decodeTags(dataValue(kTagsJson)).value_or(QMap<QString, bool>());
+    QMap<QString, bool> tags = decodeTags(dataValue(attr::tagsJson)).value_or(QMap<QString, bool>());
     if (active)
         tags.insert(uid, true);
     else
         tags.remove(uid);
-    setValue(kTagsJson, encodeTags(tags));
+    setValue(attr::tagsJson, encodeTags(tags));
 }
 
 void DocumentSchema::zqTagsSetByString(const QStringList& titles)
@@ -139,7 +139,7 @@ std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QStrin
         MuraLogger::warning(QStringLiteral("Attempted to get or create tag with empty title"));
         return std::nullopt;
     }
-    const AppWorkspacePtr workspace = zqWorkspace(moc);
+    const AppWorkspacePtr workspace = workspaceOf(moc);
     if (!workspace) {
         MuraLogger::warning(QStringLiteral("No workspace found for managed object context"));
         return std::nullopt;

@@ -4,12 +4,11 @@
 #include "foundation/DecimalUtils.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "model/ModelUtilities.h"
 #include "model/TaxRate.h"
 
 namespace {
-
-const QString kTaxDetailsJson = QStringLiteral("taxDetailsJson");
 
 // The stored amount of one entry; numbers written as true/false by older writers count as 1 and 0.
 std::optional<Decimal> detailAmount(const QVariant& value)
@@ -33,7 +32,7 @@ double percentOfKey(const QString& key)
 
 QMap<QString, Decimal> DocumentSchema::zqTaxDetailsObject() const
 {
-    const QByteArray stored = dataValue(kTaxDetailsJson);
+    const QByteArray stored = dataValue(attr::taxDetailsJson);
     if (stored.isNull())
         return {};
     QString error;
@@ -56,7 +55,7 @@ void DocumentSchema::setZqTaxDetailsObject(const QMap<QString, Decimal>& details
                             + QStringLiteral("an amount is not a number"));
         return;
     }
-    setValue(kTaxDetailsJson, *data);
+    setValue(attr::taxDetailsJson, *data);
 }
 
 QList<TaxDetail> DocumentSchema::zqTaxDetailsList() const
@@ -84,7 +83,7 @@ void DocumentSchema::zqTaxUpdateSum()
     Decimal sum;
     for (const TaxDetail& detail : zqTaxDetailsList())
         sum += detail.amount();
-    setValue(QStringLiteral("tax"), QVariant::fromValue(sum));
+    setValue(attr::tax, QVariant::fromValue(sum));
 }
 
 void DocumentSchema::removeAllTaxValues()

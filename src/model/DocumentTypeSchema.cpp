@@ -1,6 +1,7 @@
 #include "model/DocumentTypeSchema.h"
 
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
 
 DocumentTypeSchema* DocumentTypeSchema::zqDefault(ManagedObjectContext* moc)
 {
@@ -14,7 +15,7 @@ DocumentTypeSchema* DocumentTypeSchema::zqDefault(ManagedObjectContext* moc)
             return;
         record = zqCreateRecord<DocumentTypeSchema>(moc, uid, lc(QStringLiteral("documenttype.default")));
         if (record)
-            record->setValue(QStringLiteral("name"), QStringLiteral("document"));
+            record->setValue(attr::name, QStringLiteral("document"));
     });
     return record;
 }

@@ -22,7 +22,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<ExportServices> zqExportServices()
+inline std::shared_ptr<ExportServices> exportServices()
 {
     return ServiceSlot<ExportServices>::get();
 }

@@ -1,7 +1,9 @@
 #include "model/FetchPredicates.h"
 
-PredicatePtr zqBetween(const QDateTime& start, const QDateTime& end, bool paymentDateSignificant)
+#include "model/AttributeKeys.h"
+
+PredicatePtr betweenDates(const QDateTime& start, const QDateTime& end, bool paymentDateSignificant)
 {
-    const QString key = paymentDateSignificant ? QStringLiteral("paymentDate") : QStringLiteral("date");
+    const QString& key = paymentDateSignificant ? attr::paymentDate : attr::date;
     return Predicate::parse(QStringLiteral("%K >= %@ AND %K < %@"), {key, start, key, end});
 }

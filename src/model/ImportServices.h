@@ -16,7 +16,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<ImportServices> zqImportServices()
+inline std::shared_ptr<ImportServices> importServices()
 {
     return ServiceSlot<ImportServices>::get();
 }

@@ -58,7 +58,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<LibraryServices> zqLibraryServices()
+inline std::shared_ptr<LibraryServices> libraryServices()
 {
     return ServiceSlot<LibraryServices>::get();
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
+#include "model/AttributeKeys.h"
 #include "model/SyncServices.h"
 
 LocalSchema* LocalSchema::zqSingleton(ManagedObjectContext* moc)
@@ -37,26 +38,26 @@ void LocalSchema::setJsonText(const QString& key, const QVariant& value)
 
 QVariant LocalSchema::zqReportColumns() const
 {
-    return jsonText(QStringLiteral("lReportColumns"));
+    return jsonText(attr::lReportColumns);
 }
 void LocalSchema::setZqReportColumns(const QVariant& columns)
 {
-    setJsonText(QStringLiteral("lReportColumns"), columns);
+    setJsonText(attr::lReportColumns, columns);
 }
 QVariant LocalSchema::zqExportColumns() const
 {
-    return jsonText(QStringLiteral("lExportColumns"));
+    return jsonText(attr::lExportColumns);
 }
 void LocalSchema::setZqExportColumns(const QVariant& columns)
 {
-    setJsonText(QStringLiteral("lExportColumns"), columns);
+    setJsonText(attr::lExportColumns, columns);
 }
 
 QStringList LocalSchema::keyPathsForValuesAffecting(const QString& key)
 {
     if (key == u"zqReportColumns")
-        return {QStringLiteral("lReportColumns")};
+        return {attr::lReportColumns};
     if (key == u"zqExportColumns")
-        return {QStringLiteral("lExportColumns")};
+        return {attr::lExportColumns};
     return BaseSchema::keyPathsForValuesAffecting(key);
 }

@@ -15,12 +15,12 @@ ManagedObjectContextPtr setupStore(const QString& sqlitePath, const AppWorkspace
     return zqSetupCoreDataStack(sqlitePath, bundlePath, QVariant::fromValue(workspace));
 }
 
-AppWorkspacePtr zqWorkspace(const ManagedObjectContext* context)
+AppWorkspacePtr workspaceOf(const ManagedObjectContext* context)
 {
     if (!context)
         return {};
     if (const ManagedObjectContextPtr parent = context->parent())
-        return zqWorkspace(parent.get());
+        return workspaceOf(parent.get());
     const QVariant stored = context->userInfoValue(kWorkspaceKey);
     if (stored.metaType() == QMetaType::fromType<AppWorkspacePtr>()) {
         if (AppWorkspacePtr workspace = stored.value<AppWorkspacePtr>())
@@ -30,11 +30,11 @@ AppWorkspacePtr zqWorkspace(const ManagedObjectContext* context)
     return {};
 }
 
-void zqSetWorkspace(ManagedObjectContext* context, const AppWorkspacePtr& workspace)
+void setWorkspace(ManagedObjectContext* context, const AppWorkspacePtr& workspace)
 {
     if (!context)
         return;
     if (const ManagedObjectContextPtr parent = context->parent())
-        zqSetWorkspace(parent.get(), workspace);
+        setWorkspace(parent.get(), workspace);
     context->setUserInfoValue(kWorkspaceKey, QVariant::fromValue(workspace));
 }

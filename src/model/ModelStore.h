@@ -18,6 +18,6 @@ ManagedObjectContextPtr setupStore(const QString& sqlitePath, const AppWorkspace
 
 // The library's workspace: the root context's, reached through the parents. Nothing (logged) when
 // the root has none.
-AppWorkspacePtr zqWorkspace(const ManagedObjectContext* context);
+AppWorkspacePtr workspaceOf(const ManagedObjectContext* context);
 // Stores the workspace in the context and every parent.
-void zqSetWorkspace(ManagedObjectContext* context, const AppWorkspacePtr& workspace);
+void setWorkspace(ManagedObjectContext* context, const AppWorkspacePtr& workspace);

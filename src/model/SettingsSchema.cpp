@@ -2,6 +2,7 @@
 
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "model/ModelUtilities.h"
 
 #include <algorithm>
@@ -42,40 +43,40 @@ void SettingsSchema::saveInteger(const QString& key, int value)
 
 int SettingsSchema::zqJournal() const
 {
-    return flooredInteger(QStringLiteral("sJournalViewPerYear"), 1);
+    return flooredInteger(attr::sJournalViewPerYear, 1);
 }
 void SettingsSchema::setZqJournal(int value)
 {
-    saveInteger(QStringLiteral("sJournalViewPerYear"), value);
+    saveInteger(attr::sJournalViewPerYear, value);
 }
 int SettingsSchema::zqFinancialYearDay() const
 {
-    return flooredInteger(QStringLiteral("sFinancialYearDay"), 1);
+    return flooredInteger(attr::sFinancialYearDay, 1);
 }
 void SettingsSchema::setZqFinancialYearDay(int value)
 {
-    saveInteger(QStringLiteral("sFinancialYearDay"), value);
+    saveInteger(attr::sFinancialYearDay, value);
 }
 int SettingsSchema::zqFinancialYearMonth() const
 {
-    return flooredInteger(QStringLiteral("sFinancialYearMonth"), 1);
+    return flooredInteger(attr::sFinancialYearMonth, 1);
 }
 void SettingsSchema::setZqFinancialYearMonth(int value)
 {
-    saveInteger(QStringLiteral("sFinancialYearMonth"), value);
+    saveInteger(attr::sFinancialYearMonth, value);
 }
 int SettingsSchema::zqFeaturePages() const
 {
-    return flooredInteger(QStringLiteral("sFeaturePages"), 3);
+    return flooredInteger(attr::sFeaturePages, 3);
 }
 void SettingsSchema::setZqFeaturePages(int value)
 {
-    saveInteger(QStringLiteral("sFeaturePages"), value);
+    saveInteger(attr::sFeaturePages, value);
 }
 
 QMap<QString, TaxRate> SettingsSchema::zqTaxRates() const
 {
-    const QVariant stored = value(QStringLiteral("sTaxRatesJson"));
+    const QVariant stored = value(attr::sTaxRatesJson);
     if (stored.typeId() != QMetaType::QByteArray)
         return {};
     QString error;
@@ -93,7 +94,7 @@ void SettingsSchema::setZqTaxRates(const QMap<QString, TaxRate>& rates)
     QVariantMap map;
     for (auto it = rates.cbegin(); it != rates.cend(); ++it)
         map.insert(it.key(), QVariant::fromValue(it.value()));
-    setValue(QStringLiteral("sTaxRatesJson"), jsonData(map));
+    setValue(attr::sTaxRatesJson, jsonData(map));
 }
 
 QList<Decimal> SettingsSchema::zqTaxRatesList() const
@@ -112,14 +113,14 @@ QList<Decimal> SettingsSchema::zqTaxRatesList() const
 QStringList SettingsSchema::keyPathsForValuesAffecting(const QString& key)
 {
     if (key == u"zqJournal")
-        return {QStringLiteral("sJournalViewPerYear")};
+        return {attr::sJournalViewPerYear};
     if (key == u"zqFinancialYearDay")
-        return {QStringLiteral("sFinancialYearDay")};
+        return {attr::sFinancialYearDay};
     if (key == u"zqFinancialYearMonth")
-        return {QStringLiteral("sFinancialYearMonth")};
+        return {attr::sFinancialYearMonth};
     if (key == u"zqFeaturePages")
-        return {QStringLiteral("sFeaturePages")};
+        return {attr::sFeaturePages};
     if (key == u"zqTaxRatesList" || key == u"zqTaxRates")
-        return {QStringLiteral("sTaxRatesJson")};
+        return {attr::sTaxRatesJson};
     return BaseSchema::keyPathsForValuesAffecting(key);
 }

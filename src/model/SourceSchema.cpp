@@ -1,9 +1,10 @@
 #include "model/SourceSchema.h"
 
+#include "model/AttributeKeys.h"
 #include "model/SyncServices.h"
 
 void SourceSchema::awakeFromInsert()
 {
     BaseSchema::awakeFromInsert();
-    setDefault(QStringLiteral("did"), currentDeviceId());
+    setDefault(attr::did, currentDeviceId());
 }

@@ -5,7 +5,7 @@
 
 QString currentDeviceId()
 {
-    if (auto services = zqSyncServices()) {
+    if (auto services = syncServices()) {
         const QString id = services->deviceId();
         if (!id.isEmpty())
             return id;

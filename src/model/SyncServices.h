@@ -31,7 +31,7 @@ public:
 };
 
 // Registered at start-up (ServiceSlot); records answer as without it when none is.
-inline std::shared_ptr<SyncServices> zqSyncServices()
+inline std::shared_ptr<SyncServices> syncServices()
 {
     return ServiceSlot<SyncServices>::get();
 }

@@ -10,6 +10,8 @@ using Op = Predicate::Operator;
 using Kind = Predicate::Kind;
 using Type = AttributeDescription::Type;
 
+constexpr int kBothFolds = Predicate::CaseInsensitive | Predicate::DiacriticInsensitive;
+
 bool refuse(StoreError& error, StoreError::Code code, const QString& text)
 {
     error = StoreError::make(code, text);
@@ -95,7 +97,7 @@ std::optional<bool> bindListKey(const Predicate& p, const EntityDescription& ent
     return std::nullopt;
 }
 
-bool evaluateListKey(const BoundPredicate& b, const QVector<QVariant>& record)
+bool evaluateListKey(const BoundPredicate& b, const EvaluatedRecord& record)
 {
     const QVariant stored = record.value(b.attribute->index());
     const QByteArray json = AttributeDescription::isAbsent(stored) ? QByteArray() : stored.toByteArray();
@@ -214,6 +216,8 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
             return typeError(constant);
         out.value = constant;
         out.foldedText = textfolding::fold(constant.toString(), out.fold);
+        if (out.fold == kBothFolds)
+            out.foldedUtf8 = out.foldedText.toUtf8();
         return true;
     }
     const auto coerced = attribute->coerce(constant);
@@ -222,6 +226,8 @@ bool bindNode(const Predicate& p, const EntityDescription& entity, BoundPredicat
     out.value = *coerced;
     if (out.fold && out.value.isValid())
         out.foldedText = textfolding::fold(out.value.toString(), out.fold);
+    if (out.fold == kBothFolds)
+        out.foldedUtf8 = out.foldedText.toUtf8();
     return true;
 }
 
@@ -240,7 +246,72 @@ QString column(const BoundPredicate& b)
     return c;
 }
 
+// A [cd] comparison of a text the record keeps folded, done on the folded forms; nullopt when the
+// comparison or the record does not go that way. Answers as the comparison of the folded texts.
+std::optional<bool> foldedMatch(const BoundPredicate& b, const EvaluatedRecord& record)
+{
+    if (b.fold != kBothFolds)
+        return std::nullopt;
+    switch (b.op) {
+    case Op::Equal:
+    case Op::NotEqual:
+    case Op::BeginsWith:
+    case Op::EndsWith:
+    case Op::Contains:
+    case Op::Like: break;
+    default: return std::nullopt;
+    }
+    const std::optional<EvaluatedRecord::FoldedText> folded = record.foldedText(b.attribute->index());
+    if (!folded)
+        return std::nullopt;
+    const bool absent = !folded->utf8;
+    const bool nil = !b.value.isValid();
+    if (!absent && !nil && folded->utf8->isEmpty()) {
+        // An empty text answers as the folded texts do, where a null one starts with nothing.
+        const QString text = folded->nullFold ? QString() : QStringLiteral("");
+        switch (b.op) {
+        case Op::Equal: return text == b.foldedText;
+        case Op::NotEqual: return text != b.foldedText;
+        case Op::BeginsWith: return text.startsWith(b.foldedText);
+        case Op::EndsWith: return text.endsWith(b.foldedText);
+        case Op::Contains: return text.contains(b.foldedText);
+        default: return textfolding::matches(textfolding::Match::Like, text, b.foldedText, 0);
+        }
+    }
+    const QByteArray& value = absent ? b.foldedUtf8 : *folded->utf8;
+    switch (b.op) {
+    case Op::Equal:
+    case Op::NotEqual: {
+        const bool equal = (absent || nil) ? absent && nil : value == b.foldedUtf8;
+        return b.op == Op::Equal ? equal : !equal;
+    }
+    case Op::BeginsWith: return !absent && !nil && value.startsWith(b.foldedUtf8);
+    case Op::EndsWith: return !absent && !nil && value.endsWith(b.foldedUtf8);
+    case Op::Contains: return !absent && !nil && value.contains(b.foldedUtf8);
+    default:
+        return !absent && !nil
+               && textfolding::matches(textfolding::Match::Like, QString::fromUtf8(value),
+                                       QString::fromUtf8(b.foldedUtf8), 0);
+    }
+}
+
+// The values of a record as its entity lists them.
+class ValuesRecord final : public EvaluatedRecord
+{
+public:
+    explicit ValuesRecord(const QVector<QVariant>& values) : m_values(values) {}
+    QVariant value(int index) const override { return m_values.value(index); }
+
+private:
+    const QVector<QVariant>& m_values;
+};
+
 } // namespace
+
+std::optional<EvaluatedRecord::FoldedText> EvaluatedRecord::foldedText(int) const
+{
+    return std::nullopt;
+}
 
 StoreResult<BoundPredicate> BoundPredicate::bind(const Predicate& predicate, const EntityDescription& entity)
 {
@@ -251,7 +322,12 @@ StoreResult<BoundPredicate> BoundPredicate::bind(const Predicate& predicate, con
     return b;
 }
 
-bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
+bool BoundPredicate::evaluate(const QVector<QVariant>& values) const
+{
+    return evaluate(ValuesRecord(values));
+}
+
+bool BoundPredicate::evaluate(const EvaluatedRecord& record) const
 {
     switch (kind) {
     case Kind::Invalid:
@@ -272,6 +348,8 @@ bool BoundPredicate::evaluate(const QVector<QVariant>& record) const
     }
     if (list != ListTest::None)
         return evaluateListKey(*this, record);
+    if (const std::optional<bool> folded = foldedMatch(*this, record))
+        return *folded;
 
     QVariant v = record.value(attribute->index());
     if (AttributeDescription::isAbsent(v))

@@ -88,9 +88,8 @@ StoreResult<const EntityDescription*> checkRequest(const ManagedObjectModel& mod
             if (auto bound = BoundPredicate::bind(*request.predicate, *e); !bound)
                 return failWith(bound.error().code, bound.error().description);
     }
-    QString message;
-    if (!recordorder::check(request.sortDescriptors, *entity, &message))
-        return failWith(StoreError::Code::UnknownKey, message);
+    if (auto order = recordorder::check(request.sortDescriptors, *entity); !order)
+        return failWith(order.error().code, order.error().description);
     return entity;
 }
 

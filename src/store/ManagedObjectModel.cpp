@@ -71,7 +71,16 @@ bool readEntity(const QJsonValue& value, RawEntity& out, QString* error)
 
 } // namespace
 
-ManagedObjectModelPtr ManagedObjectModel::fromJson(const QByteArray& json, QString* error)
+StoreResult<ManagedObjectModelPtr> ManagedObjectModel::fromJson(const QByteArray& json)
+{
+    QString error;
+    ManagedObjectModelPtr model = build(json, &error);
+    if (!model)
+        return Failure{StoreError::make(StoreError::Code::InvalidModel, error)};
+    return model;
+}
+
+ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -174,14 +183,14 @@ ManagedObjectModelPtr ManagedObjectModel::fromJson(const QByteArray& json, QStri
     return model;
 }
 
-ManagedObjectModelPtr ManagedObjectModel::fromFile(const QString& path, QString* error)
+StoreResult<ManagedObjectModelPtr> ManagedObjectModel::fromFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("cannot read the model file ") + path + QStringLiteral(": ") + file.errorString());
-        return nullptr;
-    }
-    return fromJson(file.readAll(), error);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{StoreError::make(StoreError::Code::InvalidModel, QStringLiteral("cannot read the model file ")
+                                                                            + path + QStringLiteral(": ")
+                                                                            + file.errorString())};
+    return fromJson(file.readAll());
 }
 
 QString ManagedObjectModel::mainBundlePath()

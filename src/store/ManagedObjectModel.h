@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/EntityDescription.h"
+#include "store/StoreError.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,10 +23,11 @@ using ManagedObjectModelPtr = std::shared_ptr<const ManagedObjectModel>;
 class ManagedObjectModel
 {
 public:
-    // nullptr and `error` set when the text is not a valid model (unknown type, duplicate or
-    // missing names, a parent that does not exist, a cycle, an index over an unknown attribute).
-    [[nodiscard]] static ManagedObjectModelPtr fromJson(const QByteArray& json, QString* error = nullptr);
-    [[nodiscard]] static ManagedObjectModelPtr fromFile(const QString& path, QString* error = nullptr);
+    // InvalidModel when the text is not a valid model (unknown type, duplicate or missing names, a
+    // parent that does not exist, a cycle, an index over an unknown attribute) or the file does
+    // not read.
+    static StoreResult<ManagedObjectModelPtr> fromJson(const QByteArray& json);
+    static StoreResult<ManagedObjectModelPtr> fromFile(const QString& path);
 
     // The bundle the program carries its resources in (":" — compiled in), and the folder of the
     // same resources in the source tree.
@@ -40,6 +42,9 @@ public:
     QStringList entityNames() const;
 
 private:
+    // nullptr and `error` when the text is not a valid model.
+    static ManagedObjectModelPtr build(const QByteArray& json, QString* error);
+
     std::vector<std::unique_ptr<EntityDescription>> m_entities;
     QHash<QString, const EntityDescription*> m_byName;
 };

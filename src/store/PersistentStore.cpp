@@ -590,11 +590,10 @@ StoreResult<QList<PersistentStore::Row>> PersistentStore::fetch(const Query& que
     if (query.limit < 0 || query.offset < 0)
         return Failure{
             StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("negative fetch limit or offset"))};
-    QString sortProblem;
     const QList<const EntityDescription*> tables = d->tables(query);
     for (const EntityDescription* table : tables)
-        if (!recordorder::check(query.sortDescriptors, *table, &sortProblem))
-            return Failure{StoreError::make(StoreError::Code::UnknownKey, sortProblem)};
+        if (auto order = recordorder::check(query.sortDescriptors, *table); !order)
+            return Failure{order.error()};
     StoreError e;
     StoreError* error = &e;
 
@@ -659,9 +658,8 @@ StoreResult<QList<PersistentStore::Row>> PersistentStore::fetchAttributes(const 
         return failWith(StoreError::Code::InvalidRequest,
                         QStringLiteral("a fetch of some attributes reads one table, not %1").arg(tables.size()));
     const EntityDescription& table = *tables.first();
-    QString sortProblem;
-    if (!recordorder::check(query.sortDescriptors, table, &sortProblem))
-        return failWith(StoreError::Code::UnknownKey, sortProblem);
+    if (auto order = recordorder::check(query.sortDescriptors, table); !order)
+        return failWith(order.error().code, order.error().description);
     QString sql = QStringLiteral("SELECT Z_PK");
     QVector<const AttributeDescription*> attributes;
     attributes.reserve(keys.size());

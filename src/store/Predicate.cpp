@@ -55,11 +55,11 @@ QString expressionText(const Predicate::Expression& e)
 
 PredicatePtr Predicate::parse(const QString& format, const QVariantList& arguments)
 {
-    QString error;
     PredicateParser parser(format, arguments);
-    PredicatePtr result = parser.parse(&error);
+    StoreResult<PredicatePtr> result = parser.parse();
     if (result)
-        return result;
+        return std::move(*result);
+    const QString& error = result.error().description;
     MuraLogger::error(QStringLiteral("Unable to parse the predicate \"") + format + QStringLiteral("\": ") + error);
     return invalid(QStringLiteral("unable to parse \"") + format + QStringLiteral("\": ") + error);
 }
@@ -228,12 +228,12 @@ QString Predicate::format() const
     return {};
 }
 
-bool Predicate::validate(const EntityDescription& entity, QString* error) const
+StoreResult<void> Predicate::validate(const EntityDescription& entity) const
 {
-    const auto bound = BoundPredicate::bind(*this, entity);
-    if (!bound && error)
-        *error = bound.error().description;
-    return bound.ok();
+    auto bound = BoundPredicate::bind(*this, entity);
+    if (!bound)
+        return Failure{bound.error()};
+    return {};
 }
 
 bool Predicate::evaluate(const EntityDescription& entity, const QVector<QVariant>& values) const
@@ -251,14 +251,11 @@ bool Predicate::evaluate(const ManagedObject& object) const
     return evaluate(object.entity(), values);
 }
 
-std::optional<Predicate::Sql> Predicate::toSql(const EntityDescription& entity, QString* error) const
+StoreResult<Predicate::Sql> Predicate::toSql(const EntityDescription& entity) const
 {
     const auto bound = BoundPredicate::bind(*this, entity);
-    if (!bound) {
-        if (error)
-            *error = bound.error().description;
-        return std::nullopt;
-    }
+    if (!bound)
+        return Failure{bound.error()};
     Sql sql;
     bound->appendSql(sql.where, sql.bindings);
     return sql;

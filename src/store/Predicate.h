@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreError.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -94,9 +96,9 @@ public:
     // Canonical text, e.g. `deleted_ != 1 AND title ==[cd] "Café"`.
     QString format() const;
 
-    // Checks keys against the entity and coerces constants to the attribute types; an unknown key,
-    // a value of the wrong type or a malformed node gives false and `error`.
-    [[nodiscard]] bool validate(const EntityDescription& entity, QString* error = nullptr) const;
+    // Checks keys against the entity and coerces constants to the attribute types; fails as
+    // BoundPredicate::bind() for an unknown key, a value of the wrong type or a malformed node.
+    StoreResult<void> validate(const EntityDescription& entity) const;
 
     // In-memory evaluation over a record's values (indexed like the entity's attributes). Call
     // validate() first; an invalid tree evaluates to false.
@@ -108,9 +110,9 @@ public:
         QString where;         // a boolean SQL expression over the entity's table columns
         QVariantList bindings; // values for the ?NNN placeholders, in order
     };
-    // The SQL form for the entity's table; nullopt and `error` as validate(). Keys become quoted
-    // column names, every value a bound parameter.
-    [[nodiscard]] std::optional<Sql> toSql(const EntityDescription& entity, QString* error = nullptr) const;
+    // The SQL form for the entity's table; fails as validate(). Keys become quoted column names,
+    // every value a bound parameter.
+    StoreResult<Sql> toSql(const EntityDescription& entity) const;
 
     static QString operatorText(Operator op);
 

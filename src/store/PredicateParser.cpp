@@ -26,13 +26,12 @@ PredicateParser::PredicateParser(const QString& format, const QVariantList& argu
 {
 }
 
-bool PredicateParser::tokenize(QString* error)
+bool PredicateParser::tokenize()
 {
     const QString& s = m_format;
     qsizetype i = 0;
     auto fail = [&](const QString& what) {
-        if (error)
-            *error = what + QStringLiteral(" at position %1").arg(i);
+        m_error = what + QStringLiteral(" at position %1").arg(i);
         return false;
     };
     while (i < s.size()) {
@@ -169,7 +168,7 @@ bool PredicateParser::enterLevel(int& depth, const Token& t, int limit)
     return false;
 }
 
-PredicatePtr PredicateParser::parse(QString* error)
+StoreResult<PredicatePtr> PredicateParser::parse()
 {
     m_tokens.clear();
     m_pos = 0;
@@ -177,8 +176,9 @@ PredicatePtr PredicateParser::parse(QString* error)
     m_listDepth = 0;
     m_nextArgument = 0;
     m_error.clear();
-    if (!tokenize(error))
-        return nullptr;
+    const auto refused = [this] { return Failure{StoreError::make(StoreError::Code::InvalidPredicate, m_error)}; };
+    if (!tokenize())
+        return refused();
     PredicatePtr result;
     if (peek().kind == Token::Kind::End)
         failAt(peek(), QStringLiteral("empty predicate"));
@@ -191,8 +191,8 @@ PredicatePtr PredicateParser::parse(QString* error)
         m_error = QStringLiteral("nested more than %1 levels deep").arg(Predicate::MaxNesting);
         result = nullptr;
     }
-    if (!result && error)
-        *error = m_error;
+    if (!result)
+        return refused();
     return result;
 }
 

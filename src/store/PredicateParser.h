@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Predicate.h"
+#include "store/StoreError.h"
 
 #include <QString>
 #include <QVariantList>
@@ -11,8 +12,9 @@ class PredicateParser
 {
 public:
     PredicateParser(const QString& format, const QVariantList& arguments);
-    // The tree, or nullptr and `error` (also for a text nested deeper than Predicate::MaxNesting).
-    [[nodiscard]] PredicatePtr parse(QString* error);
+    // The tree; InvalidPredicate for a text that does not parse or nests deeper than
+    // Predicate::MaxNesting.
+    [[nodiscard]] StoreResult<PredicatePtr> parse();
 
 private:
     struct Token
@@ -37,7 +39,8 @@ private:
         int position = 0;
     };
 
-    bool tokenize(QString* error);
+    // False with m_error set at the first character that starts no token.
+    bool tokenize();
     const Token& peek() const { return m_tokens[m_pos]; }
     const Token& next() { return m_tokens[m_pos++]; }
     bool isKeyword(const Token& t, const char* word) const;

@@ -5,15 +5,14 @@
 
 namespace recordorder {
 
-bool check(const QList<SortDescriptor>& sort, const EntityDescription& entity, QString* error)
+StoreResult<void> check(const QList<SortDescriptor>& sort, const EntityDescription& entity)
 {
     for (const SortDescriptor& d : sort)
-        if (!entity.attribute(d.key)) {
-            if (error)
-                *error = QStringLiteral("keypath %1 not found in entity %2").arg(d.key, entity.name());
-            return false;
-        }
-    return true;
+        if (!entity.attribute(d.key))
+            return Failure{
+                StoreError::make(StoreError::Code::UnknownKey,
+                                 QStringLiteral("keypath %1 not found in entity %2").arg(d.key, entity.name()))};
+    return {};
 }
 
 QString orderBy(const QList<SortDescriptor>& sort, const EntityDescription& entity)

@@ -2,6 +2,7 @@
 
 #include "store/EntityDescription.h"
 #include "store/SortDescriptor.h"
+#include "store/StoreError.h"
 
 #include <QList>
 #include <QString>
@@ -12,8 +13,8 @@
 // values first when ascending, ties broken by the store key.
 namespace recordorder {
 
-// False and `error` when a sort key is not an attribute of the entity.
-bool check(const QList<SortDescriptor>& sort, const EntityDescription& entity, QString* error);
+// UnknownKey when a sort key is not an attribute of the entity.
+StoreResult<void> check(const QList<SortDescriptor>& sort, const EntityDescription& entity);
 
 // " ORDER BY ..., Z_PK" (always ends with the key).
 QString orderBy(const QList<SortDescriptor>& sort, const EntityDescription& entity);

@@ -20,6 +20,7 @@ struct StoreError
         SqlFailure,        // SQLite refused
         ContextFailure,    // a parent refused a child's changes
         IncompatibleModel, // the file's tables were made for another model
+        InvalidModel,      // the model description does not read
     };
 
     Code code = Code::None;

@@ -10,13 +10,12 @@ ManagedObjectContextPtr zqSetupCoreDataStack(const QString& sqlitePath, const QS
     const QString modelPath = ManagedObjectModel::modelPathInBundle(bundlePath);
     if (modelPath.isEmpty())
         throw XLogThrowException::logged(QStringLiteral("Error finding model in bundle"));
-    QString problem;
-    ManagedObjectModelPtr model = ManagedObjectModel::fromFile(modelPath, &problem);
+    StoreResult<ManagedObjectModelPtr> model = ManagedObjectModel::fromFile(modelPath);
     if (!model) {
-        MuraLogger::debug(QStringLiteral("model problem: ") + problem);
+        MuraLogger::debug(QStringLiteral("model problem: ") + model.error().description);
         throw XLogThrowException::logged(QStringLiteral("Error loading model from bundle at ") + modelPath);
     }
-    auto store = PersistentStore::open(sqlitePath, model);
+    auto store = PersistentStore::open(sqlitePath, *model);
     if (!store) {
         MuraLogger::error(QStringLiteral("Error adding persistent store: ") + store.error().description);
         throw CoreDataError::problemsWithStore;

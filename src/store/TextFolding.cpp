@@ -8,6 +8,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -91,6 +94,55 @@ QString fold(QStringView text, int flags)
             s = composed;
     }
     return fromIcu(s);
+}
+
+namespace {
+
+constexpr int kFold = CaseInsensitive | DiacriticInsensitive;
+
+// What the full folding makes of each Latin-1 character, as UTF-8. Text of Latin-1 characters
+// folds character by character: the decomposition of each one is its base letter and marks, the
+// marks are dropped and nothing is left to compose.
+const std::array<QByteArray, 256>& latin1Folds()
+{
+    static const std::array<QByteArray, 256> table = [] {
+        std::array<QByteArray, 256> t;
+        for (int c = 0; c < 256; ++c) {
+            const QChar ch{char16_t(c)};
+            t[c] = c < 0x80 ? QByteArray(1, char(ch.toLower().unicode())) : fold(QStringView(&ch, 1), kFold).toUtf8();
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QByteArray foldedUtf8(QStringView text)
+{
+    const auto& table = latin1Folds();
+    static const qsizetype widest = [&] {
+        qsizetype w = 1;
+        for (const QByteArray& folded : table)
+            w = std::max(w, folded.size());
+        return w;
+    }();
+    QByteArray out(text.size() * widest, Qt::Uninitialized);
+    char* end = out.data();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x100)
+            return fold(text, kFold).toUtf8();
+        if (u < 0x80) {
+            *end++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
+            continue;
+        }
+        const QByteArray& folded = table[u];
+        std::memcpy(end, folded.constData(), size_t(folded.size()));
+        end += folded.size();
+    }
+    out.truncate(end - out.constData());
+    return out;
 }
 
 bool matches(Match match, QStringView text, QStringView pattern, int flags)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +11,9 @@ namespace textfolding {
 enum Flags { CaseInsensitive = 1, DiacriticInsensitive = 2 };
 
 QString fold(QStringView text, int flags);
+// fold(text, CaseInsensitive | DiacriticInsensitive) as UTF-8, through a table for Latin-1 text:
+// what a record keeps of a text that many [cd] comparisons read.
+QByteArray foldedUtf8(QStringView text);
 
 enum class Match { BeginsWith, EndsWith, Contains, Like, Equal };
 // `text` and `pattern` are folded with `flags` first. Like takes * (any run) and ? (one character).

@@ -1,5 +1,6 @@
 #include "sync/SyncChangeApplier.h"
 
+#include "model/AttributeKeys.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncEntityCache.h"
@@ -166,17 +167,17 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::
     }
 
     if (call.took && !setsUpdated) {
-        const QDateTime updated = record->dateValue(QStringLiteral("dateUpdated"));
+        const QDateTime updated = record->dateValue(attr::dateUpdated);
         const qint64 local = updated.isValid() ? updated.toSecsSinceEpoch() : 0;
         if (transactionTimestamp > local)
-            record->setPrimitiveValue(QStringLiteral("dateUpdated"),
+            record->setPrimitiveValue(attr::dateUpdated,
                                       QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
     QByteArray storedHistory;
     const SyncEntryHistory stored = m_parts.history.store(uid, call.entry, &storedHistory);
-    record->setPrimitiveValue(QStringLiteral("syncHistory_"), storedHistory);
-    record->setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
+    record->setPrimitiveValue(attr::syncHistory_, storedHistory);
+    record->setPrimitiveValue(attr::syncTime_, stored.version);
     return call.took;
 }
 

@@ -1,5 +1,6 @@
 #include "sync/SyncHistoryCache.h"
 
+#include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 
 SyncEntryHistory SyncHistoryCache::historyFor(const QString& uid, const BaseSchema& record) const
@@ -10,8 +11,7 @@ SyncEntryHistory SyncHistoryCache::historyFor(const QString& uid, const BaseSche
         if (it != m_entries.constEnd())
             return SyncEntryHistory::fromStored(it->version, it->history);
     }
-    return SyncEntryHistory::fromStored(record.integerValue(QStringLiteral("syncTime_")),
-                                        record.dataValue(QStringLiteral("syncHistory_")));
+    return SyncEntryHistory::fromStored(record.integerValue(attr::syncTime_), record.dataValue(attr::syncHistory_));
 }
 
 SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHistory& entry, QByteArray* storedForm)

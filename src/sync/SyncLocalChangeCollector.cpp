@@ -1,5 +1,6 @@
 #include "sync/SyncLocalChangeCollector.h"
 
+#include "model/AttributeKeys.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncHistoryCache.h"
 #include "sync/SyncJsonChangeSet.h"
@@ -156,8 +157,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     for (const ObjectChange& change : changes.deleted) {
         if (change.origin == ChangeOrigin::Merge || change.entityName.isEmpty())
             continue;
-        const QString uid =
-            change.uid.isEmpty() ? change.oldValues.value(QStringLiteral("uid")).toString() : change.uid;
+        const QString uid = change.uid.isEmpty() ? change.oldValues.value(attr::uid).toString() : change.uid;
         if (uid.isEmpty())
             continue;
         auto* record = dynamic_cast<BaseSchema*>(change.object);
@@ -227,7 +227,7 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
     if (uid.isEmpty()) {
         // A record without uid would become a new record on every other computer with each change.
         uid = zqUUID();
-        record.setPrimitiveValue(QStringLiteral("uid"), uid);
+        record.setPrimitiveValue(attr::uid, uid);
     }
     SyncEntryHistory entry = m_history.historyFor(uid, record);
     const qint64 version = entry.version + 1;
@@ -287,9 +287,9 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
     entry.record(historyKeys, version, m_localClientId);
     QByteArray storedHistory;
     const SyncEntryHistory stored = m_history.store(uid, entry, &storedHistory);
-    record.setPrimitiveValue(QStringLiteral("dateUpdated"), QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
-    record.setPrimitiveValue(QStringLiteral("syncTime_"), stored.version);
-    record.setPrimitiveValue(QStringLiteral("syncHistory_"), storedHistory);
+    record.setPrimitiveValue(attr::dateUpdated, QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));
+    record.setPrimitiveValue(attr::syncTime_, stored.version);
+    record.setPrimitiveValue(attr::syncHistory_, storedHistory);
 
     const SyncChangeRecord line = SyncChangeRecord::forLocalChange(uid, version, record.entityName(), values, maps);
     MuraLogger::debug(QStringLiteral("Changed object: ") + uid + QStringLiteral(" ") + values.keys().join(u','));

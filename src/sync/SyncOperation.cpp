@@ -1,5 +1,6 @@
 #include "sync/SyncOperation.h"
 
+#include "model/AttributeKeys.h"
 #include "sync/SyncHistoryCache.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncOutbox.h"
@@ -151,7 +152,7 @@ bool SyncOperation::applyDefaultCurrency()
     QString currency;
     if (auto* settings =
             BaseSchema::zqGetRecordForce<SettingsSchema>(moc.get(), QString::fromUtf16(SettingsSchema::kSingletonUid)))
-        currency = settings->stringValue(QStringLiteral("sCurrency"));
+        currency = settings->stringValue(attr::sCurrency);
     if (currency.isEmpty()) {
         currency = QLocale().currencySymbol(QLocale::CurrencyIsoCode);
         if (currency.isEmpty())
@@ -159,7 +160,7 @@ bool SyncOperation::applyDefaultCurrency()
         MuraLogger::warning(QStringLiteral("Error: settings currency is empty, should be set by now! Fallback to ")
                             + currency);
     }
-    if (const AppWorkspacePtr workspace = zqWorkspace(moc.get()))
+    if (const AppWorkspacePtr workspace = workspaceOf(moc.get()))
         workspace->setDefaultCurrency(currency);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "sync/SyncOutbox.h"
 
+#include "model/AttributeKeys.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncStatusHolder.h"
@@ -161,7 +162,7 @@ bool SyncOutbox::storeHoldsTransaction(ManagedObjectContext& moc, const QByteArr
                 return false;
             continue;
         }
-        if (stored->integerValue(QStringLiteral("syncTime_")) < record->version)
+        if (stored->integerValue(attr::syncTime_) < record->version)
             return false;
     }
     return true;

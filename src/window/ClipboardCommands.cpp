@@ -51,7 +51,8 @@ bool ClipboardCommands::paste()
     const auto library = m_library();
     if (!library)
         return false;
-    return PasteboardHelper::shared().read(QGuiApplication::clipboard()->mimeData(), *library);
+    return PasteboardHelper::shared().read(QGuiApplication::clipboard()->mimeData(), *library,
+                                           m_window->import().get());
 }
 
 void ClipboardCommands::updatePaste()

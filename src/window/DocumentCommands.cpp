@@ -3,6 +3,7 @@
 #include "foundation/DateUtils.h"
 #include "import/DocumentJsonReader.h"
 #include "library/ReferenceNumbers.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
@@ -30,12 +31,12 @@ int saved(ManagedObjectContext* context, int changed)
 
 bool isConfirmed(const DocumentSchema* doc)
 {
-    return doc->value(QStringLiteral("confirmed")).toBool();
+    return doc->value(attr::confirmed).toBool();
 }
 
 bool hasPaymentDate(const DocumentSchema* doc)
 {
-    return doc->value(QStringLiteral("paymentDate")).toDateTime().isValid();
+    return doc->value(attr::paymentDate).toDateTime().isValid();
 }
 
 bool setting(ManagedObjectContext* context, const char* key)
@@ -81,7 +82,7 @@ DocumentCommands::Validation DocumentCommands::validate(const QStringList& uids)
         v.openOriginal |= original.isLocalFile() && QFileInfo::exists(original.toLocalFile());
         const QUrl source = doc->originalSourceFileURL();
         v.sourceFiles |= source.isLocalFile() && QFileInfo::exists(source.toLocalFile());
-        v.sourceAddress |= !doc->value(QStringLiteral("urlString")).toString().isEmpty();
+        v.sourceAddress |= !doc->value(attr::urlString).toString().isEmpty();
     }
     return v;
 }
@@ -163,11 +164,10 @@ int DocumentCommands::markPaid(const QStringList& uids, const QDateTime& today)
     return changeEach(m_context, uids, [&](DocumentSchema* doc) {
         if (hasPaymentDate(doc))
             return false;
-        const QDateTime date =
-            today.isValid() ? mura::dayStart(today) : doc->value(QStringLiteral("date")).toDateTime();
+        const QDateTime date = today.isValid() ? mura::dayStart(today) : doc->value(attr::date).toDateTime();
         if (!date.isValid())
             return false;
-        doc->setValue(QStringLiteral("paymentDate"), date);
+        doc->setValue(attr::paymentDate, date);
         return true;
     });
 }
@@ -178,14 +178,14 @@ int DocumentCommands::confirm(const QStringList& uids, bool paid, const QDateTim
     const bool numbered = setting(m_context, "sShowReference");
     return changeEach(m_context, uids, [&](DocumentSchema* doc) {
         if (paid && !hasPaymentDate(doc)) {
-            const QDateTime date = doc->value(QStringLiteral("date")).toDateTime();
-            doc->setValue(QStringLiteral("paymentDate"), date.isValid() ? date : mura::dayStart(now));
+            const QDateTime date = doc->value(attr::date).toDateTime();
+            doc->setValue(attr::paymentDate, date.isValid() ? date : mura::dayStart(now));
         }
-        doc->setValue(QStringLiteral("confirmed"), true);
-        if (numbered && doc->value(QStringLiteral("name")).isNull()) {
+        doc->setValue(attr::confirmed, true);
+        if (numbered && doc->value(attr::name).isNull()) {
             const QString number = ReferenceNumbers::nextReferenceNumber(settings, now);
             if (!number.isEmpty()) {
-                doc->setValue(QStringLiteral("name"), number);
+                doc->setValue(attr::name, number);
                 ReferenceNumbers::advance(settings, [] {});
             }
         }
@@ -196,7 +196,7 @@ int DocumentCommands::confirm(const QStringList& uids, bool paid, const QDateTim
 int DocumentCommands::unconfirm(const QStringList& uids)
 {
     return changeEach(m_context, uids, [](DocumentSchema* doc) {
-        doc->setValue(QStringLiteral("confirmed"), false);
+        doc->setValue(attr::confirmed, false);
         return true;
     });
 }
@@ -204,7 +204,7 @@ int DocumentCommands::unconfirm(const QStringList& uids)
 int DocumentCommands::toggleStar(const QStringList& uids)
 {
     return changeEach(m_context, uids, [](DocumentSchema* doc) {
-        doc->setValue(QStringLiteral("star"), !doc->value(QStringLiteral("star")).toBool());
+        doc->setValue(attr::star, !doc->value(attr::star).toBool());
         return true;
     });
 }
@@ -214,13 +214,13 @@ QString DocumentCommands::newEntry(Node node, const QString& nodeUid, bool tagge
     DocumentSchema* doc = m_context ? DocumentSchema::zqMakeDocumentSchema(m_context) : nullptr;
     if (!doc)
         return {};
-    doc->setValue(QStringLiteral("date"), now);
-    doc->setValue(QStringLiteral("importGroupDate"), now);
-    doc->setValue(QStringLiteral("busy"), false);
+    doc->setValue(attr::date, now);
+    doc->setValue(attr::importGroupDate, now);
+    doc->setValue(attr::busy, false);
     if (!nodeUid.isEmpty()) {
         switch (node) {
-        case Node::Category: doc->zqAssignSmartCategory(nodeUid, false); break;
-        case Node::Contact: doc->zqAssignSmartContact(nodeUid, false, true); break;
+        case Node::Category: doc->assignSmartCategory(nodeUid, false); break;
+        case Node::Contact: doc->assignSmartContact(nodeUid, false, true); break;
         case Node::Tag: doc->zqSetTag(nodeUid, tagged); break;
         case Node::Other: break;
         }

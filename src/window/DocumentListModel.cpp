@@ -7,6 +7,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/QYAmountTransformer.h"
+#include "model/AttributeKeys.h"
 #include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
 #include "window/QYSearchPredicate.h"
@@ -288,11 +289,11 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
     case TitleColumn: return row->text("title");
     case ContactColumn: return row->text("zqContactTitle");
     case DateColumn: {
-        const QDateTime date = row->value(QStringLiteral("date")).toDateTime();
+        const QDateTime date = row->value(attr::date).toDateTime();
         return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
     }
     case AmountColumn: {
-        const QVariant gross = row->value(QStringLiteral("gross"));
+        const QVariant gross = row->value(attr::gross);
         if (gross.typeId() != qMetaTypeId<Decimal>())
             return {};
         // Two decimals with the locale's marks, as amount fields show them.

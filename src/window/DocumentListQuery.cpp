@@ -1,6 +1,8 @@
 #include "window/DocumentListQuery.h"
 
 #include "foundation/Executor.h"
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "store/ManagedObjectContext.h"
 #include "store/TextFolding.h"
 
@@ -15,9 +17,8 @@ namespace {
 QHash<QString, QString> titlesOf(ManagedObjectContext& context, const QString& entity)
 {
     QHash<QString, QString> titles;
-    const auto found =
-        context.executeValuesFetch(FetchRequest(entity, Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"))),
-                                   {QStringLiteral("uid"), QStringLiteral("title")});
+    const auto found = context.executeValuesFetch(FetchRequest(entity, Predicate::parse(kNotDeletedPredicate)),
+                                                  {attr::uid, attr::title});
     if (!found) {
         ManagedObjectContext::handleError(found.error());
         return titles;

@@ -1,14 +1,14 @@
 #include "window/DocumentRow.h"
 
-#include "foundation/Decimal.h"
+#include "foundation/JsonWriter.h"
+#include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
 #include "store/AttributeDescription.h"
 #include "store/FlagKeys.h"
+#include "store/ManagedObjectModel.h"
 #include "store/TextFolding.h"
 
 #include <QStringList>
-
-#include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -18,12 +18,9 @@ constexpr int kFold = textfolding::CaseInsensitive | textfolding::DiacriticInsen
 const QStringList& storedKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("title"),     QStringLiteral("name"),        QStringLiteral("currencyCode"),
-        QStringLiteral("date"),      QStringLiteral("paymentDate"), QStringLiteral("gross"),
-        QStringLiteral("amount"),    QStringLiteral("credit"),      QStringLiteral("star"),
-        QStringLiteral("confirmed"), QStringLiteral("statusCode"),  QStringLiteral("doctype"),
-        QStringLiteral("archived"),  QStringLiteral("deleted_"),    QStringLiteral("contact"),
-        QStringLiteral("category"),  QStringLiteral("dateCreated"), QStringLiteral("dateUpdated")};
+        attr::title,    attr::name,     attr::currencyCode, attr::date,      attr::paymentDate, attr::gross,
+        attr::amount,   attr::credit,   attr::star,         attr::confirmed, attr::statusCode,  attr::doctype,
+        attr::archived, attr::deleted_, attr::contact,      attr::category,  attr::dateCreated, attr::dateUpdated};
     return keys;
 }
 
@@ -42,196 +39,61 @@ const QHash<QString, int>& keyIndex()
 const QStringList& searchKeys()
 {
     // In the order of DocumentRow::SearchText.
-    static const QStringList keys = {QStringLiteral("content"),
-                                     QStringLiteral("notes"),
-                                     QStringLiteral("title"),
-                                     QStringLiteral("name"),
-                                     QStringLiteral("currencyCode"),
+    static const QStringList keys = {attr::content,
+                                     attr::notes,
+                                     attr::title,
+                                     attr::name,
+                                     attr::currencyCode,
                                      QStringLiteral("zqCategoryTitle"),
                                      QStringLiteral("zqContactTitle"),
                                      QStringLiteral("zqTagsAsCommaSeparatedString"),
-                                     QStringLiteral("uid")};
+                                     attr::uid};
     return keys;
 }
 
-// What the full folding makes of each Latin-1 character, as UTF-8. Text of Latin-1 characters
-// folds character by character: the decomposition of each one is its base letter and marks, the
-// marks are dropped and nothing is left to compose.
-const std::array<QByteArray, 256>& latin1Folds()
-{
-    static const std::array<QByteArray, 256> table = [] {
-        std::array<QByteArray, 256> t;
-        for (int c = 0; c < 256; ++c) {
-            const QChar ch{char16_t(c)};
-            t[c] = c < 0x80 ? QByteArray(1, char(ch.toLower().unicode()))
-                            : textfolding::fold(QStringView(&ch, 1), kFold).toUtf8();
-        }
-        return t;
-    }();
-    return table;
-}
-
-std::optional<Decimal> decimalOf(const QVariant& v)
-{
-    if (v.typeId() == qMetaTypeId<Decimal>())
-        return v.value<Decimal>();
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool))
-        return Decimal(n);
-    return std::nullopt;
-}
-
-std::optional<int> compareValues(const QVariant& a, const QVariant& b)
-{
-    if (const auto da = decimalOf(a), db = decimalOf(b); da && db) {
-        const auto order = *da <=> *db;
-        return order < 0 ? -1 : order > 0 ? 1 : 0;
-    }
-    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
-        const qint64 x = a.toDateTime().toMSecsSinceEpoch(), y = b.toDateTime().toMSecsSinceEpoch();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString());
-    return std::nullopt;
-}
-
-using Op = Predicate::Operator;
-
-// A [cd] comparison on a search text, done on the folded forms; nullopt when it is another kind.
-std::optional<bool> foldedMatch(const Predicate& p, const DocumentRow& row, const QByteArray* foldedConstant)
-{
-    const int text = DocumentRow::searchTextOf(p.left().keyPath);
-    const QVariant& constant = p.right().constant;
-    const bool nilConstant = AttributeDescription::isAbsent(constant);
-    if (text < 0 || p.options() != kFold || (!nilConstant && constant.typeId() != QMetaType::QString))
-        return std::nullopt;
-    const bool absent = !(row.hasText & (1u << text));
-    const QByteArray pattern =
-        foldedConstant ? *foldedConstant : (nilConstant ? QByteArray() : foldedForSearch(constant.toString()));
-    const QByteArray& value = row.folded[text];
-    if (!absent && !nilConstant && value.isEmpty()) {
-        // An empty text answers as the folded texts do, where a null one starts with nothing.
-        const QString t = (row.nullFold & (1u << text)) ? QString() : QStringLiteral("");
-        const QString folded = textfolding::fold(constant.toString(), kFold);
-        switch (p.op()) {
-        case Op::Equal: return t == folded;
-        case Op::NotEqual: return t != folded;
-        case Op::BeginsWith: return t.startsWith(folded);
-        case Op::EndsWith: return t.endsWith(folded);
-        case Op::Contains: return t.contains(folded);
-        case Op::Like: return textfolding::matches(textfolding::Match::Like, t, folded, 0);
-        default: return std::nullopt;
-        }
-    }
-    switch (p.op()) {
-    case Op::Equal:
-    case Op::NotEqual: {
-        const bool equal = (absent || nilConstant) ? absent && nilConstant : value == pattern;
-        return p.op() == Op::Equal ? equal : !equal;
-    }
-    case Op::BeginsWith: return !absent && !nilConstant && value.startsWith(pattern);
-    case Op::EndsWith: return !absent && !nilConstant && value.endsWith(pattern);
-    case Op::Contains: return !absent && !nilConstant && value.contains(pattern);
-    case Op::Like:
-        return !absent && !nilConstant
-               && textfolding::matches(textfolding::Match::Like, QString::fromUtf8(value), QString::fromUtf8(pattern),
-                                       0);
-    default: return std::nullopt;
-    }
-}
-
 } // namespace
-
-bool comparisonMatches(const Predicate& p, const DocumentRow& row, const QByteArray* foldedConstant)
-{
-    if (p.left().kind != Predicate::Expression::Kind::KeyPath)
-        return false;
-    if (const std::optional<bool> folded = foldedMatch(p, row, foldedConstant))
-        return *folded;
-    const QVariant value = row.value(p.left().keyPath);
-    const QVariant constant = p.right().constant;
-    const bool absent = AttributeDescription::isAbsent(value);
-    const bool nilConstant = AttributeDescription::isAbsent(constant);
-    const int fold = p.options();
-    switch (p.op()) {
-    case Op::Equal:
-    case Op::NotEqual: {
-        bool equal;
-        if (absent || nilConstant)
-            equal = absent && nilConstant;
-        else if (value.typeId() == QMetaType::QString && constant.typeId() == QMetaType::QString)
-            equal = textfolding::matches(textfolding::Match::Equal, value.toString(), constant.toString(), fold);
-        else
-            equal = compareValues(value, constant) == 0;
-        return p.op() == Op::Equal ? equal : !equal;
-    }
-    case Op::Less:
-    case Op::LessOrEqual:
-    case Op::Greater:
-    case Op::GreaterOrEqual: {
-        if (absent || nilConstant)
-            return false;
-        const std::optional<int> c = compareValues(value, constant);
-        if (!c)
-            return false;
-        return p.op() == Op::Less          ? *c < 0
-               : p.op() == Op::LessOrEqual ? *c <= 0
-               : p.op() == Op::Greater     ? *c > 0
-                                           : *c >= 0;
-    }
-    case Op::BeginsWith:
-    case Op::EndsWith:
-    case Op::Contains:
-    case Op::Like: {
-        if (absent || nilConstant)
-            return false;
-        const textfolding::Match match = p.op() == Op::BeginsWith ? textfolding::Match::BeginsWith
-                                         : p.op() == Op::EndsWith ? textfolding::Match::EndsWith
-                                         : p.op() == Op::Contains ? textfolding::Match::Contains
-                                                                  : textfolding::Match::Like;
-        return textfolding::matches(match, value.toString(), constant.toString(), fold);
-    }
-    case Op::In: return false;
-    }
-    return false;
-}
-
-QByteArray foldedForSearch(QStringView text)
-{
-    const auto& table = latin1Folds();
-    static const qsizetype widest = [&] {
-        qsizetype w = 1;
-        for (const QByteArray& folded : table)
-            w = std::max(w, folded.size());
-        return w;
-    }();
-    QByteArray out(text.size() * widest, Qt::Uninitialized);
-    char* end = out.data();
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x100)
-            return textfolding::fold(text, kFold).toUtf8();
-        if (u < 0x80) {
-            *end++ = char(u >= u'A' && u <= u'Z' ? u + 32 : u);
-            continue;
-        }
-        const QByteArray& folded = table[u];
-        std::memcpy(end, folded.constData(), size_t(folded.size()));
-        end += folded.size();
-    }
-    out.truncate(end - out.constData());
-    return out;
-}
 
 const QStringList& DocumentRow::shownKeys()
 {
     static const QStringList keys =
         storedKeys()
-        + QStringList{QStringLiteral("uid"), QStringLiteral("zqContactTitle"), QStringLiteral("zqCategoryTitle"),
+        + QStringList{attr::uid, QStringLiteral("zqContactTitle"), QStringLiteral("zqCategoryTitle"),
                       QStringLiteral("zqTagsAsCommaSeparatedString")};
     return keys;
+}
+
+const EntityDescription& DocumentRow::entity()
+{
+    // A stored key has the type of the document's attribute, a title is a text.
+    static const ManagedObjectModelPtr model = [] {
+        const StoreResult<ManagedObjectModelPtr> documents =
+            ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::mainBundlePath()));
+        const EntityDescription* document =
+            documents ? (*documents)->entity(QStringLiteral("DocumentSchema")) : nullptr;
+        QStringList keys = shownKeys();
+        for (const QString& key : searchKeys())
+            if (!keys.contains(key))
+                keys.append(key);
+        QVariantList attributes;
+        for (const QString& key : keys) {
+            const AttributeDescription* attribute = document ? document->attribute(key) : nullptr;
+            attributes.append(QVariantMap{
+                {QStringLiteral("name"), key},
+                {QStringLiteral("type"),
+                 AttributeDescription::typeName(attribute ? attribute->type() : AttributeDescription::Type::String)}});
+        }
+        const QVariantMap row{{QStringLiteral("name"), QStringLiteral("DocumentRow")},
+                              {QStringLiteral("attributes"), attributes}};
+        StoreResult<ManagedObjectModelPtr> made =
+            ManagedObjectModel::fromJson(jsonData(QVariantMap{{QStringLiteral("entities"), QVariantList{row}}}));
+        if (!document || !made)
+            MuraLogger::error(QStringLiteral("#search the rows of the document list have no entity: ")
+                              + (made ? QString() : made.error().description));
+        return made.value_or(nullptr);
+    }();
+    static const EntityDescription empty;
+    const EntityDescription* row = model ? model->entity(QStringLiteral("DocumentRow")) : nullptr;
+    return row ? *row : empty;
 }
 
 int DocumentRow::searchTextOf(const QString& key)
@@ -254,9 +116,7 @@ QVariant DocumentRow::value(const QString& key) const
 const QStringList& DocumentRow::fetchedKeys()
 {
     // The shown values first, then what only the search and the tags read.
-    static const QStringList keys = storedKeys()
-                                    + QStringList{QStringLiteral("uid"), QStringLiteral("tagsJson"),
-                                                  QStringLiteral("content"), QStringLiteral("notes")};
+    static const QStringList keys = storedKeys() + QStringList{attr::uid, attr::tagsJson, attr::content, attr::notes};
     return keys;
 }
 
@@ -265,10 +125,10 @@ DocumentRow DocumentRow::fromValues(const QVector<QVariant>& fetched, const QHas
                                     const QHash<QString, QString>& tagTitles)
 {
     static const int stored = int(storedKeys().size());
-    static const int uidAt = int(fetchedKeys().indexOf(QStringLiteral("uid")));
-    static const int tagsAt = int(fetchedKeys().indexOf(QStringLiteral("tagsJson")));
-    static const int contactAt = int(fetchedKeys().indexOf(QStringLiteral("contact")));
-    static const int categoryAt = int(fetchedKeys().indexOf(QStringLiteral("category")));
+    static const int uidAt = int(fetchedKeys().indexOf(attr::uid));
+    static const int tagsAt = int(fetchedKeys().indexOf(attr::tagsJson));
+    static const int contactAt = int(fetchedKeys().indexOf(attr::contact));
+    static const int categoryAt = int(fetchedKeys().indexOf(attr::category));
     const auto fetchedValue = [&](int i) { return i < fetched.size() ? fetched[i] : QVariant(); };
     const auto textOf = [&](int i) { return AttributeDescription::textOf(fetchedValue(i)); };
     DocumentRow row;
@@ -293,31 +153,9 @@ DocumentRow DocumentRow::fromValues(const QVector<QVariant>& fetched, const QHas
         if (AttributeDescription::isAbsent(v))
             continue;
         row.hasText |= quint16(1u << t);
-        row.folded[t] = foldedForSearch(v.toString());
+        row.folded[t] = textfolding::foldedUtf8(v.toString());
         if (row.folded[t].isEmpty() && textfolding::fold(v.toString(), kFold).isNull())
             row.nullFold |= quint16(1u << t);
     }
     return row;
-}
-
-bool rowMatches(const Predicate& p, const DocumentRow& row)
-{
-    switch (p.kind()) {
-    case Predicate::Kind::True: return true;
-    case Predicate::Kind::False:
-    case Predicate::Kind::Invalid: return false;
-    case Predicate::Kind::Comparison: return comparisonMatches(p, row, nullptr);
-    case Predicate::Kind::Not: return !p.subpredicates().isEmpty() && !rowMatches(*p.subpredicates().first(), row);
-    case Predicate::Kind::And:
-        for (const PredicatePtr& sub : p.subpredicates())
-            if (!rowMatches(*sub, row))
-                return false;
-        return true;
-    case Predicate::Kind::Or:
-        for (const PredicatePtr& sub : p.subpredicates())
-            if (rowMatches(*sub, row))
-                return true;
-        return false;
-    }
-    return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Predicate.h"
+#include "store/EntityDescription.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,8 +12,8 @@
 
 // What the document list shows and searches of one document: the values its columns and status
 // icons read, the titles of its contact, category and tags, and the texts the search reads, folded
-// once (case and diacritics) when the list is fetched. The long texts (content, notes) are kept only
-// folded, for the search.
+// once (case and diacritics, textfolding::foldedUtf8) when the list is fetched. The long texts (content, notes) are
+// kept only folded, for the search.
 struct DocumentRow
 {
     // The texts the search looks words up in, in their folded form.
@@ -44,6 +44,11 @@ struct DocumentRow
     // The search text of a key, or -1.
     static int searchTextOf(const QString& key);
 
+    // The row as the store's predicates see it: the keys of shownKeys() (at their indexes in
+    // `values`), then the texts only the search reads. A search binds to it and is evaluated by
+    // the store's evaluator over the rows.
+    static const EntityDescription& entity();
+
     // The stored attributes a row is made of, as a list fetches them.
     static const QStringList& fetchedKeys();
     // The row of a document from its values of fetchedKeys() (in that order, as the document's
@@ -52,14 +57,3 @@ struct DocumentRow
                                   const QHash<QString, QString>& categoryTitles,
                                   const QHash<QString, QString>& tagTitles);
 };
-
-// The case and diacritic folding of the store's [cd] comparisons, as UTF-8; a table for Latin-1
-// text, the full folding otherwise.
-QByteArray foldedForSearch(QStringView text);
-
-// One comparison over a row; `foldedConstant`, when given, is foldedForSearch() of its text constant.
-bool comparisonMatches(const Predicate& comparison, const DocumentRow& row, const QByteArray* foldedConstant);
-
-// Evaluates a predicate of the search syntax over a row, computed titles included, with the same
-// nil and folding rules as the store.
-bool rowMatches(const Predicate& predicate, const DocumentRow& row);

@@ -1,5 +1,6 @@
 #include "window/DocumentRowDelegate.h"
 
+#include "model/AttributeKeys.h"
 #include "window/DocumentListModel.h"
 #include "window/DocumentRow.h"
 #include "window/LibraryWindow.h"
@@ -29,16 +30,16 @@ StatusInput inputOf(const DocumentRow& row, const QString& nodeUid, bool showPay
 {
     StatusInput input;
     input.nodeUid = nodeUid;
-    input.starred = row.value(QStringLiteral("star")).toBool();
-    const QVariant confirmed = row.value(QStringLiteral("confirmed"));
+    input.starred = row.value(attr::star).toBool();
+    const QVariant confirmed = row.value(attr::confirmed);
     if (!AttributeDescription::isAbsent(confirmed))
         input.confirmed = confirmed.toBool();
-    input.statusCode = row.value(QStringLiteral("statusCode")).toInt();
-    const QVariant doctype = row.value(QStringLiteral("doctype"));
+    input.statusCode = row.value(attr::statusCode).toInt();
+    const QVariant doctype = row.value(attr::doctype);
     input.receipt = AttributeDescription::isAbsent(doctype) || doctype.toString().isEmpty();
-    input.paid = row.value(QStringLiteral("paymentDate")).toDateTime().isValid();
+    input.paid = row.value(attr::paymentDate).toDateTime().isValid();
     input.showPayment = showPayment;
-    const QDateTime date = row.value(QStringLiteral("date")).toDateTime();
+    const QDateTime date = row.value(attr::date).toDateTime();
     input.daysSinceDate = date.isValid() ? mura::daysSince(now, date) : 0;
     return input;
 }
@@ -72,7 +73,7 @@ DocumentRowDelegate* DocumentRowDelegate::install(LibraryWindow* window)
     context.showPayment = [] {
         const auto library = QYTabrinoLibrary::currentLibraryQuietly();
         SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-        return settings && settings->value(QStringLiteral("sShowPayment")).toBool();
+        return settings && settings->value(attr::sShowPayment).toBool();
     };
     context.now = [] { return QDateTime::currentDateTimeUtc(); };
     context.row = [window](int row) { return window->documents()->rowAt(row); };

@@ -1,5 +1,6 @@
 #include "window/DropTargets.h"
 
+#include "model/AttributeKeys.h"
 #include "window/QYTreeObject.h"
 
 #include "import/PasteboardTypes.h"
@@ -49,19 +50,19 @@ bool DropTargets::applyDrop(const QYTreeObject& node, DocumentSchema& doc, bool 
 {
     const QString& entity = node.entityUid();
     switch (node.kind()) {
-    case Kind::Star: doc.setValue(QStringLiteral("star"), !reverse); return true;
+    case Kind::Star: doc.setValue(attr::star, !reverse); return true;
     case Kind::Trash: doc.setZqIsArchived(!reverse); return true;
     case Kind::Category:
         if (entity.isEmpty())
-            doc.setValue(QStringLiteral("category"), QVariant());
+            doc.setValue(attr::category, QVariant());
         else
-            doc.zqAssignSmartCategory(entity, true);
+            doc.assignSmartCategory(entity, true);
         return true;
     case Kind::Contact:
         if (entity.isEmpty())
-            doc.setValue(QStringLiteral("contact"), QVariant());
+            doc.setValue(attr::contact, QVariant());
         else
-            doc.zqAssignSmartContact(entity, true, true);
+            doc.assignSmartContact(entity, true, true);
         return true;
     case Kind::Tag:
         if (entity.isEmpty())

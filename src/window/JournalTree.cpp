@@ -2,6 +2,8 @@
 
 #include "foundation/DateUtils.h"
 #include "foundation/Localization.h"
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "window/PeriodPredicates.h"
 
 #include <unicode/calendar.h>
@@ -29,7 +31,7 @@ QYTreeObjectPtr journalNode(const QString& title, const QString& uid, const Pred
     node->setPredicate(live ? period::andPredicate(live, range) : range);
     if (badge)
         node->setBadgePredicate(badge(node->predicate()));
-    node->setSorting({SortDescriptor(QStringLiteral("date"))});
+    node->setSorting({SortDescriptor(attr::date)});
     return node;
 }
 
@@ -97,15 +99,15 @@ void addPeriods(const QYTreeObjectPtr& year, int y, int grouping, const JournalT
 
 PredicatePtr JournalTree::datedPredicate(bool paymentDateSignificant)
 {
-    return Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND %K != nil"),
+    return Predicate::parse(kNotDeletedNotArchivedPredicate + QStringLiteral(" AND %K != nil"),
                             {period::dateKey(paymentDateSignificant)});
 }
 
 PredicatePtr JournalTree::noDatePredicate(bool paymentDateSignificant)
 {
-    return Predicate::parse(
-        QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND %K == nil AND (busy == nil OR busy == false)"),
-        {period::dateKey(paymentDateSignificant)});
+    return Predicate::parse(kNotDeletedNotArchivedPredicate
+                                + QStringLiteral(" AND %K == nil AND (busy == nil OR busy == false)"),
+                            {period::dateKey(paymentDateSignificant)});
 }
 
 int JournalTree::financialYear(const QDateTime& date, int day, int month)
@@ -157,7 +159,7 @@ QYTreeObjectPtr JournalTree::build(const QList<QDateTime>& dates, const Settings
         none->setUid(QStringLiteral("journal/others"));
         none->setImage(QStringLiteral("FolderTemplate"));
         none->setPredicate(noDatePredicate(s.paymentDateSignificant));
-        none->setSorting({SortDescriptor(QStringLiteral("date"))});
+        none->setSorting({SortDescriptor(attr::date)});
         group->appendChild(none);
     }
     group->updateParents();

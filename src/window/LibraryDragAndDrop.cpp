@@ -161,7 +161,7 @@ bool LibraryDragAndDrop::handleWindowDrag(QDropEvent* event, bool drop)
         return true;
     }
     const auto library = m_library();
-    if (library && PasteboardHelper::shared().read(event->mimeData(), *library))
+    if (library && PasteboardHelper::shared().read(event->mimeData(), *library, m_window->import().get()))
         acceptAs(event, Qt::CopyAction);
     else
         event->ignore();

@@ -9,6 +9,7 @@
 #include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 #include "store/ManagedObjectContext.h"
@@ -45,7 +46,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -61,9 +61,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
       m_treeModel(new SourceTreeModel(this)),
       m_documents(new DocumentListModel(m_context, this)),
       m_controller(new MainViewController(m_context, m_treeModel, m_periodNames, this)),
-      m_tree(new QTreeView),
+      m_tree(new QYOutlineView),
       m_treeController(nullptr),
-      m_table(new QTableView),
+      m_table(new QYTableView),
       m_search(new QLineEdit),
       m_rightPane(new QStackedWidget),
       m_content(new QStackedWidget),
@@ -256,21 +256,25 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     connect(m_controller, &MainViewController::treeApplied, this,
             [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
 
-    m_documentsArea = new QSplitter;
+    m_documentsArea = new QYSplitView;
     m_documentsArea->addWidget(middle);
     m_documentsArea->addWidget(m_rightPane);
     m_documentsArea->setStretchFactor(0, 1);
     m_documentsArea->setStretchFactor(1, 2);
     // The right pane holds the page beside the document's values: it gets the larger share.
     m_documentsArea->setSizes({460, 720});
+    // The list keeps its width as the window grows; neither side gets narrower than it can show.
+    m_documentsArea->setStoredLimits(SplitLimits{300, 400, 0, 0});
     m_listArea->addWidget(m_documentsArea);
     m_listArea->addWidget(m_emptyLibrary);
-    auto* splitter = new QSplitter;
+    auto* splitter = new QYSplitView;
     splitter->addWidget(sourceColumn);
     splitter->addWidget(m_listArea);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 1180});
+    // The source list keeps its width as the window grows, between 150 and 400 pixels.
+    splitter->setStoredLimits(SplitLimits{150, 400, 400, 0});
 
     // The loading note covers the window until the library's first read is done.
     auto* loading = new QWidget;
@@ -304,26 +308,6 @@ LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, Q
     : LibraryWindow(library ? library->moc() : nullptr, std::move(periodNames), parent)
 {
     m_library = library;
-    if (!library)
-        return;
-    m_search->setText(library->searchString());
-    m_observers << NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_didChangeDocumentCount, nullptr, [self = QPointer<LibraryWindow>(this)](const Notification&) {
-            if (self)
-                zqRunOnMainAsync(self, [self] {
-                    if (self)
-                        self->updateListArea();
-                });
-        });
-    // The library's search string is the field's value, whoever changes it.
-    QPointer<LibraryWindow> self(this);
-    m_observers << NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_didChangeSearchString, nullptr, [self](const Notification&) {
-            if (!self)
-                return;
-            if (auto own = self->m_library.lock(); own && own->searchString() != self->m_search->text())
-                self->m_search->setText(own->searchString());
-        });
 }
 
 LibraryWindow::~LibraryWindow()
@@ -447,7 +431,7 @@ void LibraryWindow::emptyTrash()
         return;
     QStringList uids;
     for (ManagedObject* record : m_context->zqFetch(QStringLiteral("DocumentSchema"), QYTreeFactory::archivedFilter()))
-        uids.append(record->value(QStringLiteral("uid")).toString());
+        uids.append(record->value(attr::uid).toString());
     if (uids.isEmpty())
         return;
     if (confirm(lc(QStringLiteral("trash.alertTitle")), lc(QStringLiteral("trash.alertMessage"))))
@@ -465,9 +449,8 @@ void LibraryWindow::showSearchUsingClipboard()
 
 void LibraryWindow::searchEdited(const QString& text)
 {
-    if (auto library = m_library.lock())
-        library->setSearchString(text);
     m_documents->setSearch(text);
+    emit searchChanged(text);
 }
 
 bool LibraryWindow::selectNode(const QString& uid)
@@ -544,10 +527,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
              {std::pair{QStringLiteral("CategorySchema"), &categories},
               std::pair{QStringLiteral("ContactSchema"), &contacts}, std::pair{QStringLiteral("TagSchema"), &tags}}) {
             for (ManagedObject* record : m_context->zqFetch(entity, QYTreeFactory::liveFilter()))
-                list->append({record->value(QStringLiteral("uid")).toString(),
-                              record->value(QStringLiteral("title")).toString(),
-                              {},
-                              false});
+                list->append({record->value(attr::uid).toString(), record->value(attr::title).toString(), {}, false});
             std::sort(list->begin(), list->end(),
                       [](const auto& a, const auto& b) { return a.title.compare(b.title, Qt::CaseInsensitive) < 0; });
         }
@@ -598,6 +578,17 @@ void LibraryWindow::setSearchString(const QString& text)
     m_search->setText(text);
 }
 
+QString LibraryWindow::searchString() const
+{
+    return m_search->text();
+}
+
+void LibraryWindow::setDocumentCount(qint64 count)
+{
+    m_documentCount = count;
+    updateListArea();
+}
+
 bool LibraryWindow::showsEmptyLibrary() const
 {
     return m_listArea->currentWidget() == m_emptyLibrary;
@@ -607,10 +598,9 @@ void LibraryWindow::updateListArea()
 {
     // A library without any document shows how to import in place of the list and its pane; the
     // trash and the recent imports keep their (empty) list.
-    const auto library = m_library.lock();
     const bool special =
         m_shownNode && (m_shownNode->kind() == QYTreeObject::Kind::Trash || m_shownUid == u"filter/recent");
-    const bool empty = library && library->isOpen() && library->count() == 0 && !special;
+    const bool empty = m_documentCount == 0 && !special;
     m_listArea->setCurrentWidget(empty ? static_cast<QWidget*>(m_emptyLibrary) : m_documentsArea);
 }
 
@@ -681,10 +671,9 @@ int LibraryWindow::trashSelected()
     forceEndEditing(this);
     const QStringList uids = selectedUids();
     // A document still being imported is left alone by its import first.
-    if (auto library = m_library.lock())
-        if (auto import = std::dynamic_pointer_cast<QYImport>(library->importModule()))
-            for (const QString& uid : uids)
-                import->stopAnalyzeOperationForPosition(uid);
+    if (const auto import = m_import.lock())
+        for (const QString& uid : uids)
+            import->stopAnalyzeOperationForPosition(uid);
     return DocumentCommands(m_context.get()).trash(uids);
 }
 
@@ -705,7 +694,7 @@ int LibraryWindow::confirmSelected(bool paid, bool fromContextMenu)
     int last = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const QString uid = m_documents->uidAt(i);
-        rows[i] = uids.contains(uid) || m_documents->rowAt(i)->value(QStringLiteral("confirmed")).toBool();
+        rows[i] = uids.contains(uid) || m_documents->rowAt(i)->value(attr::confirmed).toBool();
         if (uids.contains(uid))
             last = i;
     }
@@ -755,8 +744,7 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     if (v.sourceAddress)
         add("list.openSourceURL", true, [this, uids] {
             for (DocumentSchema* doc : DocumentCommands(m_context.get()).records(uids)) {
-                const SourceOpening::Target target =
-                    SourceOpening::forAddress(doc->value(QStringLiteral("urlString")).toString());
+                const SourceOpening::Target target = SourceOpening::forAddress(doc->value(attr::urlString).toString());
                 if (target.kind == SourceOpening::Kind::Open)
                     QDesktopServices::openUrl(target.url);
                 else
@@ -794,8 +782,7 @@ void LibraryWindow::showProgress(double max, double value)
 
 void LibraryWindow::stopImport()
 {
-    auto library = m_library.lock();
-    auto import = library ? std::dynamic_pointer_cast<QYImport>(library->importModule()) : nullptr;
+    const auto import = m_import.lock();
     if (!import)
         return;
     m_importCancelled = true;

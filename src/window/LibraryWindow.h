@@ -3,9 +3,14 @@
 #include "window/FilterMenus.h"
 #include "window/TreeCommands.h"
 
+#include "kit/QYOutlineView.h"
+#include "kit/QYSplitView.h"
+#include "kit/QYTableView.h"
 #include "kit/QYWindow.h"
 
 #include <QHash>
+
+#include <optional>
 
 #include <functional>
 #include <memory>
@@ -21,11 +26,9 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QSplitter;
 class QStackedWidget;
-class QTableView;
 class QToolButton;
-class QTreeView;
+class QYImport;
 class QYTabrinoLibrary;
 class SourceTreeModel;
 
@@ -38,7 +41,7 @@ class LibraryWindow : public QYWindow
 public:
     LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHash<int, QStringList> periodNames,
                   QWidget* parent = nullptr);
-    // The window of an open library: the search field edits the library's search string.
+    // The window of an open library.
     LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, QHash<int, QStringList> periodNames,
                   QWidget* parent = nullptr);
     ~LibraryWindow() override;
@@ -53,11 +56,20 @@ public:
     using DetailShower = std::function<void(const QString& uid)>;
     void setDetailPane(QWidget* pane, DetailShower show);
 
+    // The library's import module, which drops, pastes and the stop button reach; held weakly.
+    void setImport(std::weak_ptr<QYImport> import) { m_import = std::move(import); }
+    std::shared_ptr<QYImport> import() const { return m_import.lock(); }
+    // The number of live documents of the library: with none the window shows how to import in
+    // place of the list. Unknown (never set): the list is always shown.
+    void setDocumentCount(qint64 count);
+
     bool selectNode(const QString& uid);
     // Selects the document in the list, in the list of all documents when the shown node hides it.
     void selectDocument(const QString& uid);
     QString selectedNodeUid() const;
+    // Puts the text into the search field, which filters the list.
     void setSearchString(const QString& text);
+    QString searchString() const;
     void chooseFilter(FilterMenus::Button button, int itemIndex);
     // Moves the selected documents to the trash, or back out of it.
     int trashSelected();
@@ -109,6 +121,8 @@ signals:
     void rowsShown(int count);
     // The first read of the library has been applied (finishLoading).
     void loadingFinished();
+    // The text of the search field changed (the list is already filtered by it).
+    void searchChanged(const QString& text);
 
 private:
     void showNode(const QString& uid);
@@ -128,14 +142,16 @@ private:
     void selectPendingDocument();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;
+    std::weak_ptr<QYImport> m_import;
+    std::optional<qint64> m_documentCount;
     std::shared_ptr<ManagedObjectContext> m_context;
     QHash<int, QStringList> m_periodNames;
     SourceTreeModel* m_treeModel;
     DocumentListModel* m_documents;
     MainViewController* m_controller;
-    QTreeView* m_tree;
+    QYOutlineView* m_tree;
     QYTreeController* m_treeController;
-    QTableView* m_table;
+    QYTableView* m_table;
     QLineEdit* m_search;
     QAction* m_findAction = nullptr;
     QAction* m_clipboardSearchAction = nullptr;
@@ -149,7 +165,7 @@ private:
     PlaceholderPane* m_placeholder;
     QStackedWidget* m_listArea;
     PlaceholderPane* m_emptyLibrary;
-    QSplitter* m_documentsArea = nullptr;
+    QYSplitView* m_documentsArea = nullptr;
     QWidget* m_detail;
     DetailShower m_showDetail;
     QLabel* m_dashboard;

@@ -94,9 +94,10 @@ bool PasteboardHelper::containsSupportedType(const QMimeData* data)
     return PasteboardTypes::containsSupportedType(data);
 }
 
-bool PasteboardHelper::read(const QMimeData* data, QYTabrinoLibrary& library, const QString& existingObjectUID) const
+bool PasteboardHelper::read(const QMimeData* data, QYTabrinoLibrary& library, QYImport* import,
+                            const QString& existingObjectUID) const
 {
-    return PasteboardReader::read(data, library, existingObjectUID);
+    return PasteboardReader::read(data, library, import, existingObjectUID);
 }
 
 PasteboardItem PasteboardHelper::writerWithItem(const DocumentSchema& doc,

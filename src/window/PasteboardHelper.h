@@ -10,6 +10,7 @@
 
 class DocumentSchema;
 class QMimeData;
+class QYImport;
 class QYTabrinoLibrary;
 
 // The one object through which drops, paste, copy and drags of documents go. Reading hands what
@@ -23,8 +24,9 @@ public:
     static QStringList supportedPasteboardTypes();
     static bool containsSupportedType(const QMimeData* data);
 
-    // Hands a drop or the clipboard to the library's import; true when anything was taken.
-    bool read(const QMimeData* data, QYTabrinoLibrary& library, const QString& existingObjectUID = {}) const;
+    // Hands a drop or the clipboard to the library's import module; true when anything was taken.
+    bool read(const QMimeData* data, QYTabrinoLibrary& library, QYImport* import,
+              const QString& existingObjectUID = {}) const;
 
     // The item of one document whose payloads carry the records of `items` (not of the document
     // unless it is among them).

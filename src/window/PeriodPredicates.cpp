@@ -1,6 +1,7 @@
 #include "window/PeriodPredicates.h"
 
 #include "foundation/DateUtils.h"
+#include "model/AttributeKeys.h"
 
 #include <QDate>
 
@@ -10,7 +11,7 @@ namespace period {
 
 QString dateKey(bool paymentDateSignificant)
 {
-    return paymentDateSignificant ? QStringLiteral("paymentDate") : QStringLiteral("date");
+    return paymentDateSignificant ? attr::paymentDate : attr::date;
 }
 
 std::optional<QDateTime> dateWithYear(int year, int month, int day)

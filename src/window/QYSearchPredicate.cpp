@@ -3,6 +3,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/QYDecimalTransformer.h"
+#include "model/AttributeKeys.h"
 
 #include <QRegularExpression>
 
@@ -46,7 +47,7 @@ std::optional<Predicate::Operator> takeOperator(QString& token)
 PredicatePtr amountPredicate(Predicate::Operator op, const Decimal& number)
 {
     QList<PredicatePtr> sides;
-    for (const QString& key : {QStringLiteral("gross"), QStringLiteral("amount")})
+    for (const QString& key : {attr::gross, attr::amount})
         sides.append(Predicate::andPredicate(
             {Predicate::comparison(key, Predicate::Operator::NotEqual, QVariant()),
              Predicate::comparison(key, Predicate::Operator::NotEqual, QVariant::fromValue(Decimal(0))),
@@ -124,9 +125,8 @@ PredicatePtr QYSearchPredicate::predicateFromSearchString(const QString& text) c
                     PredicatePtr amount = amountPredicate(op.value_or(Predicate::Operator::Equal), *number);
                     if (plus || negated) {
                         amount = Predicate::andPredicate(
-                            {Predicate::comparison(QStringLiteral("credit"),
-                                                   plus ? Predicate::Operator::Equal : Predicate::Operator::NotEqual,
-                                                   true),
+                            {Predicate::comparison(
+                                 attr::credit, plus ? Predicate::Operator::Equal : Predicate::Operator::NotEqual, true),
                              amount});
                         negated = false; // a minus before a number selects debits, it excludes nothing
                         valueLeft = false;
@@ -177,10 +177,14 @@ PredicatePtr QYSearchPredicate::predicateForOption(const QString&) const
 
 const QStringList& QYDataSearchPredicate::defaultAttributes()
 {
-    static const QStringList list = {QStringLiteral("content"),        QStringLiteral("notes"),
-                                     QStringLiteral("title"),          QStringLiteral("name"),
-                                     QStringLiteral("currencyCode"),   QStringLiteral("zqCategoryTitle"),
-                                     QStringLiteral("zqContactTitle"), QStringLiteral("zqTagsAsCommaSeparatedString")};
+    static const QStringList list = {attr::content,
+                                     attr::notes,
+                                     attr::title,
+                                     attr::name,
+                                     attr::currencyCode,
+                                     QStringLiteral("zqCategoryTitle"),
+                                     QStringLiteral("zqContactTitle"),
+                                     QStringLiteral("zqTagsAsCommaSeparatedString")};
     return list;
 }
 
@@ -204,7 +208,7 @@ QStringList QYDataSearchPredicate::attributeNamesForDomain(const QString& domain
         value.remove(0, 1);
     }
     if (domain.startsWith(u"id") || domain.startsWith(u"uid"))
-        return {QStringLiteral("uid")};
+        return {attr::uid};
     if (domain.startsWith(u"ca"))
         return {QStringLiteral("zqCategoryTitle")};
     if (domain.startsWith(u"p") || domain.startsWith(u"co"))

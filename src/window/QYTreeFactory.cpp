@@ -4,6 +4,8 @@
 #include "foundation/Identifiers.h"
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "window/PeriodPredicates.h"
 
 #include <QCollator>
@@ -16,19 +18,19 @@ using Kind = QYTreeObject::Kind;
 
 const QList<SortDescriptor>& byDate()
 {
-    static const QList<SortDescriptor> s = {SortDescriptor(QStringLiteral("date"))};
+    static const QList<SortDescriptor> s = {SortDescriptor(attr::date)};
     return s;
 }
 
 const QList<SortDescriptor>& byUpdate()
 {
-    static const QList<SortDescriptor> s = {SortDescriptor(QStringLiteral("dateUpdated"), false)};
+    static const QList<SortDescriptor> s = {SortDescriptor(attr::dateUpdated, false)};
     return s;
 }
 
 const QList<SortDescriptor>& byCreation()
 {
-    static const QList<SortDescriptor> s = {SortDescriptor(QStringLiteral("dateCreated"), false)};
+    static const QList<SortDescriptor> s = {SortDescriptor(attr::dateCreated, false)};
     return s;
 }
 
@@ -97,26 +99,26 @@ void addGroup(QList<QYTreeObjectPtr>& nodes, const Group& g, QList<QYTreeFactory
 
 PredicatePtr QYTreeFactory::liveFilter()
 {
-    static const PredicatePtr p = Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE)"));
+    static const PredicatePtr p = Predicate::parse(kNotDeletedNotArchivedPredicate);
     return p;
 }
 
 PredicatePtr QYTreeFactory::unconfirmedFilter()
 {
     static const PredicatePtr p =
-        Predicate::parse(QStringLiteral("(deleted_ <> TRUE AND archived <> TRUE) AND confirmed <> TRUE"));
+        Predicate::parse(kNotDeletedNotArchivedPredicate + QStringLiteral(" AND confirmed <> TRUE"));
     return p;
 }
 
 PredicatePtr QYTreeFactory::archivedFilter()
 {
-    static const PredicatePtr p = Predicate::parse(QStringLiteral("archived == TRUE AND deleted_ <> TRUE"));
+    static const PredicatePtr p = Predicate::parse(kArchivedPredicate);
     return p;
 }
 
 PredicatePtr QYTreeFactory::notDeletedFilter()
 {
-    static const PredicatePtr p = Predicate::parse(QStringLiteral("(deleted_ <> TRUE)"));
+    static const PredicatePtr p = Predicate::parse(kNotDeletedPredicate);
     return p;
 }
 

@@ -5,8 +5,6 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 
-#include <exception>
-
 namespace {
 
 bool predicatesEqual(const PredicatePtr& a, const PredicatePtr& b)
@@ -50,13 +48,9 @@ void QYTreeObject::setTitle(const QString& title)
 {
     if (title == m_title)
         return;
-    try {
-        MuraLogger::info(QStringLiteral("TITLE %1 %2").arg(title, m_entityUid));
-        m_title = title;
-        NotificationCenter::defaultCenter().post(NOTIFICATION_updateTreeNodeTitle, this);
-    } catch (const std::exception& e) {
-        MuraLogger::warning(QStringLiteral("Exception setting title: %1").arg(QString::fromUtf8(e.what())));
-    }
+    MuraLogger::info(QStringLiteral("TITLE %1 %2").arg(title, m_entityUid));
+    m_title = title;
+    NotificationCenter::defaultCenter().post(NOTIFICATION_updateTreeNodeTitle, this);
 }
 
 QString QYTreeObject::badge() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/BoundPredicate.h"
 #include "window/DocumentRow.h"
 
 #include <QVector>
@@ -7,8 +8,9 @@
 #include <atomic>
 #include <optional>
 
-// A search predicate made ready for many rows: the text of each comparison folded once. The rows
-// are the fetched ones of a node; the search picks among them without fetching again.
+// A search predicate bound once to the rows (DocumentRow::entity()) and evaluated by the store's
+// evaluator over each, on the texts the rows keep folded. The rows are the fetched ones of a node;
+// the search picks among them without fetching again.
 class RowSearch
 {
 public:
@@ -20,16 +22,6 @@ public:
     std::optional<QVector<int>> filter(const QVector<DocumentRow>& rows, const std::atomic<bool>& cancelled) const;
 
 private:
-    struct Node
-    {
-        const Predicate* predicate = nullptr;
-        QByteArray folded;
-        bool hasFolded = false;
-        QVector<Node> children;
-    };
-    static Node compile(const Predicate& predicate);
-    static bool matches(const Node& node, const DocumentRow& row);
-
-    PredicatePtr m_predicate;
-    Node m_root;
+    bool m_all = true;                    // no search: every row
+    std::optional<BoundPredicate> m_test; // nullopt with !m_all: a search that binds to no row
 };

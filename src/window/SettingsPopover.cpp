@@ -1,6 +1,7 @@
 #include "window/SettingsPopover.h"
 
 #include "foundation/MainThread.h"
+#include "model/AttributeKeys.h"
 #include "window/QYTreeObject.h"
 
 #include "model/BaseSchema.h"
@@ -67,7 +68,7 @@ SettingsPopover* SettingsPopover::showFor(const QYTreeObject& node, ManagedObjec
     auto* popover = new SettingsPopover(context, record->uid(), dynamic_cast<ContactSchema*>(record) != nullptr,
                                         std::move(confirm), std::move(report), host);
     popover->m_title->setText(record->title());
-    popover->m_comment->setPlainText(record->stringValue(QStringLiteral("notes")));
+    popover->m_comment->setPlainText(record->stringValue(attr::notes));
     if (auto* contact = dynamic_cast<ContactSchema*>(record))
         popover->m_iban->setText(contact->iban());
     popover->m_archive->setText(record->zqIsArchived() ? lc(QStringLiteral("Unarchive"))
@@ -141,9 +142,9 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
          {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_comment), static_cast<QWidget*>(m_iban)})
         if (field)
             field->installEventFilter(this);
-    connect(m_title, &QLineEdit::returnPressed, this, [this] { commit(QStringLiteral("title"), m_title->text()); });
+    connect(m_title, &QLineEdit::returnPressed, this, [this] { commit(attr::title, m_title->text()); });
     if (m_iban)
-        connect(m_iban, &QLineEdit::returnPressed, this, [this] { commit(QStringLiteral("iban"), m_iban->text()); });
+        connect(m_iban, &QLineEdit::returnPressed, this, [this] { commit(attr::iban, m_iban->text()); });
     connect(m_archive, &QPushButton::clicked, this, &SettingsPopover::toggleArchived);
     connect(m_delete, &QPushButton::clicked, this, &SettingsPopover::deleteRecord);
     connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
@@ -165,11 +166,11 @@ bool SettingsPopover::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_title)
-            commit(QStringLiteral("title"), m_title->text());
+            commit(attr::title, m_title->text());
         else if (watched == m_iban)
-            commit(QStringLiteral("iban"), m_iban->text()); // as typed: the payment writer checks it
+            commit(attr::iban, m_iban->text()); // as typed: the payment writer checks it
         else if (watched == m_comment)
-            commit(QStringLiteral("notes"), m_comment->toPlainText());
+            commit(attr::notes, m_comment->toPlainText());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #include "window/TreeCommands.h"
 
+#include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
@@ -59,7 +60,7 @@ bool TreeCommands::isEnabled(Action action) const
 bool TreeCommands::isChecked(Action action) const
 {
     const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context) : nullptr;
-    const double recent = settings ? settings->value(QStringLiteral("sImportDateRecent")).toDouble() : 0;
+    const double recent = settings ? settings->value(attr::sImportDateRecent).toDouble() : 0;
     switch (action) {
     case Action::ResetRecentList: return recent != 0;
     case Action::ResetRecentList24h: return recent == 0;
@@ -92,7 +93,7 @@ bool TreeCommands::hasRecord(const QString& uid) const
 QString TreeCommands::recordTitle(const QString& uid) const
 {
     const BaseSchema* record = m_context ? BaseSchema::zqGetRecord<BaseSchema>(m_context, uid) : nullptr;
-    return record ? record->value(QStringLiteral("title")).toString() : QString();
+    return record ? record->value(attr::title).toString() : QString();
 }
 
 bool TreeCommands::isArchived(const QString& uid) const
@@ -106,7 +107,7 @@ bool TreeCommands::rename(const QString& uid, const QString& title)
     BaseSchema* record = m_context && !uid.isEmpty() ? BaseSchema::zqGetRecord<BaseSchema>(m_context, uid) : nullptr;
     if (!record)
         return false;
-    record->setValue(QStringLiteral("title"), title);
+    record->setValue(attr::title, title);
     return m_context->zqSaveAndHandleError();
 }
 
@@ -134,7 +135,7 @@ bool TreeCommands::resetRecentList(const QDateTime& now)
     if (!settings)
         return false;
     // Whole seconds in a double: the moment is kept exactly.
-    settings->setValue(QStringLiteral("sImportDateRecent"), double(now.toSecsSinceEpoch()));
+    settings->setValue(attr::sImportDateRecent, double(now.toSecsSinceEpoch()));
     return m_context->zqSaveAndHandleError();
 }
 
@@ -143,7 +144,7 @@ bool TreeCommands::resetRecentList24h()
     SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context) : nullptr;
     if (!settings)
         return false;
-    settings->setValue(QStringLiteral("sImportDateRecent"), 0.0);
+    settings->setValue(attr::sImportDateRecent, 0.0);
     return m_context->zqSaveAndHandleError();
 }
 
@@ -157,7 +158,7 @@ bool TreeCommands::toggleArchiveVisibility()
     LocalSchema* local = m_context ? LocalSchema::zqSingleton(m_context) : nullptr;
     if (!local)
         return false;
-    local->setValue(QStringLiteral("lShowArchived"), !flag(local, "lShowArchived", false));
+    local->setValue(attr::lShowArchived, !flag(local, "lShowArchived", false));
     return m_context->zqSaveAndHandleError();
 }
 
@@ -166,6 +167,6 @@ bool TreeCommands::setJournalView(int grouping)
     SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context) : nullptr;
     if (!settings)
         return false;
-    settings->setValue(QStringLiteral("sJournalViewPerYear"), qint16(grouping));
+    settings->setValue(attr::sJournalViewPerYear, qint16(grouping));
     return m_context->zqSaveAndHandleError();
 }

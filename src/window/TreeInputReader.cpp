@@ -1,5 +1,6 @@
 #include "window/TreeInputReader.h"
 
+#include "model/AttributeKeys.h"
 #include "model/LocalSchema.h"
 #include "model/SettingsSchema.h"
 #include "model/SyncServices.h"
@@ -18,9 +19,8 @@ QList<QYTreeFactory::Record> records(ManagedObjectContext& context, const QStrin
 {
     QList<QYTreeFactory::Record> list;
     for (ManagedObject* object : context.zqFetch(entity, QYTreeFactory::groupFilter(showArchived)))
-        list.append({object->value(QStringLiteral("uid")).toString(), object->value(QStringLiteral("title")).toString(),
-                     object->value(QStringLiteral("notes")).toString(),
-                     object->value(QStringLiteral("archived")).toBool()});
+        list.append({object->value(attr::uid).toString(), object->value(attr::title).toString(),
+                     object->value(attr::notes).toString(), object->value(attr::archived).toBool()});
     return list;
 }
 
@@ -81,7 +81,7 @@ QYTreeFactory::TreeInput readTreeInput(ManagedObjectContext& context, const QDat
         input.journal.grouping = s->zqJournal();
         input.journal.financialYearDay = s->zqFinancialYearDay();
         input.journal.financialYearMonth = s->zqFinancialYearMonth();
-        input.importDateRecent = s->value(QStringLiteral("sImportDateRecent")).toDouble();
+        input.importDateRecent = s->value(attr::sImportDateRecent).toDouble();
     }
     input.journal.paymentDateSignificant = flag(settings, "sPaymentDateSignificant", false);
 
@@ -94,11 +94,11 @@ QYTreeFactory::TreeInput readTreeInput(ManagedObjectContext& context, const QDat
                                         JournalTree::noDatePredicate(input.journal.paymentDateSignificant));
 
     FetchRequest newest(QStringLiteral("DocumentSchema"), QYTreeFactory::liveFilter());
-    newest.sortDescriptors = {SortDescriptor(QStringLiteral("importGroupDate"), false)};
+    newest.sortDescriptors = {SortDescriptor(attr::importGroupDate, false)};
     newest.fetchLimit = 1;
     const QList<ManagedObject*> last = context.zqFetchRequest(newest);
     if (!last.isEmpty()) {
-        const QDateTime created = last.first()->value(QStringLiteral("dateCreated")).toDateTime();
+        const QDateTime created = last.first()->value(attr::dateCreated).toDateTime();
         if (created.isValid())
             input.newestImportCreated = created;
     }

@@ -8,21 +8,26 @@ namespace {
 class Recording : public BusRequests
 {
 public:
-    void activate() override { calls << QStringLiteral("activate"); }
-    void open(const QList<QUrl>& urls) override
+    bool activate() override
+    {
+        calls << QStringLiteral("activate");
+        return true;
+    }
+    bool open(const QList<QUrl>& urls) override
     {
         for (const QUrl& url : urls)
             calls << QStringLiteral("open ") + url.toString();
+        return true;
     }
     bool activateAction(const QString& name, const QVariantList&) override
     {
         calls << QStringLiteral("action ") + name;
         return name == QLatin1String("quit");
     }
-    ScriptCommandResult importCommand(const QVariantMap& arguments) override
+    void importCommand(const QVariantMap& arguments, Answer answer) override
     {
         calls << QStringLiteral("import ") + arguments.value(QStringLiteral("type")).toString();
-        return ScriptCommandResult::success(QStringLiteral("ok"));
+        answer(ScriptCommandResult::success(QStringLiteral("ok")));
     }
     ScriptCommandResult exportCommand(const QVariantMap& arguments) override
     {

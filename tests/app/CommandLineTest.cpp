@@ -1,7 +1,10 @@
 #include "app/CommandLine.h"
+#include "app/StartPlan.h"
 #include "app/WebLinks.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -42,6 +45,52 @@ TEST(CommandLineTest, ScriptCommands)
 
     EXPECT_FALSE(parse({QStringLiteral("--export"), QStringLiteral("--import"), QStringLiteral("x")}).error.isEmpty());
     EXPECT_FALSE(parse({QStringLiteral("--no-such-option")}).error.isEmpty());
+    EXPECT_TRUE(parse({QStringLiteral("--version")}).helpText.contains(QCoreApplication::applicationVersion()));
+}
+
+// Only a start that shows a window may make its application on the desktop's platform (without a
+// display that aborts the process); everything else runs on the offscreen platform or without an
+// application for windows.
+TEST(StartPlanTest, OnlyAWindowNeedsADisplay)
+{
+    using Kind = StartPlan::Kind;
+    const StartPlan::Environment none{};
+    const StartPlan::Environment x11{{}, "localhost:10.0", {}};
+    const StartPlan::Environment wayland{{}, {}, "wayland-0"};
+    const StartPlan::Environment chosen{"offscreen", {}, {}};
+    struct Case
+    {
+        QStringList arguments;
+        StartPlan::Environment environment;
+        Kind kind;
+        QByteArray platform;
+        bool windowImpossible;
+    } cases[] = {
+        {{QStringLiteral("--help")}, none, Kind::printHelp, {}, false},
+        {{QStringLiteral("--version")}, none, Kind::printHelp, {}, false},
+        {{QStringLiteral("--no-such-option")}, none, Kind::refuse, {}, false},
+        {{QStringLiteral("--export")}, none, Kind::command, "offscreen", false},
+        // a command shows no window, also where there is a display
+        {{QStringLiteral("--export"), QStringLiteral("TagSchema")}, x11, Kind::command, "offscreen", false},
+        {{QStringLiteral("--import"), QStringLiteral("a.pdf"), QStringLiteral("--type"), QStringLiteral("path")},
+         wayland,
+         Kind::command,
+         "offscreen",
+         false},
+        {{}, x11, Kind::window, {}, false},
+        {{QStringLiteral("a.pdf")}, wayland, Kind::window, {}, false},
+        {{QStringLiteral("--library"), QStringLiteral("B.papyrant")}, chosen, Kind::window, {}, false},
+        // no display: the files can only go to a running instance
+        {{QStringLiteral("a.pdf")}, none, Kind::window, "offscreen", true},
+        {{}, none, Kind::window, "offscreen", true},
+    };
+    for (const Case& c : cases) {
+        const StartPlan plan = StartPlan::decide(parse(c.arguments), c.environment);
+        const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(plan.kind, c.kind) << name;
+        EXPECT_EQ(plan.platform, c.platform) << name;
+        EXPECT_EQ(plan.windowImpossible, c.windowImpossible) << name;
+    }
 }
 
 TEST(WebLinksTest, TheReferralGoesBeforeTheFragment)

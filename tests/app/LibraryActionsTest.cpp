@@ -1,6 +1,7 @@
 #include "AppLibraryFixture.h"
 
 #include "app/LibraryActions.h"
+#include "app/LibrarySession.h"
 
 #include "model/ContactSchema.h"
 
@@ -12,15 +13,30 @@ using apptest::AppLibraryFixture;
 
 class LibraryActionsTest : public AppLibraryFixture
 {
+protected:
+    void SetUp() override
+    {
+        AppLibraryFixture::SetUp();
+        LibrarySession::Modules modules;
+        modules.importSteps = ImportSteps{};
+        session = LibrarySession::open(library, std::move(modules));
+    }
+    void TearDown() override
+    {
+        session.reset();
+        AppLibraryFixture::TearDown();
+    }
+
+    std::shared_ptr<LibrarySession> session;
 };
 
 TEST_F(LibraryActionsTest, SearchTermsAreAppended)
 {
-    LibraryActions actions(library);
+    LibraryActions actions(session);
     actions.doAddSearchTerm(QStringLiteral("abc"));
-    EXPECT_EQ(library->searchString(), QStringLiteral("abc"));
+    EXPECT_EQ(session->searchString(), QStringLiteral("abc"));
     actions.doAddSearchTerm(QStringLiteral("def"));
-    EXPECT_EQ(library->searchString(), QStringLiteral("abc def"));
+    EXPECT_EQ(session->searchString(), QStringLiteral("abc def"));
 }
 
 TEST_F(LibraryActionsTest, ANewEntryIsDatedSavedAndSelected)
@@ -29,7 +45,7 @@ TEST_F(LibraryActionsTest, ANewEntryIsDatedSavedAndSelected)
     const int token = NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldSelectDocumentByUID, nullptr, [&](const Notification& n) { selected = n.value.toString(); });
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    LibraryActions actions(library);
+    LibraryActions actions(session);
     const QString uid = actions.doNewEntry();
     NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_FALSE(uid.isEmpty());
@@ -46,7 +62,7 @@ TEST_F(LibraryActionsTest, EmptyingTheTrashDeletesOnlyWhatIsInIt)
 {
     addDocument({QStringLiteral("kept"), {}, {}, false, false, false, false});
     addDocument({QStringLiteral("trashed"), {}, {}, false, false, true, false});
-    LibraryActions actions(library);
+    LibraryActions actions(session);
     EXPECT_EQ(actions.trashCount(), 1);
     actions.doTrashDeletePermanentlyAll(false); // cancelled
     EXPECT_EQ(actions.trashCount(), 1);
@@ -66,7 +82,7 @@ TEST_F(LibraryActionsTest, TheDescriptionCountsEveryRecord)
     BaseSchema::zqCreateRecord<ContactSchema>(moc(), {}, QStringLiteral("Bob"));
     BaseSchema::zqCreateRecord<TagSchema>(moc(), {}, QStringLiteral("t"));
     ASSERT_TRUE(moc()->zqSaveAndHandleError());
-    EXPECT_EQ(LibraryActions(library).description(),
+    EXPECT_EQ(LibraryActions(session).description(),
               QStringLiteral("<QYTabrinoLibrary docs=3 contacts=2 categories=0 tags=1>"));
     EXPECT_EQ(LibraryActions(nullptr).description(), QStringLiteral("<QYTabrinoLibrary>"));
 }

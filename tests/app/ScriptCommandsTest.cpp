@@ -134,21 +134,29 @@ TEST_F(ExportCommandTest, AFileThatCannotBeWrittenIsAFailure)
 class RecordingImport : public ShellImport
 {
 public:
-    int importUrls(const QList<QUrl>& list, const ImportSessionOptions& session) override
+    int importUrls(const QList<QUrl>& list, const ImportSessionOptions&) override
     {
-        urls << list;
-        notify = session.userNotify;
+        ADD_FAILURE() << "a command imports its one item, not a batch of files";
         return int(list.size());
     }
-    int importData(const QByteArray& data, const QString& type, const ImportSessionOptions&) override
+    int importUrl(const QUrl& url, const ImportSessionOptions& session) override
+    {
+        urls << url;
+        notify = session.userNotify;
+        finished << session.finished;
+        return 1;
+    }
+    int importData(const QByteArray& data, const QString& type, const ImportSessionOptions& session) override
     {
         datas << data;
         utis << type;
+        finished << session.finished;
         return 1;
     }
-    int importJson(const QVariant& value, const ImportSessionOptions&) override
+    int importJson(const QVariant& value, const ImportSessionOptions& session) override
     {
         json << value;
+        finished << session.finished;
         return int(value.toList().size());
     }
     QList<QUrl> urls;
@@ -156,9 +164,20 @@ public:
     QStringList utis;
     QVariantList json;
     bool notify = false;
+    QList<std::function<void(const ImportOutcome&)>> finished;
 };
 
-TEST(ImportCommandTest, QueuesWhatThePayloadNames)
+// The answers a command gave, in order.
+struct Answers
+{
+    QList<ScriptCommandResult> given;
+    ImportCommand::Answer collect()
+    {
+        return [this](const ScriptCommandResult& result) { given << result; };
+    }
+};
+
+TEST(ImportCommandTest, QueuesWhatThePayloadNamesAndAnswersWhenItsImportEnds)
 {
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("a.pdf"));
@@ -168,25 +187,44 @@ TEST(ImportCommandTest, QueuesWhatThePayloadNames)
     file.close();
 
     RecordingImport import;
-    EXPECT_TRUE(
-        ImportCommand::perform({{QString(), pdf}, {QStringLiteral("type"), QStringLiteral("path")}}, &import).ok);
-    EXPECT_TRUE(ImportCommand::perform({{QString(), QStringLiteral("https://example.org/r.pdf")}}, &import).ok);
-    EXPECT_TRUE(ImportCommand::perform({{QString(), QStringLiteral("[{\"title\":\"a\"},{\"title\":\"b\"}]")},
-                                        {QStringLiteral("type"), QStringLiteral("json")}},
-                                       &import)
-                    .ok);
-    EXPECT_TRUE(ImportCommand::perform({{QString(), QStringLiteral("Subject: x\n\nbody")},
-                                        {QStringLiteral("type"), QStringLiteral("mail")}},
-                                       &import)
-                    .ok);
+    Answers answers;
+    ImportCommand::perform({{QString(), pdf}, {QStringLiteral("type"), QStringLiteral("path")}}, &import,
+                           answers.collect());
+    ImportCommand::perform({{QString(), QStringLiteral("https://example.org/r.pdf")}}, &import, answers.collect());
+    ImportCommand::perform({{QString(), QStringLiteral("[{\"title\":\"a\"},{\"title\":\"b\"}]")},
+                            {QStringLiteral("type"), QStringLiteral("json")}},
+                           &import, answers.collect());
+    ImportCommand::perform(
+        {{QString(), QStringLiteral("Subject: x\n\nbody")}, {QStringLiteral("type"), QStringLiteral("mail")}}, &import,
+        answers.collect());
     ASSERT_EQ(import.urls.size(), 2);
     EXPECT_EQ(import.urls.first(), QUrl::fromLocalFile(pdf));
     EXPECT_TRUE(import.notify);
     EXPECT_EQ(import.json.first().toList().size(), 2);
     EXPECT_EQ(import.utis, QStringList{QStringLiteral("com.apple.mail.email")});
+    // Nothing is answered before the imports end.
+    EXPECT_TRUE(answers.given.isEmpty());
+    ASSERT_EQ(import.finished.size(), 4);
+
+    import.finished[0](ImportOutcome{{QStringLiteral("doc1")}, 0, {}});
+    import.finished[1](ImportOutcome{{}, 1, {}});
+    import.finished[2](ImportOutcome{{QStringLiteral("doc2")},
+                                     0,
+                                     { QStringLiteral("r2: The document could not be saved") }});
+    import.finished[3](ImportOutcome{{}, 0, { QStringLiteral("mail: no attachment") }});
+    ASSERT_EQ(answers.given.size(), 4);
+    const auto answer = [&](int i) { return parseJson(answers.given[i].text.toUtf8())->toMap(); };
+    EXPECT_EQ(answer(0).value(QStringLiteral("imported")).toList(), QVariantList{QStringLiteral("doc1")});
+    EXPECT_FALSE(answer(0).contains(QString())); // no echo of the request under an empty key
+    EXPECT_EQ(answer(1).value(QStringLiteral("duplicates")).toLongLong(), 1);
+    EXPECT_TRUE(answers.given[1].ok);
+    EXPECT_TRUE(answers.given[2].ok); // made something, refused something
+    EXPECT_EQ(answer(2).value(QStringLiteral("errors")).toList().size(), 1);
+    EXPECT_FALSE(answers.given[3].ok); // made nothing and says why
+    EXPECT_EQ(answer(3).value(QStringLiteral("errors")).toList(), QVariantList{QStringLiteral("mail: no attachment")});
 }
 
-TEST(ImportCommandTest, SaysWhyNothingWasQueued)
+TEST(ImportCommandTest, SaysAtOnceWhyNothingWasQueued)
 {
     QTemporaryDir folder;
     RecordingImport import;
@@ -196,12 +234,20 @@ TEST(ImportCommandTest, SaysWhyNothingWasQueued)
         {{QString(), folder.filePath(QStringLiteral("missing.pdf"))}, {QStringLiteral("type"), QStringLiteral("path")}},
         {{QString(), QStringLiteral("not a url")}},
         {{QString(), QStringLiteral("{broken")}, {QStringLiteral("type"), QStringLiteral("json")}},
+        {{QString(), QStringLiteral("[]")}, {QStringLiteral("type"), QStringLiteral("json")}},
         {{QString(), QStringLiteral("x")}, {QStringLiteral("type"), QStringLiteral("shell")}},
     };
-    for (const QVariantMap& arguments : cases)
-        EXPECT_FALSE(ImportCommand::perform(arguments, &import).ok);
+    for (const QVariantMap& arguments : cases) {
+        Answers answers;
+        ImportCommand::perform(arguments, &import, answers.collect());
+        ASSERT_EQ(answers.given.size(), 1);
+        EXPECT_FALSE(answers.given.first().ok);
+    }
     EXPECT_TRUE(import.urls.isEmpty());
-    EXPECT_FALSE(ImportCommand::perform({{QString(), QStringLiteral("https://example.org/")}}, nullptr).ok);
+    Answers answers;
+    ImportCommand::perform({{QString(), QStringLiteral("https://example.org/")}}, nullptr, answers.collect());
+    ASSERT_EQ(answers.given.size(), 1);
+    EXPECT_FALSE(answers.given.first().ok);
 }
 
 } // namespace

@@ -47,13 +47,14 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
                             [&] { return SettingsSchema::zqSingleton(library->moc().get())->zqTaxRatesList(); });
     view.resize(640, 900);
     view.show();
-    // The library's search text is marked on the pages of the document shown.
-    library->setSearchString(QStringLiteral("handelsrechnung"));
+    // The list's search text is marked on the pages of the document shown.
+    QString searchText = QStringLiteral("handelsrechnung");
+    view.setSearchTextSource([&] { return searchText; });
     view.setRecord(record);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
     ASSERT_TRUE(view.pdfModel());
     EXPECT_FALSE(view.pdfView().searchHits().isEmpty());
-    library->setSearchString(QString());
+    searchText.clear();
     const int pages = view.pdfModel()->pdfDoc->pageCount();
     ASSERT_GE(pages, 2);
 

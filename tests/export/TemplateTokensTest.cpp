@@ -206,7 +206,7 @@ TEST_F(DocumentTemplates, TheRegisteredTemplatesServeTheLibraryAndTheRecords)
     ScopedService<ExportServices> records(nullptr);
     registerExportServices();
 
-    auto library = zqLibraryTemplates();
+    auto library = libraryTemplates();
     const auto reference =
         zqTemplateUnserialize(library->defaultTemplate(LibraryTemplates::DefaultTemplate::Reference));
     ASSERT_TRUE(reference);
@@ -223,16 +223,16 @@ TEST_F(DocumentTemplates, TheRegisteredTemplatesServeTheLibraryAndTheRecords)
     document->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, 1), QTime(12, 0)));
     ContactSchema* contact = newRecord<ContactSchema>(QStringLiteral("Acme"));
     document->setValue(QStringLiteral("contact"), contact->uid());
-    auto exportServices = zqExportServices();
-    ASSERT_TRUE(exportServices);
-    const auto path = exportServices->filePathForObject(
-        *document, library->defaultTemplate(LibraryTemplates::DefaultTemplate::Export));
+    auto exporter = exportServices();
+    ASSERT_TRUE(exporter);
+    const auto path =
+        exporter->filePathForObject(*document, library->defaultTemplate(LibraryTemplates::DefaultTemplate::Export));
     ASSERT_TRUE(path);
     EXPECT_TRUE(path->startsWith(QStringLiteral("/2024-03-01-Acme-"))) << path->toStdString();
     EXPECT_EQ(path->size(), QStringLiteral("/2024-03-01-Acme-").size() + 6);
-    EXPECT_EQ(exportServices->stringForObject(*document,
-                                              library->defaultTemplate(LibraryTemplates::DefaultTemplate::BankReason)),
-              QStringLiteral("Miete / März"));
+    EXPECT_EQ(
+        exporter->stringForObject(*document, library->defaultTemplate(LibraryTemplates::DefaultTemplate::BankReason)),
+        QStringLiteral("Miete / März"));
     unregisterExportServices();
 }
 

@@ -37,12 +37,12 @@ TEST(AtomicFile, WritesAndReplaces)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/info.json");
-    QString error;
-    ASSERT_TRUE(atomicWriteFile(path, "first", &error)) << error.toStdString();
+    const auto first = atomicWriteFile(path, "first");
+    ASSERT_TRUE(first) << first.error().message.toStdString();
     EXPECT_EQ(readAll(path), "first");
-    ASSERT_TRUE(atomicWriteFile(path, "", &error));
+    ASSERT_TRUE(atomicWriteFile(path, ""));
     EXPECT_EQ(readAll(path), "");
-    ASSERT_TRUE(atomicWriteFile(path, "second", &error));
+    ASSERT_TRUE(atomicWriteFile(path, "second"));
     EXPECT_EQ(readAll(path), "second");
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("info.json")}); // no temporary file left
 }
@@ -58,13 +58,14 @@ TEST(AtomicFile, AsksBeforeReplacingAndTellsAfter)
         SCOPED_TRACE(allow ? "allowed" : "refused");
         QStringList seen;
         const bool written = atomicWriteFile(
-            path, "new", nullptr,
-            [&] {
-                // Only the finished temporary file beside the old target.
-                seen = entries(dir.path());
-                return allow;
-            },
-            [&] { seen.append(QString::fromLatin1(readAll(path))); });
+                                 path, "new",
+                                 [&] {
+                                     // Only the finished temporary file beside the old target.
+                                     seen = entries(dir.path());
+                                     return allow;
+                                 },
+                                 [&] { seen.append(QString::fromLatin1(readAll(path))); })
+                                 .ok();
         EXPECT_EQ(written, allow);
         ASSERT_EQ(seen.size(), allow ? 3 : 2);
         EXPECT_TRUE(seen.contains(QStringLiteral("1.dat")));
@@ -105,12 +106,12 @@ TEST(AtomicFile, TargetIntactWhenWritingFails)
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString error;
-    const bool written = atomicWriteFile(path, QByteArray(100000, 'n'), &error);
+    const auto written = atomicWriteFile(path, QByteArray(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(written);
+    ASSERT_FALSE(written);
+    const QString error = written.error().message;
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write"))) << error.toStdString();
     EXPECT_EQ(readAll(path), "old content");
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("transaction.dat")});
@@ -119,13 +120,14 @@ TEST(AtomicFile, TargetIntactWhenWritingFails)
 TEST(AtomicFile, ErrorsAreReported)
 {
     QTemporaryDir dir;
-    QString error;
-    EXPECT_FALSE(atomicWriteFile(dir.path() + QStringLiteral("/missing/x"), "a", &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto missing = atomicWriteFile(dir.path() + QStringLiteral("/missing/x"), "a");
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().message.isEmpty());
     // A folder in the target's place cannot be replaced by a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    error.clear();
-    EXPECT_FALSE(atomicWriteFile(dir.path() + QStringLiteral("/folder"), "a", &error));
+    const auto folder = atomicWriteFile(dir.path() + QStringLiteral("/folder"), "a");
+    ASSERT_FALSE(folder);
+    const QString error = folder.error().message;
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot replace"))) << error.toStdString();
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("folder")});
 }

@@ -289,17 +289,17 @@ struct Header
 
 TEST(JsonWriter, TypedCoding)
 {
-    const auto data = zqJSONEncode(Header{s("ab/c"), 120, 1709640000});
+    const auto data = jsonEncode(Header{s("ab/c"), 120, 1709640000});
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(data->toStdString(), R"({"c":"ab/c","s":120,"t":1709640000,"v":1})");
-    const auto back = zqJSONDecode<Header>(*data);
+    const auto back = jsonDecode<Header>(*data);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->checksum, s("ab/c"));
     EXPECT_EQ(back->size, 120);
     EXPECT_EQ(back->time, 1709640000);
 
     QString error;
-    EXPECT_FALSE(zqJSONDecode<Header>("{\"c\":1", &error).has_value());
+    EXPECT_FALSE(jsonDecode<Header>("{\"c\":1", &error).has_value());
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(zqJSONDecode<Header>(R"({"c":"x","v":2})").has_value());
+    EXPECT_FALSE(jsonDecode<Header>(R"({"c":"x","v":2})").has_value());
 }

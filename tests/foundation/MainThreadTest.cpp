@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -114,55 +113,4 @@ TEST(MainThread, runOnMainAsyncForAnObjectIsDroppedWhenTheObjectWentFirst)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return kept; }));
     testsupport::pumpFor(20);
     EXPECT_FALSE(dropped);
-}
-
-TEST(MainThread, runBlockingIsRefusedOnTheMainThread)
-{
-    testsupport::LogCapture log;
-    auto started = std::make_shared<std::atomic<bool>>(false);
-    EXPECT_FALSE(zqRunBlocking(1000, [started] { *started = true; }));
-    EXPECT_TRUE(log.contains(QStringLiteral("zqRunBlocking refused on the main thread"), MuraLog::Warning));
-    testsupport::pumpFor(20);
-    EXPECT_FALSE(*started);
-}
-
-TEST(MainThread, runBlockingReportsWhetherTheWorkFinishedInTime)
-{
-    bool quick = false;
-    bool overrun = true;
-    qint64 waitedMs = 0;
-    auto release = std::make_shared<std::promise<void>>();
-    auto gate = release->get_future().share();
-    auto finishedLate = std::make_shared<std::atomic<bool>>(false);
-
-    std::thread([&] {
-        quick = zqRunBlocking(5000, [] {});
-        QElapsedTimer clock;
-        clock.start();
-        overrun = zqRunBlocking(100, [gate, finishedLate] {
-            gate.wait();
-            *finishedLate = true;
-        });
-        waitedMs = clock.elapsed();
-    }).join();
-
-    EXPECT_TRUE(quick);
-    EXPECT_FALSE(overrun);
-    EXPECT_GE(waitedMs, 90);
-    // The overrunning work was not stopped: it finishes once allowed to.
-    EXPECT_FALSE(*finishedLate);
-    release->set_value();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return finishedLate->load(); }));
-}
-
-TEST(MainThread, runBlockingWaitsForAsynchronousWorkOnTheMainThread)
-{
-    bool finished = false;
-    bool neverDone = true;
-    onWorker([&] {
-        finished = zqRunBlocking(5000, [](std::function<void()> done) { zqRunOnMainAsync([done] { done(); }); });
-        neverDone = zqRunBlocking(50, [](std::function<void()>) {});
-    });
-    EXPECT_TRUE(finished);
-    EXPECT_FALSE(neverDone);
 }

@@ -1,8 +1,8 @@
 #include "foundation/MainThread.h"
+#include "import/PdfFoundSource.h"
 #include "import/analyze/QYClassifier.h"
 #include "import/script/FoundDocumentSource.h"
 #include "import/script/JavascriptFeaturesAPI.h"
-#include "import/script/PdfFoundDocumentSource.h"
 #include "pdf/SmartPDFDocument.h"
 
 #include "import/ScriptFixture.h"
@@ -160,7 +160,7 @@ protected:
 
 TEST_F(BuiltFeatureScript, ReadsTheValuesOfAnInvoice)
 {
-    PdfFoundDocumentSource source;
+    PdfFoundSource source;
     const auto answer = api.parseFeaturesForImport(sample(), nullptr, source);
     ASSERT_TRUE(answer);
     const QVariantMap info = answer->value(u"info"_qs).toMap();

@@ -3,12 +3,11 @@
 // A library opened by the real library objects with the import module and observed folders
 // attached, and the steps the other parts of the import build stood in for by small doubles.
 
+#include "import/ImportAttachment.h"
 #include "import/ImportQuestions.h"
 #include "import/ImportSteps.h"
 #include "import/QYImport.h"
 #include "import/folders/QYSources.h"
-
-#include "library/LibraryModules.h"
 
 #include "model/DocumentSchema.h"
 
@@ -120,20 +119,15 @@ public:
     QStringList missingFolders;
 };
 
-// Makes the modules the application's shell makes.
-class ImportShell : public LibraryShell
+// The modules the program's session attaches to an open library, made anew for each opening.
+struct ImportShell
 {
-public:
-    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    void attachTo(QYTabrinoLibrary& library)
     {
         module = QYImport::create(steps);
         module->trashDelayMs = 0;
-        return module;
-    }
-    std::shared_ptr<LibrarySourcesModule> makeSources() override
-    {
         sources = QYSources::create(clock);
-        return sources;
+        attachImport(library, module, sources);
     }
 
     ImportSteps steps;
@@ -154,13 +148,22 @@ protected:
         QDir().mkpath(folder);
     }
 
-    // The library of computer A, its window made and its import queue released.
+    // A library opened on the computer, with the import module and the observed folders attached.
+    QYTabrinoLibraryPtr open(const QString& dataFolder)
+    {
+        auto library = LibraryFixture::open(dataFolder);
+        if (library)
+            shell->attachTo(*library);
+        return library;
+    }
+
+    // The library of computer A, its window configured and its import queue released.
     QYTabrinoLibraryPtr openWithImport()
     {
         auto library = open(computerA);
         if (!library)
             return nullptr;
-        library->makeWindowControllers();
+        shell->module->configure();
         shell->module->kickOffImports();
         return library;
     }
@@ -205,7 +208,6 @@ protected:
     }
 
     std::shared_ptr<ImportShell> shell = std::make_shared<ImportShell>();
-    ScopedService<LibraryShell> shellGuard{shell};
     std::shared_ptr<FakeQuestions> questions = std::make_shared<FakeQuestions>();
     ScopedService<ImportQuestions> questionsGuard{questions};
     std::shared_ptr<FakeFeatures> features;

@@ -44,7 +44,7 @@ TEST_F(ImportModuleTest, QueueWaitsForTheWindowAndIsWidenedOnce)
     ASSERT_TRUE(library);
     shell->module->processorCount = 12;
     const QString path = writeFile(QStringLiteral("early.pdf"), textPDF("Rechnung 1 Betrag 1.00"));
-    library->makeWindowControllers();
+    shell->module->configure();
     shell->module->addImportWithUrls({QUrl::fromLocalFile(path)}, {});
     testsupport::pumpFor(100);
     EXPECT_TRUE(documents(*library).isEmpty());
@@ -96,7 +96,7 @@ TEST_F(ImportModuleTest, StopAnalyzeCancelsTheFirstOperationOfTheDocument)
     shell->module->addImportWithUrl(QUrl::fromLocalFile(path), session, uid);
     EXPECT_TRUE(shell->module->stopAnalyzeOperationForPosition(uid));
     EXPECT_FALSE(shell->module->stopAnalyzeOperationForPosition(QStringLiteral("other")));
-    library->makeWindowControllers();
+    shell->module->configure();
     shell->module->kickOffImports();
     waitForQueue();
     // The second operation ran: the document has the new file, and it was not deleted.

@@ -166,7 +166,7 @@ TEST_F(ObservedFolderTest, SourceFromElsewhereIsObservedOnlyWhenConfirmed)
             source->setValue(QStringLiteral("deleteAfterImport"), true);
             ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
         }
-        library->makeWindowControllers();
+        shell->module->configure();
         shell->module->kickOffImports();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return questions->confirmations > (confirm ? 1 : 0); }));
         waitForQueue();

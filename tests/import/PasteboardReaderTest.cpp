@@ -76,7 +76,7 @@ protected:
 
     bool read(const std::optional<QList<PasteboardEntry>>& entries, const QString& uid = {})
     {
-        const bool taken = PasteboardReader::read(entries, *library, uid);
+        const bool taken = PasteboardReader::read(entries, *library, shell->module.get(), uid);
         waitForQueue();
         return taken;
     }
@@ -103,13 +103,14 @@ protected:
 // asked to show the recent imports, after the read has returned.
 TEST_F(PasteboardReaderTest, NothingToReadTakesNothing)
 {
-    EXPECT_FALSE(PasteboardReader::read(std::nullopt, *library));
-    EXPECT_FALSE(PasteboardReader::read(QList<PasteboardEntry>{}, *library));
+    EXPECT_FALSE(PasteboardReader::read(std::nullopt, *library, shell->module.get()));
+    EXPECT_FALSE(PasteboardReader::read(QList<PasteboardEntry>{}, *library, shell->module.get()));
     EXPECT_TRUE(selections.isEmpty());
     testsupport::pumpFor(20);
     EXPECT_EQ(selections, QStringList{QStringLiteral("filter/recent")});
     // With a document to update the list stays where it is.
-    EXPECT_FALSE(PasteboardReader::read(QList<PasteboardEntry>{}, *library, QStringLiteral("some-doc")));
+    EXPECT_FALSE(
+        PasteboardReader::read(QList<PasteboardEntry>{}, *library, shell->module.get(), QStringLiteral("some-doc")));
     testsupport::pumpFor(20);
     EXPECT_EQ(selections.size(), 1);
 }
@@ -175,7 +176,8 @@ TEST_F(PasteboardReaderTest, ForeignRecordsAskBeforeReplacing)
                     jsonRecord(QStringLiteral("rec-new"), QStringLiteral("New"))});
 
     // The question comes after the read has returned.
-    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library));
+    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library,
+                                       shell->module.get()));
     EXPECT_TRUE(pasteQuestions->asked.isEmpty());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !pasteQuestions->asked.isEmpty(); }));
     waitForQueue();
@@ -183,7 +185,8 @@ TEST_F(PasteboardReaderTest, ForeignRecordsAskBeforeReplacing)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Kept"), QStringLiteral("New")}));
 
     pasteQuestions->replace = true;
-    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library));
+    EXPECT_TRUE(PasteboardReader::read(QList<PasteboardEntry>{entry(PasteboardTypes::own3, records)}, *library,
+                                       shell->module.get()));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return pasteQuestions->asked.size() == 2; }));
     waitForQueue();
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("New"), QStringLiteral("Overwritten")}));

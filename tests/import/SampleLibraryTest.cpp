@@ -144,7 +144,7 @@ TEST_F(SamplePdfTest, FirstOpeningAttachesARenderedPdfToEveryListedDocument)
     auto library = openWithImport();
     ASSERT_TRUE(library);
     std::atomic<int> rendered{0};
-    createFakePDFFiles(*library, [&](const QVariantMap& invoice) {
+    createFakePDFFiles(*library, shell->module->importQueue(), [&](const QVariantMap& invoice) {
         ++rendered;
         return JavascriptEInvoiceAPI(QStringLiteral(PAPYRANT_SCRIPTS_DIR)).pdfFromJson(invoice);
     });
@@ -160,7 +160,7 @@ TEST_F(SamplePdfTest, FirstOpeningAttachesARenderedPdfToEveryListedDocument)
     }
     // A second opening finds no list and queues nothing.
     rendered = 0;
-    createFakePDFFiles(*library, [&](const QVariantMap&) {
+    createFakePDFFiles(*library, shell->module->importQueue(), [&](const QVariantMap&) {
         ++rendered;
         return std::optional<QByteArray>();
     });
@@ -179,7 +179,8 @@ TEST_F(SamplePdfTest, AListThatIsNotOneStaysForTheNextOpening)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(bytes);
         out.close();
-        createFakePDFFiles(*library, [](const QVariantMap&) { return std::optional<QByteArray>(); });
+        createFakePDFFiles(*library, shell->module->importQueue(),
+                           [](const QVariantMap&) { return std::optional<QByteArray>(); });
         waitForQueue();
         EXPECT_TRUE(QFile::exists(list)) << bytes.toStdString();
     }

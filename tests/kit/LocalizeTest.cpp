@@ -1,8 +1,4 @@
 #include "kit/Localize.h"
-#include "kit/LCToolbarItem.h"
-#include "kit/NibLoading.h"
-#include "kit/QYView.h"
-#include "kit/QYWindow.h"
 
 #include "foundation/Localization.h"
 
@@ -151,22 +147,4 @@ TEST(Localize, LocalizeNameTranslatesAtOnceEachTimeItIsSet)
     QMenu menu(s("first"));
     menu.setProperty(kLocalizeNameProperty, QString());
     EXPECT_EQ(menu.title(), s("second"));
-}
-
-TEST(Localize, LoadedTreesWakeUpTranslated)
-{
-    Table table(
-        {{s("Library"), s("Bibliothek")}, {s("Import..."), s("Importieren...")}, {s("Name"), s("Bezeichnung")}});
-    QYWindow window;
-    window.setWindowTitle(s("Library"));
-    QToolBar* toolBar = window.addToolBar(s("Main"));
-    auto* item = new LCToolbarItem(s("Import..."), &window);
-    toolBar->addAction(item);
-    auto* pane = new QYView;
-    auto* label = new QLabel(s("Name"), pane);
-    window.setCentralWidget(pane);
-    awakeFromNib(&window);
-    EXPECT_EQ(window.windowTitle(), s("Bibliothek"));
-    EXPECT_EQ(item->text(), s("Importieren…"));
-    EXPECT_EQ(label->text(), s("Bezeichnung"));
 }

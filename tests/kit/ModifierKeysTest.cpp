@@ -1,4 +1,3 @@
-#include "kit/BlockTimer.h"
 #include "kit/CurrentEvent.h"
 
 #include "foundation/ModifierKeys.h"
@@ -7,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <latch>
+#include <thread>
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -75,41 +80,39 @@ TEST(ModifierKeys, TheKeysOfTheEventBeingHandled)
     EXPECT_FALSE(zqIsShiftKeyDown());
 }
 
+// A worker thread's event loop has its events delivered through the application as well: what it
+// is handling is not the main thread's current event (and the two never touch one list).
+TEST(ModifierKeys, AnotherThreadsEventIsNotTheMainThreads)
+{
+    std::latch held(1);
+    std::latch checked(1);
+    std::optional<CurrentEvent::Modifiers> onWorker;
+    const QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
+    std::thread worker([&] {
+        const CurrentEvent::Scope scope(&key);
+        onWorker = CurrentEvent::modifiers();
+        held.count_down();
+        checked.wait();
+    });
+    held.wait();
+    EXPECT_EQ(keysNow(), Keys{});
+    checked.count_down();
+    worker.join();
+    ASSERT_TRUE(onWorker);
+    EXPECT_TRUE(onWorker->keys.testFlag(Qt::ShiftModifier));
+}
+
 TEST(ModifierKeys, NoneInsideATimerCallback)
 {
     Keys inTimer{true, true, true, true, true};
     bool fired = false;
     // A timer that fires while a key event with Shift is being handled still sees no event.
-    scheduledTimerWithTimeInterval(
-        0,
-        [&] {
-            inTimer = keysNow();
-            fired = true;
-        },
-        false, qApp);
+    QTimer::singleShot(0, qApp, [&] {
+        inTimer = keysNow();
+        fired = true;
+    });
     Probe probe;
     press(probe, Qt::ShiftModifier);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return fired; }));
     EXPECT_EQ(inTimer, Keys{});
-}
-
-TEST(BlockTimer, RepeatingRunsUntilStoppedSingleRunsOnce)
-{
-    int repeats = 0, once = 0;
-    QTimer* repeating = scheduledTimerWithTimeInterval(
-        0.001, [&] { ++repeats; }, true);
-    QTimer* single = scheduledTimerWithTimeInterval(
-        0.001, [&] { ++once; }, false);
-    QTimer* idle = timerWithTimeInterval(
-        0.001, [&] { ++once; }, false);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return repeats >= 3; }));
-    repeating->stop();
-    const int stoppedAt = repeats;
-    testsupport::pumpFor(20);
-    EXPECT_EQ(repeats, stoppedAt);
-    EXPECT_EQ(once, 1);
-    EXPECT_FALSE(idle->isActive());
-    delete repeating;
-    delete single;
-    delete idle;
 }

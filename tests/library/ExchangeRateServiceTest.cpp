@@ -247,6 +247,10 @@ TEST_F(ExchangeRateServiceTest, RefusesWithoutRequestForSameCurrencyOrMissingHos
         result = fetch(QStringLiteral("USD"), QStringLiteral("CHF"), today);
         ASSERT_FALSE(result.ok()) << host.toStdString();
         EXPECT_EQ(result.error().kind(), Kind::invalidCurrencyCode) << host.toStdString();
+        // The text names the setting, not a currency code.
+        EXPECT_TRUE(result.error().errorDescription().contains(ExchangeRateService::hostKey())) << host.toStdString();
+        EXPECT_EQ(result.error().errorDescription().startsWith(QStringLiteral("No exchange-rate source")),
+                  host.isEmpty());
     }
     EXPECT_TRUE(endpoint.queries().empty());
 }

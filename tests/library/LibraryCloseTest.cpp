@@ -1,6 +1,6 @@
 #include "LibraryFixture.h"
 
-#include "library/LibraryModules.h"
+#include "library/LibraryShell.h"
 #include "library/zqWebServer.h"
 
 #include "foundation/Notifications.h"
@@ -41,110 +41,66 @@ private:
     QStringList m_events;
 };
 
-class RecordingModule : public LibraryModule
+// A module of the session: it joins the library's parts when attached and journals its detaching.
+void attachRecording(QYTabrinoLibrary& library, Journal& journal, const QString& name,
+                     std::function<void()> tearDown = {})
+{
+    journal.add(name + QStringLiteral(".attach"));
+    library.addPart(name, [&journal, name, tearDown] {
+        if (tearDown)
+            tearDown();
+        journal.add(name + QStringLiteral(".detach"));
+    });
+}
+
+// Stands in for the program's session: the modules attach in the program's order, the window
+// when it is shown; its import queue is the one closing lets finish.
+class RecordingSession : public LibraryOwner
 {
 public:
-    RecordingModule(Journal& journal, QString name) : m_journal(journal), m_name(std::move(name)) {}
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override
+    RecordingSession(Journal& journal, QYTabrinoLibraryPtr library)
+        : m_journal(journal), m_library(std::move(library)), queue(QStringLiteral("import"), 1)
     {
-        m_journal.add(m_name + (library ? QStringLiteral(".attach") : QStringLiteral(".detach")));
+        attachRecording(*m_library, m_journal, QStringLiteral("import"),
+                        [this] { QYTabrinoLibrary::letQueueFinish(queue, QStringLiteral("imports")); });
+        attachRecording(*m_library, m_journal, QStringLiteral("report"));
+        attachRecording(*m_library, m_journal, QStringLiteral("exporter"));
+        attachRecording(*m_library, m_journal, QStringLiteral("sources"));
     }
-
-protected:
-    Journal& m_journal;
-    QString m_name;
-};
-
-class RecordingSources : public LibrarySourcesModule
-{
-public:
-    explicit RecordingSources(Journal& journal) : m_journal(journal) {}
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override
-    {
-        m_journal.add(library ? QStringLiteral("sources.attach") : QStringLiteral("sources.detach"));
-    }
-    QStringList getSourceFilePaths() const override { return {QStringLiteral("/a"), QStringLiteral("/b")}; }
-
-private:
-    Journal& m_journal;
-};
-
-class RecordingImport : public LibraryImportModule
-{
-public:
-    explicit RecordingImport(Journal& journal) : m_journal(journal), m_queue(QStringLiteral("import"), 1) {}
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override
-    {
-        m_journal.add(library ? QStringLiteral("import.attach") : QStringLiteral("import.detach"));
-        m_library = library;
-    }
-    OperationQueue* importQueue() override { return &m_queue; }
-    void configure() override { m_journal.add(QStringLiteral("import.configure")); }
-
-    std::weak_ptr<QYTabrinoLibrary> m_library;
-    Journal& m_journal;
-    OperationQueue m_queue;
-};
-
-class RecordingWindow : public LibraryWindowController
-{
-public:
-    explicit RecordingWindow(Journal& journal) : m_journal(journal) {}
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>&) override
+    void showWindow() override
     {
         m_journal.add(QStringLiteral("window.attach"));
+        m_library->addPart(QStringLiteral("window"), [this] { m_journal.add(QStringLiteral("window.clear")); });
+        m_journal.add(QStringLiteral("import.configure"));
     }
-    bool forceEndEditing() override
+    bool commitEditing() override
     {
         m_journal.add(QStringLiteral("window.endEditing"));
         if (pendingEdit)
             pendingEdit();
         return true;
     }
-    void clearRepresentedObject() override { m_journal.add(QStringLiteral("window.clear")); }
+    void loadingFinished() override {}
 
     std::function<void()> pendingEdit; // the value being typed reaches the record
     Journal& m_journal;
-};
-
-class RecordingDirectoryObserver : public LibraryDirectoryObserver
-{
-public:
-    explicit RecordingDirectoryObserver(Journal& journal) : m_journal(journal) {}
-    void stopObservingDirectories() override { m_journal.add(QStringLiteral("folderObserver.stop")); }
-    Journal& m_journal;
+    QYTabrinoLibraryPtr m_library;
+    OperationQueue queue;
 };
 
 class RecordingShell : public LibraryShell
 {
 public:
     explicit RecordingShell(Journal& journal) : m_journal(journal) {}
-    std::shared_ptr<LibraryImportModule> makeImportModule() override
+    std::shared_ptr<LibraryOwner> openSession(const QYTabrinoLibraryPtr& library) override
     {
-        import = std::make_shared<RecordingImport>(m_journal);
-        return import;
-    }
-    std::shared_ptr<LibraryModule> makeReport() override
-    {
-        return std::make_shared<RecordingModule>(m_journal, QStringLiteral("report"));
-    }
-    std::shared_ptr<LibraryModule> makeExporter() override
-    {
-        return std::make_shared<RecordingModule>(m_journal, QStringLiteral("exporter"));
-    }
-    std::shared_ptr<LibrarySourcesModule> makeSources() override
-    {
-        return std::make_shared<RecordingSources>(m_journal);
-    }
-    std::shared_ptr<LibraryWindowController> makeWindowController() override
-    {
-        window = std::make_shared<RecordingWindow>(m_journal);
-        return window;
+        session = std::make_shared<RecordingSession>(m_journal, library);
+        library->setOwner(session);
+        return session;
     }
     void showErrorAlert(const QString& message) override { alerts << message; }
 
-    std::shared_ptr<RecordingImport> import;
-    std::shared_ptr<RecordingWindow> window;
+    std::shared_ptr<RecordingSession> session;
     QStringList alerts;
     Journal& m_journal;
 };
@@ -202,6 +158,15 @@ protected:
         LibraryFixture::TearDown();
     }
 
+    // A library opened on computer A with the session the shell makes for it.
+    QYTabrinoLibraryPtr openWithSession()
+    {
+        auto library = open(computerA);
+        if (library)
+            shell->openSession(library);
+        return library;
+    }
+
     Journal journal;
     std::shared_ptr<RecordingShell> shell;
 
@@ -211,25 +176,19 @@ private:
 
 TEST_F(LibraryCloseTest, OpeningAttachesTheModulesInOrderAndTheWindowConfiguresTheImport)
 {
-    auto library = open(computerA);
+    auto library = openWithSession();
     ASSERT_TRUE(library);
-    library->makeWindowControllers();
+    shell->session->showWindow();
     EXPECT_EQ(journal.events(), (QStringList{QStringLiteral("import.attach"), QStringLiteral("report.attach"),
                                              QStringLiteral("exporter.attach"), QStringLiteral("sources.attach"),
                                              QStringLiteral("window.attach"), QStringLiteral("import.configure")}));
-    EXPECT_EQ(library->libraryInfo().value(QStringLiteral("ofolders")).toLongLong(), 2);
     library->close();
 }
 
 // The parts in the order they were taken down, from the library's debug lines.
 QStringList takenDown(const testsupport::LogCapture& log)
 {
-    static const QString marker = QStringLiteral("#lib taking down ");
-    QStringList names;
-    for (const MuraLog::Entry& entry : log.entries())
-        if (entry.message.startsWith(marker))
-            names << entry.message.mid(marker.size());
-    return names;
+    return log.messagesAfter(QStringLiteral("#lib taking down "));
 }
 
 QStringList reversed(QStringList list)
@@ -240,9 +199,9 @@ QStringList reversed(QStringList list)
 
 TEST_F(LibraryCloseTest, OpeningBuildsThePartsInOrderAndClosingTakesThemDownInReverse)
 {
-    auto library = open(computerA);
+    auto library = openWithSession();
     ASSERT_TRUE(library);
-    library->makeWindowControllers();
+    shell->session->showWindow();
     const QStringList built{QStringLiteral("local server"),
                             QStringLiteral("current library"),
                             QStringLiteral("temporary folder"),
@@ -305,40 +264,22 @@ TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
     }
 }
 
-TEST_F(LibraryCloseTest, WindowStaysOpenWhileImportsAreQueued)
-{
-    auto library = open(computerA);
-    ASSERT_TRUE(library);
-    EXPECT_TRUE(library->windowShouldClose());
-    OperationQueue* queue = shell->import->importQueue();
-    queue->setSuspended(true);
-    queue->addOperation([] {});
-    EXPECT_FALSE(library->windowShouldClose());
-    EXPECT_EQ(shell->alerts.size(), 1);
-    queue->cancelAllOperations();
-    queue->setSuspended(false);
-    queue->waitUntilAllOperationsAreFinished();
-    EXPECT_TRUE(library->windowShouldClose());
-    library->close();
-}
-
 TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyncEngineGoes)
 {
-    auto library = open(computerA);
+    auto library = openWithSession();
     ASSERT_TRUE(library);
-    library->makeWindowControllers();
+    shell->session->showWindow();
     const QString client = library->sync()->localClientId();
     const QString edited = addDocument(*library, QStringLiteral("before"), pdfBytes("e"));
 
     // A value still being typed when the library closes.
-    shell->window->pendingEdit = [&] {
+    shell->session->pendingEdit = [&] {
         document(*library, edited)->setValue(QStringLiteral("title"), QStringLiteral("typed"));
     };
     auto running = std::make_shared<RunningImport>(journal, library);
-    shell->import->importQueue()->addOperation(running);
-    shell->import->importQueue()->setSuspended(false);
+    shell->session->queue.addOperation(running);
+    shell->session->queue.setSuspended(false);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return running->started.load(); }));
-    library->setImportFolderObserver(std::make_shared<RecordingDirectoryObserver>(journal));
     const int saveToken =
         library->moc()->addObserver(ContextEvent::WillSave, [&](ManagedObjectContext&, const ChangeSet&) {
             journal.add(QStringLiteral("moc.save"));
@@ -350,11 +291,11 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
 
     const QStringList events = journal.events();
     // The final save, then the parts in reverse order: the import's save is recorded as well.
-    const QStringList expected{
-        QStringLiteral("window.endEditing"), QStringLiteral("moc.save"),        QStringLiteral("folderObserver.stop"),
-        QStringLiteral("window.clear"),      QStringLiteral("sources.detach"),  QStringLiteral("exporter.detach"),
-        QStringLiteral("report.detach"),     QStringLiteral("import.stopping"), QStringLiteral("import.saved"),
-        QStringLiteral("import.detach"),     QStringLiteral("moc.save")};
+    const QStringList expected{QStringLiteral("window.endEditing"), QStringLiteral("moc.save"),
+                               QStringLiteral("window.clear"),      QStringLiteral("sources.detach"),
+                               QStringLiteral("exporter.detach"),   QStringLiteral("report.detach"),
+                               QStringLiteral("import.stopping"),   QStringLiteral("import.saved"),
+                               QStringLiteral("import.detach"),     QStringLiteral("moc.save")};
     qsizetype last = -1;
     for (const QString& event : expected) {
         const qsizetype at = events.indexOf(event, last + 1);
@@ -373,9 +314,6 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
     EXPECT_FALSE(library->isOpen());
     EXPECT_EQ(library->duplicatesCache().count(), 0);
     EXPECT_FALSE(QFileInfo::exists(tmp));
-    EXPECT_EQ(library->importModule(), nullptr);
-    EXPECT_EQ(library->sources(), nullptr);
-    EXPECT_EQ(library->importFolderObserver(), nullptr);
     (void)saveToken;
 
     // Closing twice, and closing a library that never opened, are harmless.

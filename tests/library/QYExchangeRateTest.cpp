@@ -185,14 +185,14 @@ TEST_F(QYExchangeRateTest, DeletedDocumentOrFailedFetchChangesNothing)
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return log.contains(QStringLiteral("#exchange Document not found for ID: doc1")); }));
 
-    // No host is configured here, so the fetch of a recent day fails.
+    // No host is configured here, so the fetch of a recent day fails, and the warning says why.
     context->document = &doc;
     doc.m_date = QDateTime::currentDateTime();
     updater->asyncUpdateExchangeRateForDocument(doc, context);
     ASSERT_TRUE(testsupport::pumpUntil([&] {
         return log.contains(
-            QStringLiteral(
-                "#exchange Error updating exchange rate for document ID: doc1 - Invalid currency code provided"),
+            QStringLiteral("#exchange Error updating exchange rate for document ID: doc1 - No exchange-rate source is "
+                           "configured (the setting \"ExchangeRateHost\" is empty)"),
             MuraLog::Warning);
     }));
     EXPECT_EQ(doc.writes, 0);

@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 
+#include "library/DocumentCounter.h"
 #include "library/DocumentReadError.h"
 
 #include "sync/SyncAssetUrl.h"
@@ -50,26 +51,21 @@ TEST(QYTabrinoLibraryIdentity, ConstructionStartsTheLocalServer)
     EXPECT_GT(library->webserverPort(), 0);
 }
 
-TEST(QYTabrinoLibraryIdentity, CountAndSearchTextAreAnnouncedWithTheirValues)
+TEST(QYTabrinoLibraryIdentity, TheCountIsAnnouncedWithItsValues)
 {
     auto library = QYTabrinoLibrary::create();
-    QList<QVariant> counts, texts;
+    QList<QVariant> counts;
+    QList<qint64> handed;
     NotificationCenter& centre = NotificationCenter::defaultCenter();
     const int countToken = centre.addObserver(NOTIFICATION_didChangeDocumentCount, nullptr,
                                               [&](const Notification& n) { counts << n.value; });
-    const int textToken = centre.addObserver(NOTIFICATION_didChangeSearchString, nullptr,
-                                             [&](const Notification& n) { texts << n.value; });
-    library->setCount(7);
-    library->setCount(7);
-    library->setCount(0);
-    // The list filters again on every write of the search text, the same text too.
-    library->setSearchString(QStringLiteral("acme"));
-    library->setSearchString(QStringLiteral("acme"));
+    DocumentCounter counter(library, [&](qint64 count) { handed << count; });
+    counter.setCount(7);
+    counter.setCount(7);
+    counter.setCount(0);
     centre.removeObserver(countToken);
-    centre.removeObserver(textToken);
     EXPECT_EQ(counts, (QList<QVariant>{qint64(7), qint64(0)}));
-    EXPECT_EQ(texts, (QList<QVariant>{QStringLiteral("acme"), QStringLiteral("acme")}));
-    EXPECT_EQ(library->searchString(), QStringLiteral("acme"));
+    EXPECT_EQ(handed, (QList<qint64>{7, 0}));
 }
 
 class LibraryOpenTest : public LibraryFixture
@@ -442,13 +438,18 @@ TEST_F(LibraryOpenTest, FirstSyncClearsBusyMarksAndCountsLiveDocuments)
         document(*library, archivedUid)->setZqIsArchived(true);
         library->close();
     }
-    auto library = open(computerA);
-    ASSERT_TRUE(library);
+    // The counter is there before the first read, as the program's session is.
+    QYTabrinoLibrary::Options options;
+    options.dataFolder = computerA;
+    auto library = QYTabrinoLibrary::create(options);
+    ASSERT_FALSE(library->read(package));
+    bool firstCounted = false;
+    DocumentCounter counter(library, {}, [&] { firstCounted = true; });
     EXPECT_TRUE(testsupport::pumpUntil(
         [&] { return !document(*library, busyUid)->flagValue(QStringLiteral("busy")).value_or(false); }));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return library->count() == 2; }));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return firstCounted; }));
+    EXPECT_EQ(counter.count(), 2);
     EXPECT_FALSE(library->moc()->hasChanges());
-    EXPECT_EQ(library->libraryInfo().value(QStringLiteral("count")).toLongLong(), 2);
     library->close();
 }
 

@@ -105,7 +105,7 @@ TEST_F(StoreTest, AdvancingCountsUpSavesAndRefusesTheLargestCounter)
 TEST_F(StoreTest, DefaultReferenceTemplateIsTheCounterAlone)
 {
     settings->setValue(QStringLiteral("sTemplateReference"),
-                       zqLibraryTemplates()->defaultTemplate(LibraryTemplates::DefaultTemplate::Reference));
+                       libraryTemplates()->defaultTemplate(LibraryTemplates::DefaultTemplate::Reference));
     settings->setValue(QStringLiteral("sReferenceCounter"), 42);
     EXPECT_EQ(ReferenceNumbers::nextReferenceNumber(settings), QStringLiteral("42"));
 }

@@ -41,10 +41,10 @@ TEST_F(RecordClasses, EveryRegisteredNameResolvesToItsClass)
         {u"SourceSchema", typeid(SourceSchema)},
         {u"TagSchema", typeid(TagSchema)},
     };
-    QString error;
-    const ManagedObjectModelPtr model = ManagedObjectModel::fromFile(
-        ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
-    ASSERT_TRUE(model) << error.toStdString();
+    const auto loaded =
+        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()));
+    ASSERT_TRUE(loaded) << loaded.error().description.toStdString();
+    const ManagedObjectModelPtr model = *loaded;
 
     QStringList expected;
     for (const Entry& e : entries) {

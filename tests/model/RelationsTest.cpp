@@ -37,16 +37,16 @@ TEST_F(Relations, FindByCleanedTitle)
     deleted->setZqIsDeleted(true);
     ASSERT_TRUE(moc->zqSaveAndHandleError());
 
-    EXPECT_EQ(d->zqAssignByTitle(u"ContactSchema"_qs, u"  ACME GmbH "_qs, u"ignored"_qs), acme);
+    EXPECT_EQ(d->assignByTitle(u"ContactSchema"_qs, u"  ACME GmbH "_qs, u"ignored"_qs), acme);
     EXPECT_EQ(acme->uid().size(), 26) << "a found record keeps its own uid";
-    EXPECT_EQ(d->zqAssignByTitle(u"CategorySchema"_qs, u" ACME \t GmbH "_qs), accented);
-    EXPECT_EQ(d->zqAssignByTitle(u"ContactSchema"_qs, u"   "_qs), nullptr);
+    EXPECT_EQ(d->assignByTitle(u"CategorySchema"_qs, u" ACME \t GmbH "_qs), accented);
+    EXPECT_EQ(d->assignByTitle(u"ContactSchema"_qs, u"   "_qs), nullptr);
     EXPECT_TRUE(d->stringValue(u"contact"_qs).isNull()) << "the document itself is not changed";
 
-    BaseSchema* fresh = d->zqAssignByTitle(u"ContactSchema"_qs, u"Padded"_qs);
+    BaseSchema* fresh = d->assignByTitle(u"ContactSchema"_qs, u"Padded"_qs);
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, padded) << "stored titles are not cleaned";
-    BaseSchema* revived = d->zqAssignByTitle(u"ContactSchema"_qs, u"Gone"_qs, u"newuid"_qs);
+    BaseSchema* revived = d->assignByTitle(u"ContactSchema"_qs, u"Gone"_qs, u"newuid"_qs);
     ASSERT_TRUE(revived);
     EXPECT_NE(revived, deleted);
     EXPECT_EQ(revived->uid(), u"newuid"_qs);
@@ -65,7 +65,7 @@ TEST_F(Relations, ChildContextsCreateInTheParent)
     auto work = [&](const ManagedObjectContextPtr& child, int slot) {
         child->performAndWait([&] {
             DocumentSchema* d = DocumentSchema::zqMakeDocumentSchema(child.get());
-            BaseSchema* record = d->zqAssignByTitle(u"CategorySchema"_qs, u"Travel"_qs);
+            BaseSchema* record = d->assignByTitle(u"CategorySchema"_qs, u"Travel"_qs);
             if (record) {
                 uids[slot] = record->uid();
                 belongsToChild[slot] = record->managedObjectContext() == child.get();

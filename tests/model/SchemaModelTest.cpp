@@ -7,10 +7,10 @@
 // keys against the table, the store builds its tables from the file.
 TEST(SchemaModel, TableAgreesWithModelFile)
 {
-    QString error;
-    const ManagedObjectModelPtr model = ManagedObjectModel::fromFile(
-        ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()), &error);
-    ASSERT_TRUE(model) << error.toStdString();
+    const auto loaded =
+        ManagedObjectModel::fromFile(ManagedObjectModel::modelPathInBundle(ManagedObjectModel::sourceBundlePath()));
+    ASSERT_TRUE(loaded) << loaded.error().description.toStdString();
+    const ManagedObjectModelPtr model = *loaded;
 
     const QMap<QString, QStringList>& table = schemaEntityAttributes();
     EXPECT_EQ(table.keys(),

@@ -50,11 +50,11 @@ TEST_F(SmartAssignment, ContactBringsItsMostUsedCategory)
     filed(u"y"_qs, u"A"_qs, u"X"_qs);
     filed(u"z"_qs, u"A"_qs, u"Y"_qs);
     DocumentSchema* d = filed(u"new"_qs, QString(), u"Old"_qs);
-    d->zqAssignSmartContact(u"A"_qs, false, true);
+    d->assignSmartContact(u"A"_qs, false, true);
     EXPECT_EQ(d->stringValue(u"contact"_qs), u"A"_qs);
     EXPECT_EQ(d->stringValue(u"category"_qs), u"X"_qs);
 
-    d->zqAssignSmartContact(u"Nobody"_qs, false, true);
+    d->assignSmartContact(u"Nobody"_qs, false, true);
     EXPECT_EQ(d->stringValue(u"category"_qs), u"X"_qs) << "no vote keeps the category";
 }
 
@@ -66,10 +66,10 @@ TEST_F(SmartAssignment, ContactFilesUnfiledLookalikes)
     DocumentSchema* withCategory = filed(u"fp"_qs, QString(), u"Z"_qs);
     DocumentSchema* d = filed(u"fp"_qs, QString());
 
-    d->zqAssignSmartContact(QString(), true, true);
+    d->assignSmartContact(QString(), true, true);
     EXPECT_TRUE(unfiled->stringValue(u"contact"_qs).isNull()) << "nil leaves the candidates as they are";
 
-    d->zqAssignSmartContact(u"A"_qs, true, true);
+    d->assignSmartContact(u"A"_qs, true, true);
     EXPECT_EQ(unfiled->stringValue(u"contact"_qs), u"A"_qs);
     EXPECT_EQ(unfiled->stringValue(u"category"_qs), u"X"_qs);
     EXPECT_EQ(withContact->stringValue(u"contact"_qs), u"B"_qs);
@@ -83,13 +83,13 @@ TEST_F(SmartAssignment, CategoryReachesTheContactsUncategorisedDocuments)
     DocumentSchema* categorised = filed(u"b"_qs, u"A"_qs, u"Y"_qs);
     DocumentSchema* stranger = filed(u"c"_qs, QString());
     DocumentSchema* d = filed(u"d"_qs, u"A"_qs);
-    d->zqAssignSmartCategory(u"K"_qs, true);
+    d->assignSmartCategory(u"K"_qs, true);
     EXPECT_EQ(d->stringValue(u"category"_qs), u"K"_qs);
     EXPECT_EQ(sibling->stringValue(u"category"_qs), u"K"_qs);
     EXPECT_EQ(categorised->stringValue(u"category"_qs), u"Y"_qs);
 
     DocumentSchema* loner = filed(u"e"_qs, QString());
-    loner->zqAssignSmartCategory(u"L"_qs, true);
+    loner->assignSmartCategory(u"L"_qs, true);
     EXPECT_EQ(loner->stringValue(u"category"_qs), u"L"_qs);
     EXPECT_TRUE(stranger->stringValue(u"category"_qs).isNull()) << "without a contact only the document changes";
 }

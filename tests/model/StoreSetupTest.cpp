@@ -18,23 +18,23 @@ using StoreSetup = ModelTest;
 
 TEST_F(StoreSetup, WorkspaceIsReachedFromEveryContext)
 {
-    EXPECT_EQ(zqWorkspace(moc.get()), workspace);
+    EXPECT_EQ(workspaceOf(moc.get()), workspace);
     EXPECT_EQ(workspace->defaultCurrency(), u"USD"_qs);
     const ManagedObjectContextPtr child = moc->zqPrivateMOC();
     EXPECT_EQ(child->parent(), moc);
     EXPECT_EQ(child->undoManager(), nullptr);
-    EXPECT_EQ(zqWorkspace(child.get()), workspace);
+    EXPECT_EQ(workspaceOf(child.get()), workspace);
 
     auto other = std::make_shared<AppWorkspace>();
-    zqSetWorkspace(child.get(), other);
-    EXPECT_EQ(zqWorkspace(moc.get()), other) << "a write reaches the root";
+    setWorkspace(child.get(), other);
+    EXPECT_EQ(workspaceOf(moc.get()), other) << "a write reaches the root";
 }
 
 TEST_F(StoreSetup, MissingWorkspaceIsLoggedAndDocumentsFallBackToUSD)
 {
     moc->setUserInfoValue(u"workspace"_qs, QVariant());
     testsupport::LogCapture log;
-    EXPECT_EQ(zqWorkspace(moc.get()), nullptr);
+    EXPECT_EQ(workspaceOf(moc.get()), nullptr);
     EXPECT_TRUE(log.contains(u"Error: Workspace not set in userInfo of NSManagedObjectContext"_qs, MuraLog::Warning));
     DocumentSchema* document = newDocument();
     EXPECT_EQ(document->zqCurrencyCode(), u"USD"_qs);

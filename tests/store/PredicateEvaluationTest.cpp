@@ -2,6 +2,7 @@
 
 #include "store/BoundPredicate.h"
 #include "store/Predicate.h"
+#include "store/TextFolding.h"
 
 #include "foundation/Decimal.h"
 
@@ -466,7 +467,7 @@ TEST(ListKeyModel, ListKeysNeedANewNameAndABinaryAttribute)
         const QByteArray json = QByteArray(R"({"entities":[{"name":"E","attributes":[
             {"name":"tags","type":"binary"},{"name":"title","type":"string"}],"flagKeyLists":)")
                                 + lists + "}]}";
-        return ManagedObjectModel::fromJson(json);
+        return ManagedObjectModel::fromJson(json).value_or(nullptr);
     };
     const ManagedObjectModelPtr good = modelWith(R"([{"name":"tagList","attribute":"tags"}])");
     ASSERT_TRUE(good);
@@ -478,4 +479,78 @@ TEST(ListKeyModel, ListKeysNeedANewNameAndABinaryAttribute)
                             R"([{"name":"title","attribute":"tags"}])", R"([{"name":"","attribute":"tags"}])",
                             R"([{"name":"l","attribute":"tags"},{"name":"l","attribute":"tags"}])"})
         EXPECT_FALSE(modelWith(bad)) << bad;
+}
+
+namespace {
+
+// A record that keeps its title folded, as the document list's rows keep their texts.
+class FoldedTitleRecord final : public EvaluatedRecord
+{
+public:
+    FoldedTitleRecord(const QVector<QVariant>& values, int title) : m_values(values), m_title(title)
+    {
+        const QVariant text = values.value(title);
+        if (AttributeDescription::isAbsent(text))
+            return;
+        m_folded = textfolding::foldedUtf8(text.toString());
+        m_present = true;
+        m_nullFold =
+            textfolding::fold(text.toString(), textfolding::CaseInsensitive | textfolding::DiacriticInsensitive)
+                .isNull();
+    }
+    QVariant value(int index) const override { return m_values.value(index); }
+    std::optional<FoldedText> foldedText(int index) const override
+    {
+        if (index != m_title)
+            return std::nullopt;
+        return FoldedText{m_present ? &m_folded : nullptr, m_nullFold};
+    }
+
+private:
+    const QVector<QVariant>& m_values;
+    int m_title;
+    QByteArray m_folded;
+    bool m_present = false;
+    bool m_nullFold = false;
+};
+
+} // namespace
+
+// A record that keeps its texts folded answers every [cd] comparison as its plain values do, for
+// absent, empty and non-Latin-1 texts and for nil, empty and wildcard patterns alike.
+TEST_F(PredicateEvaluation, FoldedTextsAnswerAsTheirValues)
+{
+    const EntityDescription& doc = *model->entity(QStringLiteral("DocumentSchema"));
+    const int title = doc.indexOfAttribute(QStringLiteral("title"));
+    const QVariant texts[] = {QVariant(),
+                              QStringLiteral(""),
+                              QStringLiteral("Café Central"),
+                              QStringLiteral("STRASSE"),
+                              QStringLiteral("Straße"),
+                              QStringLiteral("Łódź"),
+                              QStringLiteral("e\u0301"),
+                              QStringLiteral("x*y?z")};
+    const QVariant patterns[] = {QVariant(),
+                                 QStringLiteral(""),
+                                 QStringLiteral("cafe"),
+                                 QStringLiteral("CAFÉ CENTRAL"),
+                                 QStringLiteral("strasse"),
+                                 QStringLiteral("lodz"),
+                                 QStringLiteral("é"),
+                                 QStringLiteral("x*z"),
+                                 QStringLiteral("*")};
+    const char* operators[] = {"==[cd]", "!=[cd]", "BEGINSWITH[cd]", "ENDSWITH[cd]", "CONTAINS[cd]", "LIKE[cd]"};
+    for (const char* op : operators)
+        for (const QVariant& pattern : patterns) {
+            const PredicatePtr p = Predicate::parse(QStringLiteral("title %1 %@").arg(QLatin1String(op)), {pattern});
+            const auto bound = BoundPredicate::bind(*p, doc);
+            ASSERT_TRUE(bound) << p->format().toStdString();
+            for (const QVariant& text : texts) {
+                QVector<QVariant> values(doc.attributeCount());
+                values[title] = text;
+                const FoldedTitleRecord record(values, title);
+                EXPECT_EQ(bound->evaluate(record), bound->evaluate(values))
+                    << p->format().toStdString() << " on \"" << text.toString().toStdString() << '"';
+            }
+        }
 }

@@ -113,10 +113,10 @@ TEST(PredicateParser, ParsesEveryPredicateTheApplicationUses)
         const PredicatePtr p = Predicate::parse(format, row.arguments);
         ASSERT_TRUE(p);
         EXPECT_TRUE(p->isValid()) << row.format << ": " << p->errorString().toStdString();
-        QString error;
         const EntityDescription* entity = model->entity(QString::fromUtf8(row.entity));
         ASSERT_TRUE(entity);
-        EXPECT_TRUE(p->validate(*entity, &error)) << row.format << ": " << error.toStdString();
+        const auto valid = p->validate(*entity);
+        EXPECT_TRUE(valid) << row.format << ": " << valid.error().description.toStdString();
         // The canonical text parses again into the same tree.
         if (format.contains(u'%') || format.contains(QLatin1String("CAST")))
             continue;
@@ -204,10 +204,10 @@ TEST(PredicateParser, RejectsKeysAndValuesTheEntityCannotTake)
     for (const Row& row : rows) {
         const PredicatePtr p = Predicate::parse(QString::fromUtf8(row.format), row.arguments);
         ASSERT_TRUE(p->isValid()) << row.format;
-        QString error;
-        EXPECT_FALSE(p->validate(doc, &error)) << row.format;
-        EXPECT_FALSE(error.isEmpty()) << row.format;
-        EXPECT_FALSE(p->toSql(doc).has_value()) << row.format;
+        const auto valid = p->validate(doc);
+        ASSERT_FALSE(valid) << row.format;
+        EXPECT_FALSE(valid.error().description.isEmpty()) << row.format;
+        EXPECT_FALSE(p->toSql(doc).ok()) << row.format;
     }
 }
 

@@ -198,15 +198,16 @@ TEST(ModelLoader, RejectsMalformedModels)
         "{\"entities\":[{\"name\":\"A\",\"attributes\":[],\"indexes\":[[\"missing\"]]}]}",
     };
     for (const QByteArray& json : bad) {
-        QString error;
-        EXPECT_FALSE(ManagedObjectModel::fromJson(json, &error)) << json.constData();
-        EXPECT_FALSE(error.isEmpty()) << json.constData();
+        const auto model = ManagedObjectModel::fromJson(json);
+        ASSERT_FALSE(model) << json.constData();
+        EXPECT_FALSE(model.error().description.isEmpty()) << json.constData();
     }
     // Parents may come after their children; attributes are inherited first.
-    auto model = ManagedObjectModel::fromJson(
+    const auto loaded = ManagedObjectModel::fromJson(
         "{\"entities\":[{\"name\":\"B\",\"parent\":\"A\",\"attributes\":[{\"name\":\"y\",\"type\":\"int16\"}]},"
         "{\"name\":\"A\",\"abstract\":true,\"attributes\":[{\"name\":\"x\",\"type\":\"string\"}]}]}");
-    ASSERT_TRUE(model);
+    ASSERT_TRUE(loaded);
+    const ManagedObjectModelPtr model = *loaded;
     EXPECT_EQ(model->entity(QStringLiteral("B"))->attributeNames(),
               (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_TRUE(model->entity(QStringLiteral("B"))->isKindOfEntity(*model->entity(QStringLiteral("A"))));
@@ -218,7 +219,7 @@ TEST(ModelLoader, TheBundledModelLoads)
         const QString path = ManagedObjectModel::modelPathInBundle(bundle);
         if (path.isEmpty())
             GTEST_SKIP() << "no model resource in " << bundle.toStdString();
-        QString error;
-        EXPECT_TRUE(ManagedObjectModel::fromFile(path, &error)) << error.toStdString();
+        const auto model = ManagedObjectModel::fromFile(path);
+        EXPECT_TRUE(model) << model.error().description.toStdString();
     }
 }

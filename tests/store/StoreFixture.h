@@ -52,10 +52,9 @@ inline QByteArray testModelJson()
 
 inline ManagedObjectModelPtr testModel()
 {
-    QString error;
-    auto model = ManagedObjectModel::fromJson(testModelJson(), &error);
-    EXPECT_TRUE(model) << error.toStdString();
-    return model;
+    auto model = ManagedObjectModel::fromJson(testModelJson());
+    EXPECT_TRUE(model) << model.error().description.toStdString();
+    return model.value_or(nullptr);
 }
 
 // The change sets a context reports for one event.

@@ -3,6 +3,7 @@
 #include "foundation/MuraLog.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <mutex>
 
@@ -39,6 +40,16 @@ public:
         return n;
     }
     bool contains(const QString& text, int level = 0) const { return count(text, level) > 0; }
+    // What follows `prefix` in the messages that begin with it, in the order they were written.
+    QStringList messagesAfter(const QString& prefix) const
+    {
+        std::lock_guard lock(m_mutex);
+        QStringList rest;
+        for (const auto& e : m_entries)
+            if (e.message.startsWith(prefix))
+                rest << e.message.mid(prefix.size());
+        return rest;
+    }
     void clear()
     {
         std::lock_guard lock(m_mutex);

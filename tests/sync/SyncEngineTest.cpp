@@ -422,7 +422,7 @@ TEST_F(SyncEngineTest, EveryReadThatChangesTheSettingsSetsTheDefaultCurrency)
     settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("EUR"));
     ASSERT_TRUE(a->save());
     auto b = makeComputer(QStringLiteral("b"));
-    const auto currencyOfB = [&] { return zqWorkspace(b->moc.get())->defaultCurrency(); };
+    const auto currencyOfB = [&] { return workspaceOf(b->moc.get())->defaultCurrency(); };
     EXPECT_EQ(currencyOfB(), QStringLiteral("EUR"));
 
     settings->setValue(QStringLiteral("sCurrency"), QStringLiteral("CHF"));

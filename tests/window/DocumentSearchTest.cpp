@@ -149,7 +149,7 @@ TEST(SearchFolding, TheTableFoldsLikeTheStore)
                              QStringLiteral("e\u0301 combining after Latin-1"), // a mark of its own
                              QString()};
     for (const QString& text : texts)
-        EXPECT_EQ(foldedForSearch(text),
+        EXPECT_EQ(textfolding::foldedUtf8(text),
                   textfolding::fold(text, textfolding::CaseInsensitive | textfolding::DiacriticInsensitive).toUtf8())
             << text.toStdString();
 }

@@ -66,8 +66,8 @@ TEST_F(DocumentViewModeTest, SwitchBetweenListAndTable)
         doc->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, 1 + i), QTime(12, 0), Qt::UTC));
         doc->setValue(QStringLiteral("star"), i % 3 == 0);
         doc->setValue(QStringLiteral("confirmed"), i % 4 != 1);
-        if (BaseSchema* contact = doc->zqAssignByTitle(QStringLiteral("ContactSchema"),
-                                                       i % 2 ? QStringLiteral("Stadtwerke") : QStringLiteral("Acme")))
+        if (BaseSchema* contact = doc->assignByTitle(QStringLiteral("ContactSchema"),
+                                                     i % 2 ? QStringLiteral("Stadtwerke") : QStringLiteral("Acme")))
             doc->setValue(QStringLiteral("contact"), contact->uid());
     }
     ASSERT_TRUE(library->moc()->zqSaveAndHandleError());

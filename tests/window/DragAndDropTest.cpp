@@ -75,6 +75,7 @@ protected:
     void showWindow()
     {
         window = std::make_unique<LibraryWindow>(library->moc(), kNames);
+        window->setImport(shell->module);
         window->finishLoading();
         window->show();
         ASSERT_TRUE(settled());
@@ -201,7 +202,7 @@ TEST_F(DragAndDropTest, CopyWritesRecordsAndFileCopies)
     auto other = std::make_unique<QMimeData>();
     other->setData(PasteboardTypes::own3, jsonData(QVariantMap{{QStringLiteral("id"), QStringLiteral("other-library")},
                                                                {QStringLiteral("items"), items}}));
-    ASSERT_TRUE(PasteboardHelper::shared().read(other.get(), *library));
+    ASSERT_TRUE(PasteboardHelper::shared().read(other.get(), *library, shell->module.get()));
     waitForQueue();
     QList<QByteArray> files;
     for (DocumentSchema* d : documents(*library))

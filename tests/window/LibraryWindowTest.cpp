@@ -16,6 +16,7 @@
 #include "foundation/Decimal.h"
 #include "foundation/Localization.h"
 #include "import/script/JavascriptFakeAPI.h"
+#include "library/DocumentCounter.h"
 #include "library/NewLibraryCreator.h"
 #include "library/SampleLibrary.h"
 #include "model/SyncServices.h"
@@ -81,7 +82,7 @@ protected:
                           QDateTime(QDate(2024, 1 + i % 12, 1 + i % 27), QTime(12, 0), Qt::UTC));
             doc->setValue(QStringLiteral("star"), i % 7 == 0);
             doc->setValue(QStringLiteral("confirmed"), i % 3 != 0);
-            if (BaseSchema* record = doc->zqAssignByTitle(QStringLiteral("ContactSchema"), contact))
+            if (BaseSchema* record = doc->assignByTitle(QStringLiteral("ContactSchema"), contact))
                 doc->setValue(QStringLiteral("contact"), record->uid());
         }
         ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
@@ -180,6 +181,10 @@ TEST_F(LibraryWindowTest, SelectSearchFilterSortTrashAndRestore)
 TEST_F(LibraryWindowTest, ALibraryWithoutDocumentsShowsHowToImportInPlaceOfTheList)
 {
     LibraryWindow window(library, kNames);
+    // The program's session counts the documents for its window.
+    DocumentCounter counter(library, [&](qint64 count) { window.setDocumentCount(count); });
+    counter.countDocuments();
+    window.setDocumentCount(counter.count());
     window.finishLoading();
     window.show();
     ASSERT_TRUE(settled(window));

@@ -1,5 +1,6 @@
 // The program: one instance per user. A second start hands its command line to the running
-// instance over the session bus and ends.
+// instance over the session bus and ends. A script command with no instance running is answered
+// by this process without a window; only a start that shows windows needs a display.
 
 #include "app/AppIdentity.h"
 #include "app/AppServices.h"
@@ -7,10 +8,12 @@
 #include "app/BusRequests.h"
 #include "app/ColorScheme.h"
 #include "app/CommandLine.h"
+#include "app/CommandRun.h"
 #include "app/FrameworkServices.h"
 #include "app/QYAppDelegate.h"
 #include "app/ScriptsFolder.h"
 #include "app/SecondStart.h"
+#include "app/StartPlan.h"
 #include "app/TerminationSignals.h"
 #include "app/Translations.h"
 
@@ -36,15 +39,15 @@ class Relay : public BusRequests
 {
 public:
     BusRequests* target = nullptr;
-    void activate() override { target->activate(); }
-    void open(const QList<QUrl>& urls) override { target->open(urls); }
+    bool activate() override { return target->activate(); }
+    bool open(const QList<QUrl>& urls) override { return target->open(urls); }
     bool activateAction(const QString& name, const QVariantList& parameters) override
     {
         return target->activateAction(name, parameters);
     }
-    ScriptCommandResult importCommand(const QVariantMap& arguments) override
+    void importCommand(const QVariantMap& arguments, Answer answer) override
     {
-        return target->importCommand(arguments);
+        target->importCommand(arguments, std::move(answer));
     }
     ScriptCommandResult exportCommand(const QVariantMap& arguments) override
     {
@@ -52,41 +55,67 @@ public:
     }
 };
 
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant"));
+    QCoreApplication::setApplicationName(QStringLiteral("papyrant"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PAPYRANT_VERSION));
+}
+
+// Help, the version and a command line that does not parse: printed without an application for
+// windows, so that they work without a display.
+int printOnly(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    Translations::install(app);
+    const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments(), QDir::currentPath());
+    if (!commandLine.error.isEmpty()) {
+        QTextStream(stderr) << commandLine.error << Qt::endl;
+        return 2;
+    }
+    QTextStream(stdout) << commandLine.helpText;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Before any thread or object exists: the recognition engines' thread limit is read only once.
     (void)ThreadLimit::ensureSingleThreadedEngines(argv);
+    // What this start is to do is known before an application object exists (texts come later).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartPlan plan =
+        StartPlan::decide(CommandLine::parse(arguments, QDir::currentPath()), StartPlan::Environment::current());
+    if (plan.kind == StartPlan::Kind::printHelp || plan.kind == StartPlan::Kind::refuse)
+        return printOnly(argc, argv);
+    plan.applyPlatform();
+
     KitApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("papyrant"));
-    QApplication::setApplicationName(QStringLiteral("papyrant"));
+    nameApplication();
     QApplication::setApplicationDisplayName(AppIdentity::kProductName);
-    QApplication::setApplicationVersion(QStringLiteral(PAPYRANT_VERSION));
     QGuiApplication::setDesktopFileName(AppIdentity::kApplicationId);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/papyrant.svg")));
     Translations::install(app);
-
     const CommandLine commandLine = CommandLine::parse(QApplication::arguments(), QDir::currentPath());
-    if (!commandLine.error.isEmpty()) {
-        QTextStream(stderr) << commandLine.error << Qt::endl;
-        return 2;
-    }
-    if (commandLine.help) {
-        QTextStream(stdout) << commandLine.helpText;
-        return 0;
-    }
 
     Relay relay;
     ApplicationBus bus(relay);
     if (!bus.registerOnSessionBus())
         return SecondStart::forward(commandLine);
+    if (plan.windowImpossible) {
+        QTextStream(stderr) << lc(QStringLiteral("cli.noDisplay")) << Qt::endl;
+        return 1;
+    }
 
     FrameworkServices::startLogFile();
-    ColorScheme::apply(app);
+    if (plan.kind == StartPlan::Kind::window)
+        ColorScheme::apply(app);
     CocoaAppDelegate::initialize(QApplication::applicationVersion());
     QYAppDelegate delegate;
-    relay.target = &delegate;
     const QString scripts = ScriptsFolder::locate(QApplication::applicationDirPath());
     if (scripts.isEmpty())
         MuraLogger::warning(QStringLiteral("#app No scripts folder beside the program: imports read no values"));
@@ -97,6 +126,16 @@ int main(int argc, char** argv)
         ScriptEnginePool::shared().close();
         delegate.applicationShouldTerminate();
     });
+    if (plan.kind == StartPlan::Kind::command) {
+        // No instance runs: this one answers the command without a window and ends.
+        CommandRun run(delegate, commandLine);
+        relay.target = &run;
+        run.start();
+        QApplication::exec();
+        relay.target = nullptr;
+        return run.exitStatus();
+    }
+    relay.target = &delegate;
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching(commandLine);
     // The first-launch window may be the only window for a while; the program ends with its last window.

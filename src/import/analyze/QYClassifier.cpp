@@ -1,6 +1,7 @@
 #include "import/analyze/QYClassifier.h"
 
 #include "foundation/QYRegex.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 namespace {
@@ -68,10 +69,10 @@ QString QYClassifier::tokenStringForText(const QString& content)
 
 QStringList QYClassifier::tokensForPosition(const DocumentSchema& document)
 {
-    return tokensForText(document.stringValue(QStringLiteral("content")));
+    return tokensForText(document.stringValue(attr::content));
 }
 
 QString QYClassifier::tokenStringForPosition(const DocumentSchema& document)
 {
-    return tokenStringForText(document.stringValue(QStringLiteral("content")));
+    return tokenStringForText(document.stringValue(attr::content));
 }

@@ -1,7 +1,7 @@
 #include "import/analyze/QYReceiptParserCurrency.h"
 
-#include "foundation/QYAssert.h"
 #include "foundation/QYRegex.h"
+#include "foundation/SoftAssert.h"
 
 #include <QHash>
 #include <QSet>
@@ -55,8 +55,8 @@ struct Tables
         regex = QYRegex::create(QStringLiteral("(%1)").arg(alternatives.join(u'|')),
                                 QYRegex::CaseInsensitive | QYRegex::AllowCommentsAndWhitespace
                                     | QYRegex::AnchorsMatchLines);
-        QYAssertWarn(regex->regex() != nullptr,
-                     QStringLiteral("An important assertion did fail. Please send this error."));
+        SOFT_ASSERT(regex->regex() != nullptr,
+                    QStringLiteral("An important assertion did fail. Please send this error."));
     }
 };
 

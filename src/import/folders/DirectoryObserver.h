@@ -1,7 +1,5 @@
 #pragma once
 
-#include "library/LibraryModules.h"
-
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -19,7 +17,7 @@ class QSocketNotifier;
 // then stayed unchanged for `settleTime`: a file that is still being written, even in several
 // rounds of open, write, close, is never reported half-made, and is reported once after its last
 // write. Main thread; the callback runs there and never after stopObservingDirectories().
-class DirectoryObserver : public QObject, public LibraryDirectoryObserver
+class DirectoryObserver : public QObject
 {
 public:
     using Callback = std::function<void(const QStringList& paths)>;
@@ -32,7 +30,7 @@ public:
 
     // Starts watching these folders (replacing what was watched); false when none could be watched.
     bool observeDirectories(const QStringList& folders);
-    void stopObservingDirectories() override;
+    void stopObservingDirectories();
     // Files seen written and waiting to settle.
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
 

@@ -7,6 +7,8 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "model/AttributeKeys.h"
+#include "model/FetchPredicates.h"
 #include "sync/SyncDeviceId.h"
 
 #include "model/SourceSchema.h"
@@ -102,7 +104,7 @@ QList<SourceSchema*> QYSources::sourcesOfThisComputer() const
     const QStringList confirmed = confirmedSources(confirmationKey(*library));
     const auto records = library->moc()->zqFetch(
         QStringLiteral("SourceSchema"),
-        Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND did == %@"), syncDeviceId()));
+        Predicate::withFormat(kNotDeletedPredicate + QStringLiteral(" AND did == %@"), syncDeviceId()));
     for (ManagedObject* record : records)
         if (auto* source = dynamic_cast<SourceSchema*>(record); source && confirmed.contains(source->uid()))
             sources.append(source);
@@ -113,7 +115,7 @@ QStringList QYSources::getSourceFilePaths() const
 {
     QStringList paths;
     for (SourceSchema* source : sourcesOfThisComputer()) {
-        const QString path = normalized(source->stringValue(QStringLiteral("folderPath")));
+        const QString path = normalized(source->stringValue(attr::folderPath));
         if (!path.isEmpty() && !paths.contains(path))
             paths.append(path);
     }
@@ -151,13 +153,13 @@ void QYSources::startUp()
     const QStringList confirmed = confirmedSources(confirmationKey(*library));
     const auto records = library->moc()->zqFetch(
         QStringLiteral("SourceSchema"),
-        Predicate::withFormat(QStringLiteral("(deleted_ <> TRUE) AND did == %@"), syncDeviceId()));
-    const auto questions = zqImportQuestions();
+        Predicate::withFormat(kNotDeletedPredicate + QStringLiteral(" AND did == %@"), syncDeviceId()));
+    const auto questions = importQuestions();
     for (ManagedObject* record : records) {
         auto* source = dynamic_cast<SourceSchema*>(record);
         if (!source || confirmed.contains(source->uid()))
             continue;
-        const QString path = source->stringValue(QStringLiteral("folderPath"));
+        const QString path = source->stringValue(attr::folderPath);
         if (questions && questions->confirmObservedFolder(path))
             setConfirmed(confirmationKey(*library), source->uid(), true);
         else
@@ -251,7 +253,7 @@ void QYSources::handleReport(const QStringList& reported)
             SourceSchema* best = nullptr;
             qsizetype bestLength = -1;
             for (SourceSchema* source : sources) {
-                QString folder = normalized(source->stringValue(QStringLiteral("folderPath")));
+                QString folder = normalized(source->stringValue(attr::folderPath));
                 if (folder.isEmpty())
                     continue;
                 if (!folder.endsWith(QLatin1Char('/')))
@@ -267,14 +269,14 @@ void QYSources::handleReport(const QStringList& reported)
                 order.append(best);
             files[best].append(QUrl::fromLocalFile(path));
         }
-        auto module = std::dynamic_pointer_cast<QYImport>(library->importModule());
+        const auto module = self->m_import.lock();
         for (SourceSchema* source : std::as_const(order)) {
             MuraLogger::info(QStringLiteral("#source Importing files from source: ") + source->uid());
             if (!module)
                 continue;
             auto session = std::make_shared<QYImportSession>();
             session->sourceID = source->uid();
-            session->deleteAfterImport = source->flagValue(QStringLiteral("deleteAfterImport")).value_or(false);
+            session->deleteAfterImport = source->flagValue(attr::deleteAfterImport).value_or(false);
             session->isManualMode = false;
             module->addImportWithUrls(files.value(source), session);
         }
@@ -295,13 +297,13 @@ void QYSources::newSource(const QString& folderPath)
     QString title = zqGetLastPathComponent(path).value_or(path);
     if (title.isEmpty())
         title = lc(QStringLiteral("source.new"));
-    source->setValue(QStringLiteral("title"), title);
-    source->setValue(QStringLiteral("folderPath"), path);
+    source->setValue(attr::title, title);
+    source->setValue(attr::folderPath, path);
     // This system has no bookmarks: the path itself, as the field's base64 form.
-    source->setValue(QStringLiteral("pattern"), QString::fromLatin1(path.toUtf8().toBase64()));
+    source->setValue(attr::pattern, QString::fromLatin1(path.toUtf8().toBase64()));
     source->setZqIsArchived(false);
-    source->setValue(QStringLiteral("deleteAfterImport"), false);
-    source->setValue(QStringLiteral("active"), true);
+    source->setValue(attr::deleteAfterImport, false);
+    source->setValue(attr::active, true);
     if (!library->moc()->zqSaveAndHandleError())
         MuraLogger::warning(QStringLiteral("#source the new source could not be saved"));
     setConfirmed(confirmationKey(*library), source->uid(), true);
@@ -312,7 +314,7 @@ void QYSources::newSource(const QString& folderPath)
 bool QYSources::importSourceFolder(SourceSchema& source)
 {
     const auto library = m_library.lock();
-    const QString folder = source.stringValue(QStringLiteral("folderPath"));
+    const QString folder = source.stringValue(attr::folderPath);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         std::weak_ptr<QYSources> weakSelf = weak_from_this();
         zqRunOnMainAsync([weakSelf, uid = source.uid()] {
@@ -323,12 +325,12 @@ bool QYSources::importSourceFolder(SourceSchema& source)
     }
     if (!library)
         return true;
-    auto module = std::dynamic_pointer_cast<QYImport>(library->importModule());
+    const auto module = m_import.lock();
     if (!module)
         return true;
     auto session = std::make_shared<QYImportSession>();
     session->sourceID = source.uid();
-    session->deleteAfterImport = source.flagValue(QStringLiteral("deleteAfterImport")).value_or(false);
+    session->deleteAfterImport = source.flagValue(attr::deleteAfterImport).value_or(false);
     session->isManualMode = false;
     module->addImportWithUrls({QUrl::fromLocalFile(folder)}, session);
     return true;
@@ -337,13 +339,13 @@ bool QYSources::importSourceFolder(SourceSchema& source)
 void QYSources::askAboutMissingFolder(const QString& sourceUID)
 {
     const auto library = m_library.lock();
-    const auto questions = zqImportQuestions();
+    const auto questions = importQuestions();
     if (!library || !library->moc() || !questions)
         return;
     auto* source = BaseSchema::zqGetRecord<SourceSchema>(library->moc().get(), sourceUID);
     if (!source)
         return;
-    QString path = source->stringValue(QStringLiteral("folderPath"));
+    QString path = source->stringValue(attr::folderPath);
     if (path.isEmpty())
         path = lc(QStringLiteral("source.error.empty_path"));
     if (questions->askMissingFolder(path) == ImportQuestions::MissingFolderAnswer::removeTracker) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "library/LibraryModules.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +8,7 @@
 
 class Clock;
 class DirectoryObserver;
+class QYImport;
 class QYTabrinoLibrary;
 class SourceSchema;
 
@@ -18,14 +17,18 @@ class SourceSchema;
 // folders are the source records of this computer's device id that the user has confirmed on this
 // computer: a record that arrives from another computer (or names this one falsely) is not
 // observed until it is confirmed here. Main thread.
-class QYSources : public LibrarySourcesModule, public std::enable_shared_from_this<QYSources>
+class QYSources : public std::enable_shared_from_this<QYSources>
 {
 public:
     static std::shared_ptr<QYSources> create(std::shared_ptr<Clock> clock = {});
-    ~QYSources() override;
+    ~QYSources();
 
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library) override;
-    QStringList getSourceFilePaths() const override;
+    // The library whose folders are observed; nullptr detaches it.
+    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library);
+    // The import module of the same library, which imports the folders' files.
+    void setImport(std::weak_ptr<QYImport> import) { m_import = std::move(import); }
+    // The folder paths this computer observes for the library.
+    QStringList getSourceFilePaths() const;
     int observedFoldersCount() const { return static_cast<int>(getSourceFilePaths().size()); }
 
     // Starts observation: confirms new records, imports every folder once, then watches them.
@@ -62,5 +65,6 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     std::weak_ptr<QYTabrinoLibrary> m_library;
+    std::weak_ptr<QYImport> m_import;
     std::unique_ptr<DirectoryObserver> m_observer;
 };

@@ -6,6 +6,7 @@
 #include "foundation/MuraLogger.h"
 #include "import/script/FoundDocumentSource.h"
 #include "import/script/PopulateDoc.h"
+#include "model/AttributeKeys.h"
 #include "model/SettingsSchema.h"
 
 #include <QLocale>
@@ -36,7 +37,7 @@ QVariantMap JavascriptFeaturesAPI::featuresConfiguration(LibraryServices::Librar
         if (SettingsSchema* settings = library->settingsShare()) {
             for (const Decimal& rate : settings->zqTaxRatesList())
                 taxRates.append(QVariant::fromValue(rate));
-            preferMDY = settings->flagValue(QStringLiteral("sFeatureDateFormatMDY")).value_or(false);
+            preferMDY = settings->flagValue(attr::sFeatureDateFormatMDY).value_or(false);
             maxPages = settings->zqFeaturePages();
         }
     }

@@ -8,6 +8,7 @@
 #include "foundation/VariantNumber.h"
 #include "import/analyze/QYClassifier.h"
 #include "import/analyze/QYReceiptParserBank.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include <QStringList>
@@ -87,24 +88,24 @@ void populateDoc(const std::optional<QVariantMap>& answer, DocumentSchema& doc, 
     MuraLogger::debug(QStringLiteral("Populate doc values: ") + describeInfoForDebug(info));
 
     if (const QVariant text = info.value(QStringLiteral("text")); isText(text)) {
-        doc.setValue(QStringLiteral("content"), text.toString());
-        doc.setValue(QStringLiteral("metaData"), QYClassifier::tokenStringForPosition(doc));
+        doc.setValue(attr::content, text.toString());
+        doc.setValue(attr::metaData, QYClassifier::tokenStringForPosition(doc));
     }
-    doc.setValue(QStringLiteral("ocr"), false);
+    doc.setValue(attr::ocr, false);
     if (const QVariant ocr = info.value(QStringLiteral("ocr")); ocr.metaType().id() == QMetaType::Bool)
-        doc.setValue(QStringLiteral("ocr"), ocr.toBool());
+        doc.setValue(attr::ocr, ocr.toBool());
     if (skipValues)
         return;
 
     if (const std::optional<qint64> days = wholeNumber(info.value(QStringLiteral("date"))))
         if (const std::optional<QDateTime> date = mura::dateFromDays(*days))
-            doc.setValue(QStringLiteral("date"), *date);
+            doc.setValue(attr::date, *date);
     if (const std::optional<Decimal> gross = numberValue(info.value(QStringLiteral("gross"))))
-        doc.setValue(QStringLiteral("gross"), QVariant::fromValue(mura::twoDigits(*gross)));
+        doc.setValue(attr::gross, QVariant::fromValue(mura::twoDigits(*gross)));
     if (const std::optional<Decimal> taxValue = numberValue(info.value(QStringLiteral("tax")))) {
         const Decimal tax = mura::twoDigits(*taxValue);
         if (!tax.isZero()) {
-            doc.setValue(QStringLiteral("tax"), QVariant::fromValue(tax));
+            doc.setValue(attr::tax, QVariant::fromValue(tax));
             const QVariant taxes = info.value(QStringLiteral("taxes"));
             if (const std::optional<Decimal> rate = numberValue(info.value(QStringLiteral("taxRate")))) {
                 doc.zqSetTaxDetailWithPercent(rate->toDouble(), tax);
@@ -124,7 +125,7 @@ void populateDoc(const std::optional<QVariantMap>& answer, DocumentSchema& doc, 
         }
     }
     if (const QVariant iban = info.value(QStringLiteral("iban")); isText(iban))
-        doc.setValue(QStringLiteral("iban"), iban.toString());
+        doc.setValue(attr::iban, iban.toString());
     const QVariant currency = info.value(QStringLiteral("currency"));
-    doc.setValue(QStringLiteral("currencyCode"), isText(currency) ? currency.toString() : doc.defaultCurrencyCode());
+    doc.setValue(attr::currencyCode, isText(currency) ? currency.toString() : doc.defaultCurrencyCode());
 }

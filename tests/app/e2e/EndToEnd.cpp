@@ -10,6 +10,10 @@
 //
 // Usage: test_app_EndToEnd <papyrant program> <screenshot folder>
 
+#include "Driver.h"
+
+#include "support/MainLoop.h"
+
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/ServiceRegistration.h"
@@ -22,7 +26,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,31 +66,11 @@ public slots:
 
 namespace {
 
-QTextStream out(stdout);
-int failures = 0;
-
-void check(bool condition, const QString& what)
-{
-    out << (condition ? "ok   " : "FAIL ") << what << Qt::endl;
-    if (!condition)
-        ++failures;
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
+using e2e::check;
+using e2e::failures;
+using e2e::out;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
 
 // One running instance of the program, its log read as it comes.
 class Program
@@ -352,13 +335,7 @@ int main(int argc, char** argv)
         return 2;
     // The driver and the program share a home of their own.
     const QString h = home.path();
-    qputenv("HOME", h.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (h + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (h + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (h + QStringLiteral("/.cache")).toUtf8());
-    qputenv("XDG_STATE_HOME", (h + QStringLiteral("/.local/state")).toUtf8());
-    qputenv("TMPDIR", (h + QStringLiteral("/tmp")).toUtf8());
-    QDir().mkpath(h + QStringLiteral("/tmp"));
+    e2e::useHome(h);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     // The program's own settings folder, so that the library layer here reads what it reads.

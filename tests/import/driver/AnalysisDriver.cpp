@@ -18,11 +18,11 @@
 #include "foundation/MuraLog.h"
 #include "import/ImportTypes.h"
 #include "import/OcrTextRecognizer.h"
+#include "import/PdfFoundSource.h"
 #include "import/QYImportOperation.h"
 #include "import/ocr/ThreadLimit.h"
 #include "import/script/JavascriptEInvoiceAPI.h"
 #include "import/script/JavascriptFeaturesAPI.h"
-#include "import/script/PdfFoundDocumentSource.h"
 #include "import/script/PopulateDoc.h"
 #include "model/AppWorkspace.h"
 #include "model/DocumentSchema.h"
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    PdfFoundDocumentSource m_engine;
+    PdfFoundSource m_engine;
 };
 
 QVariant decimalText(const std::optional<Decimal>& value)
@@ -208,7 +208,7 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
         if (std::optional<QVariantMap> einvoice = analyseEInvoice(path, pdf, scriptsFolder, pdfOut, index, moc))
             return *einvoice;
     }
-    PdfFoundDocumentSource engine;
+    PdfFoundSource engine;
     TextOnlySource textSource;
     FoundDocumentSource& source = textOnly ? static_cast<FoundDocumentSource&>(textSource) : engine;
     // A host of its own for every run of the script, as the import makes one.

@@ -1,0 +1,144 @@
+#include "app/CommandRun.h"
+
+#include "app/CocoaAppDelegate.h"
+
+#include "import/ImportQuestions.h"
+
+#include "foundation/ErrorAlert.h"
+#include "foundation/Identifiers.h"
+#include "foundation/Localization.h"
+#include "foundation/MuraLogger.h"
+#include "foundation/OperationQueue.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// A service this object owns: the slot must not delete it.
+template <class T>
+std::shared_ptr<T> borrowed(T& object)
+{
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+} // namespace
+
+CommandRun::CommandRun(CocoaAppDelegate& delegate, CommandLine commandLine)
+    : m_delegate(delegate),
+      m_commandLine(std::move(commandLine)),
+      m_ui(borrowed<LibraryControllerUI>(*this)),
+      // No alerts and no questions: errors are logged, questions keep their safe answers.
+      m_alerts(nullptr),
+      m_questions(nullptr)
+{
+    m_syncTimeout.setSingleShot(true);
+    m_syncTimeout.setInterval(kFirstSyncTimeoutMs);
+    QObject::connect(&m_syncTimeout, &QTimer::timeout, &m_context, [this] {
+        MuraLogger::warning(QStringLiteral("#open The first sync has not ended; the command answers from what this "
+                                           "computer has"));
+        runCommand();
+    });
+}
+
+CommandRun::~CommandRun() = default;
+
+void CommandRun::start()
+{
+    // Observed before the opening, which starts the first sync.
+    m_syncs.add(zqInstanceUID(), OperationQueue::mainQueue(), [this](const Notification&) {
+        m_synced = true;
+        if (m_opened)
+            runCommand();
+    });
+    QYLibraryController& controller = m_delegate.documentController();
+    if (m_commandLine.library.isEmpty()) {
+        controller.openDefaultDocument(false, [this] { libraryOpened(); });
+        return;
+    }
+    controller.openDocument(
+        m_commandLine.library, false,
+        [this](const QYTabrinoLibraryPtr& library, bool, const std::optional<DomainError>& error) {
+            if (library) {
+                libraryOpened();
+                return;
+            }
+            const QString reason = error ? error.value().localizedDescription() : QString();
+            finish(ScriptCommandResult::failure(
+                reason.isEmpty()
+                    ? lc(QStringLiteral("open.failed")).replace(QStringLiteral("%@"), m_commandLine.library)
+                    : m_commandLine.library + QStringLiteral(": ") + reason));
+        });
+}
+
+void CommandRun::libraryOpened()
+{
+    m_opened = true;
+    if (m_synced)
+        runCommand();
+    else
+        m_syncTimeout.start();
+}
+
+void CommandRun::runCommand()
+{
+    if (m_ran)
+        return;
+    m_ran = true;
+    m_syncTimeout.stop();
+    m_syncs.remove();
+    if (m_commandLine.exportArguments) {
+        finish(m_delegate.exportCommand(*m_commandLine.exportArguments));
+        return;
+    }
+    m_delegate.importCommand(*m_commandLine.importArguments,
+                             [this](const ScriptCommandResult& result) { finish(result); });
+}
+
+void CommandRun::finish(const ScriptCommandResult& result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    // Out of the caller's stack (an import's end, the opening): the library is saved and closed
+    // before the answer is printed, so that what it says is on disk.
+    QTimer::singleShot(0, &m_context, [this, result] {
+        m_delegate.applicationShouldTerminate();
+        QTextStream(result.ok ? stdout : stderr) << result.text << Qt::endl;
+        m_exitStatus = result.ok ? 0 : 1;
+        QCoreApplication::quit();
+    });
+}
+
+void CommandRun::importCommand(const QVariantMap& arguments, Answer answer)
+{
+    m_delegate.importCommand(arguments, std::move(answer));
+}
+
+ScriptCommandResult CommandRun::exportCommand(const QVariantMap& arguments)
+{
+    return m_delegate.exportCommand(arguments);
+}
+
+void CommandRun::showFirstLaunchWindow()
+{
+    finish(ScriptCommandResult::failure(lc(QStringLiteral("cli.noLibrary"))));
+}
+
+bool CommandRun::presentError(const DomainError& error)
+{
+    MuraLogger::warning(QStringLiteral("#open ") + error.localizedDescription());
+    return false;
+}
+
+QStringList CommandRun::recentDocumentPaths() const
+{
+    return m_delegate.recentDocumentPaths();
+}
+
+void CommandRun::noteRecentDocument(const QString& packagePath)
+{
+    m_delegate.noteRecentDocument(packagePath);
+}

@@ -1,7 +1,0 @@
-#include "kit/YQColorImageCache.h"
-
-YQColorImageCache& YQColorImageCache::sharedCache()
-{
-    static YQColorImageCache instance;
-    return instance;
-}

@@ -1,0 +1,176 @@
+// The program's command line where there is no display (over ssh, in a cron job): no DISPLAY, no
+// WAYLAND_DISPLAY and no QT_QPA_PLATFORM. Help prints; a script command with no instance running
+// opens the library without a window, answers and ends (an import's document is there for the next
+// command); a start for a window says it needs a display; while an instance runs (on a platform of
+// its own), help, the export and an item to open reach it. The waits are the test's time limits.
+//
+// Usage: test_app_WithoutDisplay <papyrant program>
+// Runs inside its own session bus (dbus-run-session).
+
+#include "Driver.h"
+
+#include "support/MainLoop.h"
+
+#include "library/NewLibraryCreator.h"
+#include "library/ServiceRegistration.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using e2e::check;
+using e2e::failures;
+using e2e::out;
+using testsupport::pumpUntil;
+
+struct Run
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+
+    QJsonObject answer() const { return QJsonDocument::fromJson(output).object(); }
+    QString describe() const
+    {
+        return QStringLiteral(" (exit %1; %2)")
+            .arg(exitCode)
+            .arg(QString::fromUtf8((errors.isEmpty() ? output : errors).right(400)).trimmed());
+    }
+};
+
+QString program;
+QProcessEnvironment environment;
+
+// One start of the program; it must have ended within `limitMs`.
+Run papyrant(const QStringList& arguments, int limitMs = 10000)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run run;
+    run.finished = process.waitForFinished(limitMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+QStringList exportedTitles(const Run& run)
+{
+    QStringList titles;
+    for (const QJsonValue& item : run.answer().value(QStringLiteral("items")).toArray())
+        titles << item.toObject().value(QStringLiteral("id")).toString();
+    return titles;
+}
+
+bool instanceRuns()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("de.quenby.Papyrant"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <papyrant>\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    const QString h = home.path();
+    e2e::useHome(h);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("papyrant"));
+    QCoreApplication::setApplicationName(QStringLiteral("papyrant"));
+    program = QString::fromLocal8Bit(argv[1]);
+
+    environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+
+    // 1. Help needs no display.
+    Run run = papyrant({QStringLiteral("--help")});
+    check(run.finished && run.exitCode == 0 && run.output.contains("--export"),
+          QStringLiteral("--help prints the options") + run.describe());
+
+    // 2. A command with no library known says so and ends.
+    run = papyrant({QStringLiteral("--export")});
+    check(run.finished && run.exitCode == 1 && run.output.isEmpty() && run.errors.contains("--library"),
+          QStringLiteral("--export without a library says there is none") + run.describe());
+
+    // 3. With a library: the export answers without a window and the process ends.
+    registerServices();
+    const QString package = h + QStringLiteral("/Belege.papyrant");
+    check(NewLibraryCreator::createNewLibrary(package, StateCreate::makeDefault()).has_value(),
+          QStringLiteral("a library package"));
+    run = papyrant({QStringLiteral("--library"), package, QStringLiteral("--export")});
+    check(run.finished && run.exitCode == 0 && run.answer().value(QStringLiteral("items")).isArray()
+              && exportedTitles(run).isEmpty(),
+          QStringLiteral("--export with no instance answers and ends") + run.describe());
+
+    // 4. An import with no instance answers with the document it made, which the next command finds
+    // in the library opened last.
+    const QString invoice = h + QStringLiteral("/Rechnung.pdf");
+    check(
+        QFile::copy(QStringLiteral(PAPYRANT_PDF_SAMPLES "/corpus/XML-Rechnung/FX/EN16931_2_Teilrechnung.pdf"), invoice),
+        QStringLiteral("invoice PDF written"));
+    run = papyrant({QStringLiteral("--import"), invoice, QStringLiteral("--type"), QStringLiteral("path")}, 60000);
+    const QJsonArray made = run.answer().value(QStringLiteral("imported")).toArray();
+    check(run.finished && run.exitCode == 0 && made.size() == 1,
+          QStringLiteral("--import with no instance answers with the document made") + run.describe());
+    run = papyrant({QStringLiteral("--export")});
+    check(run.finished && run.exitCode == 0 && !made.isEmpty()
+              && exportedTitles(run) == QStringList{made.first().toString()},
+          QStringLiteral("the next --export finds the imported document") + run.describe());
+
+    // 5. A start for a window says it needs a display instead of aborting.
+    run = papyrant({});
+    check(run.finished && run.exitCode == 1 && run.errors.contains("DISPLAY"),
+          QStringLiteral("a window start without a display says so") + run.describe());
+
+    // 6. An instance runs on a platform of its own: help, the export and an item to open reach it
+    // from starts without a display.
+    QProcess instance;
+    QProcessEnvironment instanceEnvironment = environment;
+    instanceEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    instance.setProcessEnvironment(instanceEnvironment);
+    instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    instance.start(program, {QStringLiteral("--library"), package});
+    check(pumpUntil(instanceRuns, 30000), QStringLiteral("the instance is on the session bus"));
+    run = papyrant({QStringLiteral("--help")});
+    check(run.finished && run.exitCode == 0 && run.output.contains("--export"),
+          QStringLiteral("--help while an instance runs") + run.describe());
+    run = papyrant({QStringLiteral("--export")});
+    check(run.finished && run.exitCode == 0 && exportedTitles(run).size() == 1,
+          QStringLiteral("--export is answered by the running instance") + run.describe());
+    run = papyrant({QStringLiteral("papyrant://nothing")});
+    check(run.finished && run.exitCode == 0,
+          QStringLiteral("an item to open goes to the running instance") + run.describe());
+    instance.terminate();
+    check(instance.waitForFinished(30000) && instance.exitCode() == 0, QStringLiteral("the instance ends cleanly"));
+
+    if (failures)
+        out << failures << " checks failed" << Qt::endl;
+    return failures ? 1 : 0;
+}
