@@ -45,6 +45,8 @@ struct OperationQueue::Private
     std::vector<std::shared_ptr<Operation>> running;
     int width = 1;
     bool suspended = false;
+    // Destroyed from one of its own operations, which still run on it.
+    bool orphaned = false;
     Executor* executor = nullptr; // none for the main queue
 
     void enqueue(Entry entry)
@@ -91,9 +93,16 @@ struct OperationQueue::Private
         t_heldQueues = saved;
 
         // The last touch of the queue: once the mutex is released a waiting destructor may go on.
-        std::lock_guard lock(mutex);
-        running.erase(std::find(running.begin(), running.end(), entry.operation));
-        startNext();
+        bool last = false;
+        {
+            std::lock_guard lock(mutex);
+            running.erase(std::find(running.begin(), running.end(), entry.operation));
+            startNext();
+            last = orphaned && running.empty() && pending.empty();
+        }
+        // The queue was destroyed by one of its own operations: the last one to end frees it.
+        if (last)
+            delete this;
     }
 
     void dropPending()
@@ -128,6 +137,15 @@ OperationQueue::~OperationQueue()
         std::lock_guard lock(d->mutex);
         if (d->suspended)
             d->dropPending();
+    }
+    if (isCurrentQueue()) {
+        // The last owner let go inside one of the queue's own operations (a context released by
+        // work on its own queue): it cannot wait for itself, so its running work frees it.
+        std::lock_guard lock(d->mutex);
+        d->orphaned = true;
+        d->q = nullptr;
+        d.release();
+        return;
     }
     waitUntilAllOperationsAreFinished();
 }

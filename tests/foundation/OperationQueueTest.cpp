@@ -265,3 +265,21 @@ TEST(OperationQueue, destructionFinishesQueuedWork)
     }
     EXPECT_EQ(ran.load(), 20);
 }
+
+// The last owner of a queue may let it go inside one of the queue's own operations (a private
+// context released by work on its queue): the queue goes once that work has ended, never under it.
+TEST(OperationQueue, aQueueReleasedByItsOwnOperationGoesWhenTheOperationEnds)
+{
+    testsupport::LogCapture log;
+    std::atomic<bool> finished{false};
+    auto queue = std::make_shared<OperationQueue>(QStringLiteral("released by itself"));
+    OperationQueue* raw = queue.get();
+    std::shared_ptr<OperationQueue> owner = queue;
+    queue.reset();
+    raw->addOperation([&finished, &owner] {
+        owner.reset(); // the queue's destructor runs here, on its own queue
+        finished = true;
+    });
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load(); }));
+    EXPECT_FALSE(log.contains(QStringLiteral("called from its own queue")));
+}
