@@ -38,11 +38,11 @@ std::optional<ByteRange> rangeOf(std::string_view header, std::uint64_t size)
 {
     if (!header.starts_with("bytes="))
         return std::nullopt;
-    const std::string_view spec = header.substr(6);
-    const size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+    const std::string_view range = header.substr(6);
+    const size_t dash = range.find('-');
+    if (dash == std::string_view::npos || range.find(',') != std::string_view::npos)
         return std::nullopt;
-    const std::string_view first = spec.substr(0, dash), last = spec.substr(dash + 1);
+    const std::string_view first = range.substr(0, dash), last = range.substr(dash + 1);
     if (first.empty()) {
         const auto suffix = decimalNumber(last);
         if (!suffix)

@@ -88,9 +88,10 @@ std::optional<InvoiceAttachment> pdfInvoiceAttachment(const QByteArray& data, qs
         pdf.setSuppressWarnings(true);
         PdfPageTree::process(pdf, data);
         std::vector<Candidate> candidates;
-        for (const auto& [key, spec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
-            QString name = fileNameOf(spec->getObjectHandle());
-            candidates.push_back({name.isEmpty() ? QString::fromStdString(key) : name, spec->getObjectHandle(), false});
+        for (const auto& [key, fileSpec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
+            QString name = fileNameOf(fileSpec->getObjectHandle());
+            candidates.push_back(
+                {name.isEmpty() ? QString::fromStdString(key) : name, fileSpec->getObjectHandle(), false});
         }
         QPDFObjectHandle associated = pdf.getRoot().getKey("/AF");
         for (int at = 0; associated.isArray() && at < associated.getArrayNItems(); ++at)
@@ -132,21 +133,21 @@ QByteArray pdfHoldingOnly(const InvoiceAttachment& attachment)
             QPDFObjectHandle::newStream(&pdf, std::string(attachment.bytes.constData(), attachment.bytes.size()));
         file.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
         const QPDFObjectHandle name = QPDFObjectHandle::newUnicodeString(attachment.name.toStdString());
-        QPDFObjectHandle spec = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        spec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
-        spec.replaceKey("/F", name);
-        spec.replaceKey("/UF", name);
-        spec.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Alternative"));
+        QPDFObjectHandle fileSpec = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        fileSpec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
+        fileSpec.replaceKey("/F", name);
+        fileSpec.replaceKey("/UF", name);
+        fileSpec.replaceKey("/AFRelationship", QPDFObjectHandle::newName("/Alternative"));
         QPDFObjectHandle streams = QPDFObjectHandle::newDictionary();
         streams.replaceKey("/F", file);
         streams.replaceKey("/UF", file);
-        spec.replaceKey("/EF", streams);
+        fileSpec.replaceKey("/EF", streams);
         QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
-        tree.replaceKey("/Names", QPDFObjectHandle::newArray({name, spec}));
+        tree.replaceKey("/Names", QPDFObjectHandle::newArray({name, fileSpec}));
         QPDFObjectHandle names = QPDFObjectHandle::newDictionary();
         names.replaceKey("/EmbeddedFiles", tree);
         pdf.getRoot().replaceKey("/Names", names);
-        pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({spec}));
+        pdf.getRoot().replaceKey("/AF", QPDFObjectHandle::newArray({fileSpec}));
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setCompressStreams(false);
