@@ -30,6 +30,10 @@ test('labels before an amount say which total it is', () => {
     ['Summe Umsatzsteuer', 't'], ['Gesamtbetrag mit Umsatzsteuer', 'g'], ['Fälliger Betrag', 'd'], ['Sum of allowances on document level', 'other'],
     ['Zahlbetrag', 'd'], ['Amount due', 'd'], ['Due payable:', 'd'], ['Net total:', 'n'], ['VAT total:', 't'], ['Balance Due', 'd'], ['Zu zahlen', 'd'],
     ['Gesamtbetrag der Zuschläge', 'other'], ['Erhaltene Anzahlungen', 'other'], ['Skonto', 'other'], ['Rückgeld', 'other'],
+    ['Imponibile', 'n'], ['Totale imponibile', 'n'], ['Totale documento', 'g'], ['Totale fattura', 'g'], ['Base imponible', 'n'],
+    ['Total sem IVA', 'n'], ['Total sin IVA', 'n'], ['Totale senza IVA', 'n'], ['Totaal exclusief BTW', 'n'], ['Summa utan moms', 'n'],
+    ['Total uden moms', 'n'], ['Celkem bez DPH', 'n'], ['Základ daně', 'n'], ['Total com IVA', 'g'], ['Totale con IVA', 'g'],
+    ['Totaal inclusief BTW', 'g'], ['Celkem včetně DPH', 'g'], ['Razem netto', 'n'], ['Razem brutto', 'g'], ['DPH 21 %', 't'], ['Income tax', 't'], ['Business tax', 't'],
     ['Kaffee', null], ['Taxi', null], ['Leistungstag', null], ['August', null], ['in diesem Beitrag enthaltene Versicherungsteuer', 't'],
   ];
   for (const [label, expected] of cases) assert.equal(kind(label), expected, label);

@@ -29,6 +29,13 @@ public:
 
     // The failed imports of a batch (the first ones of `messages`; `count` in all).
     virtual void showImportErrors(const QString& title, const QStringList& messages) = 0;
+
+    // What a batch did that the user should know but that went as asked (records that updated
+    // documents, nothing found to import): shown as information, not as a failure.
+    virtual void showImportNotices(const QString& title, const QStringList& messages)
+    {
+        showImportErrors(title, messages);
+    }
 };
 
 inline std::shared_ptr<ImportQuestions> importQuestions()

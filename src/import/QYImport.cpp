@@ -389,7 +389,7 @@ void QYImport::addImportWithUrls(const QList<QUrl>& urls, QYImportSessionPtr ses
                 QStringList names;
                 for (const QUrl& url : urls)
                     names.append(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString());
-                questions->showImportErrors(lc(QStringLiteral("Nothing to import")), names.mid(0, 10));
+                questions->showImportNotices(lc(QStringLiteral("Nothing to import")), names.mid(0, 10));
             }
         return;
     }
@@ -474,9 +474,9 @@ void QYImport::showNotices(const QYImportSessionPtr& session)
     const auto questions = importQuestions();
     if (notices.isEmpty() || !questions)
         return;
-    questions->showImportErrors(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
-                                           {QString::number(notices.size())}),
-                                notices.mid(0, 10));
+    questions->showImportNotices(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
+                                            {QString::number(notices.size())}),
+                                 notices.mid(0, 10));
 }
 
 void QYImport::finishImportSession(const QYImportSessionPtr& session)

@@ -99,8 +99,18 @@ ImportQuestions::MissingFolderAnswer ImportQuestionDialogs::askMissingFolder(con
 
 void ImportQuestionDialogs::showImportErrors(const QString& title, const QStringList& messages)
 {
+    showList(QMessageBox::Warning, title, messages);
+}
+
+void ImportQuestionDialogs::showImportNotices(const QString& title, const QStringList& messages)
+{
+    showList(QMessageBox::Information, title, messages);
+}
+
+void ImportQuestionDialogs::showList(QMessageBox::Icon icon, const QString& title, const QStringList& messages)
+{
     QMessageBox box(parentWidget());
-    box.setIcon(QMessageBox::Warning);
+    box.setIcon(icon);
     box.setText(ShownText::shortened(title));
     QStringList shown;
     for (const QString& message : messages)

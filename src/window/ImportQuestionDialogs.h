@@ -2,6 +2,7 @@
 
 #include "import/ImportQuestions.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,9 +21,11 @@ public:
     bool confirmObservedFolder(const QString& folderPath) override;
     MissingFolderAnswer askMissingFolder(const QString& folderPath) override;
     void showImportErrors(const QString& title, const QStringList& messages) override;
+    void showImportNotices(const QString& title, const QStringList& messages) override;
 
 private:
     QWidget* parentWidget() const;
+    void showList(QMessageBox::Icon icon, const QString& title, const QStringList& messages);
 
     QPointer<QWidget> m_parent;
 };

@@ -33,6 +33,7 @@ struct Shown
     QString informative;
     QStringList buttons;
     QString defaultButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
 // Answers the next modal message box as soon as it is up and tells what it showed.
@@ -58,6 +59,7 @@ private:
         answered = true;
         shown.text = box->text();
         shown.informative = box->informativeText();
+        shown.icon = box->icon();
         // In the desktop's order of their roles, not the order they were added in.
         for (QAbstractButton* button : box->buttons())
             shown.buttons.append(button->text());
@@ -182,6 +184,20 @@ TEST(ImportQuestionDialogs, ErrorAlertListsTheFailedItems)
     ASSERT_TRUE(answerer.answered);
     EXPECT_EQ(answerer.shown.text, QStringLiteral("2 entries failed to import."));
     EXPECT_EQ(answerer.shown.informative, QStringLiteral("a.pdf: File has no content\nb.txt: Unsupported"));
+    EXPECT_EQ(answerer.shown.buttons.size(), 1);
+    EXPECT_EQ(answerer.shown.icon, QMessageBox::Warning);
+}
+
+// What a batch did as asked (records that updated documents) is information, not a failure.
+TEST(ImportQuestionDialogs, NoticesAreInformationAndListTheirItems)
+{
+    ImportQuestionDialogs dialogs;
+    Answerer answerer(kReturn);
+    dialogs.showImportNotices(QStringLiteral("2 records were for documents already in the library."),
+                              {QStringLiteral("a: updated"), QStringLiteral("b: marked as a duplicate")});
+    ASSERT_TRUE(answerer.answered);
+    EXPECT_EQ(answerer.shown.icon, QMessageBox::Information);
+    EXPECT_EQ(answerer.shown.informative, QStringLiteral("a: updated\nb: marked as a duplicate"));
     EXPECT_EQ(answerer.shown.buttons.size(), 1);
 }
 
