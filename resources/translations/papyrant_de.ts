@@ -1216,12 +1216,20 @@
         <translation>Ohne Datei</translation>
     </message>
     <message>
-        <source>update.packageManager</source>
-        <translation>Papyrant wird mit der übrigen Software Ihres Systems über dessen Paketverwaltung aktualisiert.</translation>
+        <source>update.fromFolder</source>
+        <translation>Gestartet aus %1, einer Kopie, die keine Paketverwaltung installiert hat: Eine neuere Version kommt mit einem neueren Build dieser Kopie.</translation>
+    </message>
+    <message>
+        <source>update.fromPackage</source>
+        <translation>Installiert über die Paketverwaltung Ihres Systems (Paket „%1“): Neuere Versionen kommen mit den Software-Aktualisierungen des Systems.</translation>
     </message>
     <message>
         <source>update.title</source>
         <translation>Updates</translation>
+    </message>
+    <message>
+        <source>update.version</source>
+        <translation>%1 %2 (Build %3)</translation>
     </message>
     <message>
         <source>%1 of the documents you are adding are already in this library.</source>

@@ -1216,12 +1216,20 @@
         <translation>Without File</translation>
     </message>
     <message>
-        <source>update.packageManager</source>
-        <translation>Papyrant is updated with the other software of your system, through its package manager.</translation>
+        <source>update.fromFolder</source>
+        <translation>Started from %1, a copy that no package manager installed: a newer version comes with a newer build of this copy.</translation>
+    </message>
+    <message>
+        <source>update.fromPackage</source>
+        <translation>Installed by your system’s package manager (package “%1”): newer versions arrive with the system’s software updates.</translation>
     </message>
     <message>
         <source>update.title</source>
         <translation>Updates</translation>
+    </message>
+    <message>
+        <source>update.version</source>
+        <translation>%1 %2 (build %3)</translation>
     </message>
     <message>
         <source>%1 of the documents you are adding are already in this library.</source>

@@ -15,6 +15,7 @@
 #include "app/MainWindowController.h"
 #include "app/MuraManager.h"
 #include "app/QYGlobal.h"
+#include "app/UpdateSource.h"
 #include "app/Updater.h"
 #include "foundation/Executor.h"
 
@@ -250,18 +251,23 @@ void CocoaAppDelegate::doShowWebPage(WebLinks::Page page)
         WebLinks::openPlain(WebLinks::address(page));
 }
 
+void CocoaAppDelegate::showUpdateSource()
+{
+    const UpdateSource source = UpdateSource::find(QCoreApplication::applicationFilePath(), &UpdateSource::dpkgOwner);
+    QMessageBox::information(QApplication::activeWindow(), lc(QStringLiteral("update.title")),
+                             source.message(BundleInfo::main()));
+}
+
 void CocoaAppDelegate::checkForUpdates()
 {
     Updater::shared().zqCheckForUpdates();
-    QMessageBox::information(QApplication::activeWindow(), lc(QStringLiteral("update.title")),
-                             lc(QStringLiteral("update.packageManager")));
+    showUpdateSource();
 }
 
 void CocoaAppDelegate::checkForBetaUpdates()
 {
     Updater::shared().zqCheckForBetaUpdates();
-    QMessageBox::information(QApplication::activeWindow(), lc(QStringLiteral("update.title")),
-                             lc(QStringLiteral("update.packageManager")));
+    showUpdateSource();
 }
 
 bool CocoaAppDelegate::debugItemsVisible() const

@@ -125,6 +125,8 @@ protected:
 private:
     std::unique_ptr<ShellImport> currentImport() const;
     void handleFocusWindowChanged();
+    // The version and where it came from: updates come from there, never from the program.
+    void showUpdateSource();
 
     std::unique_ptr<QYLibraryController> m_libraryController;
     OutsideRequests m_outside;

@@ -1,9 +1,16 @@
 #include "app/Updater.h"
 #include "app/AppDefaults.h"
+#include "app/Translations.h"
+#include "app/UpdateSource.h"
 #include "pdf/SmartPDFSqueezeMode.h"
 
 #include "foundation/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -153,3 +160,37 @@ TEST(AppDefaultsTest, TheUsersSqueezeModesApplyAtStart)
 }
 
 } // namespace
+
+// The update command says which version runs and where newer ones come from.
+TEST(UpdateSourceTest, NamesThePackageOrTheFolderTheProgramRunsFrom)
+{
+    QLocale::setDefault(QLocale(QLocale::English));
+    Translations::install(*QCoreApplication::instance());
+    const BundleInfo bundle{QStringLiteral("de.quenby.Papyrant"), QStringLiteral("3.0"), QStringLiteral("812"),
+                            QStringLiteral("Papyrant")};
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("papyrant"));
+    QFile(program).open(QIODevice::WriteOnly);
+    QString asked;
+    const auto packaged = UpdateSource::find(program, [&](const QString& path) {
+        asked = path;
+        return QStringLiteral("papyrant");
+    });
+    EXPECT_EQ(asked, QFileInfo(program).canonicalFilePath());
+    EXPECT_TRUE(packaged.message(bundle).startsWith(QStringLiteral("Papyrant 3.0 (build 812)\n\n")));
+    EXPECT_TRUE(packaged.message(bundle).contains(QStringLiteral("“papyrant”")));
+
+    const auto built = UpdateSource::find(program, [](const QString&) { return QString(); });
+    EXPECT_TRUE(built.message(bundle).contains(QFileInfo(program).canonicalPath()));
+    EXPECT_FALSE(built.message(bundle).contains(QStringLiteral("package “")));
+}
+
+TEST(UpdateSourceTest, AsksThePackageManagerWhoOwnsAFile)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("dpkg-query"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no dpkg on this system";
+    EXPECT_EQ(UpdateSource::dpkgOwner(QFileInfo(tool).canonicalFilePath()), QStringLiteral("dpkg"));
+    QTemporaryDir dir;
+    EXPECT_EQ(UpdateSource::dpkgOwner(dir.filePath(QStringLiteral("nothing"))), QString());
+}
