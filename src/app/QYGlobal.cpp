@@ -6,6 +6,7 @@
 #include "foundation/Localization.h"
 #include "foundation/UserDefaults.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QPageSize>
 
@@ -47,6 +48,21 @@ QRectF QYGlobal::defaultPaperSize()
                         || territory == QLocale::Mexico || territory == QLocale::Philippines;
     const QSizeF points = QPageSize(letter ? QPageSize::Letter : QPageSize::A4).size(QPageSize::Point);
     return QRectF(QPointF(0, 0), points);
+}
+
+QString QYGlobal::userLibraryFolder(const QString& dataHome, const QString& home)
+{
+    const QString ownHome = QDir(home).filePath(QStringLiteral(".local/share"));
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        return ownHome;
+    if (QDir::cleanPath(dataHome).contains(QStringLiteral("/.var/app/")))
+        return ownHome;
+    return QDir::cleanPath(dataHome);
+}
+
+QString QYGlobal::userLibraryFolder()
+{
+    return userLibraryFolder(qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
 }
 
 void QYGlobal::installReminders(UserDefaults& defaults, DesktopNotifications* notifications, const QDateTime& now)

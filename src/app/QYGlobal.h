@@ -27,6 +27,10 @@ public:
     QString titleForDate(const QDate& date, int stepMode);
     // The paper of the user's region in points: Letter in North America, A4 elsewhere.
     static QRectF defaultPaperSize();
+    // The user's own data folder: $XDG_DATA_HOME, else ~/.local/share; inside a sandbox whose data
+    // folder is one of its own (~/.var/app/<id>/data), the user's real one beside the sandbox's.
+    static QString userLibraryFolder();
+    static QString userLibraryFolder(const QString& dataHome, const QString& home);
 
     // Removes the shown reminders and plans the next six from the settings.
     void installReminders(UserDefaults& defaults, DesktopNotifications* notifications,

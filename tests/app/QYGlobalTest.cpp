@@ -92,4 +92,23 @@ TEST(QYGlobalTest, PeriodTitles)
     EXPECT_NEAR(QYGlobal::defaultPaperSize().width(), 595, 1); // A4 outside North America
 }
 
+// The user's data folder, also from inside a sandbox whose data folder is its own.
+TEST(QYGlobalTest, UserLibraryFolder)
+{
+    const struct
+    {
+        const char* dataHome;
+        const char* expected;
+    } cases[] = {
+        {"", "/home/anna/.local/share"},
+        {"relative/share", "/home/anna/.local/share"}, // not absolute: ignored, as the desktop does
+        {"/data/anna/share/", "/data/anna/share"},
+        {"/home/anna/.var/app/org.example.Papyrant/data", "/home/anna/.local/share"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QYGlobal::userLibraryFolder(QString::fromUtf8(c.dataHome), QStringLiteral("/home/anna")),
+                  QString::fromUtf8(c.expected))
+            << c.dataHome;
+}
+
 } // namespace
