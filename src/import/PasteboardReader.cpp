@@ -216,6 +216,12 @@ bool PasteboardReader::read(const std::optional<QList<PasteboardEntry>>& entries
                 continue;
             }
         }
+        if (entry.has(PasteboardTypes::mailMessage)) {
+            MuraLogger::info(QStringLiteral("#paste from mail message"));
+            import->addImport(entry.value(PasteboardTypes::mailMessage), ImportTypes::kEmailMessage, session);
+            taken = true;
+            continue;
+        }
         MuraLogger::warning(QStringLiteral("#paste Unsupported pasteboard type(s): ")
                             + entry.types.join(QStringLiteral(", ")));
     }

@@ -6,7 +6,7 @@ namespace PasteboardTypes {
 
 QStringList supportedPasteboardTypes()
 {
-    return {own3, moneyMoney, pdf, png, jpeg, tiff, uriList};
+    return {own3, moneyMoney, pdf, png, jpeg, tiff, uriList, mailMessage};
 }
 
 bool containsSupportedType(const QMimeData* data)

@@ -24,6 +24,9 @@ inline const QString png = QStringLiteral("image/png");
 inline const QString jpeg = QStringLiteral("image/jpeg");
 inline const QString tiff = QStringLiteral("image/tiff");
 inline const QString uriList = QStringLiteral("text/uri-list");
+// A message dragged or copied out of a mail program, whole: what a file promise of the mail
+// program brings elsewhere.
+inline const QString mailMessage = QStringLiteral("message/rfc822");
 
 // The formats a drop or a paste can bring in, in the order they are tried.
 QStringList supportedPasteboardTypes();

@@ -342,3 +342,18 @@ TEST_F(PasteboardReaderTest, ImageData)
     }
     EXPECT_EQ(documents(*library).size(), 3);
 }
+
+// A message dragged out of a mail program arrives whole; its invoice attachment becomes the document.
+TEST_F(PasteboardReaderTest, MailMessage)
+{
+    const QByteArray pdf = textPDF("Rechnung Betrag 9.80");
+    const QByteArray mail = "From: shop@example.com\r\nTo: me@example.com\r\nSubject: Ihre Rechnung\r\n"
+                            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+                            "--b\r\nContent-Type: text/plain\r\n\r\nAnbei die Rechnung.\r\n"
+                            "--b\r\nContent-Type: application/pdf; name=\"rechnung.pdf\"\r\n"
+                            "Content-Disposition: attachment; filename=\"rechnung.pdf\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n"
+                            + pdf.toBase64() + "\r\n--b--\r\n";
+    EXPECT_TRUE(read(QList<PasteboardEntry>{entry(PasteboardTypes::mailMessage, mail)}));
+    ASSERT_EQ(documents(*library).size(), 1);
+}
