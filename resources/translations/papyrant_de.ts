@@ -136,6 +136,14 @@
         <translation>Kategorien</translation>
     </message>
     <message>
+        <source>Categories (Credit)</source>
+        <translation>Kategorien (Einnahmen)</translation>
+    </message>
+    <message>
+        <source>Categories (Debit)</source>
+        <translation>Kategorien (Ausgaben)</translation>
+    </message>
+    <message>
         <source>Category</source>
         <translation>Kategorie</translation>
     </message>
@@ -160,6 +168,10 @@
         <translation>Klicken, um den Wert '%1' zu setzen</translation>
     </message>
     <message>
+        <source>Combined</source>
+        <translation>Zusammen</translation>
+    </message>
+    <message>
         <source>Confirm and Next</source>
         <translation>Bestätigen und weiter</translation>
     </message>
@@ -180,8 +192,20 @@
         <translation>Kontakte</translation>
     </message>
     <message>
+        <source>Contacts (Credit)</source>
+        <translation>Kontakte (Einnahmen)</translation>
+    </message>
+    <message>
+        <source>Contacts (Debit)</source>
+        <translation>Kontakte (Ausgaben)</translation>
+    </message>
+    <message>
         <source>Counter</source>
         <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Credit</source>
+        <translation>Einnahmen</translation>
     </message>
     <message>
         <source>Currently not available due to missing implementation related to sync</source>
@@ -190,6 +214,10 @@
     <message>
         <source>Date</source>
         <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Debit</source>
+        <translation>Ausgaben</translation>
     </message>
     <message>
         <source>Debitor name and IBAN are required settings for SEPA support.</source>
@@ -242,6 +270,34 @@
     <message>
         <source>Import</source>
         <translation>Importieren</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Months</source>
+        <translation>Monate</translation>
+    </message>
+    <message>
+        <source>Others</source>
+        <translation>Sonstige</translation>
+    </message>
+    <message>
+        <source>Profit:</source>
+        <translation>Gewinn:</translation>
+    </message>
+    <message>
+        <source>Subtotal</source>
+        <translation>Netto</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Gesamt</translation>
+    </message>
+    <message>
+        <source>Years</source>
+        <translation>Jahre</translation>
     </message>
     <message>
         <source>inout.credit</source>
@@ -1110,6 +1166,54 @@
     <message>
         <source>s.taxRatesRemove</source>
         <translation>Steuersatz entfernen</translation>
+    </message>
+    <message>
+        <source>short-Apr</source>
+        <translation>Apr</translation>
+    </message>
+    <message>
+        <source>short-Aug</source>
+        <translation>Aug</translation>
+    </message>
+    <message>
+        <source>short-Dec</source>
+        <translation>Dez</translation>
+    </message>
+    <message>
+        <source>short-Feb</source>
+        <translation>Feb</translation>
+    </message>
+    <message>
+        <source>short-Jan</source>
+        <translation>Jan</translation>
+    </message>
+    <message>
+        <source>short-Jul</source>
+        <translation>Jul</translation>
+    </message>
+    <message>
+        <source>short-Jun</source>
+        <translation>Jun</translation>
+    </message>
+    <message>
+        <source>short-Mar</source>
+        <translation>Mär</translation>
+    </message>
+    <message>
+        <source>short-May</source>
+        <translation>Mai</translation>
+    </message>
+    <message>
+        <source>short-Nov</source>
+        <translation>Nov</translation>
+    </message>
+    <message>
+        <source>short-Oct</source>
+        <translation>Okt</translation>
+    </message>
+    <message>
+        <source>short-Sep</source>
+        <translation>Sep</translation>
     </message>
     <message>
         <source>support.attach</source>

@@ -136,6 +136,14 @@
         <translation>Categories</translation>
     </message>
     <message>
+        <source>Categories (Credit)</source>
+        <translation>Categories (income)</translation>
+    </message>
+    <message>
+        <source>Categories (Debit)</source>
+        <translation>Categories (expenses)</translation>
+    </message>
+    <message>
         <source>Category</source>
         <translation>Category</translation>
     </message>
@@ -160,6 +168,10 @@
         <translation>Click to set value '%1'</translation>
     </message>
     <message>
+        <source>Combined</source>
+        <translation>Combined</translation>
+    </message>
+    <message>
         <source>Confirm and Next</source>
         <translation>Confirm and Next</translation>
     </message>
@@ -180,8 +192,20 @@
         <translation>Contacts</translation>
     </message>
     <message>
+        <source>Contacts (Credit)</source>
+        <translation>Contacts (income)</translation>
+    </message>
+    <message>
+        <source>Contacts (Debit)</source>
+        <translation>Contacts (expenses)</translation>
+    </message>
+    <message>
         <source>Counter</source>
         <translation>Counter</translation>
+    </message>
+    <message>
+        <source>Credit</source>
+        <translation>Income</translation>
     </message>
     <message>
         <source>Currently not available due to missing implementation related to sync</source>
@@ -190,6 +214,10 @@
     <message>
         <source>Date</source>
         <translation>Date</translation>
+    </message>
+    <message>
+        <source>Debit</source>
+        <translation>Expenses</translation>
     </message>
     <message>
         <source>Debitor name and IBAN are required settings for SEPA support.</source>
@@ -242,6 +270,34 @@
     <message>
         <source>Import</source>
         <translation>Import</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Months</source>
+        <translation>Months</translation>
+    </message>
+    <message>
+        <source>Others</source>
+        <translation>Others</translation>
+    </message>
+    <message>
+        <source>Profit:</source>
+        <translation>Profit:</translation>
+    </message>
+    <message>
+        <source>Subtotal</source>
+        <translation>Net</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>Years</source>
+        <translation>Years</translation>
     </message>
     <message>
         <source>inout.credit</source>
@@ -1110,6 +1166,54 @@
     <message>
         <source>s.taxRatesRemove</source>
         <translation>Remove tax rate</translation>
+    </message>
+    <message>
+        <source>short-Apr</source>
+        <translation>Apr</translation>
+    </message>
+    <message>
+        <source>short-Aug</source>
+        <translation>Aug</translation>
+    </message>
+    <message>
+        <source>short-Dec</source>
+        <translation>Dec</translation>
+    </message>
+    <message>
+        <source>short-Feb</source>
+        <translation>Feb</translation>
+    </message>
+    <message>
+        <source>short-Jan</source>
+        <translation>Jan</translation>
+    </message>
+    <message>
+        <source>short-Jul</source>
+        <translation>Jul</translation>
+    </message>
+    <message>
+        <source>short-Jun</source>
+        <translation>Jun</translation>
+    </message>
+    <message>
+        <source>short-Mar</source>
+        <translation>Mar</translation>
+    </message>
+    <message>
+        <source>short-May</source>
+        <translation>May</translation>
+    </message>
+    <message>
+        <source>short-Nov</source>
+        <translation>Nov</translation>
+    </message>
+    <message>
+        <source>short-Oct</source>
+        <translation>Oct</translation>
+    </message>
+    <message>
+        <source>short-Sep</source>
+        <translation>Sep</translation>
     </message>
     <message>
         <source>support.attach</source>

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/Decimal.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class DocumentSchema;
+
+// The values of one receipt that the dashboard sums, copied from its record on the record's own
+// thread so that the sums can be made on another.
+struct DashboardReceipt
+{
+    bool credit = false;
+    QDateTime significantDate;
+    QDateTime periodDate; // what the period filters compare: the payment date or the date
+    std::optional<Decimal> amountNormalized;
+    std::optional<Decimal> netNormalized;
+    std::optional<Decimal> signedAmountNormalized;
+    std::optional<Decimal> signedNetNormalized;
+    std::optional<Decimal> tax; // in the receipt's own currency
+    QString currencyCode;
+    QString category;
+    QString categoryTitle;
+    QString contact;
+    QString contactTitle;
+    QStringList tags;
+
+    // Nothing for a plain document (one with a document type): it is no receipt.
+    static std::optional<DashboardReceipt> of(const DocumentSchema& document, bool paymentDateSignificant);
+};
+
+struct DashboardTag
+{
+    QString uid;
+    QString title;
+};
+
+// The object the dashboard's page shows: the sums of the receipts by month or year, by side
+// (income and expense), by category and contact, by tag and by tax, with the captions the page
+// needs. A plain computation over copied values; it runs off the main thread.
+class DashboardSummary
+{
+public:
+    struct Settings
+    {
+        bool showNet = false; // sums of net amounts instead of gross ones
+        QString currency;     // the library's currency
+        QString title;
+        QString locale;
+        QStringList monthNames; // 13: index 0 empty, 1..12 the short month names
+    };
+
+    DashboardSummary(Settings settings, QList<DashboardReceipt> receipts, QList<DashboardTag> tags);
+
+    // The summary, or nothing when `cancelled` said so between periods.
+    std::optional<QVariantMap> calculateValues(const std::function<bool()>& cancelled = {}) const;
+    QVariantMap prepareItems(bool credit) const;
+    QVariantList calculateTags() const;
+
+    using Receipts = QList<const DashboardReceipt*>;
+    QString calculateTaxesForItems(const Receipts& receipts, bool flipSign) const;
+    // The net or gross sum in the library's currency, as the switch says.
+    Decimal sumNormalized(const Receipts& receipts) const;
+
+    // The short month names of the user's language, index 0 empty.
+    static QStringList localizedMonthNames();
+    // The captions the page shows.
+    static QVariantMap strings();
+
+private:
+    QVariantMap barChart(const std::function<bool()>& cancelled, bool& wasCancelled) const;
+    QVariantList groupList(const Receipts& side, const QString& key, const Decimal& sideTotal) const;
+
+    Settings m_settings;
+    QList<DashboardReceipt> m_receipts;
+    QList<DashboardTag> m_tags;
+};

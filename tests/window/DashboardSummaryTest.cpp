@@ -1,0 +1,282 @@
+#include "window/DashboardSummary.h"
+
+#include "../library/LibraryFixture.h"
+
+#include "model/AttributeKeys.h"
+#include "model/DocumentSchema.h"
+
+#include "foundation/DateUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using librarytest::LibraryFixture;
+
+QDateTime day(int year, int month, int dayOfMonth)
+{
+    return QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0));
+}
+
+Decimal dec(const char* text)
+{
+    return Decimal::fromString(QString::fromLatin1(text));
+}
+
+// A receipt in the library's currency: gross, its net, dated (and paid) on `date`.
+DashboardReceipt receipt(bool credit, const char* gross, const char* net, const QDateTime& date)
+{
+    DashboardReceipt r;
+    r.credit = credit;
+    r.significantDate = date;
+    r.periodDate = date;
+    r.amountNormalized = dec(gross);
+    r.netNormalized = dec(net);
+    r.signedAmountNormalized = credit ? dec(gross) : -dec(gross);
+    r.signedNetNormalized = credit ? dec(net) : -dec(net);
+    r.tax = dec(gross) - dec(net);
+    r.currencyCode = QStringLiteral("EUR");
+    return r;
+}
+
+DashboardSummary::Settings settings(bool showNet = false)
+{
+    DashboardSummary::Settings s;
+    s.showNet = showNet;
+    s.currency = QStringLiteral("EUR");
+    s.title = QStringLiteral("All");
+    s.locale = QStringLiteral("en_US");
+    s.monthNames = {QString(),
+                    QStringLiteral("Jan"),
+                    QStringLiteral("Feb"),
+                    QStringLiteral("Mar"),
+                    QStringLiteral("Apr"),
+                    QStringLiteral("May"),
+                    QStringLiteral("Jun"),
+                    QStringLiteral("Jul"),
+                    QStringLiteral("Aug"),
+                    QStringLiteral("Sep"),
+                    QStringLiteral("Oct"),
+                    QStringLiteral("Nov"),
+                    QStringLiteral("Dec")};
+    return s;
+}
+
+QVariantMap summaryOf(const QList<DashboardReceipt>& receipts, bool showNet = false,
+                      const QList<DashboardTag>& tags = {})
+{
+    const auto summary = DashboardSummary(settings(showNet), receipts, tags).calculateValues();
+    EXPECT_TRUE(summary.has_value());
+    return summary.value_or(QVariantMap());
+}
+
+QStringList titles(const QVariantList& entries)
+{
+    QStringList list;
+    for (const QVariant& e : entries)
+        list.append(e.toMap().value(QStringLiteral("title")).toString() + QLatin1Char('|')
+                    + e.toMap().value(QStringLiteral("mode")).toString());
+    return list;
+}
+
+} // namespace
+
+// Income and expenses: the sides split on `credit` (no flag is an expense), the totals are signed,
+// the sides' sums are not, and the switch chooses net or gross for the chart.
+TEST(DashboardSummaryTest, SidesTotalsAndTheNetSwitch)
+{
+    DashboardReceipt unflagged = receipt(false, "30.00", "25.21", day(2024, 3, 9));
+    const QList<DashboardReceipt> receipts{receipt(true, "119.00", "100.00", day(2024, 3, 1)),
+                                           receipt(false, "59.50", "50.00", day(2024, 3, 20)), unflagged};
+    for (const bool showNet : {false, true}) {
+        const QVariantMap s = summaryOf(receipts, showNet);
+        EXPECT_EQ(s.value(QStringLiteral("count")).toInt(), 3);
+        EXPECT_EQ(s.value(QStringLiteral("gross")).toString(), QStringLiteral("29.50"));
+        EXPECT_EQ(s.value(QStringLiteral("net")).toString(), QStringLiteral("24.79"));
+        const QVariantMap credit = s.value(QStringLiteral("credit")).toMap();
+        const QVariantMap debit = s.value(QStringLiteral("debit")).toMap();
+        EXPECT_EQ(credit.value(QStringLiteral("count")).toInt(), 1);
+        EXPECT_EQ(debit.value(QStringLiteral("count")).toInt(), 2);
+        EXPECT_EQ(debit.value(QStringLiteral("gross")).toString(), QStringLiteral("89.50"));
+        EXPECT_EQ(debit.value(QStringLiteral("grossValue")).value<Decimal>(), dec("89.50"));
+        const QVariantMap march =
+            s.value(QStringLiteral("barChart")).toMap().value(QStringLiteral("items")).toList().value(0).toMap();
+        EXPECT_EQ(march.value(QStringLiteral("creditValue")).value<Decimal>(), showNet ? dec("100.00") : dec("119.00"));
+        EXPECT_EQ(march.value(QStringLiteral("debitValue")).value<Decimal>(), showNet ? dec("75.21") : dec("89.50"));
+        EXPECT_EQ(march.value(QStringLiteral("revenueValue")).value<Decimal>(), showNet ? dec("24.79") : dec("29.50"));
+        EXPECT_EQ(march.value(QStringLiteral("revenueTitle")).toString(),
+                  showNet ? QStringLiteral("Profit: 24.79") : QStringLiteral("Profit: 29.50"));
+    }
+}
+
+// Months from the first document's month to the last one's, across a year's end, when they lie
+// less than 400 days apart; calendar years (numbers) from 400 days on.
+TEST(DashboardSummaryTest, ChartByMonthOrByYear)
+{
+    const struct
+    {
+        QDateTime first, last;
+        QVariantList labels;
+    } cases[] = {
+        {day(2023, 11, 20),
+         day(2024, 2, 3),
+         {QStringLiteral("Nov"), QStringLiteral("Dec"), QStringLiteral("Jan"), QStringLiteral("Feb")}},
+        {day(2024, 5, 5), day(2024, 5, 28), {QStringLiteral("May")}},
+        {day(2023, 1, 1),
+         day(2024, 2, 4), // 399 days
+         {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+          QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+          QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec"),
+          QStringLiteral("Jan"), QStringLiteral("Feb")}},
+        {day(2023, 1, 1), day(2024, 2, 5), {2023, 2024}}, // 400 days
+        {day(2021, 12, 31), day(2024, 1, 1), {2021, 2022, 2023, 2024}},
+    };
+    for (const auto& c : cases) {
+        const QVariantMap chart = summaryOf({receipt(true, "10", "10", c.first), receipt(false, "4", "4", c.last)})
+                                      .value(QStringLiteral("barChart"))
+                                      .toMap();
+        EXPECT_EQ(chart.value(QStringLiteral("labels")).toList(), c.labels) << c.first.toString().toStdString();
+        EXPECT_EQ(chart.value(QStringLiteral("items")).toList().size(), c.labels.size());
+        EXPECT_EQ(chart.value(QStringLiteral("title")).toString(),
+                  c.labels.first().typeId() == QMetaType::Int ? QStringLiteral("Years") : QStringLiteral("Months"));
+    }
+}
+
+// Where payment dates count, a period holds the documents paid in it; one paid in another month
+// counts there, one not paid in none.
+TEST(DashboardSummaryTest, PeriodsFollowThePaymentDate)
+{
+    DashboardReceipt paidLater = receipt(true, "50", "50", day(2024, 1, 10));
+    paidLater.periodDate = day(2024, 2, 2);
+    DashboardReceipt unpaid = receipt(true, "7", "7", day(2024, 1, 12));
+    unpaid.periodDate = QDateTime();
+    const QVariantList items = summaryOf({paidLater, unpaid, receipt(true, "1", "1", day(2024, 2, 20))})
+                                   .value(QStringLiteral("barChart"))
+                                   .toMap()
+                                   .value(QStringLiteral("items"))
+                                   .toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toMap().value(QStringLiteral("creditValue")).value<Decimal>(), Decimal(0));
+    EXPECT_EQ(items[1].toMap().value(QStringLiteral("creditValue")).value<Decimal>(), Decimal(51));
+}
+
+// Ten groups are listed as they are; eleven give the nine largest, "Others" and the two it holds;
+// what no group holds ends the list as "Unassigned".
+TEST(DashboardSummaryTest, GroupListsFoldTheSmallOnesAndNameTheUnassigned)
+{
+    for (const int groups : {10, 11}) {
+        QList<DashboardReceipt> receipts;
+        for (int i = 0; i < groups; ++i) {
+            DashboardReceipt r = receipt(false, "1", "1", day(2024, 4, 1));
+            r.amountNormalized = Decimal(100 - i);
+            r.contact = QStringLiteral("c%1").arg(i);
+            r.contactTitle = QStringLiteral("Contact %1").arg(i);
+            receipts.append(r);
+        }
+        receipts.append(receipt(false, "5", "5", day(2024, 4, 2))); // no contact
+        const QVariantList contacts =
+            summaryOf(receipts).value(QStringLiteral("debit")).toMap().value(QStringLiteral("contact")).toList();
+        const QStringList shown = titles(contacts);
+        if (groups == 10) {
+            ASSERT_EQ(shown.size(), 11);
+            EXPECT_EQ(shown.first(), QStringLiteral("Contact 0|"));
+            EXPECT_EQ(shown[9], QStringLiteral("Contact 9|"));
+        } else {
+            ASSERT_EQ(shown.size(), 13);
+            EXPECT_EQ(shown[8], QStringLiteral("Contact 8|"));
+            EXPECT_EQ(shown[9], QStringLiteral("Others|others"));
+            EXPECT_EQ(contacts[9].toMap().value(QStringLiteral("value")).value<Decimal>(), Decimal(91 + 90));
+            EXPECT_EQ(shown[10], QStringLiteral("Contact 9|next"));
+            EXPECT_EQ(shown[11], QStringLiteral("Contact 10|next"));
+        }
+        EXPECT_EQ(shown.last(), QStringLiteral("Unassigned|unassigned"));
+        EXPECT_EQ(contacts.last().toMap().value(QStringLiteral("value")).value<Decimal>(), Decimal(5));
+    }
+}
+
+// Every active tag has an entry, also one no receipt carries; sorted by title without case.
+TEST(DashboardSummaryTest, TagsEachWithTheirSides)
+{
+    DashboardReceipt income = receipt(true, "80", "80", day(2024, 6, 1));
+    income.tags = {QStringLiteral("t-travel")};
+    DashboardReceipt expense = receipt(false, "30", "30", day(2024, 6, 2));
+    expense.tags = {QStringLiteral("t-travel"), QStringLiteral("t-office")};
+    const QVariantList tags = summaryOf({income, expense}, false,
+                                        {{QStringLiteral("t-travel"), QStringLiteral("travel")},
+                                         {QStringLiteral("t-unused"), QStringLiteral("Archive box")},
+                                         {QStringLiteral("t-office"), QStringLiteral("Office")},
+                                         {QStringLiteral("t-none"), QString()}})
+                                  .value(QStringLiteral("tags"))
+                                  .toList();
+    QStringList order;
+    for (const QVariant& t : tags)
+        order.append(t.toMap().value(QStringLiteral("title")).toString());
+    EXPECT_EQ(order, (QStringList{QStringLiteral("?"), QStringLiteral("Archive box"), QStringLiteral("Office"),
+                                  QStringLiteral("travel")}));
+    const QVariantMap travel = tags[3].toMap();
+    EXPECT_EQ(travel.value(QStringLiteral("creditValue")).value<Decimal>(), Decimal(80));
+    EXPECT_EQ(travel.value(QStringLiteral("debitValue")).value<Decimal>(), Decimal(30));
+    EXPECT_EQ(travel.value(QStringLiteral("sum")).toString(), QStringLiteral("50.00"));
+    EXPECT_EQ(tags[1].toMap().value(QStringLiteral("value")).value<Decimal>(), Decimal(0));
+}
+
+// Taxes in the library's currency alone are a bare amount; with another currency each line names
+// its currency, the library's first; an expense side shows its taxes positive.
+TEST(DashboardSummaryTest, TaxTextsByCurrency)
+{
+    DashboardReceipt dollars = receipt(false, "0", "0", day(2024, 7, 1));
+    dollars.currencyCode = QStringLiteral("USD");
+    dollars.tax = dec("8.00");
+    DashboardReceipt noCurrency = receipt(false, "0", "0", day(2024, 7, 1));
+    noCurrency.currencyCode.clear();
+    noCurrency.tax = dec("3.00");
+    const QList<DashboardReceipt> euros{receipt(true, "119", "100", day(2024, 7, 1)),
+                                        receipt(false, "107", "100", day(2024, 7, 2))};
+    EXPECT_EQ(summaryOf(euros).value(QStringLiteral("tax")).toString(), QStringLiteral("12.00"));
+    EXPECT_EQ(summaryOf(euros).value(QStringLiteral("debit")).toMap().value(QStringLiteral("tax")).toString(),
+              QStringLiteral("7.00"));
+    EXPECT_EQ(summaryOf(euros + QList<DashboardReceipt>{dollars, noCurrency}).value(QStringLiteral("tax")).toString(),
+              QStringLiteral("12.00 EUR<br>-8.00 USD<br>"));
+}
+
+// Plain documents only (no receipts): empty dates, zero sums, one empty period.
+TEST(DashboardSummaryTest, NoReceipts)
+{
+    const QVariantMap s = summaryOf({});
+    EXPECT_EQ(s.value(QStringLiteral("count")).toInt(), 0);
+    EXPECT_EQ(s.value(QStringLiteral("minDate")).toString(), QString());
+    EXPECT_EQ(s.value(QStringLiteral("gross")).toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(s.value(QStringLiteral("tax")).toString(), QString());
+    const QVariantMap chart = s.value(QStringLiteral("barChart")).toMap();
+    EXPECT_EQ(chart.value(QStringLiteral("labels")).toList(), QVariantList{QString()});
+    EXPECT_EQ(s.value(QStringLiteral("strings")).toMap().size(), 13);
+    EXPECT_EQ(s.size(), 14);
+}
+
+class DashboardReceiptTest : public LibraryFixture
+{
+};
+
+// A receipt in a foreign currency is summed in the library's currency through its stored amount;
+// plain documents are no receipts.
+TEST_F(DashboardReceiptTest, ValuesComeInTheLibrarysCurrency)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString foreign = addDocument(*library, QStringLiteral("Hotel"), librarytest::pdfBytes("h"));
+    const QString plain = addDocument(*library, QStringLiteral("Contract"), librarytest::pdfBytes("c"));
+    DocumentSchema* doc = document(*library, foreign);
+    ASSERT_TRUE(doc);
+    doc->setZqIsCredit(false);
+    doc->setZqCurrencyCode(QStringLiteral("USD"));
+    doc->setZqGross(dec("110.00"));
+    doc->setValue(attr::amount, QVariant::fromValue(dec("100.00")));
+    document(*library, plain)->setZqIsDocument(true);
+    const auto r = DashboardReceipt::of(*doc, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->amountNormalized, dec("100.00"));
+    EXPECT_EQ(r->signedAmountNormalized, dec("-100.00"));
+    EXPECT_EQ(r->currencyCode, QStringLiteral("USD"));
+    EXPECT_FALSE(DashboardReceipt::of(*document(*library, plain), false));
+    library->close();
+}
