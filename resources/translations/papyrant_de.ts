@@ -76,6 +76,10 @@
         <translation>Eine Überweisung braucht einen Bruttobetrag über null.</translation>
     </message>
     <message>
+        <source>Accept</source>
+        <translation>Annehmen</translation>
+    </message>
+    <message>
         <source>Add selection to note</source>
         <translation>Auswahl zur Notiz hinzufügen</translation>
     </message>
@@ -228,8 +232,16 @@
         <translation>Debug</translation>
     </message>
     <message>
+        <source>Decline</source>
+        <translation>Ablehnen</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Disclaimer of Liability</source>
+        <translation>Haftungsausschluss</translation>
     </message>
     <message>
         <source>Do Begin</source>
@@ -292,12 +304,60 @@
         <translation>Netto</translation>
     </message>
     <message>
+        <source>Tabrino Dashboard</source>
+        <translation>Papyrant-Dashboard</translation>
+    </message>
+    <message>
+        <source>Tabrino is trying its best to create reasonable values for the tax report. But it cannot be made responsible for the correctness and completeness of data! In any case you have to verify and complete the data personally again. For open questions please contact your accountant.</source>
+        <translation>Papyrant bemüht sich, sinnvolle Werte für die Steuererklärung zu ermitteln, kann aber nicht für die Richtigkeit und Vollständigkeit der Daten verantwortlich gemacht werden. Prüfen und ergänzen Sie die Daten in jedem Fall selbst. Bei offenen Fragen wenden Sie sich an Ihre Steuerberatung.</translation>
+    </message>
+    <message>
+        <source>Tabrino supports German VAT registration through the third party app Steuerklärung.app.
+
+Open product homepage?</source>
+        <translation>Papyrant übergibt Umsatzsteuer-Voranmeldungen an ein Steuerprogramm, das sie liest; es ist keines installiert.
+
+Die Website des Programms öffnen?</translation>
+    </message>
+    <message>
         <source>Total</source>
         <translation>Gesamt</translation>
     </message>
     <message>
+        <source>VAT-Tax</source>
+        <translation>Umsatzsteuer-Voranmeldung</translation>
+    </message>
+    <message>
         <source>Years</source>
         <translation>Jahre</translation>
+    </message>
+    <message>
+        <source>dashboard.export</source>
+        <translation>Exportieren …</translation>
+    </message>
+    <message>
+        <source>dashboard.net</source>
+        <translation>Nettobeträge</translation>
+    </message>
+    <message>
+        <source>dashboard.net.tooltip</source>
+        <translation>Die Beträge ohne Steuer summieren</translation>
+    </message>
+    <message>
+        <source>dashboard.print</source>
+        <translation>Drucken …</translation>
+    </message>
+    <message>
+        <source>dashboard.report</source>
+        <translation>Bericht …</translation>
+    </message>
+    <message>
+        <source>dashboard.tax</source>
+        <translation>Umsatzsteuer-Voranmeldung …</translation>
+    </message>
+    <message>
+        <source>dashboard.tax.tooltip</source>
+        <translation>Eine Umsatzsteuer-Voranmeldung dieser Dokumente an ein Steuerprogramm übergeben</translation>
     </message>
     <message>
         <source>inout.credit</source>

@@ -76,6 +76,10 @@
         <translation>A transfer needs a gross amount above zero.</translation>
     </message>
     <message>
+        <source>Accept</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
         <source>Add selection to note</source>
         <translation>Add selection to note</translation>
     </message>
@@ -228,8 +232,16 @@
         <translation>Debug</translation>
     </message>
     <message>
+        <source>Decline</source>
+        <translation>Decline</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Disclaimer of Liability</source>
+        <translation>Disclaimer of Liability</translation>
     </message>
     <message>
         <source>Do Begin</source>
@@ -292,12 +304,60 @@
         <translation>Net</translation>
     </message>
     <message>
+        <source>Tabrino Dashboard</source>
+        <translation>Papyrant Dashboard</translation>
+    </message>
+    <message>
+        <source>Tabrino is trying its best to create reasonable values for the tax report. But it cannot be made responsible for the correctness and completeness of data! In any case you have to verify and complete the data personally again. For open questions please contact your accountant.</source>
+        <translation>Papyrant tries its best to compute reasonable values for the tax return, but it cannot be held responsible for the correctness and completeness of the data. Check and complete the data yourself in every case. For open questions please contact your accountant.</translation>
+    </message>
+    <message>
+        <source>Tabrino supports German VAT registration through the third party app Steuerklärung.app.
+
+Open product homepage?</source>
+        <translation>Papyrant hands German VAT pre-declarations to a tax program that reads them, and none is installed.
+
+Open the program's home page?</translation>
+    </message>
+    <message>
         <source>Total</source>
         <translation>Total</translation>
     </message>
     <message>
+        <source>VAT-Tax</source>
+        <translation>VAT Return</translation>
+    </message>
+    <message>
         <source>Years</source>
         <translation>Years</translation>
+    </message>
+    <message>
+        <source>dashboard.export</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>dashboard.net</source>
+        <translation>Net amounts</translation>
+    </message>
+    <message>
+        <source>dashboard.net.tooltip</source>
+        <translation>Sum the amounts without tax</translation>
+    </message>
+    <message>
+        <source>dashboard.print</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>dashboard.report</source>
+        <translation>Report…</translation>
+    </message>
+    <message>
+        <source>dashboard.tax</source>
+        <translation>VAT Return…</translation>
+    </message>
+    <message>
+        <source>dashboard.tax.tooltip</source>
+        <translation>Hand a German VAT pre-declaration of these documents to a tax program</translation>
     </message>
     <message>
         <source>inout.credit</source>

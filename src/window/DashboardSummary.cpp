@@ -123,8 +123,11 @@ std::optional<DashboardReceipt> DashboardReceipt::of(const DocumentSchema& docum
         return std::nullopt;
     DashboardReceipt r;
     r.credit = document.zqIsCredit();
-    r.significantDate = document.significantDate();
-    r.periodDate = document.dateValue(paymentDateSignificant ? attr::paymentDate : attr::date);
+    // The library's setting comes in, so that this reads only the record (on any context's queue).
+    const QDateTime date = document.dateValue(attr::date);
+    const QDateTime paid = document.dateValue(attr::paymentDate);
+    r.significantDate = paymentDateSignificant && paid.isValid() ? paid : date;
+    r.periodDate = paymentDateSignificant ? paid : date;
     r.amountNormalized = document.amountNormalized();
     r.netNormalized = document.netNormalized();
     r.signedAmountNormalized = document.signedAmountNormalized();

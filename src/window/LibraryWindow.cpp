@@ -21,6 +21,7 @@
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
 #include "window/PlaceholderPane.h"
+#include "window/QYDashboardViewController.h"
 #include "window/QYTreeController.h"
 #include "window/SearchFieldArrows.h"
 #include "window/SettingsPopoverHost.h"
@@ -71,7 +72,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
       m_listArea(new QStackedWidget),
       m_emptyLibrary(new PlaceholderPane),
       m_detail(new QLabel),
-      m_dashboard(new QLabel)
+      m_dashboard(new QYDashboardViewController)
 {
     setWindowTitle(lc(QStringLiteral("Library")));
     QToolBar* toolbar = addToolBar(lc(QStringLiteral("Toolbar")));
@@ -216,7 +217,6 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     middleColumn->addWidget(m_table);
 
     static_cast<QLabel*>(m_detail)->setAlignment(Qt::AlignCenter);
-    m_dashboard->setAlignment(Qt::AlignCenter);
     m_rightPane->addWidget(m_placeholder);
     m_rightPane->addWidget(m_detail);
     m_rightPane->addWidget(m_dashboard);
@@ -618,11 +618,17 @@ void LibraryWindow::updateRightPane()
             label->setText(m_documents->rowAt(row) ? m_documents->rowAt(row)->text("title") : QString());
         return;
     }
-    case RightPane::Dashboard:
-        m_dashboard->setText(lc(QStringLiteral("%1 documents"))
-                                 .arg(selected.isEmpty() ? m_documents->rowCount() : int(selected.size())));
+    case RightPane::Dashboard: {
+        QStringList uids;
+        if (selected.isEmpty())
+            for (int row = 0; row < m_documents->rowCount(); ++row)
+                uids.append(m_documents->uidAt(row));
+        else
+            for (const QModelIndex& index : selected)
+                uids.append(m_documents->uidAt(index.row()));
+        m_dashboard->setRepresentedObject(m_library, m_shownNode ? m_shownNode->title() : QString(), uids);
         m_rightPane->setCurrentWidget(m_dashboard);
-        break;
+    } break;
     case RightPane::Placeholder: m_rightPane->setCurrentWidget(m_placeholder); break;
     }
     // The detail lets its document go when it leaves the pane.

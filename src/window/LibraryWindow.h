@@ -22,6 +22,7 @@ class PlaceholderPane;
 class QYTreeController;
 #include <QAction>
 class QLabel;
+class QYDashboardViewController;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -168,7 +169,7 @@ private:
     QYSplitView* m_documentsArea = nullptr;
     QWidget* m_detail;
     DetailShower m_showDetail;
-    QLabel* m_dashboard;
+    QYDashboardViewController* m_dashboard;
     QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
     QHash<FilterMenus::Button, QAction*> m_filterActions;
     QHash<QPushButton*, QMenu*> m_filterMenus;

@@ -1,5 +1,6 @@
 #include "support/LeakCheck.h"
 #include "support/TestFolders.h"
+#include "support/WebViewSanitizer.h"
 
 #include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"

@@ -1,5 +1,6 @@
 #include "support/LeakCheck.h"
 #include "support/TestFolders.h"
+#include "support/WebViewSanitizer.h"
 
 #include "kit/KitApplication.h"
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not make the temporary folders of the test\n");
         return 1;
     }
+    // As the program: web views share the windows' graphics contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int result = 0;
     {
         KitApplication app(argc, argv);

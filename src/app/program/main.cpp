@@ -32,6 +32,15 @@
 
 #include <cstdio>
 
+// Qt's web engine deletes objects of its own with the wrong size in its widget view (the
+// dashboard's page): a sanitizer build of the program leaves that one check off.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 namespace {
 
 // Calls arrive only once the event loop runs, after the delegate exists.
@@ -94,6 +103,8 @@ int main(int argc, char** argv)
         return printOnly(argc, argv);
     plan.applyPlatform();
 
+    // The dashboard's web view shares the window's graphics contexts; set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KitApplication app(argc, argv);
     nameApplication();
     QApplication::setApplicationDisplayName(AppIdentity::kProductName);

@@ -1,0 +1,120 @@
+#include "window/DashboardPageGuard.h"
+#include "window/QYDashboardViewController.h"
+
+#include "../library/LibraryFixture.h"
+#include "support/MainLoop.h"
+
+#include "model/DocumentSchema.h"
+
+#include "foundation/JsonReader.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using librarytest::LibraryFixture;
+
+class DashboardViewTest : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        library = open(computerA);
+        ASSERT_TRUE(library);
+        // Thirty receipts over two years: income and expenses, several months.
+        for (int i = 0; i < 30; ++i) {
+            const QString uid = addDocument(*library, QStringLiteral("Receipt %1").arg(i), librarytest::pdfBytes("r"));
+            DocumentSchema* doc = document(*library, uid);
+            doc->setZqIsCredit(i % 3 == 0);
+            doc->setZqCurrencyCode(library->currency());
+            doc->setZqGross(
+                Decimal::fromString(QStringLiteral("%1.%2").arg(10 + i * 7).arg(i % 10 * 11, 2, 10, QLatin1Char('0'))));
+            doc->setDayDate(QDateTime(QDate(2023 + i % 2, 1 + i % 12, 1 + i % 28), QTime(0, 0)));
+            uids.append(uid);
+        }
+        ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    }
+    void TearDown() override
+    {
+        if (library)
+            library->close();
+        LibraryFixture::TearDown();
+    }
+
+    // Runs a script in the page and waits for its answer.
+    QVariant evaluate(QYDashboardViewController& view, const QString& script)
+    {
+        QVariant answer;
+        bool answered = false;
+        view.webView()->page()->runJavaScript(script, [&](const QVariant& value) {
+            answer = value;
+            answered = true;
+        });
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return answered; }, 20000));
+        return answer;
+    }
+
+    // Shows the documents and waits until the page has their summary.
+    QVariantMap show(QYDashboardViewController& view, const QStringList& shown)
+    {
+        int before = 0;
+        QObject::connect(&view, &QYDashboardViewController::summaryShown, &view, [&] { ++before; });
+        view.setRepresentedObject(library, QStringLiteral("All"), shown);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return before > 0; }, 30000));
+        return parseJson(view.lastJson().toUtf8()).value_or(QVariant()).toMap();
+    }
+
+    QYTabrinoLibraryPtr library;
+    QStringList uids;
+};
+
+} // namespace
+
+// The page shows the summary's sums, read back from its own document, and follows the selection.
+TEST_F(DashboardViewTest, ThePageShowsTheSumsOfTheShownDocuments)
+{
+    QYDashboardViewController view;
+    view.resize(900, 700);
+    view.show();
+    const QVariantMap all = show(view, uids);
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.value(QStringLiteral("count")).toInt(), 30);
+    const auto text = [&](const char* id) {
+        return evaluate(view, QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
+            .toString();
+    };
+    EXPECT_EQ(text("total-value"), all.value(QStringLiteral("gross")).toString());
+    EXPECT_EQ(text("credit-value"),
+              all.value(QStringLiteral("credit")).toMap().value(QStringLiteral("gross")).toString());
+    EXPECT_EQ(text("debit-value"),
+              all.value(QStringLiteral("debit")).toMap().value(QStringLiteral("gross")).toString());
+    EXPECT_EQ(text("info-value"), QStringLiteral("30"));
+    EXPECT_EQ(evaluate(view, QStringLiteral("document.querySelectorAll('#bars').length")).toInt(), 1);
+
+    const QVariantMap two = show(view, uids.mid(0, 2));
+    EXPECT_EQ(two.value(QStringLiteral("count")).toInt(), 2);
+    EXPECT_NE(two.value(QStringLiteral("gross")), all.value(QStringLiteral("gross")));
+    EXPECT_EQ(text("total-value"), two.value(QStringLiteral("gross")).toString());
+    EXPECT_EQ(text("info-value"), QStringLiteral("2"));
+}
+
+// The page reaches nothing but what is built into the program.
+TEST(DashboardPageGuardTest, OnlyThePagesOwnSchemes)
+{
+    const struct
+    {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"qrc:/dashboard/index.html", true},     {"data:image/png;base64,AAAA", true},
+        {"https://example.com/chart.js", false}, {"http://127.0.0.1:8080/", false},
+        {"file:///etc/passwd", false},           {"ftp://example.com/x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DashboardPageGuard::allows(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
