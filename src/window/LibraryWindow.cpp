@@ -525,7 +525,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
     QList<QYTreeFactory::Record> categories, contacts, tags;
     // The month, quarter and year items compare the payment date where the library says it counts.
     const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
-    const bool paymentDateSignificant = settings && settings->flagValue(attr::sPaymentDateSignificant).value_or(false);
+    const bool byPayment = settings && settings->flagValue(attr::sPaymentDateSignificant).value_or(false);
     if (m_context)
         for (const auto& [entity, list] :
              {std::pair{QStringLiteral("CategorySchema"), &categories},
@@ -535,12 +535,12 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
             std::sort(list->begin(), list->end(),
                       [](const auto& a, const auto& b) { return a.title.compare(b.title, Qt::CaseInsensitive) < 0; });
         }
-    m_filterItems = {{FilterMenus::Period,
-                      FilterMenus::periodMenu(QDateTime::currentDateTimeUtc(), paymentDateSignificant, m_periodNames)},
-                     {FilterMenus::Category, FilterMenus::recordMenu(FilterMenus::Category, categories)},
-                     {FilterMenus::Contact, FilterMenus::recordMenu(FilterMenus::Contact, contacts)},
-                     {FilterMenus::Tag, FilterMenus::recordMenu(FilterMenus::Tag, tags)},
-                     {FilterMenus::Features, FilterMenus::featuresMenu()}};
+    m_filterItems = {
+        {FilterMenus::Period, FilterMenus::periodMenu(QDateTime::currentDateTimeUtc(), byPayment, m_periodNames)},
+        {FilterMenus::Category, FilterMenus::recordMenu(FilterMenus::Category, categories)},
+        {FilterMenus::Contact, FilterMenus::recordMenu(FilterMenus::Contact, contacts)},
+        {FilterMenus::Tag, FilterMenus::recordMenu(FilterMenus::Tag, tags)},
+        {FilterMenus::Features, FilterMenus::featuresMenu()}};
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it) {
         const FilterMenus::Button button = it.key();
         QPushButton* b = it.value();
