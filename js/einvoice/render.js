@@ -90,6 +90,24 @@ export async function renderInvoice(invoice, language) {
   const right = WIDTH - MARGIN;
   const credit = invoice.typeCode === '381' || /credit/i.test(invoice.syntax ?? '');
 
+  // The seller's letterhead: its name, VAT ID and account head the page, as on a printed
+  // invoice, so that the page's first lines tell whose invoice it is (the library files
+  // documents by their first lines, and every rendered invoice shares the lines below).
+  const sellerName = out.wrap(invoice.seller?.name ?? '', right - MARGIN, 14, true).filter(Boolean);
+  for (const part of sellerName) {
+    out.text(part, MARGIN, 14, { bold: true });
+    out.y -= 17;
+  }
+  const stated = [
+    invoice.seller?.vatId && `${w.vatId} ${invoice.seller.vatId}`,
+    invoice.payment?.iban && `${w.iban} ${invoice.payment.iban}`,
+  ].filter(Boolean);
+  if (stated.length) {
+    out.text(stated.join('   '), MARGIN, 9, { color: GREY });
+    out.y -= 12;
+  }
+  if (sellerName.length || stated.length) out.y -= 16;
+
   // Heading.
   out.text(credit ? w.creditNote : w.invoice, MARGIN, 20, { bold: true });
   out.y -= 28;

@@ -246,3 +246,27 @@ test('a rendered invoice is a valid PDF that shows its values in the language as
     rmSync(folder, { recursive: true, force: true });
   }
 });
+
+test('a rendered invoice opens with its seller, VAT ID and account: its first lines tell whose it is', async () => {
+  const { context } = await host();
+  const invoice = (name, vatId, iban) => ({
+    number: 'S-1', date: '2024-05-02', currency: 'EUR',
+    seller: { name, vatId, address: ['Hauptstraße 1', '10115 Berlin'] },
+    buyer: { name: 'Kunde GmbH' },
+    lines: [{ name: 'Beratung', quantity: 1, price: '100.00', net: '100.00', rate: 19 }],
+    taxes: [{ rate: 19, base: '100.00', amount: '19.00' }],
+    totals: { net: '100.00', tax: '19.00', gross: '119.00', due: '119.00' },
+    payment: { iban },
+  });
+  const firstLines = async (data) => {
+    const { answer } = await call(context, 'hostAsyncPdfFromJson', data, 'de');
+    const text = execFileSync('pdftotext', ['-', '-'], { input: Buffer.from(answer.pdfData, 'base64') }).toString();
+    return text.split('\n').map((l) => l.trim()).filter(Boolean).slice(0, 2);
+  };
+  const [name, stated] = await firstLines(invoice('Bäckerei Körner', 'DE123456789', 'DE89370400440532013000'));
+  assert.equal(name, 'Bäckerei Körner');
+  assert.match(stated, /^USt-IdNr\. DE123456789\s+IBAN DE89370400440532013000$/);
+  const [other] = await firstLines(invoice('Gerüstbau Schmidt KG', undefined, undefined));
+  assert.equal(other, 'Gerüstbau Schmidt KG');
+});
+

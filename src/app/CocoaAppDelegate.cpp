@@ -196,8 +196,13 @@ bool CocoaAppDelegate::createNewLibrary(const QString& packagePath, const StateC
 
 void CocoaAppDelegate::doCreateNewDocument()
 {
+    createNewLibraryAsking({});
+}
+
+void CocoaAppDelegate::createNewLibraryAsking(const QString& place)
+{
     QWidget* parent = m_fleWindow && m_fleWindow->isVisible() ? m_fleWindow.data() : QApplication::activeWindow();
-    if (auto choice = LibraryPanels::runNewLibraryPanel(parent))
+    if (auto choice = LibraryPanels::runNewLibraryPanel(parent, place))
         createNewLibrary(choice->packagePath, choice->state);
 }
 
@@ -313,11 +318,17 @@ bool CocoaAppDelegate::activate()
 bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& parameters)
 {
     if (name == QLatin1String("new-library")) {
-        // With a path the library is made there with the form's defaults, else the panel asks.
-        if (!parameters.isEmpty() && QFileInfo(parameters.first().toString()).isAbsolute())
-            createNewLibrary(parameters.first().toString(), StateCreate::makeDefault());
+        // With a free place the library is made there with the form's defaults. Anything else
+        // goes through the panel, which asks before what is at the place is replaced: a
+        // request of another program never throws away what the user keeps there.
+        const QString place = parameters.isEmpty() ? QString() : parameters.first().toString();
+        const QFileInfo info(place);
+        if (info.isAbsolute() && !info.exists() && !info.isSymLink())
+            createNewLibrary(place, StateCreate::makeDefault());
         else
-            QTimer::singleShot(0, &m_context, [this] { doCreateNewDocument(); });
+            QTimer::singleShot(0, &m_context, [this, place = info.isAbsolute() ? place : QString()] {
+                createNewLibraryAsking(place);
+            });
         return true;
     }
     if (name == QLatin1String("open-library")) {

@@ -55,6 +55,8 @@ public:
     // Creates the library at `packagePath` with the form's state and opens it; false (and the
     // reason shown) when it could not be made.
     bool createNewLibrary(const QString& packagePath, const StateCreate& state);
+    // The new-library panel, on the place given (name and folder) or the usual one.
+    void createNewLibraryAsking(const QString& place);
 
     using MuraAppDelegate::showSupportForm;
 

@@ -40,16 +40,20 @@ void localizeDialog(QFileDialog& dialog)
 
 } // namespace
 
-std::optional<LibraryPanels::NewLibraryChoice> LibraryPanels::runNewLibraryPanel(QWidget* parent)
+std::optional<LibraryPanels::NewLibraryChoice> LibraryPanels::runNewLibraryPanel(QWidget* parent,
+                                                                                 const QString& givenPlace)
 {
     QDialog dialog(parent);
     dialog.setWindowTitle(lc(QStringLiteral("new.panelTitle")));
     auto* layout = new QVBoxLayout(&dialog);
     auto* place = new QFormLayout;
-    auto* name = new QLineEdit(lc(QStringLiteral("new.defaultName")), &dialog);
+    const QFileInfo given(givenPlace);
+    auto* name =
+        new QLineEdit(givenPlace.isEmpty() ? lc(QStringLiteral("new.defaultName")) : given.fileName(), &dialog);
+    name->setObjectName(QStringLiteral("libraryName"));
     place->addRow(lc(QStringLiteral("new.nameLabel")), name);
     auto* folderRow = new QHBoxLayout;
-    auto* folder = new QLineEdit(startFolder(), &dialog);
+    auto* folder = new QLineEdit(givenPlace.isEmpty() ? startFolder() : given.absolutePath(), &dialog);
     auto* choose = new QPushButton(lc(QStringLiteral("new.chooseFolder")), &dialog);
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(choose);

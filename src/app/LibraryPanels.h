@@ -18,9 +18,10 @@ struct NewLibraryChoice
     StateCreate state;
 };
 
-// Starts in the Documents folder (the Downloads folder with "Debug" on); asks before an existing
-// item is replaced. Nothing when cancelled.
-std::optional<NewLibraryChoice> runNewLibraryPanel(QWidget* parent);
+// Starts in the Documents folder (the Downloads folder with "Debug" on), or with the name and
+// folder of `place` when one is given; asks before an existing item is replaced. Nothing when
+// cancelled.
+std::optional<NewLibraryChoice> runNewLibraryPanel(QWidget* parent, const QString& place = {});
 // A library package (a folder ending in ".papyrant"); nothing when cancelled.
 std::optional<QString> runOpenPanel(QWidget* parent);
 // Files and folders to import; empty when cancelled.

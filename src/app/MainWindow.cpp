@@ -5,6 +5,7 @@
 #include "app/QYGlobal.h"
 
 #include "detail/DocumentDetailView.h"
+#include "detail/QYInfoViewController.h"
 #include "detail/ScriptFoundSource.h"
 
 #include "window/QYTreeController.h"
@@ -48,6 +49,10 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     });
     m_detailView->setSearchTextSource([this] { return searchString(); });
     setDetailPane(m_detailView, [this](const QString& uid) { showDetail(uid); });
+    // The detail's buttons act on the document it shows, the one selected in the list.
+    connect(m_detailView->infoController(), &QYInfoViewController::confirmRequested, this,
+            [this] { confirmFromMenu(); });
+    connect(m_detailView->infoController(), &QYInfoViewController::rejectRequested, this, [this] { trashSelected(); });
     buildMenus();
     connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
     connect(treeController(), &QYTreeController::nodeSelected, this,
@@ -89,7 +94,7 @@ void MainWindow::buildMenus()
     file->addSeparator();
     file->addAction(lc(QStringLiteral("menu.import")), QKeySequence(QStringLiteral("Ctrl+I")),
                     [this] { m_libraryActions.doImport(this); });
-    file->addAction(lc(QStringLiteral("menu.newEntry")), QKeySequence::New, [this] { m_libraryActions.doNewEntry(); });
+    file->addAction(lc(QStringLiteral("menu.newEntry")), QKeySequence::New, [this] { newEntry(); });
     file->addAction(lc(QStringLiteral("menu.saveCopy")), [this] { m_libraryActions.doSaveCopyTo(); });
     file->addSeparator();
     file->addAction(lc(QStringLiteral("menu.close")), QKeySequence::Close, [this] { close(); });
@@ -101,7 +106,7 @@ void MainWindow::buildMenus()
     QMenu* journal = libraryMenu->addMenu(lc(QStringLiteral("menu.journal")));
     connect(journal, &QMenu::aboutToShow, this, [this, journal] { fillJournalMenu(journal); });
     libraryMenu->addAction(lc(QStringLiteral("menu.confirm")), QKeySequence(QStringLiteral("Ctrl+Return")),
-                           [this] { confirmSelected(false, false); });
+                           [this] { confirmFromMenu(); });
     libraryMenu->addAction(lc(QStringLiteral("menu.sync")), [this] {
         if (auto library = m_library.lock())
             library->doSync();

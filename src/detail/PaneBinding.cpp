@@ -57,6 +57,7 @@ bool PaneBinding::commit()
         return false;
     m_write(*document, value);
     refresh();
+    m_pane.saveEdit();
     return true;
 }
 

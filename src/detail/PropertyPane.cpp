@@ -5,6 +5,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/SoftAssert.h"
 #include "model/DocumentSchema.h"
+#include "store/ManagedObjectContext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,12 @@ QWidget* PropertyPane::loadView()
     view->setObjectName(metaObject()->className());
     buildView(view);
     return view;
+}
+
+void PropertyPane::saveEdit()
+{
+    if (ManagedObjectContext* moc = context(); moc && moc->hasChanges())
+        moc->zqSaveAndHandleError();
 }
 
 void PropertyPane::observe(const QStringList& keys, std::function<void()> changed)

@@ -40,6 +40,10 @@ public:
     // document changes.
     void observe(const QStringList& keys, std::function<void()> changed);
 
+    // Saves the document's context after an edit in the pane, so that the value is in the
+    // package's transaction file at once instead of at the library's next save.
+    void saveEdit();
+
     void textFieldDidBecomeFirstResponder(QWidget* field) override;
     void textFieldWillResignFirstResponder(QWidget* field) override;
 

@@ -24,10 +24,12 @@ void QYInfoDate::buildView(QWidget* view)
                         [this](const QDateTime& date) {
                             if (document())
                                 document()->setValue(attr::date, date);
+                            saveEdit();
                         }});
     connect(m_popover, &DatePopover::dateChosen, this, [this](const QDate& date) {
         if (document())
             document()->setValue(attr::date, date.startOfDay());
+        saveEdit();
         m_popover->close();
     });
     connect(m_popover, &DatePopover::todayChosen, m_field, &QYDateTextField::doSetToday);

@@ -73,8 +73,10 @@ void QYInfoGross::buildView(QWidget* view)
     m_amountBinding = new PaneBinding(*this, m_amount, attr::amount, kAmount);
     connect(m_amount, &QLineEdit::editingFinished, this, &QYInfoGross::doSetAmount);
     connect(m_currency, &QComboBox::activated, this, [this](int index) {
-        if (!m_showingCurrency && document())
+        if (!m_showingCurrency && document()) {
             document()->setZqCurrencyCode(m_currency->itemData(index).toString());
+            saveEdit();
+        }
     });
     setHighlightField(attr::gross, m_gross);
     view->setFixedHeight(AmountRules::paneHeight(true));
@@ -102,6 +104,7 @@ void QYInfoGross::doSetAmount()
 {
     if (document())
         AmountRules::applyConvertedAmount(*document());
+    saveEdit();
 }
 
 void QYInfoGross::updateHeight()

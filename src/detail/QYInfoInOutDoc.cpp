@@ -109,6 +109,7 @@ void QYInfoInOutDoc::setSegmentValue(int value)
     if (!document())
         return;
     DocumentKind::setSegmentValue(document(), value);
+    saveEdit();
     showKind();
 }
 

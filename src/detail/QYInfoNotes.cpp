@@ -43,4 +43,5 @@ void QYInfoNotes::storeNotes()
     if (text == document()->stringValue(attr::notes))
         return;
     document()->setValue(attr::notes, text.isEmpty() ? QVariant() : QVariant(text));
+    saveEdit();
 }

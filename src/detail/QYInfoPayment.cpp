@@ -81,4 +81,5 @@ void QYInfoPayment::setPaymentDate(const QDateTime& date)
 {
     if (document())
         document()->setValue(attr::paymentDate, date);
+    saveEdit();
 }

@@ -6,7 +6,7 @@
 #include "model/AttributeKeys.h"
 
 QYInfoReference::QYInfoReference(QObject* parent)
-    : TextFieldPane(attr::reference, lc(QStringLiteral("Reference")), 1, parent)
+    : TextFieldPane(attr::name, lc(QStringLiteral("Reference")), 1, parent)
 {
 }
 

@@ -60,7 +60,9 @@ void QYInfoTags::commit()
     current.sort();
     wanted.sort();
     wanted.removeDuplicates();
-    if (current != wanted)
+    if (current != wanted) {
         doc->setZqTags(tags);
+        saveEdit();
+    }
     showTags();
 }

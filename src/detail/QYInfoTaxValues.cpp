@@ -117,6 +117,7 @@ void QYInfoTaxValues::documentChanged()
                                              ? std::optional<Decimal>(amount.value<Decimal>())
                                              : std::nullopt);
             doRefreshTaxes();
+            saveEdit();
         });
     }
     handleUpdateTaxes();
@@ -165,4 +166,5 @@ void QYInfoTaxValues::doQuickSet(int row)
     m_values->quickSet(*document(), row);
     m_writing = false;
     handleUpdateTaxes();
+    saveEdit();
 }

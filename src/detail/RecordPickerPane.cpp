@@ -28,7 +28,10 @@ void RecordPickerPane::buildView(QWidget* view)
     m_combo = new QYComboBox(view);
     m_combo->setProperty("tag", m_tag);
     m_combo->setEntity(m_entity, m_key);
-    m_combo->onCommit = [this](const QString& text) { doSetValue(text); };
+    m_combo->onCommit = [this](const QString& text) {
+        doSetValue(text);
+        saveEdit();
+    };
     layout->addWidget(m_combo);
 }
 

@@ -16,6 +16,14 @@ namespace {
 
 const QString kDocumentEntity = QStringLiteral("DocumentSchema");
 
+// The account a document states, in one form however it was written.
+QString statedAccount(const ManagedObject& document)
+{
+    QString account = document.value(attr::iban).toString();
+    account.remove(u' ');
+    return account.toUpper();
+}
+
 } // namespace
 
 QString DocumentSchema::fingerprint() const
@@ -94,7 +102,13 @@ void DocumentSchema::assignSmartContact(const QString& contactUid, bool updateOt
                                      {token}));
     if (!candidates)
         return;
+    // Documents drawn from one template share their first lines whoever sent them: a lookalike
+    // that states another account is another seller's, and keeps its own filing.
+    const QString account = statedAccount(*this);
     for (ManagedObject* candidate : *candidates) {
+        if (const QString theirs = statedAccount(*candidate);
+            !account.isEmpty() && !theirs.isEmpty() && theirs != account)
+            continue;
         candidate->setValue(attr::contact, contactUid.isNull() ? QVariant() : QVariant(contactUid));
         candidate->setValue(attr::category, categoryUid.isNull() ? QVariant() : QVariant(categoryUid));
     }

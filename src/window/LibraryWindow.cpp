@@ -2,6 +2,7 @@
 
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
+#include "foundation/ModifierKeys.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -522,6 +523,9 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
     m_activeButtons = FilterMenus::activeButtons(kind);
     m_chosen.clear();
     QList<QYTreeFactory::Record> categories, contacts, tags;
+    // The month, quarter and year items compare the payment date where the library says it counts.
+    const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
+    const bool byPayment = settings && settings->flagValue(attr::sPaymentDateSignificant).value_or(false);
     if (m_context)
         for (const auto& [entity, list] :
              {std::pair{QStringLiteral("CategorySchema"), &categories},
@@ -532,7 +536,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
                       [](const auto& a, const auto& b) { return a.title.compare(b.title, Qt::CaseInsensitive) < 0; });
         }
     m_filterItems = {
-        {FilterMenus::Period, FilterMenus::periodMenu(QDateTime::currentDateTimeUtc(), false, m_periodNames)},
+        {FilterMenus::Period, FilterMenus::periodMenu(QDateTime::currentDateTimeUtc(), byPayment, m_periodNames)},
         {FilterMenus::Category, FilterMenus::recordMenu(FilterMenus::Category, categories)},
         {FilterMenus::Contact, FilterMenus::recordMenu(FilterMenus::Contact, contacts)},
         {FilterMenus::Tag, FilterMenus::recordMenu(FilterMenus::Tag, tags)},
@@ -713,6 +717,13 @@ int LibraryWindow::confirmSelected(bool paid, bool fromContextMenu)
     return confirmed;
 }
 
+int LibraryWindow::confirmFromMenu()
+{
+    const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
+    const bool payments = settings && settings->flagValue(attr::sShowPayment).value_or(false);
+    return confirmSelected(payments && zqIsOptionKeyDown(), false);
+}
+
 QMenu* LibraryWindow::makeListMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
@@ -886,6 +897,12 @@ void LibraryWindow::newEntry()
     const bool tagged = QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ShiftModifier);
     const QString uid =
         DocumentCommands(m_context.get()).newEntry(node, m_shownNode ? m_shownNode->entityUid() : QString(), tagged);
-    if (!uid.isEmpty())
-        selectDocument(uid);
+    if (uid.isEmpty())
+        return;
+    // Selected once the list has fetched it: looked for before that, it would seem hidden by the
+    // node that shows it, and the list would go over to all documents.
+    m_pendingDocument = uid;
+    m_pendingRetried = false;
+    if (m_documents->rowOfUid(uid) >= 0 && !m_documents->isLoading())
+        selectPendingDocument();
 }

@@ -78,6 +78,11 @@ public:
     // Confirms the selected documents; from a menu of the program (not the list's context menu)
     // the next document to review is selected afterwards.
     int confirmSelected(bool paid, bool fromContextMenu);
+    // Confirm of the program's menu and of the detail: with Alt held in a library that shows
+    // payments the documents are marked paid as well; then on to the next document to review.
+    int confirmFromMenu();
+    // A new document, given the category, contact or tag of the shown node, and selected.
+    void newEntry();
     // The journal's groupings (months, quarters, thirds, halves, weeks), the library's checked.
     void fillJournalMenu(QMenu* menu);
     // The context menu of the list over the selected documents.
@@ -139,7 +144,6 @@ private:
     void stopImport();
     void openFiles(const QStringList& uids, bool original);
     void openSources(const QStringList& uids, bool folders);
-    void newEntry();
     void selectPendingDocument();
 
     std::weak_ptr<QYTabrinoLibrary> m_library;

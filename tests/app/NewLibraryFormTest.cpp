@@ -1,6 +1,14 @@
 #include "app/NewLibraryForm.h"
 #include "app/NewLibraryFormModel.h"
 
+#include "kit/DarkPalette.h"
+
+#include "foundation/Localization.h"
+
+// The program's texts, for the pictures.
+#include "../window/TranslationTable.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -8,7 +16,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -137,15 +148,29 @@ TEST_F(NewLibraryFormTest, InTheDialogEnterAddsTheRateAndEveryRowStaysInside)
     EXPECT_TRUE(dialog.grab().save(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots/new-library-form-rates.png")));
 }
 
-// A picture of the form in the build folder, for people to look at.
+// Pictures of the form with its two rates in the build folder, light and dark, for people to
+// look at.
 TEST_F(NewLibraryFormTest, Screenshot)
 {
+    Localization::installTable(translationTable("de"));
     NewLibraryForm form(nullptr, stateIn(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(form.chipTexts().size(), 2);
     form.resize(420, form.sizeHint().height());
     form.show();
     QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots"));
     EXPECT_TRUE(form.grab().save(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots/new-library-form.png")));
+    const QPalette light = QApplication::palette();
+    QStyle* style = QApplication::style();
+    const QString styleName = style ? style->name() : QString();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(darkPalette());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.grab().save(QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots/new-library-form-dark.png")));
+    QApplication::setPalette(light);
+    if (!styleName.isEmpty())
+        QApplication::setStyle(QStyleFactory::create(styleName));
+    Localization::installTable({});
 }
 
 TEST_F(NewLibraryFormTest, ACurrencyOutsideTheListStaysChosen)

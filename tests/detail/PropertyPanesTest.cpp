@@ -157,7 +157,8 @@ TEST_F(PropertyPanes, EveryEditReachesTheTransactionFiles)
     EXPECT_TRUE(doc->zqIsCredit());
 
     type(pane<QYInfoReference>(*info, "QYInfoReference")->textField(), u"R-2024-7"_qs);
-    EXPECT_EQ(doc->stringValue(u"reference"_qs), u"R-2024-7"_qs);
+    // The reference number the list, search, exports and confirming read.
+    EXPECT_EQ(doc->stringValue(u"name"_qs), u"R-2024-7"_qs);
 
     QYDateTextField* date = pane<QYInfoDate>(*info, "QYInfoDate")->dateTextField();
     key(date, Qt::Key_Up);                      // 31 January + 1 day
@@ -223,7 +224,7 @@ TEST_F(PropertyPanes, EveryEditReachesTheTransactionFiles)
         return sent.value(u"notes"_qs) == u"paid by card"_qs;
     })) << "the edits were not written to the transaction files";
     EXPECT_EQ(sent.value(u"credit"_qs), true);
-    EXPECT_EQ(sent.value(u"reference"_qs), u"R-2024-7"_qs);
+    EXPECT_EQ(sent.value(u"name"_qs), u"R-2024-7"_qs);
     EXPECT_EQ(sent.value(u"contact"_qs), acme->uid());
     EXPECT_EQ(sent.value(u"category"_qs), office->uid());
     EXPECT_EQ(sent.value(u"gross"_qs).toString(), u"119"_qs);
@@ -231,6 +232,42 @@ TEST_F(PropertyPanes, EveryEditReachesTheTransactionFiles)
     EXPECT_TRUE(sent.value(u"taxDetails"_qs).toMap().contains(u"19"_qs));
     EXPECT_TRUE(sent.value(u"tags"_qs).toMap().contains(travel->uid()));
     EXPECT_TRUE(sent.contains(u"date"_qs));
+}
+
+TEST_F(PropertyPanes, ACommittedValueIsInTheTransactionFileWithoutWaitingForTheNextSave)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Invoice");
+    info->setDocument(doc);
+    const QString uid = doc->uid();
+    const auto sentNow = [&](const QString& key, const QVariant& value) {
+        return testsupport::pumpUntil([&] { return sentValues(uid).value(key) == value; }, 10000);
+    };
+
+    // Enter in a field: nothing else saves the library here.
+    type(pane<QYInfoGross>(*info, "QYInfoGross")->grossTextField(), u"119.00"_qs);
+    EXPECT_TRUE(sentNow(u"gross"_qs, u"119"_qs)) << "the gross waited for the next save";
+    type(pane<QYInfoReference>(*info, "QYInfoReference")->textField(), u"R-7"_qs);
+    EXPECT_TRUE(sentNow(u"name"_qs, u"R-7"_qs));
+    type(pane<QYInfoContact>(*info, "QYInfoContact")->comboBox()->lineEdit(), u"Acme"_qs);
+    const ContactSchema* acme = BaseSchema::recordWithTitle<ContactSchema>(moc, u"Acme"_qs);
+    ASSERT_TRUE(acme);
+    EXPECT_TRUE(sentNow(u"contact"_qs, acme->uid()));
+
+    // Leaving the notes.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    QYInfoNotesTextView* notes = pane<QYInfoNotes>(*info, "QYInfoNotes")->textView();
+    notes->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return notes->hasFocus(); }));
+    notes->setPlainText(u"paid by card"_qs);
+    notes->clearFocus();
+    EXPECT_TRUE(sentNow(u"notes"_qs, u"paid by card"_qs));
+
+    // The kind switch.
+    pane<QYInfoInOutDoc>(*info, "QYInfoInOutDoc")->segment(1)->click();
+    EXPECT_TRUE(sentNow(u"credit"_qs, true));
+    EXPECT_FALSE(moc->hasChanges());
 }
 
 TEST_F(PropertyPanes, DateFieldsAndTheirCalendars)
@@ -493,11 +530,16 @@ TEST_F(PropertyPanes, ConfirmButtonAndReferencePlaceholder)
     EXPECT_TRUE(pane<QYInfoReference>(*info, "QYInfoReference")->textField()->placeholderText().startsWith(first));
     library->updateNextReferenceNumber();
     ASSERT_NE(library->nextReferenceNumber(), first);
-    info->setDocument(receipt("Next", "5"));
-    EXPECT_TRUE(pane<QYInfoReference>(*info, "QYInfoReference")
-                    ->textField()
-                    ->placeholderText()
-                    .startsWith(library->nextReferenceNumber()));
+    DocumentSchema* unreferenced = receipt("Next", "5");
+    info->setDocument(unreferenced);
+    QYTextField* reference = pane<QYInfoReference>(*info, "QYInfoReference")->textField();
+    EXPECT_TRUE(reference->placeholderText().startsWith(library->nextReferenceNumber()));
+
+    // The number confirming gives the document is shown in the field.
+    EXPECT_TRUE(reference->text().isEmpty());
+    const QString given = library->nextReferenceNumber();
+    unreferenced->setValue(u"name"_qs, given);
+    EXPECT_EQ(reference->text(), given);
 }
 
 } // namespace

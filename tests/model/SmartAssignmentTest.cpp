@@ -77,6 +77,31 @@ TEST_F(SmartAssignment, ContactFilesUnfiledLookalikes)
     EXPECT_EQ(d->stringValue(u"category"_qs), u"X"_qs);
 }
 
+TEST_F(SmartAssignment, LookalikesThatStateAnotherAccountKeepTheirFiling)
+{
+    const auto stating = [&](const QString& iban) {
+        DocumentSchema* d = filed(u"fp"_qs, QString());
+        if (!iban.isNull())
+            d->setValue(u"iban"_qs, iban);
+        return d;
+    };
+    DocumentSchema* sameAccount = stating(u"de89 3704 0044 0532 0130 00"_qs);
+    DocumentSchema* otherAccount = stating(u"DE02120300000000202051"_qs);
+    DocumentSchema* noAccount = stating(QString());
+    DocumentSchema* d = stating(u"DE89370400440532013000"_qs);
+
+    d->assignSmartContact(u"A"_qs, true, true);
+    EXPECT_EQ(sameAccount->stringValue(u"contact"_qs), u"A"_qs);
+    EXPECT_EQ(noAccount->stringValue(u"contact"_qs), u"A"_qs);
+    EXPECT_TRUE(otherAccount->stringValue(u"contact"_qs).isNull()) << "another seller's document was filed";
+
+    // A document that states no account reaches every lookalike, as before.
+    DocumentSchema* plain = stating(QString());
+    DocumentSchema* stated = stating(u"DE02120300000000202051"_qs);
+    plain->assignSmartContact(u"B"_qs, true, true);
+    EXPECT_EQ(stated->stringValue(u"contact"_qs), u"B"_qs);
+}
+
 TEST_F(SmartAssignment, CategoryReachesTheContactsUncategorisedDocuments)
 {
     DocumentSchema* sibling = filed(u"a"_qs, u"A"_qs);

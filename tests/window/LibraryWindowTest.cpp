@@ -21,6 +21,8 @@
 #include "library/SampleLibrary.h"
 #include "model/SyncServices.h"
 
+#include "foundation/ModifierKeys.h"
+#include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
 #include "kit/DarkPalette.h"
@@ -397,6 +399,101 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
         },
         20000));
     EXPECT_TRUE(document(*library, next)->value(QStringLiteral("confirmed")).toBool());
+}
+
+namespace {
+
+struct HeldKeys : ModifierKeyProvider
+{
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    std::optional<Qt::KeyboardModifiers> currentEventModifiers() const override { return held; }
+};
+
+} // namespace
+
+TEST_F(LibraryWindowTest, TheProgramsCommandsTakeTheLibrarysSettingsAndTheShownNode)
+{
+    generate(6); // 0 and 3 are not confirmed
+    SettingsSchema* settings = library->settingsShare();
+    settings->setValue(QStringLiteral("sShowPayment"), true);
+    settings->setValue(QStringLiteral("sPaymentDateSignificant"), true);
+    // Dated in one year and paid in another: the year filter follows the payment date.
+    const int year = QDate::currentDate().year();
+    ManagedObjectContext* moc = library->moc().get();
+    const auto dated = [&](const QString& title, int dateYear, int paidYear) {
+        DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc);
+        doc->setValue(QStringLiteral("title"), title);
+        doc->setValue(QStringLiteral("confirmed"), true);
+        doc->setValue(QStringLiteral("date"), QDateTime(QDate(dateYear, 6, 1), QTime(12, 0), Qt::UTC));
+        doc->setValue(QStringLiteral("paymentDate"), QDateTime(QDate(paidYear, 6, 1), QTime(12, 0), Qt::UTC));
+        return doc->uid();
+    };
+    dated(QStringLiteral("dated this year"), year, year - 2);
+    const QString paidNow = dated(QStringLiteral("paid this year"), year - 2, year);
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    window.chooseFilter(FilterMenus::Period, 19); // the current year
+    ASSERT_TRUE(settled(window));
+    ASSERT_EQ(window.documents()->rowCount(), 1);
+    EXPECT_EQ(window.documents()->uidAt(0), paidNow);
+    window.chooseFilter(FilterMenus::Period, 0);
+    ASSERT_TRUE(settled(window));
+
+    // Confirm with Alt held marks the receipt paid as well, in a library that shows payments.
+    auto keys = std::make_shared<HeldKeys>();
+    ScopedService<ModifierKeyProvider> provider(keys);
+    const auto unconfirmedRow = [&] {
+        for (int row = 0; row < window.documents()->rowCount(); ++row)
+            if (!document(*library, window.documents()->uidAt(row))->value(QStringLiteral("confirmed")).toBool())
+                return row;
+        return -1;
+    };
+    int row = unconfirmedRow();
+    ASSERT_GE(row, 0);
+    QString uid = window.documents()->uidAt(row);
+    window.documentList()->selectRow(row);
+    keys->held = Qt::AltModifier;
+    EXPECT_EQ(window.confirmFromMenu(), 1);
+    DocumentSchema* doc = document(*library, uid);
+    EXPECT_TRUE(doc->value(QStringLiteral("confirmed")).toBool());
+    EXPECT_EQ(doc->dateValue(QStringLiteral("paymentDate")), doc->dateValue(QStringLiteral("date")));
+    ASSERT_TRUE(settled(window));
+
+    // Without Alt, or in a library without payments, confirming leaves the payment alone.
+    settings->setValue(QStringLiteral("sShowPayment"), false);
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    ASSERT_TRUE(settled(window));
+    row = unconfirmedRow();
+    ASSERT_GE(row, 0);
+    uid = window.documents()->uidAt(row);
+    window.documentList()->selectRow(row);
+    EXPECT_EQ(window.confirmFromMenu(), 1);
+    EXPECT_TRUE(document(*library, uid)->value(QStringLiteral("confirmed")).toBool());
+    EXPECT_FALSE(document(*library, uid)->dateValue(QStringLiteral("paymentDate")).isValid());
+    keys->held = Qt::NoModifier;
+
+    // A new entry in a contact's node gets that contact.
+    const QString contact = BaseSchema::recordWithTitle<ContactSchema>(moc, QStringLiteral("Bolt Energy"))->uid();
+    ASSERT_TRUE(window.selectNode(contact));
+    ASSERT_TRUE(settled(window));
+    QStringList listed;
+    for (int i = 0; i < window.documents()->rowCount(); ++i)
+        listed << window.documents()->uidAt(i);
+    window.newEntry();
+    QString made;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const QStringList selected = window.selectedUids();
+            made = selected.size() == 1 && !listed.contains(selected.first()) ? selected.first() : QString();
+            return !made.isEmpty();
+        },
+        20000));
+    EXPECT_EQ(document(*library, made)->stringValue(QStringLiteral("contact")), contact);
+    EXPECT_EQ(window.selectedNodeUid(), contact) << "the new document is not in the contact's node";
 }
 
 TEST_F(LibraryWindowTest, TheSelectionStaysWhenTheShownNodeIsFetchedAgain)

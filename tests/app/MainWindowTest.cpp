@@ -1,0 +1,247 @@
+// The program's library window on a real library: the detail's buttons, the menu commands on
+// the list, and the session bus's new-library request where something is already in place.
+#include "app/MainWindow.h"
+#include "app/AppServices.h"
+#include "app/CommandLine.h"
+#include "app/QYAppDelegate.h"
+
+#include "detail/DocumentDetailView.h"
+#include "detail/QYInfoReference.h"
+#include "detail/QYInfoViewController.h"
+#include "detail/QYViewControllersListedView.h"
+
+#include "window/DocumentListModel.h"
+
+#include "kit/QYTextField.h"
+
+#include "library/NewLibraryCreator.h"
+#include "library/QYTabrinoLibrary.h"
+
+#include "model/ContactSchema.h"
+#include "model/DocumentSchema.h"
+#include "model/SettingsSchema.h"
+
+#include "foundation/Localization.h"
+#include "foundation/ModifierKeys.h"
+#include "foundation/ScopedService.h"
+#include "foundation/Trash.h"
+#include "foundation/UserDefaults.h"
+
+#include "support/MainLoop.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HeldKeys : ModifierKeyProvider
+{
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    std::optional<Qt::KeyboardModifiers> currentEventModifiers() const override { return held; }
+};
+
+// Notes what would go to the trash, and keeps it.
+struct KeepingTrash : Trash
+{
+    bool moveToTrash(const QString& path) override
+    {
+        trashed << path;
+        return false;
+    }
+    QStringList trashed;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"QYPrefLastOpenDocumentURL", "RecentLibraries", "FirstLaunchCheck",
+                                "QYOutlineSelection", "QYOutlineExpansionArray"})
+            UserDefaults::standard().removeObject(QString::fromLatin1(key));
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    // The program's launch, up to its first window.
+    struct Launched
+    {
+        QYAppDelegate delegate;
+        AppServices services{delegate, delegate, QStringLiteral(PAPYRANT_BINARY_DIR "/resources/scripts")};
+        Launched()
+        {
+            delegate.applicationWillFinishLaunching();
+            delegate.applicationDidFinishLaunching(CommandLine{});
+        }
+    };
+
+    static MainWindow* libraryWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<MainWindow*>(widget); window && window->isVisible())
+                return window;
+        return nullptr;
+    }
+
+    static QAction* menuAction(MainWindow& window, const QString& menuKey, const QString& key)
+    {
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu() && menu->text() == lc(menuKey))
+                for (QAction* action : menu->menu()->actions())
+                    if (action->text() == lc(key))
+                        return action;
+        return nullptr;
+    }
+
+    static int rowOf(MainWindow& window, const QString& uid)
+    {
+        for (int row = 0; row < window.documents()->rowCount(); ++row)
+            if (window.documents()->uidAt(row) == uid)
+                return row;
+        return -1;
+    }
+
+    // Selects the document's row and waits until the detail shows it.
+    static bool show(MainWindow& window, DocumentSchema* doc)
+    {
+        if (!testsupport::pumpUntil([&] { return rowOf(window, doc->uid()) >= 0; }, 20000))
+            return false;
+        window.documentList()->selectRow(rowOf(window, doc->uid()));
+        return testsupport::pumpUntil([&] { return window.detailView()->record() == doc; }, 20000);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
+{
+    const QString package = folder.filePath(QStringLiteral("Books.papyrant"));
+    StateCreate state;
+    state.currency = QStringLiteral("EUR");
+    ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
+    auto keys = std::make_shared<HeldKeys>();
+    ScopedService<ModifierKeyProvider> provider(keys);
+    Launched app;
+    app.delegate.openDocumentAtUrl(package);
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    MainWindow& window = *libraryWindow();
+    ManagedObjectContext* moc = library->moc().get();
+    SettingsSchema* settings = library->settingsShare();
+    settings->setValue(QStringLiteral("sShowReference"), true);
+    settings->setValue(QStringLiteral("sShowPayment"), true);
+    QList<DocumentSchema*> docs;
+    for (int i = 0; i < 4; ++i) {
+        DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc);
+        doc->setValue(QStringLiteral("title"), QStringLiteral("Receipt %1").arg(i));
+        doc->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, 1 + i), QTime(12, 0), Qt::UTC));
+        doc->setValue(QStringLiteral("busy"), false);
+        docs << doc;
+    }
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+
+    // "Confirm and Next": the shown document is confirmed and numbered, the next one shown.
+    QYInfoViewController* info = window.detailView()->infoController();
+    ASSERT_TRUE(show(window, docs[0]));
+    const QString number = library->nextReferenceNumber();
+    info->confirmButton()->click();
+    EXPECT_TRUE(docs[0]->value(QStringLiteral("confirmed")).toBool());
+    EXPECT_EQ(docs[0]->stringValue(QStringLiteral("name")), number);
+    EXPECT_FALSE(docs[0]->dateValue(QStringLiteral("paymentDate")).isValid());
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return window.detailView()->record() && window.detailView()->record() != docs[0]; }, 20000));
+    EXPECT_FALSE(window.detailView()->record()->value(QStringLiteral("confirmed")).toBool());
+
+    // Shown again, the reference field holds the number confirming gave.
+    ASSERT_TRUE(show(window, docs[0]));
+    auto* reference = dynamic_cast<QYInfoReference*>(
+        info->listViewController()->viewControllerNamed(QStringLiteral("QYInfoReference")));
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->textField()->text(), number);
+
+    // "Reject" moves the shown document to the trash.
+    ASSERT_TRUE(show(window, docs[1]));
+    info->rejectButton()->click();
+    EXPECT_TRUE(docs[1]->zqIsArchived());
+
+    // Library › Confirm with Alt held marks the receipt paid as well.
+    ASSERT_TRUE(show(window, docs[2]));
+    QAction* confirm = menuAction(window, QStringLiteral("menu.library"), QStringLiteral("menu.confirm"));
+    ASSERT_TRUE(confirm);
+    keys->held = Qt::AltModifier;
+    confirm->trigger();
+    keys->held = Qt::NoModifier;
+    EXPECT_TRUE(docs[2]->value(QStringLiteral("confirmed")).toBool());
+    EXPECT_EQ(docs[2]->dateValue(QStringLiteral("paymentDate")), docs[2]->dateValue(QStringLiteral("date")));
+
+    // File › New Entry in a contact's node gets that contact.
+    ContactSchema* acme = BaseSchema::zqCreateRecord<ContactSchema>(moc, {}, QStringLiteral("Acme"));
+    docs[3]->setValue(QStringLiteral("contact"), acme->uid());
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectNode(acme->uid()); }, 20000));
+    QAction* newEntry = menuAction(window, QStringLiteral("menu.file"), QStringLiteral("menu.newEntry"));
+    ASSERT_TRUE(newEntry);
+    newEntry->trigger();
+    DocumentSchema* made = nullptr;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            const QStringList selected = window.selectedUids();
+            made = selected.size() == 1 && selected.first() != docs[3]->uid()
+                       ? BaseSchema::zqGetRecord<DocumentSchema>(moc, selected.first())
+                       : nullptr;
+            return made != nullptr;
+        },
+        20000));
+    EXPECT_EQ(made->stringValue(QStringLiteral("contact")), acme->uid());
+    app.delegate.applicationShouldTerminate();
+}
+
+TEST_F(MainWindowTest, ANewLibraryAskedForOverSomethingThatIsThereAsksFirst)
+{
+    auto trash = std::make_shared<KeepingTrash>();
+    ScopedService<Trash> trashGuard(trash);
+    const QString place = folder.filePath(QStringLiteral("Taken.papyrant"));
+    ASSERT_TRUE(QDir().mkpath(place));
+    QFile kept(place + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("the user's");
+    kept.close();
+
+    Launched app;
+    // The panel comes up on the place asked for; the user cancels it.
+    QString shownName;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("libraryName")))
+            shownName = name->text();
+        dialog->reject();
+        cancel.stop();
+    });
+    cancel.start(10);
+    EXPECT_TRUE(app.delegate.activateAction(QStringLiteral("new-library"), {place}));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !cancel.isActive(); }, 20000)) << "no panel asked";
+    EXPECT_EQ(shownName, QStringLiteral("Taken.papyrant"));
+    EXPECT_TRUE(trash->trashed.isEmpty());
+    EXPECT_TRUE(QFile::exists(place + QStringLiteral("/kept.txt")));
+    EXPECT_FALSE(QFile::exists(place + QStringLiteral("/info.json")));
+
+    // A free place is made at once, as before.
+    const QString free = folder.filePath(QStringLiteral("Free.papyrant"));
+    EXPECT_TRUE(app.delegate.activateAction(QStringLiteral("new-library"), {free}));
+    EXPECT_TRUE(QFile::exists(free + QStringLiteral("/info.json")));
+    app.delegate.applicationShouldTerminate();
+}
+
+} // namespace
