@@ -10,6 +10,8 @@
 #include "foundation/Localization.h"
 #include "foundation/UserDefaults.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -58,6 +60,17 @@ DocumentViewMode::DocumentViewMode(LibraryWindow* window, DocumentRowDelegate* r
         table->setSortingEnabled(false);
         table->setSortingEnabled(true);
     }
+    auto* group = new QActionGroup(this);
+    m_listAction = group->addAction(lc(QStringLiteral("as List")));
+    m_tableAction = group->addAction(lc(QStringLiteral("as Table")));
+    m_listAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
+    m_tableAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+    for (QAction* action : {m_listAction, m_tableAction}) {
+        action->setCheckable(true);
+        window->addAction(action);
+    }
+    connect(m_listAction, &QAction::triggered, this, [this] { setMode(List); });
+    connect(m_tableAction, &QAction::triggered, this, [this] { setMode(Table); });
     apply();
 }
 
@@ -72,6 +85,8 @@ void DocumentViewMode::setMode(Mode mode)
 
 void DocumentViewMode::apply()
 {
+    m_listAction->setChecked(m_mode == List);
+    m_tableAction->setChecked(m_mode == Table);
     QTableView* table = m_window->documentList();
     const bool cells = m_mode == List;
     m_rows->setCellMode(cells);

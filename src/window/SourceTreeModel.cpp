@@ -1,5 +1,7 @@
 #include "window/SourceTreeModel.h"
 
+#include "kit/NamedImage.h"
+
 #include <QFont>
 
 bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
@@ -94,6 +96,10 @@ QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: return node->title();
     case Qt::ToolTipRole: return node->entityNotes().isEmpty() ? QVariant() : QVariant(node->entityNotes());
+    case Qt::DecorationRole: {
+        const QIcon icon = namedImage(node->image());
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
     case Qt::FontRole:
         if (node->isSourceGroup()) {
             QFont font;
