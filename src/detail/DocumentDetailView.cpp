@@ -99,7 +99,6 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
     m_scroll->setWidget(m_pdfView);
-    m_scroll->setMinimumWidth(240);
     m_split->addWidget(m_scroll);
     setAcceptDrops(true);
     m_info = new QYInfoViewController(this);

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kViewMode = QStringLiteral("ViewMode");
+constexpr int kTitleWidth = 220;
 
 } // namespace
 
@@ -93,8 +94,14 @@ void DocumentViewMode::apply()
     table->horizontalHeader()->setVisible(!cells);
     for (int column = 1; column < DocumentListModel::ColumnCount; ++column)
         table->setColumnHidden(column, cells);
+    QHeaderView* header = table->horizontalHeader();
+    // The list's one column fills the width; in the table the title keeps a readable width and the
+    // table scrolls sideways where the columns do not fit.
+    header->setSectionResizeMode(DocumentListModel::TitleColumn,
+                                 cells ? QHeaderView::Stretch : QHeaderView::Interactive);
     if (!cells) {
-        QHeaderView* header = table->horizontalHeader();
+        header->resizeSection(DocumentListModel::TitleColumn,
+                              std::max(kTitleWidth, header->sectionSize(DocumentListModel::TitleColumn)));
         header->resizeSection(DocumentListModel::AmountColumn,
                               std::max(header->sectionSize(DocumentListModel::AmountColumn),
                                        header->sectionSizeHint(DocumentListModel::AmountColumn)));
