@@ -1459,9 +1459,12 @@
         <source>update.version</source>
         <translation>%1 %2 (Build %3)</translation>
     </message>
-    <message>
-        <source>%1 of the documents you are adding are already in this library.</source>
-        <translation>%1 der Dokumente, die Sie hinzufügen, sind bereits in dieser Bibliothek.</translation>
+    <message numerus="yes">
+        <source>%n of the documents you are adding are already in this library.</source>
+        <translation>
+            <numerusform>%n der Dokumente, die Sie hinzufügen, ist schon in dieser Bibliothek.</numerusform>
+            <numerusform>%n der Dokumente, die Sie hinzufügen, sind schon in dieser Bibliothek.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%d</source>

@@ -1459,9 +1459,12 @@
         <source>update.version</source>
         <translation>%1 %2 (build %3)</translation>
     </message>
-    <message>
-        <source>%1 of the documents you are adding are already in this library.</source>
-        <translation>%1 of the documents you are adding are already in this library.</translation>
+    <message numerus="yes">
+        <source>%n of the documents you are adding are already in this library.</source>
+        <translation>
+            <numerusform>%n of the documents you are adding is already in this library.</numerusform>
+            <numerusform>%n of the documents you are adding are already in this library.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%d</source>
