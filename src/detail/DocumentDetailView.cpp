@@ -119,6 +119,8 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
         if (std::unique_ptr<QMenu> menu = contextMenu(point))
             menu->exec(m_pdfView->mapToGlobal(point));
     });
+    m_pdfView->setOwnStepsSource(
+        [this](bool undo) { return m_actions && (undo ? m_undo->canUndo() : m_undo->canRedo()); });
     connect(m_pdfView, &PdfView::undoRequested, this, [this] { undoPageEdit(); });
     connect(m_pdfView, &PdfView::redoRequested, this, [this] { redoPageEdit(); });
 }

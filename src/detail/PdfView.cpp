@@ -528,7 +528,8 @@ bool PdfView::event(QEvent* event)
     // Undo and redo here undo page edits, before the window's own shortcuts take the keys.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+        const bool undo = key->matches(QKeySequence::Undo);
+        if ((undo || key->matches(QKeySequence::Redo)) && (!m_ownSteps || m_ownSteps(undo))) {
             event->accept();
             return true;
         }

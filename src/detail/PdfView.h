@@ -58,6 +58,9 @@ public:
     // In a continuous mode every page; otherwise the pages on screen.
     bool isPageVisible(int page) const;
 
+    // Whether the pages have edits of their own to undo (true) or redo (false): only then does the
+    // view take the undo keys, which otherwise go to the window's Edit menu.
+    void setOwnStepsSource(std::function<bool(bool undo)> source) { m_ownSteps = std::move(source); }
     // Where the text searched for in the library comes from; asked when a document is shown.
     void setSearchTextSource(std::function<QString()> source) { m_searchText = std::move(source); }
     // Marks every place of the search text (ignoring case) on the pages; an empty text or one
@@ -178,6 +181,7 @@ private:
     bool m_didInit = false; // the settings are written only after they were read
     int m_currentPage = 0;
     std::function<QString()> m_searchText;
+    std::function<bool(bool undo)> m_ownSteps;
     QList<SearchHit> m_searchHits;
     QString m_placeholder;
 };

@@ -236,6 +236,10 @@ TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
     EXPECT_TRUE(override.isAccepted());
     QCoreApplication::sendEvent(&view->pdfView(), &undo);
     EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+    // With no page edit left to undo the keys go on to the window's Edit menu (the record's steps).
+    QKeyEvent again(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&view->pdfView(), &again);
+    EXPECT_FALSE(again.isAccepted());
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier); // the application keeps the last modifiers
     QCoreApplication::sendEvent(&view->pdfView(), &plain);
     EXPECT_TRUE(view->redoPageEdit());
