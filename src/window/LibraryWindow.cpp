@@ -275,7 +275,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_documentsArea->setStretchFactor(0, 1);
     m_documentsArea->setStretchFactor(1, 2);
     // The right pane holds the page beside the document's values: it gets the larger share.
-    m_documentsArea->setSizes({400, 780});
+    m_documentsArea->setSizes({340, 840});
     // The list keeps its width as the window grows; neither side gets narrower than it can show.
     m_documentsArea->setStoredLimits(SplitLimits{300, 400, 0, 0});
     m_listArea->addWidget(m_documentsArea);
