@@ -3,10 +3,15 @@
 #include "app/MainWindow.h"
 #include "app/QYAppDelegate.h"
 
+#include "window/DocumentListModel.h"
 #include "window/DocumentViewMode.h"
 #include "window/EditCommands.h"
 
 #include "import/QYImport.h"
+
+#include "detail/DocumentDetailView.h"
+
+#include "kit/DarkPalette.h"
 
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
@@ -209,6 +214,27 @@ TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
         return count;
     };
     EXPECT_TRUE(testsupport::pumpUntil([&] { return withPdf() >= 3; }, 120000));
+
+    // Pictures of the window with a document's detail, light and dark, for people to look at.
+    MainWindow* window = libraryWindow();
+    window->resize(1400, 860);
+    QString shown;
+    for (int row = 0; row < window->documents()->rowCount() && shown.isEmpty(); ++row)
+        if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), window->documents()->uidAt(row));
+            doc && doc->zqAssetData()) {
+            window->documentList()->selectRow(row);
+            shown = doc->uid();
+        }
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return window->detailView()->record() && !window->detailView()->isLoading(); }, 30000));
+    testsupport::pumpFor(200);
+    const QPalette light = QApplication::palette();
+    EXPECT_TRUE(window->grab().save(QDir::current().filePath(QStringLiteral("program-window-light.png"))));
+    QApplication::setPalette(darkPalette());
+    testsupport::pumpFor(50);
+    EXPECT_TRUE(window->grab().save(QDir::current().filePath(QStringLiteral("program-window-dark.png"))));
+    QApplication::setPalette(light);
     app.delegate.applicationShouldTerminate();
 }
 
