@@ -97,8 +97,10 @@ QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: return node->title();
     case Qt::ToolTipRole: return node->entityNotes().isEmpty() ? QVariant() : QVariant(node->entityNotes());
     case Qt::DecorationRole: {
-        const QIcon icon = namedImage(node->image());
-        return icon.isNull() ? QVariant() : QVariant(icon);
+        auto found = m_icons.constFind(node->image());
+        if (found == m_icons.constEnd())
+            found = m_icons.insert(node->image(), namedImage(node->image()));
+        return found->isNull() ? QVariant() : QVariant(*found);
     }
     case Qt::FontRole:
         if (node->isSourceGroup()) {
