@@ -3,9 +3,12 @@
 <TS version="2.1" language="de_DE">
 <context>
     <name>Localizable</name>
-    <message>
-        <source>%1 documents</source>
-        <translation>%1 Dokumente</translation>
+    <message numerus="yes">
+        <source>%n documents</source>
+        <translation>
+            <numerusform>%n Dokument</numerusform>
+            <numerusform>%n Dokumente</numerusform>
+        </translation>
     </message>
     <message>
         <source>%@ (will be set on confirm)</source>
@@ -14,6 +17,67 @@
     <message>
         <source>%@ crashed in the previous run</source>
         <translation>%@ ist beim letzten Mal abgestürzt</translation>
+    </message>
+    <message>
+        <source>%@: %@</source>
+        <translation>%@: %@</translation>
+    </message>
+    <message>
+        <source>From tracker: %@</source>
+        <translation>Aus dem beobachteten Ordner: %@</translation>
+    </message>
+    <message>
+        <source>Nothing to import</source>
+        <translation>Nichts zu importieren</translation>
+    </message>
+    <message>
+        <source>Receipt Imported</source>
+        <translation>Beleg importiert</translation>
+    </message>
+    <message>
+        <source>already in the library; marked as a duplicate, its values left unchanged</source>
+        <translation>schon in der Bibliothek; als Duplikat markiert, seine Werte unverändert</translation>
+    </message>
+    <message>
+        <source>already in the library; skipped</source>
+        <translation>schon in der Bibliothek; übersprungen</translation>
+    </message>
+    <message>
+        <source>in the bin; left there</source>
+        <translation>im Papierkorb; dort gelassen</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <translation>aktualisiert</translation>
+    </message>
+    <message>
+        <source>source.new</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>source.error.empty_path</source>
+        <translation>Kein Ordner gewählt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n records were for documents already in the library.</source>
+        <translation>
+            <numerusform>%n Datensatz gehörte zu einem Dokument, das schon in der Bibliothek ist.</numerusform>
+            <numerusform>%n Datensätze gehörten zu Dokumenten, die schon in der Bibliothek sind.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n receipts imported</source>
+        <translation>
+            <numerusform>%n Beleg importiert</numerusform>
+            <numerusform>%n Belege importiert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries failed to import.</source>
+        <translation>
+            <numerusform>%n Eintrag konnte nicht importiert werden.</numerusform>
+            <numerusform>%n Einträge konnten nicht importiert werden.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%@ %</source>
@@ -552,6 +616,22 @@ Die Website des Programms öffnen?</translation>
         <translation>SEPA einrichten</translation>
     </message>
     <message>
+        <source>The payer's name and IBAN are missing in the library's settings (SEPA).</source>
+        <translation>Name und IBAN des Zahlers fehlen in den Einstellungen der Bibliothek (SEPA).</translation>
+    </message>
+    <message>
+        <source>The payer's name is missing in the library's settings (SEPA).</source>
+        <translation>Der Name des Zahlers fehlt in den Einstellungen der Bibliothek (SEPA).</translation>
+    </message>
+    <message>
+        <source>The payer's IBAN is missing in the library's settings (SEPA).</source>
+        <translation>Die IBAN des Zahlers fehlt in den Einstellungen der Bibliothek (SEPA).</translation>
+    </message>
+    <message>
+        <source>A payment needs a contact: choose the recipient as the contact.</source>
+        <translation>Eine Zahlung braucht einen Kontakt: Wählen Sie den Empfänger als Kontakt.</translation>
+    </message>
+    <message>
         <source>Set Amount</source>
         <translation>Betrag setzen</translation>
     </message>
@@ -1020,6 +1100,50 @@ Die Website des Programms öffnen?</translation>
         <translation>&amp;Ablage</translation>
     </message>
     <message>
+        <source>menu.edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>menu.view</source>
+        <translation>&amp;Darstellung</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Widerrufen</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
+        <source>as List</source>
+        <translation>als Liste</translation>
+    </message>
+    <message>
+        <source>as Table</source>
+        <translation>als Tabelle</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Fit Width</source>
+        <translation>An Breite anpassen</translation>
+    </message>
+    <message>
         <source>menu.find</source>
         <translation>Suchen…</translation>
     </message>
@@ -1395,9 +1519,12 @@ Die Website des Programms öffnen?</translation>
         <source>update.version</source>
         <translation>%1 %2 (Build %3)</translation>
     </message>
-    <message>
-        <source>%1 of the documents you are adding are already in this library.</source>
-        <translation>%1 der Dokumente, die Sie hinzufügen, sind bereits in dieser Bibliothek.</translation>
+    <message numerus="yes">
+        <source>%n of the documents you are adding are already in this library.</source>
+        <translation>
+            <numerusform>%n der Dokumente, die Sie hinzufügen, ist schon in dieser Bibliothek.</numerusform>
+            <numerusform>%n der Dokumente, die Sie hinzufügen, sind schon in dieser Bibliothek.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%d</source>

@@ -3,9 +3,12 @@
 <TS version="2.1" language="en_US">
 <context>
     <name>Localizable</name>
-    <message>
-        <source>%1 documents</source>
-        <translation>%1 documents</translation>
+    <message numerus="yes">
+        <source>%n documents</source>
+        <translation>
+            <numerusform>%n document</numerusform>
+            <numerusform>%n documents</numerusform>
+        </translation>
     </message>
     <message>
         <source>%@ (will be set on confirm)</source>
@@ -14,6 +17,67 @@
     <message>
         <source>%@ crashed in the previous run</source>
         <translation>%@ crashed in the previous run</translation>
+    </message>
+    <message>
+        <source>%@: %@</source>
+        <translation>%@: %@</translation>
+    </message>
+    <message>
+        <source>From tracker: %@</source>
+        <translation>From observed folder: %@</translation>
+    </message>
+    <message>
+        <source>Nothing to import</source>
+        <translation>Nothing to import</translation>
+    </message>
+    <message>
+        <source>Receipt Imported</source>
+        <translation>Receipt Imported</translation>
+    </message>
+    <message>
+        <source>already in the library; marked as a duplicate, its values left unchanged</source>
+        <translation>already in the library; marked as a duplicate, its values left unchanged</translation>
+    </message>
+    <message>
+        <source>already in the library; skipped</source>
+        <translation>already in the library; skipped</translation>
+    </message>
+    <message>
+        <source>in the bin; left there</source>
+        <translation>in the bin; left there</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <translation>updated</translation>
+    </message>
+    <message>
+        <source>source.new</source>
+        <translation>New Folder</translation>
+    </message>
+    <message>
+        <source>source.error.empty_path</source>
+        <translation>No folder chosen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n records were for documents already in the library.</source>
+        <translation>
+            <numerusform>%n record was for a document already in the library.</numerusform>
+            <numerusform>%n records were for documents already in the library.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n receipts imported</source>
+        <translation>
+            <numerusform>%n receipt imported</numerusform>
+            <numerusform>%n receipts imported</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries failed to import.</source>
+        <translation>
+            <numerusform>%n entry failed to import.</numerusform>
+            <numerusform>%n entries failed to import.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%@ %</source>
@@ -552,6 +616,22 @@ Open the program's home page?</translation>
         <translation>SEPA Setup</translation>
     </message>
     <message>
+        <source>The payer's name and IBAN are missing in the library's settings (SEPA).</source>
+        <translation>The payer's name and IBAN are missing in the library's settings (SEPA).</translation>
+    </message>
+    <message>
+        <source>The payer's name is missing in the library's settings (SEPA).</source>
+        <translation>The payer's name is missing in the library's settings (SEPA).</translation>
+    </message>
+    <message>
+        <source>The payer's IBAN is missing in the library's settings (SEPA).</source>
+        <translation>The payer's IBAN is missing in the library's settings (SEPA).</translation>
+    </message>
+    <message>
+        <source>A payment needs a contact: choose the recipient as the contact.</source>
+        <translation>A payment needs a contact: choose the recipient as the contact.</translation>
+    </message>
+    <message>
         <source>Set Amount</source>
         <translation>Set Amount</translation>
     </message>
@@ -1020,6 +1100,50 @@ Open the program's home page?</translation>
         <translation>&amp;File</translation>
     </message>
     <message>
+        <source>menu.edit</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>menu.view</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>as List</source>
+        <translation>as List</translation>
+    </message>
+    <message>
+        <source>as Table</source>
+        <translation>as Table</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message>
+        <source>Fit Width</source>
+        <translation>Fit Width</translation>
+    </message>
+    <message>
         <source>menu.find</source>
         <translation>Find…</translation>
     </message>
@@ -1395,9 +1519,12 @@ Open the program's home page?</translation>
         <source>update.version</source>
         <translation>%1 %2 (build %3)</translation>
     </message>
-    <message>
-        <source>%1 of the documents you are adding are already in this library.</source>
-        <translation>%1 of the documents you are adding are already in this library.</translation>
+    <message numerus="yes">
+        <source>%n of the documents you are adding are already in this library.</source>
+        <translation>
+            <numerusform>%n of the documents you are adding is already in this library.</numerusform>
+            <numerusform>%n of the documents you are adding are already in this library.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%d</source>

@@ -5,9 +5,12 @@
 #include "app/QYGlobal.h"
 
 #include "detail/DocumentDetailView.h"
+#include "detail/PdfView.h"
 #include "detail/QYInfoViewController.h"
 #include "detail/ScriptFoundSource.h"
 
+#include "window/DocumentViewMode.h"
+#include "window/EditCommands.h"
 #include "window/QYTreeController.h"
 
 #include "import/QYImport.h"
@@ -26,7 +29,6 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QStatusBar>
 #include <QTimer>
 
 MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppActions& actions,
@@ -61,8 +63,6 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
         if (m_shownRows < 0)
             m_shownRows = count;
         reportShown();
-        statusBar()->showMessage(
-            lc(QStringLiteral("l.documentCount")).replace(QStringLiteral("%@"), QString::number(count)));
     });
 }
 
@@ -99,6 +99,8 @@ void MainWindow::buildMenus()
     file->addSeparator();
     file->addAction(lc(QStringLiteral("menu.close")), QKeySequence::Close, [this] { close(); });
     file->addAction(lc(QStringLiteral("menu.quit")), QKeySequence::Quit, [this] { m_actions.doQuit(); });
+
+    buildEditAndViewMenus();
 
     QMenu* libraryMenu = menuBar()->addMenu(lc(QStringLiteral("menu.library")));
     libraryMenu->addAction(findAction());
@@ -144,6 +146,23 @@ void MainWindow::buildMenus()
         debug->addAction(lc(QStringLiteral("menu.testError")), [this] { m_actions.doError(); });
         debug->addAction(lc(QStringLiteral("menu.testCrash")), [this] { m_actions.doCrash(); });
     }
+}
+
+void MainWindow::buildEditAndViewMenus()
+{
+    if (auto* edit = findChild<EditCommands*>())
+        edit->fillMenu(menuBar()->addMenu(lc(QStringLiteral("menu.edit"))));
+
+    QMenu* view = menuBar()->addMenu(lc(QStringLiteral("menu.view")));
+    if (auto* modes = findChild<DocumentViewMode*>()) {
+        view->addAction(modes->modeAction(DocumentViewMode::List));
+        view->addAction(modes->modeAction(DocumentViewMode::Table));
+        view->addSeparator();
+    }
+    PdfView* pages = &m_detailView->pdfView();
+    view->addAction(lc(QStringLiteral("Zoom In")), QKeySequence::ZoomIn, pages, &PdfView::zoomIn);
+    view->addAction(lc(QStringLiteral("Zoom Out")), QKeySequence::ZoomOut, pages, &PdfView::zoomOut);
+    view->addAction(lc(QStringLiteral("Fit Width")), QKeySequence(QStringLiteral("Ctrl+0")), pages, &PdfView::fitWidth);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -32,6 +32,7 @@ protected:
 
 private:
     void buildMenus();
+    void buildEditAndViewMenus();
     void showDetail(const QString& uid);
     void reportShown();
     void releaseImports();

@@ -19,6 +19,7 @@
 #include "model/TaxRate.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -29,6 +30,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QScrollArea>
+#include <QSplitter>
 
 #include <utility>
 
@@ -88,15 +90,23 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
+    // The page and the values side by side; the page takes what the values leave, and the divider
+    // moves either way.
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setChildrenCollapsible(false);
+    layout->addWidget(m_split);
+    m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
     m_scroll->setWidget(m_pdfView);
-    layout->addWidget(m_scroll, 3);
+    m_split->addWidget(m_scroll);
     setAcceptDrops(true);
     m_info = new QYInfoViewController(this);
     m_info->view()->setMinimumWidth(300);
-    layout->addWidget(m_info->view(), 2);
+    m_split->addWidget(m_info->view());
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    m_split->setSizes({560, 320});
     connect(m_pdfView, &PdfView::valueClicked, this, [this](const std::shared_ptr<const QYFoundElement>& element) {
         if (element)
             assign(*element);
@@ -109,6 +119,8 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
         if (std::unique_ptr<QMenu> menu = contextMenu(point))
             menu->exec(m_pdfView->mapToGlobal(point));
     });
+    m_pdfView->setOwnStepsSource(
+        [this](bool undo) { return m_actions && (undo ? m_undo->canUndo() : m_undo->canRedo()); });
     connect(m_pdfView, &PdfView::undoRequested, this, [this] { undoPageEdit(); });
     connect(m_pdfView, &PdfView::redoRequested, this, [this] { redoPageEdit(); });
 }
@@ -447,6 +459,27 @@ bool DocumentDetailView::redoPageEdit()
         return false;
     pageEdited();
     return true;
+}
+
+bool DocumentDetailView::pagesHaveFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == m_scroll || m_scroll->isAncestorOf(focus));
+}
+
+bool DocumentDetailView::canUndoEdit() const
+{
+    return pagesHaveFocus() && m_actions && m_undo->canUndo();
+}
+
+bool DocumentDetailView::canRedoEdit() const
+{
+    return pagesHaveFocus() && m_actions && m_undo->canRedo();
+}
+
+QString DocumentDetailView::selectedEditText() const
+{
+    return pagesHaveFocus() ? m_pdfView->selectedText() : QString();
 }
 
 void DocumentDetailView::writeBack(const QByteArray& pdf)

@@ -4,6 +4,8 @@
 #include "detail/PdfPageCache.h"
 #include "detail/ValueAssignment.h"
 
+#include "kit/EditTarget.h"
+
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -18,6 +20,7 @@ class PdfView;
 class QMenu;
 class QYImport;
 class QScrollArea;
+class QSplitter;
 class QYInfoViewController;
 class SmartPDFDocumentManagerGeneric;
 class UndoManager;
@@ -25,7 +28,7 @@ class UndoManager;
 // The detail of one document: its PDF with the found values over the first pages, and the
 // assignment of a clicked value to the record, saved at once; the PDF view's context menu with
 // its value rows and page actions; files dropped on it imported into the shown document.
-class DocumentDetailView : public QWidget
+class DocumentDetailView : public QWidget, public EditTarget
 {
     Q_OBJECT
 public:
@@ -81,6 +84,13 @@ public:
     bool undoPageEdit();
     bool redoPageEdit();
 
+    // The Edit menu's steps while the focus is on the pages: their edits, then the page's text.
+    bool canUndoEdit() const override;
+    bool undoEdit() override { return undoPageEdit(); }
+    bool canRedoEdit() const override;
+    bool redoEdit() override { return redoPageEdit(); }
+    QString selectedEditText() const override;
+
     // Whether a drag of these files would be taken: one PDF or image, which goes into the shown
     // document (a document holds one PDF).
     static bool acceptsFiles(const QList<QUrl>& files);
@@ -109,6 +119,7 @@ private:
     void stopObserving();
     void followRecordFile();
     void postHighlight(const QYFoundElement* element);
+    bool pagesHaveFocus() const;
 
     PdfPageCache m_cache;
     RatesSource m_rates;
@@ -126,6 +137,7 @@ private:
     std::unique_ptr<OperationQueue> m_loader;
     quint64 m_loadGeneration = 0;
     bool m_loading = false;
+    QSplitter* m_split = nullptr;
     QScrollArea* m_scroll = nullptr;
     PdfView* m_pdfView = nullptr;
     std::shared_ptr<DocumentDetailView*> m_self;

@@ -5,6 +5,7 @@
 #include "detail/PaymentReason.h"
 #include "detail/PaymentWays.h"
 #include "detail/QrCodeImage.h"
+#include "detail/SepaSettingsOpener.h"
 #include "detail/SepaTransfer.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Localization.h"
@@ -25,10 +26,13 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,8 +52,29 @@ public:
         box.addButton(button, QMessageBox::AcceptRole);
         box.exec();
     }
+    bool ask(QWidget* parent, const QString& title, const QString& text, const QString& button,
+             const QString& cancel) override
+    {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        QPushButton* chosen = box.addButton(button, QMessageBox::AcceptRole);
+        box.addButton(cancel, QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == chosen;
+    }
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
+
+// What the payer's settings lack, for the alert shown while they cannot be opened from it.
+QString missingPayerText(const PaymentPane::Payer& payer)
+{
+    const bool name = payer.name.trimmed().isEmpty();
+    const bool iban = payer.iban.trimmed().isEmpty();
+    if (name && iban)
+        return lc(QStringLiteral("The payer's name and IBAN are missing in the library's settings (SEPA)."));
+    if (name)
+        return lc(QStringLiteral("The payer's name is missing in the library's settings (SEPA)."));
+    return lc(QStringLiteral("The payer's IBAN is missing in the library's settings (SEPA)."));
+}
 
 QString wayTitle(const QString& identifier)
 {
@@ -175,6 +200,13 @@ PaymentPane::PaymentPane(QString scriptsFolder, std::shared_ptr<PaymentDialogs> 
     m_ways->setObjectName(QStringLiteral("paymentWays"));
     row->addWidget(m_ways, 1);
     layout->addLayout(row);
+    m_contactHint =
+        new QLabel(lc(QStringLiteral("A payment needs a contact: choose the recipient as the contact.")), this);
+    m_contactHint->setObjectName(QStringLiteral("contactHint"));
+    m_contactHint->setWordWrap(true);
+    m_contactHint->setForegroundRole(QPalette::PlaceholderText);
+    m_contactHint->hide();
+    layout->addWidget(m_contactHint);
 
     m_codePopup = new QFrame(this, Qt::Popup);
     m_codePopup->setFrameShape(QFrame::StyledPanel);
@@ -302,6 +334,8 @@ void PaymentPane::updateButtons()
     m_ways->setVisible(ways.size() >= 2);
     m_payButton->setText(chosen == PaymentWays::kSepaQr ? lc(QStringLiteral("QR Code")) : lc(QStringLiteral("Pay")));
     m_payButton->setToolTip(wayTitle(chosen));
+    // Without a contact the recipient's name is unknown: a bank shows "NOTPROVIDED" as the payee.
+    m_contactHint->setVisible(m_record && contactTitle(*m_record).isEmpty());
 }
 
 void PaymentPane::ibanEdited()
@@ -345,8 +379,13 @@ void PaymentPane::paySepaFile(const QString& reason)
 {
     const Payer payer = m_payer ? m_payer() : Payer();
     if (payer.name.trimmed().isEmpty() || payer.iban.trimmed().isEmpty()) {
-        m_dialogs->alert(this, lc(QStringLiteral("SEPA Setup")), sepaErrorText(SepaError::MissingDebitor),
-                         lc(QStringLiteral("Open settings")));
+        if (const auto settings = sepaSettingsOpener()) {
+            if (m_dialogs->ask(this, lc(QStringLiteral("SEPA Setup")), sepaErrorText(SepaError::MissingDebitor),
+                               lc(QStringLiteral("Open settings")), lc(QStringLiteral("Cancel"))))
+                settings->openSepaSettings(window());
+        } else {
+            m_dialogs->alert(this, lc(QStringLiteral("SEPA Setup")), missingPayerText(payer), lc(QStringLiteral("OK")));
+        }
         return;
     }
     const QString creditorIban = iban();
@@ -407,11 +446,27 @@ void PaymentPane::payQrCode(const QString& reason)
         m_codeText->setText(text.ok() ? lc(QStringLiteral("The payment code could not be drawn."))
                                       : epcErrorText(text.error()));
     }
-    m_codePopup->adjustSize();
-    // Beside the payment button, on its right.
-    const QPoint at = m_payButton->mapToGlobal(QPoint(m_payButton->width(), 0));
-    m_codePopup->move(at);
+    placeCodePopup();
     m_codePopup->show();
+}
+
+void PaymentPane::placeCodePopup()
+{
+    m_codePopup->adjustSize();
+    const QSize size = m_codePopup->size();
+    // On the button's right; on its left when the screen ends there; never off the screen.
+    QPoint at = m_payButton->mapToGlobal(QPoint(m_payButton->width(), 0));
+    const QScreen* screen = m_payButton->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + size.width() > area.right() + 1)
+            at.setX(m_payButton->mapToGlobal(QPoint(0, 0)).x() - size.width());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    }
+    m_codePopup->move(at);
 }
 
 void PaymentPane::handOff(const QString& identifier, const QString& reason)

@@ -24,6 +24,9 @@ public:
     // The file to write the transfer to; empty when cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& proposedName) = 0;
     virtual void alert(QWidget* parent, const QString& title, const QString& text, const QString& button) = 0;
+    // An alert with a second button that cancels; whether the first was chosen.
+    virtual bool ask(QWidget* parent, const QString& title, const QString& text, const QString& button,
+                     const QString& cancel) = 0;
     // Hands an address to the program that takes it; false when none did.
     virtual bool openUrl(const QUrl& url) = 0;
     // The standard ones: a save dialog, a message box, the desktop's URL handler.
@@ -78,6 +81,8 @@ public:
     // The popup that shows the payment code, and the code itself (null while none is shown).
     QFrame* codePopup() const { return m_codePopup; }
     QImage codeImage() const { return m_codeImage; }
+    // Says that a payment needs the document's contact (the recipient's name); shown without one.
+    QLabel* contactHint() const { return m_contactHint; }
 
     static inline const QString kChosenWayKey = QStringLiteral("QYPrefPayAppID");
 
@@ -87,6 +92,8 @@ signals:
 
 private:
     void paySepaFile(const QString& reason);
+    // Beside the payment button, moved so that all of it is on the button's screen.
+    void placeCodePopup();
     void payQrCode(const QString& reason);
     void handOff(const QString& identifier, const QString& reason);
     void ibanEdited();
@@ -111,5 +118,6 @@ private:
     QFrame* m_codePopup = nullptr;
     QLabel* m_codeLabel = nullptr;
     QLabel* m_codeText = nullptr;
+    QLabel* m_contactHint = nullptr;
     QImage m_codeImage;
 };

@@ -6,12 +6,16 @@
 #include "foundation/SoftAssert.h"
 #include "foundation/UserDefaults.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
@@ -30,12 +34,21 @@ QRectF turned(const QRectF& box, int rotation, const QSizeF& unrotated)
     }
 }
 
+// The vertical scroll bar of the scroll area the view is shown in.
+QScrollBar* verticalBarAround(QWidget* view)
+{
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area->verticalScrollBar();
+    return nullptr;
+}
+
 } // namespace
 
 PdfView::PdfView(PdfPageCache& cache, QWidget* parent) : QWidget(parent), m_cache(cache)
 {
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus); // the keys page and zoom
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -77,12 +90,24 @@ void PdfView::setAutoScales(bool autoScales)
         update();
     }
     // At a fixed scale the pages may be wider than the view, which then scrolls sideways.
-    setMinimumWidth(m_autoScales ? 0
-                                 : static_cast<int>(std::ceil(widestPage() * columns() + (columns() + 1) * kPageGap)));
+    setMinimumWidth(
+        m_autoScales ? 0 : static_cast<int>(std::ceil(widestPage() * m_zoom * columns() + (columns() + 1) * kPageGap)));
     if (m_didInit) {
         UserDefaults::standard().setValue(kAutoScalesKey, m_autoScales);
         UserDefaults::standard().synchronize();
     }
+}
+
+void PdfView::setZoom(double scale)
+{
+    if (!std::isfinite(scale) || scale <= 0)
+        return;
+    m_zoom = std::clamp(scale, kMinZoom, kMaxZoom);
+    m_layout.valid = false;
+    setAutoScales(false); // also sets the width the pages need at this scale
+    setHovered(nullptr);
+    updateGeometry();
+    update();
 }
 
 void PdfView::goToPage(int page)
@@ -197,9 +222,10 @@ const PdfView::Layout& PdfView::layoutFor(int width) const
     const int cols = columns();
     Layout& layout = m_layout;
     if (layout.valid && layout.document == document.get() && layout.pageCount == count && layout.width == width
-        && layout.columns == cols && layout.first == first && layout.last == last && layout.autoScales == m_autoScales)
+        && layout.columns == cols && layout.first == first && layout.last == last && layout.autoScales == m_autoScales
+        && layout.zoom == m_zoom)
         return layout;
-    layout = Layout{true, document.get(), count, width, cols, first, last, m_autoScales, 1.0, {}};
+    layout = Layout{true, document.get(), count, width, cols, first, last, m_autoScales, m_zoom, m_zoom, {}};
     if (!document)
         return layout;
     // Every page's frame at once: asked page by page, a long document took the square of its
@@ -488,10 +514,22 @@ void PdfView::contextMenuEvent(QContextMenuEvent* event)
 
 bool PdfView::event(QEvent* event)
 {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            setZoom(scale() * (1.0 + gesture->value()));
+            return true;
+        }
+        if (gesture->gestureType() == Qt::SmartZoomNativeGesture) {
+            fitWidth();
+            return true;
+        }
+    }
     // Undo and redo here undo page edits, before the window's own shortcuts take the keys.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+        const bool undo = key->matches(QKeySequence::Undo);
+        if ((undo || key->matches(QKeySequence::Redo)) && (!m_ownSteps || m_ownSteps(undo))) {
             event->accept();
             return true;
         }
@@ -509,18 +547,81 @@ void PdfView::keyPressEvent(QKeyEvent* event)
         emit redoRequested();
         return;
     }
-    // Only the modes that are not continuous page; the others scroll.
+    if (event->matches(QKeySequence::ZoomIn)
+        || (event->modifiers().testFlag(Qt::ControlModifier)
+            && (event->key() == Qt::Key_Equal || event->key() == Qt::Key_Plus))) {
+        zoomIn();
+        return;
+    }
+    if (event->matches(QKeySequence::ZoomOut)) {
+        zoomOut();
+        return;
+    }
+    if (event->modifiers().testFlag(Qt::ControlModifier) && event->key() == Qt::Key_0) {
+        fitWidth();
+        return;
+    }
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    const SmartPDFDocument::Ptr& document = m_cache.document();
+    const int count = document ? document->pageCount() : 0;
+    // The modes that are not continuous turn pages; the others scroll by a screen.
     if (m_displayMode == SinglePage || m_displayMode == TwoUp) {
-        if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Right) {
-            goToPage(m_currentPage + columns());
-            return;
+        switch (event->key()) {
+        case Qt::Key_PageDown:
+        case Qt::Key_Right:
+        case Qt::Key_Down: goToPage(m_currentPage + columns()); return;
+        case Qt::Key_Space: goToPage(m_currentPage + (shift ? -columns() : columns())); return;
+        case Qt::Key_PageUp:
+        case Qt::Key_Left:
+        case Qt::Key_Up: goToPage(m_currentPage - columns()); return;
+        case Qt::Key_Home: goToPage(0); return;
+        case Qt::Key_End: goToPage(count - 1); return;
+        default: break;
         }
-        if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_Left) {
-            goToPage(m_currentPage - columns());
-            return;
+    } else {
+        bool done = false;
+        switch (event->key()) {
+        case Qt::Key_PageDown: done = scrollBy(1); break;
+        case Qt::Key_Space: done = scrollBy(shift ? -1 : 1); break;
+        case Qt::Key_PageUp: done = scrollBy(-1); break;
+        case Qt::Key_Home: done = scrollToEnd(false); break;
+        case Qt::Key_End: done = scrollToEnd(true); break;
+        default: break;
         }
+        if (done)
+            return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PdfView::wheelEvent(QWheelEvent* event)
+{
+    if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+        event->ignore(); // the scroll area around scrolls
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        setZoom(scale() * std::pow(kZoomStep, delta / 120.0));
+    event->accept();
+}
+
+bool PdfView::scrollBy(int pages)
+{
+    QScrollBar* bar = verticalBarAround(this);
+    if (!bar)
+        return false;
+    bar->setValue(bar->value() + pages * bar->pageStep());
+    return true;
+}
+
+bool PdfView::scrollToEnd(bool bottom)
+{
+    QScrollBar* bar = verticalBarAround(this);
+    if (!bar)
+        return false;
+    bar->setValue(bottom ? bar->maximum() : bar->minimum());
+    return true;
 }
 
 void PdfView::resizeEvent(QResizeEvent* event)

@@ -43,12 +43,24 @@ public:
     // Both keep the user's choice in the settings.
     void setDisplayMode(int mode);
     void setAutoScales(bool autoScales);
+    // Zooming: a fixed scale (points to pixels) ends the fitting to the width; fitWidth() brings it
+    // back. Ctrl with the wheel, Ctrl+plus and Ctrl+minus, and a pinch zoom too.
+    static constexpr double kMinZoom = 0.1;
+    static constexpr double kMaxZoom = 8.0;
+    static constexpr double kZoomStep = 1.25;
+    void setZoom(double scale);
+    void zoomIn() { setZoom(scale() * kZoomStep); }
+    void zoomOut() { setZoom(scale() / kZoomStep); }
+    void fitWidth() { setAutoScales(true); }
     // The first page shown in a mode that is not continuous.
     int currentPage() const { return m_currentPage; }
     void goToPage(int page);
     // In a continuous mode every page; otherwise the pages on screen.
     bool isPageVisible(int page) const;
 
+    // Whether the pages have edits of their own to undo (true) or redo (false): only then does the
+    // view take the undo keys, which otherwise go to the window's Edit menu.
+    void setOwnStepsSource(std::function<bool(bool undo)> source) { m_ownSteps = std::move(source); }
     // Where the text searched for in the library comes from; asked when a document is shown.
     void setSearchTextSource(std::function<QString()> source) { m_searchText = std::move(source); }
     // Marks every place of the search text (ignoring case) on the pages; an empty text or one
@@ -115,8 +127,12 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Pages the scroll area around the view (continuous modes): by `pages` screens, or to an end.
+    bool scrollBy(int pages);
+    bool scrollToEnd(bool bottom);
     void setHovered(std::shared_ptr<const QYFoundElement> element);
     double scaleFor(int width) const;
     double widestPage() const;
@@ -135,6 +151,7 @@ private:
         int first = -1;
         int last = -1;
         bool autoScales = true;
+        double zoom = 1.0;
         double scale = 1.0;
         std::vector<QRectF> frames; // per page; empty for pages not shown
     };
@@ -160,9 +177,11 @@ private:
     std::shared_ptr<const QYFoundElement> m_hovered;
     int m_displayMode = SinglePageContinuous;
     bool m_autoScales = true;
+    double m_zoom = 1.0;    // the scale while the pages are not fitted to the width
     bool m_didInit = false; // the settings are written only after they were read
     int m_currentPage = 0;
     std::function<QString()> m_searchText;
+    std::function<bool(bool undo)> m_ownSteps;
     QList<SearchHit> m_searchHits;
     QString m_placeholder;
 };

@@ -24,6 +24,7 @@ QYInfoTagsTokenField::QYInfoTagsTokenField(QWidget* parent) : QPlainTextEdit(par
             &QYInfoTagsTokenField::takeCompletion);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         updateHeight();
+        markTokens();
         if (!m_showing && hasFocus())
             updateCompletions();
     });
@@ -69,6 +70,7 @@ void QYInfoTagsTokenField::takeCompletion(const QString& title)
     setPlainText(parts.join(u','));
     moveCursor(QTextCursor::End);
     m_showing = false;
+    startNewToken();
 }
 
 void QYInfoTagsTokenField::keyPressEvent(QKeyEvent* event)
@@ -82,7 +84,24 @@ void QYInfoTagsTokenField::keyPressEvent(QKeyEvent* event)
         emit editingFinished();
         return;
     }
+    // A comma ends the token being typed; the next one starts after it.
+    if (event->text() == QStringLiteral(",")) {
+        startNewToken();
+        return;
+    }
+    // Backspace right behind a token removes the whole token, as it is one thing.
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier && !textCursor().hasSelection()
+        && removeTokenBeforeCursor())
+        return;
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void QYInfoTagsTokenField::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    // Typing adds a token after the document's tags; it never runs into the last one.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        startNewToken();
 }
 
 void QYInfoTagsTokenField::focusOutEvent(QFocusEvent* event)
@@ -90,6 +109,64 @@ void QYInfoTagsTokenField::focusOutEvent(QFocusEvent* event)
     QPlainTextEdit::focusOutEvent(event);
     if (!m_completer->popup()->isVisible())
         emit editingFinished();
+}
+
+void QYInfoTagsTokenField::startNewToken()
+{
+    QString text = toPlainText();
+    while (text.endsWith(u' ') || text.endsWith(u','))
+        text.chop(1);
+    const QString shown = text.trimmed().isEmpty() ? QString() : text + QStringLiteral(", ");
+    m_showing = true;
+    if (shown != toPlainText())
+        setPlainText(shown);
+    moveCursor(QTextCursor::End);
+    m_showing = false;
+    markTokens();
+}
+
+bool QYInfoTagsTokenField::removeTokenBeforeCursor()
+{
+    const QString text = toPlainText();
+    const int at = textCursor().position();
+    const QString before = text.left(at);
+    // Only at the start of a new token: behind ", " (or at the end of a finished token).
+    if (!before.endsWith(QStringLiteral(", ")))
+        return false;
+    const qsizetype start = before.left(before.size() - 2).lastIndexOf(u',');
+    const qsizetype from = start < 0 ? 0 : start + 2;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(from));
+    cursor.setPosition(at, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    markTokens();
+    return true;
+}
+
+void QYInfoTagsTokenField::markTokens()
+{
+    // Each finished token stands out as a tinted box; the token being typed stays plain.
+    QList<QTextEdit::ExtraSelection> marks;
+    const QString text = toPlainText();
+    QColor tint = palette().color(QPalette::Highlight);
+    tint.setAlphaF(0.18f);
+    qsizetype start = 0;
+    for (qsizetype comma = text.indexOf(u','); comma >= 0; comma = text.indexOf(u',', start)) {
+        qsizetype from = start;
+        while (from < comma && text.at(from).isSpace())
+            ++from;
+        if (from < comma) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(document());
+            mark.cursor.setPosition(int(from));
+            mark.cursor.setPosition(int(comma), QTextCursor::KeepAnchor);
+            mark.format.setBackground(tint);
+            marks.append(mark);
+        }
+        start = comma + 1;
+    }
+    setExtraSelections(marks);
 }
 
 void QYInfoTagsTokenField::resizeEvent(QResizeEvent* event)

@@ -8,9 +8,11 @@
 class QCompleter;
 class QStringListModel;
 
-// The tags of a document as tokens separated by commas, wrapping onto as many lines as they
-// need; the pane around it grows with them. The token being typed is completed from the titles
-// the completion source offers for it. Return or leaving the field ends editing.
+// The tags of a document as tokens separated by commas, each drawn as a tinted box, wrapping onto
+// as many lines as they need; the pane around it grows with them. Typing starts a new token after
+// the others; a comma or Return ends it, Backspace behind a token removes the whole token. The
+// token being typed is completed from the titles the completion source offers for it. Return or
+// leaving the field ends editing.
 class QYInfoTagsTokenField : public QPlainTextEdit
 {
     Q_OBJECT
@@ -37,11 +39,16 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void takeCompletion(const QString& title);
+    // Ends the tokens with a separator and puts the cursor behind it.
+    void startNewToken();
+    bool removeTokenBeforeCursor();
+    void markTokens();
     void updateHeight();
 
     QCompleter* m_completer = nullptr;

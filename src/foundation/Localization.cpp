@@ -47,3 +47,17 @@ QString lc(const QString& key)
 {
     return Localization::lookup(key).value_or(key);
 }
+
+QString lcCount(const QString& key, int count)
+{
+    QString text;
+    {
+        std::lock_guard lock(table().mutex);
+        text = table().entries.value(key);
+    }
+    if (text.isEmpty()) {
+        const QByteArray utf8 = key.toUtf8();
+        return QCoreApplication::translate("Localizable", utf8.constData(), nullptr, count);
+    }
+    return text.replace(QStringLiteral("%n"), QString::number(count));
+}

@@ -18,3 +18,6 @@ public:
 
 // The localised text of `key`; the key itself when there is no translation.
 QString lc(const QString& key);
+// The localised text of `key` for a number of things, in the plural form the language gives that
+// number (the translation files' numerus forms); "%n" in it becomes the number.
+QString lcCount(const QString& key, int count);

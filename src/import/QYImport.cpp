@@ -474,9 +474,9 @@ void QYImport::showNotices(const QYImportSessionPtr& session)
     const auto questions = importQuestions();
     if (notices.isEmpty() || !questions)
         return;
-    questions->showImportNotices(fillFormat(lc(QStringLiteral("%@ records were for documents already in the library.")),
-                                            {QString::number(notices.size())}),
-                                 notices.mid(0, 10));
+    questions->showImportNotices(
+        lcCount(QStringLiteral("%n records were for documents already in the library."), int(notices.size())),
+        notices.mid(0, 10));
 }
 
 void QYImport::finishImportSession(const QYImportSessionPtr& session)
@@ -491,8 +491,7 @@ void QYImport::finishImportSession(const QYImportSessionPtr& session)
         if (!messages.isEmpty())
             if (const auto questions = importQuestions())
                 questions->showImportErrors(
-                    fillFormat(lc(QStringLiteral("%@ entries failed to import.")), {QString::number(messages.size())}),
-                    messages.mid(0, 10));
+                    lcCount(QStringLiteral("%n entries failed to import."), int(messages.size())), messages.mid(0, 10));
         showNotices(session);
     }
     lib->saveDocument();
@@ -513,12 +512,11 @@ void QYImport::sendImportNotification(const QYImportSessionPtr& session)
         return;
     ImportNotificationContent content;
     if (session->importCount() == 1 && doc) {
-        content.title = doc->title().isEmpty() ? QStringLiteral("Receipt Imported") : doc->title();
+        content.title = doc->title().isEmpty() ? lc(QStringLiteral("Receipt Imported")) : doc->title();
         content.subtitle =
             fillFormat(lc(QStringLiteral("%@: %@")), {doc->dateString(), doc->grossWithCurrencyString()});
     } else {
-        content.title =
-            fillFormat(lc(QStringLiteral("%@ receipts imported")), {QString::number(session->importCount())});
+        content.title = lcCount(QStringLiteral("%n receipts imported"), int(session->importCount()));
     }
     if (doc)
         content.uid = doc->uid();

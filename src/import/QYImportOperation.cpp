@@ -172,6 +172,11 @@ QYImportOperation::Stage QYImportOperation::mainImport()
             importAnyway = zqRunOnMainSync([this] { return askImportDuplicate(); });
         if (!importAnyway) {
             m_skipped = true;
+            // The user who imported it hears at the end of the batch that it was there already;
+            // an observed folder's batch stays silent.
+            if (importSession && importSession->sourceID.isEmpty())
+                importSession->addNotice((name.isEmpty() ? url.fileName() : name) + QStringLiteral(": ")
+                                         + lc(QStringLiteral("already in the library; skipped")));
             return {};
         }
     }

@@ -1,6 +1,59 @@
 #include "kit/NamedImage.h"
 
 #include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace {
+
+// The freedesktop icons that stand for the program's own image names.
+const QHash<QString, QString>& themeNames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("HomeTemplate"), QStringLiteral("go-home")},
+        {QStringLiteral("UnconfirmedTemplate"), QStringLiteral("mail-unread")},
+        {QStringLiteral("UnpaidTemplate"), QStringLiteral("emblem-important")},
+        {QStringLiteral("StarMarkTemplate"), QStringLiteral("starred")},
+        {QStringLiteral("EmptyTemplate"), QStringLiteral("x-office-document")},
+        {QStringLiteral("RecentTemplate"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("TrashTemplate"), QStringLiteral("user-trash")},
+        {QStringLiteral("FolderTemplate"), QStringLiteral("folder")},
+        {QStringLiteral("ProviderTemplate"), QStringLiteral("avatar-default")},
+        {QStringLiteral("no-provider"), QStringLiteral("avatar-default")},
+        {QStringLiteral("CategoryTemplate"), QStringLiteral("folder-documents")},
+        {QStringLiteral("no-category"), QStringLiteral("folder-documents")},
+        {QStringLiteral("TagTemplate"), QStringLiteral("bookmark-new")},
+        {QStringLiteral("no-tags"), QStringLiteral("bookmark-new")},
+    };
+    return names;
+}
+
+QIcon fromTheme(const QString& name)
+{
+    // A session without a desktop's icon theme (a bare X server) still finds the common theme.
+    static const bool fallback = [] {
+        if (QIcon::themeName().isEmpty()) {
+            // Without a platform theme Qt looks in its resources only: the system's icon folders too.
+            QStringList paths = QIcon::themeSearchPaths();
+            for (const QString& folder : QStandardPaths::locateAll(
+                     QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+                if (!paths.contains(folder))
+                    paths.append(folder);
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        }
+        if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(fallback);
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        icon = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    return icon;
+}
+
+} // namespace
 
 QIcon namedImage(const QString& name)
 {
@@ -11,5 +64,5 @@ QIcon namedImage(const QString& name)
         if (QFile::exists(path))
             return QIcon(path);
     }
-    return QIcon::fromTheme(name);
+    return fromTheme(themeNames().value(name, name));
 }

@@ -1,5 +1,7 @@
 #include "kit/QYTableView.h"
 
+#include <QMouseEvent>
+
 #include "kit/Localize.h"
 #include "kit/NamedImage.h"
 #include "kit/QYTableColumn.h"
@@ -145,6 +147,16 @@ void QYTableView::doMoveDown()
     } else if (row < rows - 1) {
         selectOnly(row + 1);
     }
+}
+
+void QYTableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void QYTableView::contextMenuEvent(QContextMenuEvent* event)

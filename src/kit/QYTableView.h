@@ -62,6 +62,8 @@ public slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A right click leaves the selection as it is: its menu says which rows it acts on.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void menuNeedsUpdate(QMenu* menu);

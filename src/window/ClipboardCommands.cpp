@@ -20,13 +20,7 @@ ClipboardCommands::ClipboardCommands(LibraryWindow* window, LibraryLookup librar
       m_copy(new QAction(lc(QStringLiteral("Copy")), window)),
       m_paste(new QAction(lc(QStringLiteral("Paste")), window))
 {
-    // Window-wide, so that the search field keeps its own copy and paste while it has the focus.
-    m_copy->setShortcut(QKeySequence::Copy);
-    m_paste->setShortcut(QKeySequence::Paste);
-    m_copy->setShortcutContext(Qt::WindowShortcut);
-    m_paste->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(m_copy);
-    window->addAction(m_paste);
+    // The keys are the Edit menu's, which hands them here when no text has the focus.
     connect(m_copy, &QAction::triggered, this, [this] { copy(); });
     connect(m_paste, &QAction::triggered, this, [this] { paste(); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { updatePaste(); });

@@ -10,12 +10,15 @@
 #include "foundation/Localization.h"
 #include "foundation/UserDefaults.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QHeaderView>
 #include <QTableView>
 
 namespace {
 
 const QString kViewMode = QStringLiteral("ViewMode");
+constexpr int kTitleWidth = 220;
 
 } // namespace
 
@@ -58,6 +61,17 @@ DocumentViewMode::DocumentViewMode(LibraryWindow* window, DocumentRowDelegate* r
         table->setSortingEnabled(false);
         table->setSortingEnabled(true);
     }
+    auto* group = new QActionGroup(this);
+    m_listAction = group->addAction(lc(QStringLiteral("as List")));
+    m_tableAction = group->addAction(lc(QStringLiteral("as Table")));
+    m_listAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
+    m_tableAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+    for (QAction* action : {m_listAction, m_tableAction}) {
+        action->setCheckable(true);
+        window->addAction(action);
+    }
+    connect(m_listAction, &QAction::triggered, this, [this] { setMode(List); });
+    connect(m_tableAction, &QAction::triggered, this, [this] { setMode(Table); });
     apply();
 }
 
@@ -72,14 +86,22 @@ void DocumentViewMode::setMode(Mode mode)
 
 void DocumentViewMode::apply()
 {
+    m_listAction->setChecked(m_mode == List);
+    m_tableAction->setChecked(m_mode == Table);
     QTableView* table = m_window->documentList();
     const bool cells = m_mode == List;
     m_rows->setCellMode(cells);
     table->horizontalHeader()->setVisible(!cells);
     for (int column = 1; column < DocumentListModel::ColumnCount; ++column)
         table->setColumnHidden(column, cells);
+    QHeaderView* header = table->horizontalHeader();
+    // The list's one column fills the width; in the table the title keeps a readable width and the
+    // table scrolls sideways where the columns do not fit.
+    header->setSectionResizeMode(DocumentListModel::TitleColumn,
+                                 cells ? QHeaderView::Stretch : QHeaderView::Interactive);
     if (!cells) {
-        QHeaderView* header = table->horizontalHeader();
+        header->resizeSection(DocumentListModel::TitleColumn,
+                              std::max(kTitleWidth, header->sectionSize(DocumentListModel::TitleColumn)));
         header->resizeSection(DocumentListModel::AmountColumn,
                               std::max(header->sectionSize(DocumentListModel::AmountColumn),
                                        header->sectionSizeHint(DocumentListModel::AmountColumn)));

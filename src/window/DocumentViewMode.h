@@ -7,6 +7,7 @@
 
 class DocumentRowDelegate;
 class LibraryWindow;
+class QAction;
 class QTableView;
 
 // The document list shown as a list with cells (the user default "ViewMode" other than 1) or as a
@@ -36,6 +37,8 @@ public:
     Mode mode() const { return m_mode; }
     // Shows the list in the mode and stores it.
     void setMode(Mode mode);
+    // The View menu's items "as List" and "as Table": the shown mode is checked.
+    QAction* modeAction(Mode mode) const { return mode == Table ? m_tableAction : m_listAction; }
 
 private:
     static QString format(const char* key, const QString& currency);
@@ -45,4 +48,6 @@ private:
     DocumentRowDelegate* m_rows;
     std::function<QString()> m_currency;
     Mode m_mode = List;
+    QAction* m_listAction = nullptr;
+    QAction* m_tableAction = nullptr;
 };

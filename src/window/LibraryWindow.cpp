@@ -18,6 +18,7 @@
 #include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
 #include "window/DocumentViewMode.h"
+#include "window/EditCommands.h"
 #include "window/LibraryDragAndDrop.h"
 #include "window/MainViewController.h"
 #include "window/PaneChoice.h"
@@ -48,7 +49,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -180,14 +183,24 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
             QStringLiteral("#win list %1%2 shows %3 documents")
                 .arg(m_shownUid, m_documents->query().search.isEmpty() ? QString() : QStringLiteral(" with search"))
                 .arg(m_documents->rowCount()));
+        m_countLabel->setText(lc(QStringLiteral("l.documentCount"))
+                                  .replace(QStringLiteral("%@"), QString::number(m_documents->rowCount())));
         emit rowsShown(m_documents->rowCount());
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateRightPane(); });
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // The menu acts on the selection when it was opened on a selected row, else on the row
+        // alone (or nothing, beside the rows); the selection stays as it is.
+        const int row = m_table->rowAt(pos.y());
+        const QStringList selected = selectedUids();
+        const QString clicked = row >= 0 ? m_documents->uidAt(row) : QString();
+        m_menuUids = clicked.isEmpty() ? QStringList() : selected.contains(clicked) ? selected : QStringList{clicked};
+        forceEndEditing(this);
         QMenu* menu = makeListMenu(this);
         menu->exec(m_table->viewport()->mapToGlobal(pos));
         menu->deleteLater();
+        m_menuUids.reset();
     });
 
     // A tool bar, so that on a narrow window the buttons that do not fit move into its overflow
@@ -263,7 +276,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_documentsArea->setStretchFactor(0, 1);
     m_documentsArea->setStretchFactor(1, 2);
     // The right pane holds the page beside the document's values: it gets the larger share.
-    m_documentsArea->setSizes({460, 720});
+    m_documentsArea->setSizes({340, 840});
     // The list keeps its width as the window grows; neither side gets narrower than it can show.
     m_documentsArea->setStoredLimits(SplitLimits{300, 400, 0, 0});
     m_listArea->addWidget(m_documentsArea);
@@ -297,10 +310,15 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(size);
+    // The number of listed documents stays in the status bar: a passing message (a menu item's tip)
+    // does not take its place.
+    m_countLabel = new QLabel;
+    m_countLabel->setObjectName(QStringLiteral("documentCount"));
+    statusBar()->addPermanentWidget(m_countLabel);
     rebuildFilters(QYTreeObject::Kind::Plain);
     DocumentViewMode::install(this);
     new LibraryDragAndDrop(this);
-    new ClipboardCommands(this);
+    new EditCommands(this, m_context, new ClipboardCommands(this));
     new SettingsPopoverHost(this);
 }
 
@@ -441,6 +459,8 @@ void LibraryWindow::emptyTrash()
 
 void LibraryWindow::showSearchUsingClipboard()
 {
+    // All documents first, so that showing them does not clear the search set here.
+    selectNode(QStringLiteral("all"));
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
     const QString text = QGuiApplication::clipboard()->text();
     m_search->setText(text);
@@ -502,6 +522,14 @@ void LibraryWindow::showNode(const QString& uid)
     m_shownNode = node;
     if (same)
         return;
+    // Another node starts with an empty search, unless Option, Control or Shift is held to keep it.
+    const bool keepSearch =
+        QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
+    if (!m_shownUid.isEmpty() && uid != m_shownUid && !keepSearch && !m_search->text().isEmpty()) {
+        const QSignalBlocker quiet(m_search); // the new node's fetch below takes the empty search
+        m_search->clear();
+        emit searchChanged(QString());
+    }
     m_shownUid = uid;
     // The list's fetch goes first; the filter menus read their records here on the main thread
     // meanwhile. A new node starts without a chosen filter.
@@ -676,10 +704,15 @@ QStringList LibraryWindow::selectedUids() const
     return uids;
 }
 
+QStringList LibraryWindow::chosenUids() const
+{
+    return m_menuUids ? *m_menuUids : selectedUids();
+}
+
 int LibraryWindow::trashSelected()
 {
     forceEndEditing(this);
-    const QStringList uids = selectedUids();
+    const QStringList uids = chosenUids();
     // A document still being imported is left alone by its import first.
     if (const auto import = m_import.lock())
         for (const QString& uid : uids)
@@ -689,12 +722,12 @@ int LibraryWindow::trashSelected()
 
 int LibraryWindow::restoreSelected()
 {
-    return DocumentCommands(m_context.get()).restore(selectedUids());
+    return DocumentCommands(m_context.get()).restore(chosenUids());
 }
 
 int LibraryWindow::confirmSelected(bool paid, bool fromContextMenu)
 {
-    const QStringList uids = selectedUids();
+    const QStringList uids = chosenUids();
     forceEndEditing(this);
     const int confirmed = DocumentCommands(m_context.get()).confirm(uids, paid);
     if (confirmed <= 0 || fromContextMenu)
@@ -727,7 +760,7 @@ int LibraryWindow::confirmFromMenu()
 QMenu* LibraryWindow::makeListMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const QStringList uids = selectedUids();
+    const QStringList uids = chosenUids();
     DocumentCommands commands(m_context.get());
     const DocumentCommands::Validation v = commands.validate(uids);
     const auto add = [&](const char* key, bool enabled, std::function<void()> run) {
@@ -873,7 +906,7 @@ void LibraryWindow::openSources(const QStringList& uids, bool folders)
 void LibraryWindow::deleteSelectedPermanently()
 {
     // Only documents in the trash are deleted for good; the question names how many.
-    const QStringList uids = selectedUids();
+    const QStringList uids = chosenUids();
     DocumentCommands commands(m_context.get());
     const int count = commands.validate(uids).archivedCount;
     if (count == 0)

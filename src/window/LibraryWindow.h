@@ -100,9 +100,13 @@ public:
     QPushButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }
     // The uids of the selected documents, in the list's order.
     QStringList selectedUids() const;
+    // The documents the list's commands act on: those of the open context menu, else the selected.
+    QStringList chosenUids() const;
     // Whether the button is offered: on a narrow window it may sit in the filter bar's overflow menu.
     bool isFilterOffered(FilterMenus::Button button) const { return m_filterActions.value(button)->isVisible(); }
     QLineEdit* searchField() const { return m_search; }
+    // The status bar's number of listed documents.
+    QLabel* countLabel() const { return m_countLabel; }
     // Puts the focus into the search field (for the program's menu).
     QAction* findAction() const { return m_findAction; }
     // Lists all documents and searches them for the clipboard's text.
@@ -174,6 +178,7 @@ private:
     QWidget* m_detail;
     DetailShower m_showDetail;
     QYDashboardViewController* m_dashboard;
+    QLabel* m_countLabel = nullptr;
     QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
     QHash<FilterMenus::Button, QAction*> m_filterActions;
     QHash<QPushButton*, QMenu*> m_filterMenus;
@@ -187,6 +192,7 @@ private:
     QString m_rowsNode; // the node whose rows the list shows
     QString m_keptNode;
     QStringList m_keptSelection;
+    std::optional<QStringList> m_menuUids; // while the list's context menu is open
     bool m_pendingRetried = false;
     bool m_loaded = false;
 };

@@ -9,7 +9,7 @@
 bool PasteboardQuestionDialog::askReplaceDocuments(int count)
 {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                    lc(QStringLiteral("%1 of the documents you are adding are already in this library.")).arg(count),
+                    lcCount(QStringLiteral("%n of the documents you are adding are already in this library."), count),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setInformativeText(
         lc(QStringLiteral("Replace them with the added records, or keep the documents as they are?")));

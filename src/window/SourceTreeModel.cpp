@@ -1,5 +1,7 @@
 #include "window/SourceTreeModel.h"
 
+#include "kit/NamedImage.h"
+
 #include <QFont>
 
 bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
@@ -94,6 +96,12 @@ QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: return node->title();
     case Qt::ToolTipRole: return node->entityNotes().isEmpty() ? QVariant() : QVariant(node->entityNotes());
+    case Qt::DecorationRole: {
+        auto found = m_icons.constFind(node->image());
+        if (found == m_icons.constEnd())
+            found = m_icons.insert(node->image(), namedImage(node->image()));
+        return found->isNull() ? QVariant() : QVariant(*found);
+    }
     case Qt::FontRole:
         if (node->isSourceGroup()) {
             QFont font;

@@ -3,6 +3,8 @@
 #include "window/QYTreeObject.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QIcon>
 
 // The source list's rows over a tree of nodes. Group rows are headers that cannot be selected.
 // The model holds the root nodes strongly, so the node a list shows stays alive across rebuilds.
@@ -42,4 +44,5 @@ private:
     QModelIndex indexOfNode(const QYTreeObject* node) const;
 
     QList<QYTreeObjectPtr> m_roots;
+    mutable QHash<QString, QIcon> m_icons; // by image name: looked up once, drawn on every paint
 };

@@ -3,6 +3,16 @@
 #include "app/MainWindow.h"
 #include "app/QYAppDelegate.h"
 
+#include "window/DocumentListModel.h"
+#include "window/DocumentViewMode.h"
+#include "window/EditCommands.h"
+
+#include "import/QYImport.h"
+
+#include "detail/DocumentDetailView.h"
+
+#include "kit/DarkPalette.h"
+
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/SampleLibrary.h"
@@ -16,7 +26,9 @@
 
 #include "foundation/ErrorAlert.h"
 #include "foundation/Localization.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/ScopedService.h"
+#include "foundation/UndoManager.h"
 #include "foundation/UserDefaults.h"
 
 #include "support/MainLoop.h"
@@ -24,7 +36,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -129,6 +144,54 @@ TEST_F(LaunchTest, TheLibraryWindowFitsASmallScreen)
     app.delegate.applicationShouldTerminate();
 }
 
+// The program's window has the Edit menu over the library's undo history and the View menu with
+// the list's two forms and the zoom of the pages.
+TEST_F(LaunchTest, TheLibraryWindowHasTheEditAndViewMenus)
+{
+    const QString package = makeLibrary(QStringLiteral("Menus.papyrant"));
+    Launched app;
+    app.delegate.openDocumentAtUrl(package);
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    MainWindow* window = libraryWindow();
+    QList<QAction*> items;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu())
+            items += menu->menu()->actions();
+    auto* edit = window->findChild<EditCommands*>();
+    auto* modes = window->findChild<DocumentViewMode*>();
+    ASSERT_TRUE(edit && modes);
+    for (const EditCommands::Command c : {EditCommands::Undo, EditCommands::Redo, EditCommands::Cut, EditCommands::Copy,
+                                          EditCommands::Paste, EditCommands::Delete, EditCommands::SelectAll})
+        EXPECT_TRUE(items.contains(edit->action(c))) << c;
+    EXPECT_TRUE(items.contains(modes->modeAction(DocumentViewMode::List)));
+    EXPECT_TRUE(items.contains(modes->modeAction(DocumentViewMode::Table)));
+    QStringList shortcuts;
+    for (const QAction* item : std::as_const(items))
+        shortcuts << item->shortcut().toString();
+    EXPECT_TRUE(shortcuts.contains(QKeySequence(QKeySequence::ZoomIn).toString()));
+    EXPECT_TRUE(shortcuts.contains(QStringLiteral("Ctrl+0")));
+
+    // A change of a record made in the window's library is taken back by the menu's Undo (once the
+    // import module has started and emptied the history it found).
+    ASSERT_TRUE(window->import());
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return window->import()->importQueue()->maxConcurrentOperationCount() > 1; }, 20000));
+    DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+    document->setValue(QStringLiteral("title"), QStringLiteral("Receipt"));
+    ASSERT_TRUE(library->moc()->save().ok());
+    testsupport::pumpFor(20);
+    library->moc()->undoManager()->removeAllActions();
+    document->setValue(QStringLiteral("title"), QStringLiteral("Receipt 2"));
+    testsupport::pumpFor(20);
+    ASSERT_TRUE(library->moc()->undoManager()->canUndo());
+    window->documentList()->setFocus();
+    edit->action(EditCommands::Undo)->trigger();
+    EXPECT_EQ(document->value(QStringLiteral("title")).toString(), QStringLiteral("Receipt"));
+    app.delegate.applicationShouldTerminate();
+}
+
 TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
 {
     const QString package = folder.filePath(QStringLiteral("Samples.papyrant"));
@@ -151,6 +214,27 @@ TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
         return count;
     };
     EXPECT_TRUE(testsupport::pumpUntil([&] { return withPdf() >= 3; }, 120000));
+
+    // Pictures of the window with a document's detail, light and dark, for people to look at.
+    MainWindow* window = libraryWindow();
+    window->resize(1400, 860);
+    QString shown;
+    for (int row = 0; row < window->documents()->rowCount() && shown.isEmpty(); ++row)
+        if (auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), window->documents()->uidAt(row));
+            doc && doc->zqAssetData()) {
+            window->documentList()->selectRow(row);
+            shown = doc->uid();
+        }
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return window->detailView()->record() && !window->detailView()->isLoading(); }, 30000));
+    testsupport::pumpFor(200);
+    const QPalette light = QApplication::palette();
+    EXPECT_TRUE(window->grab().save(QDir::current().filePath(QStringLiteral("program-window-light.png"))));
+    QApplication::setPalette(darkPalette());
+    testsupport::pumpFor(50);
+    EXPECT_TRUE(window->grab().save(QDir::current().filePath(QStringLiteral("program-window-dark.png"))));
+    QApplication::setPalette(light);
     app.delegate.applicationShouldTerminate();
 }
 

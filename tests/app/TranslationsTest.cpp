@@ -2,6 +2,8 @@
 
 #include "app/Translations.h"
 
+#include "foundation/Localization.h"
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -21,13 +23,16 @@ QHash<QString, QString> readTs(const QString& path)
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     QXmlStreamReader xml(&file);
     QString source;
+    bool numerus = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (xml.name() == QLatin1String("source"))
+        if (xml.name() == QLatin1String("message"))
+            numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+        else if (xml.name() == QLatin1String("source"))
             source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation"))
+        else if ((xml.name() == QLatin1String("translation") && !numerus) || xml.name() == QLatin1String("numerusform"))
             entries.insert(source, xml.readElementText());
     }
     EXPECT_FALSE(xml.hasError()) << path.toStdString();
@@ -37,11 +42,12 @@ QHash<QString, QString> readTs(const QString& path)
 QSet<QString> keysUsedByTheShell()
 {
     // lc(QStringLiteral("key")) and lc(c ? QStringLiteral("a") : QStringLiteral("b"))
-    static const QRegularExpression direct(QStringLiteral(R"re(\blc\(QStringLiteral\("((?:[^"\\]|\\.)*)"\)\))re"));
+    static const QRegularExpression direct(
+        QStringLiteral(R"re(\blc(?:Count)?\(QStringLiteral\("((?:[^"\\]|\\.)*)"\)[,)])re"));
     static const QRegularExpression choice(
         QStringLiteral(R"re(\blc\([^;]*?\?\s*QStringLiteral\("([^"]*)"\)\s*:\s*QStringLiteral\("([^"]*)"\)\))re"));
     QSet<QString> keys;
-    for (const char* folder : {"/src/app", "/src/window", "/src/detail"}) {
+    for (const char* folder : {"/src/app", "/src/window", "/src/detail", "/src/import"}) {
         QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -88,3 +94,31 @@ TEST(TranslationsTest, AGermanSessionGetsQtsOwnTextsInGermanToo)
 }
 
 } // namespace
+
+TEST(TranslationsTest, CountsTakeTheLanguagesPluralForms)
+{
+    const QLocale before;
+    struct Case
+    {
+        QLocale::Language language;
+        int count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {QLocale::German, 1, "1 Eintrag konnte nicht importiert werden."},
+        {QLocale::German, 3, "3 Einträge konnten nicht importiert werden."},
+        {QLocale::English, 1, "1 entry failed to import."},
+        {QLocale::English, 2, "2 entries failed to import."},
+        {QLocale::English, 0, "0 entries failed to import."},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(c.language));
+        Translations::install(*QCoreApplication::instance()); // the latest translator is asked first
+        EXPECT_EQ(lcCount(QStringLiteral("%n entries failed to import."), c.count), QString::fromUtf8(c.text));
+    }
+    QLocale::setDefault(QLocale(QLocale::English));
+    Translations::install(*QCoreApplication::instance());
+    EXPECT_EQ(lcCount(QStringLiteral("%n documents"), 1), QStringLiteral("1 document"));
+    EXPECT_EQ(lcCount(QStringLiteral("%n receipts imported"), 1), QStringLiteral("1 receipt imported"));
+    QLocale::setDefault(before);
+}

@@ -3,6 +3,7 @@
 #include "detail/PaymentWays.h"
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
+#include "detail/QYInfoViewController.h"
 #include "detail/ScriptFoundSource.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -13,6 +14,7 @@
 #include "support/MainLoop.h"
 
 #include "kit/DarkPalette.h"
+#include "kit/EditTarget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,10 +24,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace modeltest;
 
@@ -230,6 +236,10 @@ TEST_F(DetailView, TheContextMenuFollowsTheValueUnderThePointer)
     EXPECT_TRUE(override.isAccepted());
     QCoreApplication::sendEvent(&view->pdfView(), &undo);
     EXPECT_EQ(view->pdfModel()->pdfDoc->pageCount(), 3);
+    // With no page edit left to undo the keys go on to the window's Edit menu (the record's steps).
+    QKeyEvent again(QEvent::ShortcutOverride, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&view->pdfView(), &again);
+    EXPECT_FALSE(again.isAccepted());
     QKeyEvent plain(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier); // the application keeps the last modifiers
     QCoreApplication::sendEvent(&view->pdfView(), &plain);
     EXPECT_TRUE(view->redoPageEdit());
@@ -390,6 +400,7 @@ struct SilentDialogs : PaymentDialogs
 {
     QString saveFileName(QWidget*, const QString&) override { return {}; }
     void alert(QWidget*, const QString&, const QString&, const QString&) override {}
+    bool ask(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return false; }
     bool openUrl(const QUrl&) override { return false; }
 };
 
@@ -532,4 +543,101 @@ TEST_F(DetailView, TheSearchTextIsMarkedOnThePages)
     EXPECT_TRUE(view->pdfView().searchHits().isEmpty());
     view->pdfView().highlightSearch(QString());
     EXPECT_TRUE(view->pdfView().searchHits().isEmpty());
+}
+
+// The pages zoom with Ctrl and the wheel, Ctrl+plus and Ctrl+minus, and a pinch; Ctrl+0 fits them
+// to the width again. The keys page through the document in every mode, and the page takes the
+// larger share of the detail beside the values.
+TEST_F(DetailView, ThePagesZoomAndTheKeysPageThroughThem)
+{
+    UserDefaults::standard().removeObject(PdfView::kAutoScalesKey);
+    view->resize(1100, 900);
+    showRecord(record);
+    ASSERT_TRUE(firstPageReady());
+    PdfView& pdf = view->pdfView();
+    ASSERT_GE(pdf.width(), view->infoController()->view()->width()); // the page is the wider part
+    ASSERT_TRUE(pdf.autoScales());
+    const double fitted = pdf.scale();
+
+    const QPointF at = pdf.pageRect(0).center();
+    QWheelEvent wheel(at, pdf.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&pdf, &wheel);
+    EXPECT_FALSE(pdf.autoScales());
+    EXPECT_NEAR(pdf.scale(), fitted * PdfView::kZoomStep, 1e-9);
+    EXPECT_GT(pdf.minimumWidth(), view->width() / 2); // wider than its place: it scrolls sideways
+
+    QKeyEvent smaller(QEvent::KeyPress, Qt::Key_Minus, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&pdf, &smaller);
+    QCoreApplication::sendEvent(&pdf, &smaller);
+    EXPECT_NEAR(pdf.scale(), fitted / PdfView::kZoomStep, 1e-9);
+    QKeyEvent larger(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&pdf, &larger);
+    EXPECT_NEAR(pdf.scale(), fitted, 1e-9);
+
+    QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                              pdf.mapToGlobal(at), 0.5, QPointF(), 0);
+    QCoreApplication::sendEvent(&pdf, &pinch);
+    EXPECT_NEAR(pdf.scale(), fitted * 1.5, 1e-9);
+    pdf.setZoom(100); // beyond what is sensible
+    EXPECT_DOUBLE_EQ(pdf.scale(), PdfView::kMaxZoom);
+
+    QKeyEvent fit(QEvent::KeyPress, Qt::Key_0, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&pdf, &fit);
+    EXPECT_TRUE(pdf.autoScales());
+    QApplication::processEvents();
+    EXPECT_EQ(pdf.minimumWidth(), 0);
+    EXPECT_LE(pdf.pageRect(0).right(), pdf.width()); // the page fits the width again
+    EXPECT_GT(pdf.pageRect(0).width(), pdf.width() * 0.9);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(PdfView::kAutoScalesKey));
+
+    // Continuous: a screen further down, then the end and the top.
+    QApplication::processEvents();
+    QScrollBar* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pdf, &down);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), bar->pageStep()));
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pdf, &end);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pdf, &home);
+    EXPECT_EQ(bar->value(), 0);
+
+    // Page by page: the space bar and End turn pages.
+    pdf.setDisplayMode(PdfView::SinglePage);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(&pdf, &space);
+    EXPECT_EQ(pdf.currentPage(), 1);
+    QCoreApplication::sendEvent(&pdf, &end);
+    EXPECT_EQ(pdf.currentPage(), view->pdfModel()->pdfDoc->pageCount() - 1);
+    pdf.setDisplayMode(PdfView::SinglePageContinuous);
+    UserDefaults::standard().removeObject(PdfView::kDisplayModeKey);
+    UserDefaults::standard().removeObject(PdfView::kAutoScalesKey);
+}
+
+// The Edit menu takes back page edits while the pages have the focus; elsewhere in the detail it
+// leaves them to the record's steps.
+TEST_F(DetailView, TheEditMenuUndoesPageEditsWhileThePagesHaveTheFocus)
+{
+    showRecord(record);
+    view->activateWindow();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == view.get(); }, 5000));
+    const int rotation = view->pdfModel()->page(0)->rotation();
+    view->rotatePage(false);
+    EditTarget* target = EditTarget::around(&view->pdfView());
+    ASSERT_EQ(target, static_cast<EditTarget*>(view.get()));
+    view->setFocus();
+    EXPECT_FALSE(target->canUndoEdit());
+    view->pdfView().setFocus();
+    ASSERT_TRUE(target->canUndoEdit());
+    EXPECT_TRUE(target->undoEdit());
+    EXPECT_EQ(view->pdfModel()->page(0)->rotation(), rotation);
+    EXPECT_TRUE(target->canRedoEdit());
+    EXPECT_TRUE(target->redoEdit());
+    EXPECT_NE(view->pdfModel()->page(0)->rotation(), rotation);
+
+    view->pdfView().selectRect(0, view->pdfView().pageRect(0));
+    EXPECT_FALSE(target->selectedEditText().isEmpty());
 }

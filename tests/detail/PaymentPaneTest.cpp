@@ -1,7 +1,9 @@
 #include "detail/PaymentPane.h"
 #include "detail/IbanLineEdit.h"
+#include "detail/SepaSettingsOpener.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 #include "library/LibraryTemplates.h"
 #include "model/ContactSchema.h"
@@ -14,6 +16,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -44,6 +48,12 @@ struct FakeDialogs : PaymentDialogs
     {
         alerts.append({title, text, button});
     }
+    bool ask(QWidget*, const QString& title, const QString& text, const QString& button, const QString&) override
+    {
+        alerts.append({title, text, button});
+        return answer;
+    }
+    bool answer = true;
     bool openUrl(const QUrl& url) override
     {
         opened.append(url);
@@ -278,3 +288,83 @@ TEST_F(PaymentPaneTest, TheIbanFieldKeepsTheFocusWhileItsTextIsInvalid)
 }
 
 } // namespace
+
+// Until the library's settings can be opened from it, the alert of a missing payer says what is
+// missing and offers nothing to open; once a settings page registers, "Open settings" opens it.
+TEST_F(PaymentPaneTest, AMissingPayerIsNamedUntilTheSettingsCanBeOpened)
+{
+    struct Case
+    {
+        const char* name;
+        PaymentPane::Payer payer;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no name",
+         {QString(), u"DE89370400440532013000"_qs, QString()},
+         u"The payer's name is missing in the library's settings (SEPA)."_qs},
+        {"no IBAN",
+         {u"Anna Beispiel"_qs, u" "_qs, QString()},
+         u"The payer's IBAN is missing in the library's settings (SEPA)."_qs},
+        {"neither", {}, u"The payer's name and IBAN are missing in the library's settings (SEPA)."_qs},
+    };
+    for (const Case& c : cases) {
+        reset();
+        payer = c.payer;
+        pane->setRecord(doc);
+        choose(u"sepa"_qs);
+        pane->pay();
+        ASSERT_EQ(dialogs->alerts.size(), 1) << c.name;
+        EXPECT_EQ(dialogs->alerts.first().text, c.text) << c.name;
+        EXPECT_EQ(dialogs->alerts.first().button, u"OK") << c.name;
+    }
+
+    struct Opener : SepaSettingsOpener
+    {
+        void openSepaSettings(QWidget*) override { ++opened; }
+        int opened = 0;
+    };
+    const auto opener = std::make_shared<Opener>();
+    ScopedService<SepaSettingsOpener> registered(opener);
+    reset();
+    payer = {};
+    pane->setRecord(doc);
+    choose(u"sepa"_qs);
+    dialogs->answer = false;
+    pane->pay();
+    EXPECT_EQ(opener->opened, 0); // cancelled
+    dialogs->answer = true;
+    pane->pay();
+    ASSERT_EQ(dialogs->alerts.size(), 2);
+    EXPECT_EQ(dialogs->alerts.last().button, u"Open settings");
+    EXPECT_EQ(opener->opened, 1);
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"transfer.xml"_qs)));
+}
+
+// A document without a contact has no recipient's name for a payment: the pane says a contact is
+// needed, until one is chosen. The code's popup stays whole on the screen, even at its right edge.
+TEST_F(PaymentPaneTest, APaymentWithoutContactIsPointedOutAndTheCodeStaysOnTheScreen)
+{
+    doc->setValue(u"contact"_qs, QVariant());
+    pane->setRecord(doc);
+    EXPECT_FALSE(pane->contactHint()->isHidden());
+    doc->zqAssignContactWithTitle(u"Acme GmbH"_qs);
+    EXPECT_TRUE(pane->contactHint()->isHidden());
+
+    choose(u"sepa_qr"_qs);
+    doc->setZqCurrencyCode(u"EUR"_qs);
+    const QRect area = pane->screen()->availableGeometry();
+    for (const QPoint corner : {QPoint(area.right() - pane->width() + 1, area.top()),
+                                QPoint(area.right() - pane->width() + 1, area.bottom() - pane->height() + 1),
+                                QPoint(area.left(), area.top())}) {
+        pane->move(corner);
+        QCoreApplication::processEvents();
+        pane->pay();
+        ASSERT_TRUE(pane->codePopup()->isVisible());
+        ASSERT_FALSE(pane->codeImage().isNull());
+        const QRect shown = pane->codePopup()->frameGeometry();
+        EXPECT_TRUE(area.contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+        pane->codePopup()->hide();
+    }
+}

@@ -15,6 +15,8 @@
 #include "detail/QYInfoReference.h"
 #include "detail/QYInfoTags.h"
 #include "detail/QYInfoTagsTokenField.h"
+
+#include "../window/TranslationTable.h"
 #include "detail/QYInfoTaxValues.h"
 
 #include "kit/Localize.h"
@@ -497,6 +499,38 @@ TEST_F(PropertyPanes, TagsCompleteAndGrowWithTheirTokens)
     EXPECT_GT(tags->view()->maximumHeight(), 77);
 }
 
+// Typing into the tags adds a token after the document's tags instead of running into the last
+// one; a comma ends a token, and Backspace behind a token takes the whole token away.
+TEST_F(PropertyPanes, TypingAddsATokenAndBackspaceRemovesOne)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Invoice", "10");
+    doc->setZqTags({BaseSchema::zqCreateRecord<TagSchema>(moc, {}, u"Travel"_qs)});
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    info->setDocument(doc);
+    QYInfoTagsTokenField* field = pane<QYInfoTags>(*info, "QYInfoTags")->tokenField();
+    ASSERT_EQ(field->text(), u"Travel"_qs);
+
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &in);
+    typeKeys(field, u"Food,Rent"_qs);
+    EXPECT_EQ(field->tokens(), (QStringList{u"Travel"_qs, u"Food"_qs, u"Rent"_qs}));
+    key(field, Qt::Key_Return);
+    QStringList titles;
+    for (const TagSchema* tag : doc->zqTags())
+        titles << tag->title();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{u"Food"_qs, u"Rent"_qs, u"Travel"_qs}));
+
+    // Behind the separator the last token goes as a whole.
+    QCoreApplication::sendEvent(field, &in);
+    ASSERT_TRUE(field->text().endsWith(u", "_qs));
+    key(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->tokens(), (QStringList{u"Food"_qs, u"Rent"_qs}));
+    key(field, Qt::Key_Return);
+    EXPECT_EQ(doc->zqTags().size(), 2);
+}
+
 // The modifiers of the event being handled, as a test holds them.
 struct HeldKeys : ModifierKeyProvider
 {
@@ -548,20 +582,7 @@ namespace {
 
 QHash<QString, QString> germanTable()
 {
-    QHash<QString, QString> table;
-    QFile file(QStringLiteral(PAPYRANT_TEST_DATA "/../../resources/translations/papyrant_de.ts"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    QString source;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("source"))
-            source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation"))
-            table.insert(source, xml.readElementText());
-    }
-    return table;
+    return translationTable("de");
 }
 
 } // namespace

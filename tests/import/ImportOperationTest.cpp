@@ -98,6 +98,8 @@ TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
     EXPECT_EQ(again->importCount(), 0);
     EXPECT_EQ(again->duplicateCount(), 1);
     EXPECT_TRUE(again->errorMessages().isEmpty());
+    // The end of the batch says so, with the file's name.
+    EXPECT_EQ(again->notices(), QStringList{QStringLiteral("rechnung.pdf: already in the library; skipped")});
     docs = documents(*library);
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs.first()->integerValue(QStringLiteral("statusCode")), 333);

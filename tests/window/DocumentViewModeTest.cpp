@@ -10,8 +10,10 @@
 #include "foundation/Decimal.h"
 #include "foundation/UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QTableView>
 
 namespace {
@@ -123,4 +125,40 @@ TEST_F(DocumentViewModeTest, SwitchBetweenListAndTable)
     EXPECT_EQ(UserDefaults::standard().value(QStringLiteral("sortAscending")), true);
     UserDefaults::standard().removeObject(QStringLiteral("sortByField"));
     UserDefaults::standard().removeObject(QStringLiteral("sortAscending"));
+}
+
+// The View menu's items switch the list to its table and back (also by their keys); the shown form
+// is checked.
+TEST_F(DocumentViewModeTest, TheViewMenusItemsSwitchTheForm)
+{
+    DocumentSchema::zqMakeDocumentSchema(library->moc().get())
+        ->setValue(QStringLiteral("title"), QStringLiteral("Invoice"));
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    LibraryWindow window(library->moc(), {});
+    window.finishLoading();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return window.controller()->treesApplied() > 0 && !window.documents()->isLoading(); }, 30000));
+    auto* mode = window.findChild<DocumentViewMode*>();
+    ASSERT_TRUE(mode);
+    QAction* list = mode->modeAction(DocumentViewMode::List);
+    QAction* table = mode->modeAction(DocumentViewMode::Table);
+    EXPECT_EQ(list->text(), u"as List");
+    EXPECT_EQ(table->text(), u"as Table");
+    EXPECT_TRUE(list->isChecked());
+    EXPECT_FALSE(table->isChecked());
+    EXPECT_TRUE(window.actions().contains(table)); // its key works in the window
+
+    table->trigger();
+    EXPECT_EQ(mode->mode(), DocumentViewMode::Table);
+    EXPECT_EQ(DocumentViewMode::stored(), DocumentViewMode::Table);
+    EXPECT_TRUE(window.documentList()->horizontalHeader()->isVisible());
+    EXPECT_TRUE(table->isChecked());
+    EXPECT_FALSE(list->isChecked());
+
+    list->trigger();
+    EXPECT_EQ(mode->mode(), DocumentViewMode::List);
+    EXPECT_FALSE(window.documentList()->horizontalHeader()->isVisible());
+    EXPECT_TRUE(list->isChecked());
 }

@@ -1,11 +1,13 @@
 #include "window/LibraryWindow.h"
 #include "window/DocumentListModel.h"
+#include "window/DocumentViewMode.h"
 #include "window/MainViewController.h"
 #include "window/QYTreeController.h"
 #include "window/SourceTreeModel.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "model/AttributeKeys.h"
 #include "model/ContactSchema.h"
 #include "model/SettingsSchema.h"
 
@@ -30,14 +32,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -581,6 +588,116 @@ TEST_F(LibraryWindowTest, SearchingTheClipboardsTextListsAllDocuments)
     EXPECT_TRUE(window.searchField()->text().isEmpty());
 }
 
+TEST_F(LibraryWindowTest, AnotherNodeStartsWithAnEmptySearch)
+{
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    window.setSearchString(QStringLiteral("cafe"));
+    ASSERT_TRUE(settled(window));
+    ASSERT_EQ(window.documents()->rowCount(), 2);
+    QSignalSpy searched(&window, &LibraryWindow::searchChanged);
+
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/starred")));
+    ASSERT_TRUE(settled(window));
+    EXPECT_TRUE(window.searchField()->text().isEmpty());
+    EXPECT_EQ(window.documents()->rowCount(), 2); // all starred documents (0, 7), not only Café Central's
+    ASSERT_EQ(searched.count(), 1);
+    EXPECT_EQ(searched.first().first().toString(), QString());
+
+    // The node shown again after a change of the tree keeps a search typed there.
+    window.setSearchString(QStringLiteral("bolt"));
+    ASSERT_TRUE(settled(window));
+    generate(1);
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.searchField()->text(), QStringLiteral("bolt"));
+}
+
+// A right click never changes the selection; its menu acts on the selection when it was opened on
+// a selected row, and on the clicked row alone otherwise.
+TEST_F(LibraryWindowTest, ARightClickKeepsTheSelectionAndItsMenuActsOnTheClickedRows)
+{
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    QTableView* list = window.documentList();
+    list->selectRow(2);
+    list->selectionModel()->select(window.documents()->index(5, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QStringList selected = window.selectedUids();
+    ASSERT_EQ(selected.size(), 2);
+    const auto rowPoint = [&](int row) { return list->visualRect(window.documents()->index(row, 0)).center(); };
+    const QString seventh = window.documents()->uidAt(7);
+
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rowPoint(7));
+    EXPECT_EQ(window.selectedUids(), selected);
+
+    const auto starred = [&](const QString& uid) {
+        return BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid)->value(attr::star).toBool();
+    };
+    // Chooses "flag" in the list's menu opened at the row.
+    const auto flagFromMenuAt = [&](int row) {
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                if (action->text() == lc(QStringLiteral("list.flag")))
+                    action->trigger();
+            menu->close();
+        });
+        emit list->customContextMenuRequested(rowPoint(row));
+    };
+    const bool seventhBefore = starred(seventh);
+    const bool secondBefore = starred(selected[0]);
+    const bool fifthBefore = starred(selected[1]);
+    flagFromMenuAt(7);
+    EXPECT_NE(starred(seventh), seventhBefore);
+    EXPECT_EQ(starred(selected[0]), secondBefore);
+    EXPECT_EQ(starred(selected[1]), fifthBefore);
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.selectedUids(), selected);
+
+    flagFromMenuAt(2);
+    EXPECT_EQ(starred(seventh), !seventhBefore);
+    EXPECT_NE(starred(selected[0]), secondBefore);
+    EXPECT_NE(starred(selected[1]), fifthBefore);
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.selectedUids(), selected);
+    EXPECT_EQ(window.chosenUids(), selected); // the menu's documents are forgotten once it closed
+}
+
+// The source list's rows show their images; the number of listed documents stays in the status
+// bar whatever passing message it shows.
+TEST_F(LibraryWindowTest, TheRowsShowTheirImagesAndTheStatusBarKeepsTheCount)
+{
+    Localization::installTable(translationTable("en"));
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    for (const char* uid :
+         {"all", "filter/inbox", "filter/starred", "filter/recent", "journal/trash", "contacts/unassigned"}) {
+        const QModelIndex index = window.tree()->indexOfUid(QString::fromLatin1(uid));
+        ASSERT_TRUE(index.isValid()) << uid;
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull()) << uid;
+    }
+
+    ASSERT_TRUE(window.countLabel());
+    EXPECT_TRUE(window.countLabel()->text().contains(QStringLiteral("12")))
+        << window.countLabel()->text().toStdString();
+    window.statusBar()->showMessage(QStringLiteral("a menu item's tip"));
+    EXPECT_TRUE(window.countLabel()->isVisible());
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/starred")));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.countLabel()->text(), QStringLiteral("Documents: 2"));
+    Localization::installTable({});
+}
+
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
 {
     // A sample library of 250 documents, as the sample-data script makes it.
@@ -616,6 +733,16 @@ TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
     QApplication::setPalette(darkPalette());
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-dark.png"))));
+
+    // The table form of the list, as the View menu switches to it.
+    auto* mode = window.findChild<DocumentViewMode*>();
+    ASSERT_TRUE(mode);
+    mode->modeAction(DocumentViewMode::Table)->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-table-dark.png"))));
     QApplication::setPalette(light);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-table-light.png"))));
+    mode->modeAction(DocumentViewMode::List)->trigger();
     Localization::installTable({});
 }

@@ -15,11 +15,17 @@ inline QHash<QString, QString> translationTable(const char* language, const QStr
         return table;
     QXmlStreamReader xml(&file);
     QString source;
+    bool numerus = false;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("source"))
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("message"))
+            numerus = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+        else if (xml.name() == QLatin1String("source"))
             source = xml.readElementText();
-        else if (xml.isStartElement() && xml.name() == QLatin1String("translation"))
+        // A text with plural forms: the last (the plural of most numbers) stands for it.
+        else if ((xml.name() == QLatin1String("translation") && !numerus) || xml.name() == QLatin1String("numerusform"))
             table.insert(source, open + xml.readElementText() + close);
     }
     return table;
