@@ -1687,5 +1687,9 @@
         <source>The documents could not be read.</source>
         <translation>Die Dokumente konnten nicht gelesen werden.</translation>
     </message>
+    <message>
+        <source>The PDF of the documents could not be made.</source>
+        <translation>Das PDF der Dokumente konnte nicht erstellt werden.</translation>
+    </message>
 </context>
 </TS>

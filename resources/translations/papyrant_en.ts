@@ -1687,5 +1687,9 @@
         <source>The documents could not be read.</source>
         <translation>The documents could not be read.</translation>
     </message>
+    <message>
+        <source>The PDF of the documents could not be made.</source>
+        <translation>The PDF of the documents could not be made.</translation>
+    </message>
 </context>
 </TS>

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -153,6 +154,8 @@ void QYExport::exportPDFForPositions(const QStringList& uids, bool formatted, bo
         const bool written = result.failure == ExportResult::Failure::None && QFileInfo::exists(pdf);
         if (!written)
             QDir(folder).removeRecursively();
+        if (!written && result.failure != ExportResult::Failure::Cancelled)
+            zqShowErrorAlert(lc(QStringLiteral("The PDF of the documents could not be made.")));
         if (done)
             done(written ? pdf : QString());
     });
