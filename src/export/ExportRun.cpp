@@ -67,8 +67,9 @@ void ExportRun::run(const std::shared_ptr<ManagedObjectContext>& context)
     ExportResult result;
     context->performAndWait([&] { result = write(*context); });
     result = place(std::move(result));
-    m_finished = true;
+    // Finished only once the end is told, so that whoever waits for the end also sees it told.
     zqRunOnMainAsync([self = shared_from_this(), result] {
+        self->m_finished = true;
         if (self->m_reports.finished)
             self->m_reports.finished(result);
     });
@@ -151,6 +152,4 @@ void ExportRun::cancelAndWait()
     cancel();
     while (!m_finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    // The end is told by a queued call; it runs before this returns.
-    QCoreApplication::processEvents();
 }

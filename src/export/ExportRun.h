@@ -38,6 +38,7 @@ public:
 
     // Stops the export at its next step; the end is told as Cancelled (unless it had just ended).
     void cancel() { m_cancelled = true; }
+    // The end has been told.
     bool isFinished() const { return m_finished; }
     // Cancels and keeps the main loop turning until the export has ended, so that a library can
     // close under it: the work may wait for the main thread, which must not block on it.

@@ -213,6 +213,7 @@ void QYExport::start(const QStringList& uids, const ExportOptions& options, cons
         if (finished)
             finished(result);
     };
+    reports.stepDone = m_stepWatcher;
     m_run = ExportRun::start(library->moc(), uids, options, target, std::move(reports));
 }
 

@@ -47,6 +47,8 @@ public:
     void setSaveLocation(SaveLocation chooser) { m_saveLocation = std::move(chooser); }
     // Opens the help on exports (the sheet's Help button).
     void setHelp(std::function<void()> help) { m_help = std::move(help); }
+    // Told on the export's worker after each step (ExportRun::Reports::stepDone).
+    void setStepWatcher(std::function<void(int done, int total)> watcher) { m_stepWatcher = std::move(watcher); }
 
     QYExportController* exportController() const { return m_sheet; }
     QProgressDialog* progressWindow() const { return m_progress; }
@@ -69,4 +71,5 @@ private:
     std::shared_ptr<ExportRun> m_run;
     SaveLocation m_saveLocation;
     std::function<void()> m_help;
+    std::function<void(int, int)> m_stepWatcher;
 };

@@ -27,6 +27,7 @@
 #include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
+#include "support/Gate.h"
 #include "support/MainLoop.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -271,6 +273,63 @@ TEST_F(ExportSheetTest, TheListsChosenDocumentsGoIntoAZipWithTheCsvAndTheChoices
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(asked);
     again.delegate.applicationShouldTerminate();
+}
+
+TEST_F(ExportSheetTest, CancelInTheProgressWindowLeavesNoArchiveBehind)
+{
+    Launched app;
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ScopedService<ErrorAlertPresenter> quiet(alerts);
+    app.delegate.openDocumentAtUrl(package);
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    for (int i = 0; i < 5; ++i)
+        DocumentSchema::zqMakeDocumentSchema(library->moc().get())
+            ->setValue(QStringLiteral("title"), QStringLiteral("Doc %1").arg(i));
+    ASSERT_TRUE(library->moc()->save().ok());
+    ASSERT_TRUE(windowShows(5));
+    MainWindow* window = libraryWindow();
+    runListCommand(window, "list.export");
+    QYExport* exporter = LibrarySession::current()->exporter();
+    QYExportController* sheet = exporter->exportController();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    for (const QString& format : {attr::lExportCSV, attr::lExportJSON, attr::lExportZIP})
+        if (!sheet->option(format)->isChecked())
+            sheet->option(format)->click();
+    const QString zip = folder.filePath(QStringLiteral("Cancelled.zip"));
+    exporter->setSaveLocation([&](QWidget*, bool) { return zip; });
+    // The worker waits after its first file until the test lets it go on.
+    testsupport::Gate held;
+    std::atomic<bool> reached{false};
+    exporter->setStepWatcher([&](int done, int) {
+        if (done == 1) {
+            reached = true;
+            held.wait();
+        }
+    });
+    int ends = 0;
+    ExportResult result;
+    QObject::connect(exporter, &QYExport::exportFinished, exporter, [&](const ExportResult& r) {
+        ++ends;
+        result = r;
+    });
+    sheet->exportButton()->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return reached.load(); }, 20000));
+    QProgressDialog* progress = exporter->progressWindow();
+    ASSERT_TRUE(progress && progress->isVisible());
+    EXPECT_EQ(progress->parentWidget(), window);
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    held.release();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }, 20000));
+    EXPECT_EQ(result.failure, ExportResult::Failure::Cancelled);
+    EXPECT_TRUE(alerts->messages.isEmpty()) << "a cancel is no failure";
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "nothing half-written";
+    EXPECT_FALSE(exporter->isRunning());
+    app.delegate.applicationShouldTerminate();
 }
 
 TEST_F(ExportSheetTest, TheLibrarysExportTakesEveryDocumentThatIsNotArchivedDeletedOrBusy)
