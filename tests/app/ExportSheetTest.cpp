@@ -55,6 +55,20 @@ public:
     QStringList messages;
 };
 
+// The ends of the module's exports, as it tells them.
+struct Ended
+{
+    explicit Ended(QYExport* exporter)
+    {
+        QObject::connect(exporter, &QYExport::exportFinished, exporter, [this](const ExportResult& r) {
+            ++count;
+            result = r;
+        });
+    }
+    int count = 0;
+    ExportResult result;
+};
+
 // The names in a ZIP archive and the text of one of its entries.
 struct ZipContent
 {
@@ -220,12 +234,9 @@ TEST_F(ExportSheetTest, TheListsChosenDocumentsGoIntoAZipWithTheCsvAndTheChoices
             askedForZip = asZip;
             return zip;
         });
-        int ends = 0;
-        ExportResult result;
-        QObject::connect(exporter, &QYExport::exportFinished, exporter, [&](const ExportResult& r) {
-            ++ends;
-            result = r;
-        });
+        const auto ended = std::make_shared<Ended>(exporter);
+        const ExportResult& result = ended->result;
+        const int& ends = ended->count;
         sheet->exportButton()->click();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }, 20000));
         EXPECT_FALSE(sheet->isVisible());
@@ -307,12 +318,9 @@ TEST_F(ExportSheetTest, CancelInTheProgressWindowLeavesNoArchiveBehind)
             held.wait();
         }
     });
-    int ends = 0;
-    ExportResult result;
-    QObject::connect(exporter, &QYExport::exportFinished, exporter, [&](const ExportResult& r) {
-        ++ends;
-        result = r;
-    });
+    const auto ended = std::make_shared<Ended>(exporter);
+    const ExportResult& result = ended->result;
+    const int& ends = ended->count;
     sheet->exportButton()->click();
     ASSERT_TRUE(testsupport::pumpUntil([&] { return reached.load(); }, 20000));
     QProgressDialog* progress = exporter->progressWindow();
