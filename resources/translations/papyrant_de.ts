@@ -1706,5 +1706,177 @@ Die Website des Programms öffnen?</translation>
         <source>Unassigned</source>
         <translation>Nicht zugeordnet</translation>
     </message>
+    <message>
+        <source>Formats</source>
+        <translation>Formate</translation>
+    </message>
+    <message>
+        <source>CSV table</source>
+        <translation>CSV-Tabelle</translation>
+    </message>
+    <message>
+        <source>Spreadsheet (Excel)</source>
+        <translation>Tabelle (Excel)</translation>
+    </message>
+    <message>
+        <source>One sheet</source>
+        <translation>Ein Blatt</translation>
+    </message>
+    <message>
+        <source>One sheet per category</source>
+        <translation>Ein Blatt je Kategorie</translation>
+    </message>
+    <message>
+        <source>One sheet per contact</source>
+        <translation>Ein Blatt je Kontakt</translation>
+    </message>
+    <message>
+        <source>JSON file</source>
+        <translation>JSON-Datei</translation>
+    </message>
+    <message>
+        <source>PDF documents</source>
+        <translation>PDF-Dokumente</translation>
+    </message>
+    <message>
+        <source>One file per document</source>
+        <translation>Eine Datei je Dokument</translation>
+    </message>
+    <message>
+        <source>All in one file</source>
+        <translation>Alle in einer Datei</translation>
+    </message>
+    <message>
+        <source>Formatted with frame and corner texts</source>
+        <translation>Formatiert mit Rahmen und Ecktexten</translation>
+    </message>
+    <message>
+        <source>Even page counts for two-sided printing</source>
+        <translation>Gerade Seitenzahl für beidseitigen Druck</translation>
+    </message>
+    <message>
+        <source>Original files</source>
+        <translation>Originaldateien</translation>
+    </message>
+    <message>
+        <source>DATEV archive</source>
+        <translation>DATEV-Archiv</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Expenses as negative amounts</source>
+        <translation>Ausgaben als negative Beträge</translation>
+    </message>
+    <message>
+        <source>Save as ZIP archive</source>
+        <translation>Als ZIP-Archiv sichern</translation>
+    </message>
+    <message>
+        <source>Columns of the tables</source>
+        <translation>Spalten der Tabellen</translation>
+    </message>
+    <message>
+        <source>Drag a column to move it; double-click its name to rename it.</source>
+        <translation>Ziehen Sie eine Spalte, um sie zu verschieben; ein Doppelklick auf den Namen benennt sie um.</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>One document is exported.</source>
+        <translation>Ein Dokument wird exportiert.</translation>
+    </message>
+    <message>
+        <source>%@ documents are exported.</source>
+        <translation>%@ Dokumente werden exportiert.</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Spalte</translation>
+    </message>
+    <message>
+        <source>Double-click to rename, drag to move</source>
+        <translation>Doppelklick zum Umbenennen, Ziehen zum Verschieben</translation>
+    </message>
+    <message>
+        <source>Papyrant Export</source>
+        <translation>Papyrant-Export</translation>
+    </message>
+    <message>
+        <source>ZIP archives</source>
+        <translation>ZIP-Archive</translation>
+    </message>
+    <message>
+        <source>Exporting one document…</source>
+        <translation>Ein Dokument wird exportiert…</translation>
+    </message>
+    <message>
+        <source>Exporting %@ documents…</source>
+        <translation>%@ Dokumente werden exportiert…</translation>
+    </message>
+    <message>
+        <source>Cancelling…</source>
+        <translation>Wird abgebrochen…</translation>
+    </message>
+    <message>
+        <source>Folder creation did fail. Aborting.</source>
+        <translation>Der Ordner konnte nicht angelegt werden. Der Export wird abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Sorry, something went wrong creating the ZIP file</source>
+        <translation>Leider ist beim Erstellen der ZIP-Datei etwas schiefgegangen</translation>
+    </message>
+    <message>
+        <source>The export could not be saved at %@.</source>
+        <translation>Der Export konnte nicht unter %@ gesichert werden.</translation>
+    </message>
+    <message>
+        <source>%@ documents were exported without their PDF:</source>
+        <translation>%@ Dokumente wurden ohne ihr PDF exportiert:</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>list.export</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>list.printFormatted</source>
+        <translation>Dokumente formatiert drucken…</translation>
+    </message>
+    <message>
+        <source>menu.export</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>menu.exportLibrary</source>
+        <translation>Bibliothek exportieren…</translation>
+    </message>
+    <message>
+        <source>menu.printFormatted</source>
+        <translation>Dokumente formatiert drucken…</translation>
+    </message>
+    <message>
+        <source>The documents could not be read.</source>
+        <translation>Die Dokumente konnten nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The PDF of the documents could not be made.</source>
+        <translation>Das PDF der Dokumente konnte nicht erstellt werden.</translation>
+    </message>
 </context>
 </TS>

@@ -1706,5 +1706,177 @@ Open the program's home page?</translation>
         <source>Unassigned</source>
         <translation>Unassigned</translation>
     </message>
+    <message>
+        <source>Formats</source>
+        <translation>Formats</translation>
+    </message>
+    <message>
+        <source>CSV table</source>
+        <translation>CSV table</translation>
+    </message>
+    <message>
+        <source>Spreadsheet (Excel)</source>
+        <translation>Spreadsheet (Excel)</translation>
+    </message>
+    <message>
+        <source>One sheet</source>
+        <translation>One sheet</translation>
+    </message>
+    <message>
+        <source>One sheet per category</source>
+        <translation>One sheet per category</translation>
+    </message>
+    <message>
+        <source>One sheet per contact</source>
+        <translation>One sheet per contact</translation>
+    </message>
+    <message>
+        <source>JSON file</source>
+        <translation>JSON file</translation>
+    </message>
+    <message>
+        <source>PDF documents</source>
+        <translation>PDF documents</translation>
+    </message>
+    <message>
+        <source>One file per document</source>
+        <translation>One file per document</translation>
+    </message>
+    <message>
+        <source>All in one file</source>
+        <translation>All in one file</translation>
+    </message>
+    <message>
+        <source>Formatted with frame and corner texts</source>
+        <translation>Formatted with frame and corner texts</translation>
+    </message>
+    <message>
+        <source>Even page counts for two-sided printing</source>
+        <translation>Even page counts for two-sided printing</translation>
+    </message>
+    <message>
+        <source>Original files</source>
+        <translation>Original files</translation>
+    </message>
+    <message>
+        <source>DATEV archive</source>
+        <translation>DATEV archive</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Expenses as negative amounts</source>
+        <translation>Expenses as negative amounts</translation>
+    </message>
+    <message>
+        <source>Save as ZIP archive</source>
+        <translation>Save as ZIP archive</translation>
+    </message>
+    <message>
+        <source>Columns of the tables</source>
+        <translation>Columns of the tables</translation>
+    </message>
+    <message>
+        <source>Drag a column to move it; double-click its name to rename it.</source>
+        <translation>Drag a column to move it; double-click its name to rename it.</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>One document is exported.</source>
+        <translation>One document is exported.</translation>
+    </message>
+    <message>
+        <source>%@ documents are exported.</source>
+        <translation>%@ documents are exported.</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Column</translation>
+    </message>
+    <message>
+        <source>Double-click to rename, drag to move</source>
+        <translation>Double-click to rename, drag to move</translation>
+    </message>
+    <message>
+        <source>Papyrant Export</source>
+        <translation>Papyrant Export</translation>
+    </message>
+    <message>
+        <source>ZIP archives</source>
+        <translation>ZIP archives</translation>
+    </message>
+    <message>
+        <source>Exporting one document…</source>
+        <translation>Exporting one document…</translation>
+    </message>
+    <message>
+        <source>Exporting %@ documents…</source>
+        <translation>Exporting %@ documents…</translation>
+    </message>
+    <message>
+        <source>Cancelling…</source>
+        <translation>Cancelling…</translation>
+    </message>
+    <message>
+        <source>Folder creation did fail. Aborting.</source>
+        <translation>Folder creation did fail. Aborting.</translation>
+    </message>
+    <message>
+        <source>Sorry, something went wrong creating the ZIP file</source>
+        <translation>Sorry, something went wrong creating the ZIP file</translation>
+    </message>
+    <message>
+        <source>The export could not be saved at %@.</source>
+        <translation>The export could not be saved at %@.</translation>
+    </message>
+    <message>
+        <source>%@ documents were exported without their PDF:</source>
+        <translation>%@ documents were exported without their PDF:</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>list.export</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>list.printFormatted</source>
+        <translation>Print Documents Formatted…</translation>
+    </message>
+    <message>
+        <source>menu.export</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>menu.exportLibrary</source>
+        <translation>Export Library…</translation>
+    </message>
+    <message>
+        <source>menu.printFormatted</source>
+        <translation>Print Documents Formatted…</translation>
+    </message>
+    <message>
+        <source>The documents could not be read.</source>
+        <translation>The documents could not be read.</translation>
+    </message>
+    <message>
+        <source>The PDF of the documents could not be made.</source>
+        <translation>The PDF of the documents could not be made.</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,9 @@
 
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
+#include "app/WebLinks.h"
+
+#include "export/QYExport.h"
 
 #include "import/ImportAttachment.h"
 #include "import/QYImport.h"
@@ -65,6 +68,13 @@ void LibrarySession::attachModules()
     m_import = QYImport::create(m_modules.importSteps);
     m_sources = QYSources::create(m_modules.clock);
     attachImport(*m_library, m_import, m_sources);
+    m_exporter = std::make_unique<QYExport>(m_library);
+    m_exporter->setHelp([] { WebLinks::zqOpenUrl(WebLinks::helpPage(QStringLiteral("export"))); });
+    m_library->addPart(QStringLiteral("export"), [this, prefix = m_library->logPrefix()] {
+        // A running export ends (cancelled) before the records it reads go.
+        m_exporter.reset();
+        MuraLogger::debug(prefix + QStringLiteral(" detached export"));
+    });
     // A new sample library renders its invoices on the import queue.
     if (m_modules.samplePdfRenderer)
         createFakePDFFiles(*m_library, m_import->importQueue(), m_modules.samplePdfRenderer);

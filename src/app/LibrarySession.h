@@ -14,6 +14,7 @@
 
 class Clock;
 class MainWindowController;
+class QYExport;
 class QYImport;
 class QYSources;
 class QYTabrinoLibrary;
@@ -22,8 +23,8 @@ class QYTabrinoLibrary;
 // module, the observed folders and the window, with the window's state (the search text, the
 // document count). Opening attaches the modules in order, the window follows when it is to be
 // shown; each joins the library's parts, so that closing the library takes them down in reverse
-// order before the library's own. The exports and reports attach here, between the import and
-// the observed folders. Main thread.
+// order before the library's own. The exports (and later the reports) attach here, after the
+// import and the observed folders, so that a running export ends first. Main thread.
 class LibrarySession : public LibraryOwner, public std::enable_shared_from_this<LibrarySession>
 {
 public:
@@ -56,6 +57,8 @@ public:
     const std::shared_ptr<QYTabrinoLibrary>& library() const { return m_library; }
     const std::shared_ptr<QYImport>& import() const { return m_import; }
     const std::shared_ptr<QYSources>& sources() const { return m_sources; }
+    // The export module; nothing once the library has begun to close.
+    QYExport* exporter() const { return m_exporter.get(); }
     MainWindowController* windowController() const { return m_window.get(); }
 
     // The text the list is searched for: the window's search field; set here, it goes into the field.
@@ -78,6 +81,7 @@ private:
     Modules m_modules;
     std::shared_ptr<QYImport> m_import;
     std::shared_ptr<QYSources> m_sources;
+    std::unique_ptr<QYExport> m_exporter;
     std::shared_ptr<MainWindowController> m_window;
     QString m_searchString;
     bool m_loaded = false;

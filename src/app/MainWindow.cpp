@@ -2,6 +2,7 @@
 
 #include "app/AppActions.h"
 #include "app/LibrarySession.h"
+#include "app/PdfPrinting.h"
 #include "app/QYGlobal.h"
 
 #include "detail/DocumentDetailView.h"
@@ -12,6 +13,8 @@
 #include "window/DocumentViewMode.h"
 #include "window/EditCommands.h"
 #include "window/QYTreeController.h"
+
+#include "export/QYExport.h"
 
 #include "import/QYImport.h"
 
@@ -27,6 +30,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -42,6 +47,8 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     setObjectName(QStringLiteral("libraryWindow"));
     setWindowTitle(session->library()->displayName());
     setImport(session->import());
+    setExportCommands({[this](const QStringList& uids) { exportDocuments(uids); },
+                       [this](const QStringList& uids) { printFormatted(uids); }});
     setSearchString(session->searchString());
     std::weak_ptr<QYTabrinoLibrary> weak = session->library();
     m_detailView = new DocumentDetailView(ScriptFoundSource::make(scriptsFolder), [weak] {
@@ -84,6 +91,40 @@ void MainWindow::showDetail(const QString& uid)
     m_detailView->setRecord(record, path);
 }
 
+void MainWindow::exportDocuments(const QStringList& uids)
+{
+    const auto session = m_session.lock();
+    QYExport* exporter = session ? session->exporter() : nullptr;
+    if (!exporter)
+        return;
+    if (uids.isEmpty())
+        exporter->doExport(this);
+    else
+        exporter->exportForPositions(uids, this);
+}
+
+void MainWindow::exportLibrary()
+{
+    exportDocuments({});
+}
+
+void MainWindow::printFormatted(const QStringList& uids)
+{
+    const auto session = m_session.lock();
+    QYExport* exporter = session ? session->exporter() : nullptr;
+    if (!exporter || uids.isEmpty())
+        return;
+    QPointer<MainWindow> self(this);
+    exporter->exportPDFForPositions(uids, true, false, this, [self](const QString& path) {
+        if (path.isEmpty())
+            return;
+        if (self)
+            PdfPrinting::print(path, QStringLiteral("Tabrino"), self);
+        // The file was written for this print job only.
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+    });
+}
+
 void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(lc(QStringLiteral("menu.file")));
@@ -96,6 +137,12 @@ void MainWindow::buildMenus()
                     [this] { m_libraryActions.doImport(this); });
     file->addAction(lc(QStringLiteral("menu.newEntry")), QKeySequence::New, [this] { newEntry(); });
     file->addAction(lc(QStringLiteral("menu.saveCopy")), [this] { m_libraryActions.doSaveCopyTo(); });
+    file->addSeparator();
+    file->addAction(lc(QStringLiteral("menu.export")), QKeySequence(QStringLiteral("Ctrl+E")),
+                    [this] { exportCurrent(); });
+    file->addAction(lc(QStringLiteral("menu.exportLibrary")), [this] { exportLibrary(); });
+    file->addAction(lc(QStringLiteral("menu.printFormatted")), QKeySequence::Print,
+                    [this] { printCurrentFormatted(); });
     file->addSeparator();
     file->addAction(lc(QStringLiteral("menu.close")), QKeySequence::Close, [this] { close(); });
     file->addAction(lc(QStringLiteral("menu.quit")), QKeySequence::Quit, [this] { m_actions.doQuit(); });

@@ -33,6 +33,11 @@ protected:
 private:
     void buildMenus();
     void buildEditAndViewMenus();
+    // The list's documents to the export sheet; none: every exportable document of the library.
+    void exportDocuments(const QStringList& uids);
+    void exportLibrary();
+    // The documents as one formatted PDF, written by the export and handed to the print dialog.
+    void printFormatted(const QStringList& uids);
     void showDetail(const QString& uid);
     void reportShown();
     void releaseImports();

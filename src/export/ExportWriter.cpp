@@ -69,8 +69,8 @@ bool ExportWriter::exportJSONFor(const QList<DocumentSchema*>& documents, const 
     return false;
 }
 
-void ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStringList& names, const QString& folder,
-                             ExportResult& result) const
+bool ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStringList& names, const QString& folder,
+                             ExportResult& result, const Step& step) const
 {
     const QString pdfs = QDir(folder).filePath(QStringLiteral("Tabrino"));
     QDir().mkpath(pdfs);
@@ -80,24 +80,39 @@ void ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStr
             QDir().mkpath(QFileInfo(*path).absolutePath());
         if (!path || !documents[i]->copyFileToPath(QUrl::fromLocalFile(*path)))
             result.withoutPdf << nameOf(*documents[i]);
+        if (!step())
+            return false;
     }
+    return true;
 }
 
-void ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder)
+bool ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder, const Step& step)
 {
     const QString originals = QDir(folder).filePath(QStringLiteral("Originals"));
     QDir().mkpath(originals);
     for (const DocumentSchema* document : documents) {
-        if (document->zqAssetOriginalFileUrl().isEmpty())
-            continue;
-        QString name = document->promisedFileNameTorso().section(QLatin1Char('/'), -1);
-        const QString extension = document->zqAssetOriginalPathExtension();
-        if (!extension.isEmpty())
-            name += QLatin1Char('.') + extension;
-        const auto path = inside(originals, name);
-        if (path)
-            (void)document->copyOriginalFileToPath(QUrl::fromLocalFile(unusedFileName(*path)));
+        if (!document->zqAssetOriginalFileUrl().isEmpty()) {
+            QString name = document->promisedFileNameTorso().section(QLatin1Char('/'), -1);
+            const QString extension = document->zqAssetOriginalPathExtension();
+            if (!extension.isEmpty())
+                name += QLatin1Char('.') + extension;
+            const auto path = inside(originals, name);
+            if (path)
+                (void)document->copyOriginalFileToPath(QUrl::fromLocalFile(unusedFileName(*path)));
+        }
+        if (!step())
+            return false;
     }
+    return true;
+}
+
+int ExportWriter::stepCount(qsizetype documents) const
+{
+    // One joined PDF is one step; PDFs one per document and the originals are one step a document.
+    const int pdfs = !m_options.pdf ? 0 : m_options.pdfMode == 1 ? 1 : int(documents);
+    const int originals = m_options.original ? int(documents) : 0;
+    return int(m_options.datev) + int(m_options.xls) + int(m_options.csv) + int(m_options.json) + int(m_options.zip)
+           + pdfs + originals;
 }
 
 ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& documents, const QString& target) const
@@ -121,27 +136,49 @@ ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& docu
     const QDir out(folder);
     const ExportRows rows(m_options.columns, m_options.sign);
     const auto wrote = [&](const char* name) { result.written << QString::fromLatin1(name); };
+    const int total = stepCount(documents.size());
+    int done = 0;
+    const Step step = [&] { return !m_progress || m_progress(++done, total); };
+    const auto cancelled = [&] {
+        result.failure = ExportResult::Failure::Cancelled;
+        return result;
+    };
     if (m_options.datev && QYExportDATEV::exportDATEVForPositions(documents, out.filePath(QStringLiteral("DATEV.zip"))))
         wrote("DATEV.zip");
+    if (m_options.datev && !step())
+        return cancelled();
     if (m_options.xls
         && SpreadsheetExport(rows).exportXLSForPositions(documents, out.filePath(QStringLiteral("Tabrino.xlsx")),
                                                          static_cast<SpreadsheetExport::GroupBy>(m_options.xlsGrouped)))
         wrote("Tabrino.xlsx");
+    if (m_options.xls && !step())
+        return cancelled();
     if (m_options.csv && CsvExport(rows).exportCSVForPositions(documents, out.filePath(QStringLiteral("Tabrino.csv"))))
         wrote("Tabrino.csv");
+    if (m_options.csv && !step())
+        return cancelled();
     if (m_options.json && exportJSONFor(documents, out.filePath(QStringLiteral("Tabrino.json"))))
         wrote("Tabrino.json");
+    if (m_options.json && !step())
+        return cancelled();
     if (m_options.pdf && (m_options.pdfMode == 1 || m_options.pdfFormatted)) {
         MuraLogger::warning(QStringLiteral("#export Joined and formatted PDFs are not written by this export"));
+        done += m_options.pdfMode == 1 ? 0 : int(documents.size()) - 1;
+        if (!step())
+            return cancelled();
     } else if (m_options.pdf) {
-        writePdfs(documents, names, folder, result);
+        if (!writePdfs(documents, names, folder, result, step))
+            return cancelled();
         wrote("Tabrino");
     }
     if (m_options.original) {
-        writeOriginals(documents, folder);
+        if (!writeOriginals(documents, folder, step))
+            return cancelled();
         wrote("Originals");
     }
     if (m_options.zip && !ZipArchive::zipFolderContent(folder, target))
         result.failure = ExportResult::Failure::Zip;
+    if (m_options.zip)
+        (void)step();
     return result;
 }

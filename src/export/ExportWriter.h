@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DocumentSchema;
 
 // What an export wrote, and what kept it from writing.
@@ -15,6 +17,9 @@ struct ExportResult
         None,
         FolderCreation, // the target folder could not be made: nothing was written
         Zip,            // the archive could not be written
+        Cancelled,      // stopped by its progress report: what was written is incomplete
+        Placing,        // written, but it could not be moved to where it was asked for
+        Reading,        // the documents could not be read: nothing was written
     };
     Failure failure = Failure::None;
     int documents = 0;
@@ -34,14 +39,23 @@ class ExportWriter
 public:
     explicit ExportWriter(ExportOptions options) : m_options(std::move(options)) {}
 
+    // Told after each step (a whole file, one document's PDF or original, the archive) with the
+    // steps done and all steps; answering false stops the export, which then fails as Cancelled.
+    using Progress = std::function<bool(int done, int total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
     ExportResult exportForPositions(const QList<DocumentSchema*>& documents, const QString& target) const;
     // The documents' records as one JSON array; false when the file could not be written (logged).
     static bool exportJSONFor(const QList<DocumentSchema*>& documents, const QString& path);
 
 private:
-    void writePdfs(const QList<DocumentSchema*>& documents, const QStringList& names, const QString& folder,
-                   ExportResult& result) const;
-    static void writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder);
+    // A step of the export is done; false when the export is to stop.
+    using Step = std::function<bool()>;
+    bool writePdfs(const QList<DocumentSchema*>& documents, const QStringList& names, const QString& folder,
+                   ExportResult& result, const Step& step) const;
+    static bool writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder, const Step& step);
+    int stepCount(qsizetype documents) const;
 
     ExportOptions m_options;
+    Progress m_progress;
 };

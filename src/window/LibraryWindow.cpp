@@ -31,6 +31,8 @@
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -814,8 +816,41 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     if (v.deletePermanently)
         add("list.deletePermanently", true, [this] { deleteSelectedPermanently(); });
     menu->addSeparator();
+    add("list.export", bool(m_exportCommands.exportDocuments), [this] { exportCurrent(); });
+    add("list.printFormatted", bool(m_exportCommands.printFormatted) && m_documents->rowCount() > 0,
+        [this] { printCurrentFormatted(); });
+    menu->addSeparator();
     add("list.newEntry", bool(m_context), [this] { newEntry(); });
     return menu;
+}
+
+QStringList LibraryWindow::currentUids() const
+{
+    // In the list's order, whatever order they were selected in.
+    QList<int> rows;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        for (int i = 0; i < m_documents->rowCount(); ++i)
+            rows << i;
+    QStringList uids;
+    for (int row : rows)
+        uids << m_documents->uidAt(row);
+    return uids;
+}
+
+void LibraryWindow::exportCurrent()
+{
+    if (m_exportCommands.exportDocuments)
+        m_exportCommands.exportDocuments(currentUids());
+}
+
+void LibraryWindow::printCurrentFormatted()
+{
+    const QStringList uids = currentUids();
+    if (m_exportCommands.printFormatted && !uids.isEmpty())
+        m_exportCommands.printFormatted(uids);
 }
 
 void LibraryWindow::showProgress(double max, double value)

@@ -87,6 +87,19 @@ public:
     void fillJournalMenu(QMenu* menu);
     // The context menu of the list over the selected documents.
     QMenu* makeListMenu(QWidget* parent);
+    // What the list hands to the exports, which the program provides: the documents to export
+    // (their uids; none: the list has none, the library's own export takes over) and to print as
+    // one formatted PDF.
+    struct ExportCommands
+    {
+        std::function<void(const QStringList& uids)> exportDocuments;
+        std::function<void(const QStringList& uids)> printFormatted;
+    };
+    void setExportCommands(ExportCommands commands) { m_exportCommands = std::move(commands); }
+    // The documents that exporting and printing take: the selected ones, else every listed one.
+    QStringList currentUids() const;
+    void exportCurrent();
+    void printCurrentFormatted();
 
     QTreeView* sourceList() const { return m_tree; }
     QYTreeController* treeController() const { return m_treeController; }
@@ -169,6 +182,7 @@ private:
     QToolButton* m_stopImport = nullptr;
     bool m_importCancelled = false;
     Confirmation m_confirm;
+    ExportCommands m_exportCommands;
     QStackedWidget* m_rightPane;
     QStackedWidget* m_content;
     PlaceholderPane* m_placeholder;

@@ -106,12 +106,14 @@ TEST_F(LibrarySessionTest, TheModulesJoinTheLibrarysPartsAndGoFirstWhenItCloses)
     ASSERT_TRUE(session->import());
     EXPECT_EQ(session->import()->library(), library);
     ASSERT_TRUE(session->sources());
+    ASSERT_TRUE(session->exporter());
     EXPECT_EQ(controller->currentSession(), session);
 
     // No window is made here: the parts end with the modules.
     QStringList names = library->parts().names();
-    ASSERT_GE(names.size(), 2);
-    EXPECT_EQ(names.mid(names.size() - 2), (QStringList{QStringLiteral("import"), QStringLiteral("sources")}));
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.mid(names.size() - 3),
+              (QStringList{QStringLiteral("import"), QStringLiteral("sources"), QStringLiteral("export")}));
     EXPECT_EQ(names.first(), QStringLiteral("local server"));
 
     testsupport::LogCapture log;
@@ -119,6 +121,7 @@ TEST_F(LibrarySessionTest, TheModulesJoinTheLibrarysPartsAndGoFirstWhenItCloses)
     std::reverse(names.begin(), names.end());
     EXPECT_EQ(takenDown(log), names);
     EXPECT_EQ(session->import()->library(), nullptr);
+    EXPECT_EQ(session->exporter(), nullptr);
     EXPECT_EQ(LibrarySession::current(), nullptr);
     EXPECT_EQ(controller->currentSession(), nullptr);
 }
