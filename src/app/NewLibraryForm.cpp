@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A chip: rounded, lightly filled with the text colour at low opacity, so that it works on light
@@ -28,7 +30,7 @@ QWidget* makeCapsule(QWidget* parent)
     box->setObjectName(QStringLiteral("chip"));
     box->setAttribute(Qt::WA_StyledBackground);
     QColor fill = box->palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.12f);
+    fill.setAlphaF(0.16f);
     box->setStyleSheet(QStringLiteral("#chip { background: rgba(%1,%2,%3,%4); border-radius: 11px; }")
                            .arg(fill.red())
                            .arg(fill.green())
@@ -86,7 +88,10 @@ NewLibraryForm::NewLibraryForm(QWidget* parent, StateCreate state) : QWidget(par
     m_addField = new QLineEdit(m_addBox);
     m_addField->setFrame(false);
     m_addField->setPlaceholderText(lc(QStringLiteral("s.taxRatesPlaceholder")));
-    m_addField->setMaximumWidth(90);
+    // Wide enough for its hint in every language, and for a rate.
+    const int hint = m_addField->fontMetrics().horizontalAdvance(m_addField->placeholderText()) + 16;
+    m_addField->setMinimumWidth(std::max(hint, 90));
+    m_addField->setMaximumWidth(std::max(hint, 90));
     m_addField->setStyleSheet(QStringLiteral("background: transparent;"));
     m_addBox->layout()->addWidget(m_addField);
     auto* add =

@@ -236,6 +236,11 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_rightPane->addWidget(m_placeholder);
     m_rightPane->addWidget(m_detail);
     m_rightPane->addWidget(m_dashboard);
+    // The dashboard's documents go to the same export as the list's.
+    connect(m_dashboard, &QYDashboardViewController::exportRequested, this, [this](const QStringList& uids) {
+        if (m_exportCommands.exportDocuments)
+            m_exportCommands.exportDocuments(uids);
+    });
 
     // Below the source list: the switch of archived contacts, categories and tags.
     auto* sourceColumn = new QWidget;

@@ -1,6 +1,7 @@
 #include "window/QYDashboardViewController.h"
 
 #include "window/DashboardPageGuard.h"
+#include "window/DashboardSnapshot.h"
 #include "window/DashboardSummary.h"
 #include "window/VatHandOff.h"
 
@@ -70,47 +71,6 @@ void chooseWebViewGraphics()
         MuraLogger::info(QStringLiteral("#win No OpenGL: web views draw in software"));
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     });
-}
-
-struct Snapshot
-{
-    QList<DashboardReceipt> receipts;
-    QList<DashboardTag> tags;
-};
-
-// The receipts among `uids` and the active tags, read in a private context of the library's store.
-std::optional<Snapshot> readSnapshot(ManagedObjectContext& main, const QStringList& uids, bool paymentDateSignificant,
-                                     const std::function<bool()>& cancelled)
-{
-    const ManagedObjectContextPtr context = main.zqPrivateMOC();
-    if (!context)
-        return std::nullopt;
-    Snapshot snapshot;
-    bool stopped = false;
-    context->performAndWait([&] {
-        const QSet<QString> wanted(uids.cbegin(), uids.cend());
-        const auto documents =
-            context->zqFetch(QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(kNotDeletedPredicate));
-        for (ManagedObject* object : documents) {
-            if (cancelled()) {
-                stopped = true;
-                return;
-            }
-            const auto* doc = dynamic_cast<DocumentSchema*>(object);
-            if (!doc || !wanted.contains(doc->uid()))
-                continue;
-            if (auto receipt = DashboardReceipt::of(*doc, paymentDateSignificant))
-                snapshot.receipts.append(std::move(*receipt));
-        }
-        const auto tags = context->zqFetch(QString::fromUtf16(TagSchema::kEntityName),
-                                           Predicate::parse(kNotDeletedNotArchivedPredicate));
-        for (ManagedObject* object : tags)
-            if (const auto* tag = dynamic_cast<BaseSchema*>(object))
-                snapshot.tags.append({tag->uid(), tag->title()});
-    });
-    if (stopped)
-        return std::nullopt;
-    return snapshot;
 }
 
 } // namespace
@@ -277,7 +237,7 @@ void QYDashboardViewController::updateValuesInWebView()
     QPointer<QYDashboardViewController> self(this);
     Executor::store().start([=] {
         const auto cancelled = [&] { return current->load() != generation; };
-        const auto snapshot = readSnapshot(*main, uids, paymentDateSignificant, cancelled);
+        const auto snapshot = DashboardSnapshot::read(*main, uids, paymentDateSignificant, cancelled);
         if (!snapshot || cancelled())
             return;
         const auto summary = DashboardSummary(settings, snapshot->receipts, snapshot->tags).calculateValues(cancelled);

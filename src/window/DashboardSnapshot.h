@@ -1,0 +1,23 @@
+#pragma once
+
+#include "window/DashboardSummary.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class ManagedObjectContext;
+
+// What the dashboard sums, read from the library's store: the receipts among some documents and
+// the active tags. Reads in a private context of `main`'s store, so it runs off the main thread.
+struct DashboardSnapshot
+{
+    QList<DashboardReceipt> receipts;
+    QList<DashboardTag> tags;
+
+    // Nothing when `cancelled` said so while reading, or without a store.
+    static std::optional<DashboardSnapshot> read(ManagedObjectContext& main, const QStringList& uids,
+                                                 bool paymentDateSignificant, const std::function<bool()>& cancelled);
+};
