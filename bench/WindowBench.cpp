@@ -615,6 +615,8 @@ void BM_OpenWindowMemory(benchmark::State& state)
     const QString folder = libraryFolder();
     for (auto _ : state) {
         const double before = bench::residentBytes();
+        const double heapBefore = bench::heapBytes();
+        const double sqliteBefore = double(sqlite3_memory_used());
         bench::resetPeakMemory();
         OpenWindow open;
         if (!openSettled(state, folder, open))
@@ -623,6 +625,9 @@ void BM_OpenWindowMemory(benchmark::State& state)
         state.counters["rows"] = open.window->documents()->rowCount();
         state.counters["added_MB"] = (bench::residentBytes() - before) / 1e6;
         state.counters["peak_added_MB"] = (bench::peakResidentBytes() - before) / 1e6;
+        // Where it lies: the C heap in use (SQLite's page caches among it) and SQLite's share.
+        state.counters["heap_added_MB"] = (bench::heapBytes() - heapBefore) / 1e6;
+        state.counters["sqlite_added_MB"] = (double(sqlite3_memory_used()) - sqliteBefore) / 1e6;
         state.counters["bytes_per_row"] =
             (bench::residentBytes() - before) / std::max(1, open.window->documents()->rowCount());
         open.close();

@@ -27,7 +27,7 @@ function(papyrant_script name entry)
     # -n leaves name and time out of the header, so the same sources give the same bytes.
     COMMAND ${GZIP_PROGRAM} -9 -n -f -S .bin ${plain}
     COMMAND ${CMAKE_COMMAND} -E rename ${plain}.bin ${packed}
-    DEPENDS ${sources} ${PAPYRANT_JS_DIR}/build.mjs ${PAPYRANT_JS_DIR}/package-lock.json
+    DEPENDS ${sources} ${PAPYRANT_JS_DIR}/build.mjs ${PAPYRANT_JS_DIR}/bundle.mjs ${PAPYRANT_JS_DIR}/package-lock.json
     WORKING_DIRECTORY ${PAPYRANT_JS_DIR}
     COMMENT "Bundling the script ${name}.bin"
     VERBATIM)

@@ -3,22 +3,9 @@
 import { build } from 'esbuild';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { bundleOptions } from './bundle.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const entry = process.argv[2] ?? path.join(here, 'features', 'main.js');
 const outfile = process.argv[3] ?? path.join(here, 'dist', 'dump02.js');
-await build({
-  entryPoints: [entry],
-  bundle: true,
-  format: 'iife',
-  platform: 'neutral',
-  // The neutral platform reads no package entry fields by default; npm packages name theirs here.
-  mainFields: ['module', 'main'],
-  target: 'es2020',
-  charset: 'utf8',
-  legalComments: 'none',
-  // A fresh script context parses the whole script for every document; shorter is faster.
-  minify: true,
-  outfile,
-  logLevel: 'warning',
-});
+await build({ ...bundleOptions(entry), outfile });

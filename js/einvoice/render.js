@@ -17,6 +17,7 @@ class Writer {
     this.bold = bold;
     this.allowed = new Set(regular.getCharacterSet());
     this.pages = [];
+    this.fonts = new Map(); // the font each page is set to
     this.newPage();
   }
 
@@ -46,7 +47,17 @@ class Writer {
     if (!clean) return;
     const font = bold ? this.bold : this.regular;
     const at = right ? x - font.widthOfTextAtSize(clean, size) : x;
-    this.page.drawText(clean, { x: at, y: this.y, size, font, color });
+    this.useFont(this.page, font);
+    this.page.drawText(clean, { x: at, y: this.y, size, color });
+  }
+
+  // A font given with each text makes the page name it anew in its resources twice (for the text,
+  // and again for the font before it), each name checked against all before: the page's font is
+  // set only when it changes.
+  useFont(page, font) {
+    if (this.fonts.get(page) === font) return;
+    page.setFont(font);
+    this.fonts.set(page, font);
   }
 
   // The words of `text` in lines no wider than `width`.
@@ -247,7 +258,8 @@ export async function renderInvoice(invoice, language) {
   // Page numbers, once the count is known.
   out.pages.forEach((page, index) => {
     const label = `${w.page} ${index + 1} ${w.of} ${out.pages.length}`;
-    page.drawText(out.clean(label), { x: right - out.width(label, 8), y: 30, size: 8, font: out.regular, color: GREY });
+    out.useFont(page, out.regular);
+    page.drawText(out.clean(label), { x: right - out.width(label, 8), y: 30, size: 8, color: GREY });
   });
   // Serialised in one go: the engine has no timers to wait for between objects.
   return pdf.save({ objectsPerTick: Infinity, useObjectStreams: false });

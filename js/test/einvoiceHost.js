@@ -16,15 +16,8 @@ async function scriptText() {
   const dir = process.env.PAPYRANT_SCRIPTS_DIR;
   if (dir) return (text = gunzipSync(readFileSync(path.join(dir, 'dump01.bin'))).toString('utf8'));
   const { build } = await import('esbuild');
-  const result = await build({
-    entryPoints: [path.join(here, '..', 'einvoice', 'main.js')],
-    bundle: true,
-    format: 'iife',
-    platform: 'neutral',
-    mainFields: ['module', 'main'],
-    target: 'es2020',
-    write: false,
-  });
+  const { bundleOptions } = await import('../bundle.mjs');
+  const result = await build({ ...bundleOptions(path.join(here, '..', 'einvoice', 'main.js')), write: false });
   return (text = result.outputFiles[0].text);
 }
 

@@ -61,11 +61,13 @@ LibraryDragAndDrop::LibraryDragAndDrop(LibraryWindow* window, LibraryLookup libr
         m_report = [window](const QString& message) {
             QMessageBox::warning(window, lc(QStringLiteral("Library")), message);
         };
+    m_sourceViewport = window->sourceList()->viewport();
+    m_listViewport = window->documentList()->viewport();
     window->setAcceptDrops(true);
     window->installEventFilter(this);
-    window->sourceList()->viewport()->setAcceptDrops(true);
-    window->sourceList()->viewport()->installEventFilter(this);
-    window->documentList()->viewport()->installEventFilter(this);
+    m_sourceViewport->setAcceptDrops(true);
+    m_sourceViewport->installEventFilter(this);
+    m_listViewport->installEventFilter(this);
 }
 
 std::unique_ptr<QMimeData> LibraryDragAndDrop::mimeDataForSelection() const
@@ -82,11 +84,11 @@ std::unique_ptr<QMimeData> LibraryDragAndDrop::mimeDataForSelection() const
 bool LibraryDragAndDrop::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_window->sourceList()->viewport() && isDragEvent(type))
+    if (watched == m_sourceViewport.data() && isDragEvent(type))
         return handleSourceListDrag(static_cast<QDropEvent*>(event), type == QEvent::Drop);
     if (watched == m_window && isDragEvent(type))
         return handleWindowDrag(static_cast<QDropEvent*>(event), type == QEvent::Drop);
-    if (watched == m_window->documentList()->viewport()) {
+    if (watched == m_listViewport.data()) {
         if (type == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             m_pressPosition = mouse->position().toPoint();

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -39,6 +41,11 @@ private:
     void startDrag();
 
     LibraryWindow* m_window;
+    // The watched viewports, compared with what an event is for: the filter also sees the events
+    // sent while the window's children are taken down, when asking the views for their viewports
+    // would reach views already gone.
+    QPointer<QWidget> m_sourceViewport;
+    QPointer<QWidget> m_listViewport;
     LibraryLookup m_library;
     ErrorReporter m_report;
     QPoint m_pressPosition;

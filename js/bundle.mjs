@@ -1,0 +1,65 @@
+// The esbuild options of a script for the host: one plain script (no modules, no Node or browser
+// interfaces), minified. Shared by build.mjs and the tests that bundle the sources themselves.
+import { readFile } from 'node:fs/promises';
+import { inflateSync } from 'node:zlib';
+
+// Every document gets a fresh context that evaluates the whole script, so what a module does when
+// it loads, and what a renderer does on first use, is paid for each document again.
+//
+// pdf-lib's standard fonts ship their metrics deflated in base64 and inflate them in script on
+// first use, a byte at a time; for the two fonts an invoice is drawn with (and the encodings read
+// on load), that was most of a rendering's time. The build inflates those once; the others stay as
+// they are, and the font module takes either form (base64 never starts with "{").
+const INFLATED = new Set(['Helvetica', 'Helvetica-Bold', 'all-encodings']);
+
+const standardFonts = {
+  name: 'standard-fonts-inflated',
+  setup(build) {
+    build.onLoad({ filter: /[\\/]@pdf-lib[\\/]standard-fonts[\\/]es[\\/][^\\/]+\.compressed\.json$/ }, async (args) => {
+      const name = args.path.replace(/^.*[\\/]/, '').replace(/\.compressed\.json$/, '');
+      const compressed = JSON.parse(await readFile(args.path, 'utf8'));
+      const text = INFLATED.has(name) ? inflateSync(Buffer.from(compressed, 'base64')).toString('latin1') : compressed;
+      return { contents: `export default ${JSON.stringify(text)};`, loader: 'js' };
+    });
+    build.onLoad({ filter: /[\\/]@pdf-lib[\\/]standard-fonts[\\/]es[\\/]utils\.js$/ }, async (args) => {
+      const source = await readFile(args.path, 'utf8');
+      const from = 'export var decompressJson = function (compressedJson) {';
+      if (!source.includes(from)) throw new Error(`${args.path}: decompressJson not found`);
+      const to = `${from}\n    if (compressedJson.charCodeAt(0) === 123) return compressedJson;`;
+      return { contents: source.replace(from, to), loader: 'js' };
+    });
+  },
+};
+
+// pdf-lib brings a PNG decoder whose tables are built when the script loads; the scripts embed no
+// PNG images, so it is left out and a PNG embedded would fail with this reason.
+const noPng = {
+  name: 'no-png',
+  setup(build) {
+    build.onResolve({ filter: /^@pdf-lib\/upng$/ }, () => ({ path: 'upng', namespace: 'no-png' }));
+    build.onLoad({ filter: /.*/, namespace: 'no-png' }, () => ({
+      contents:
+        "const refused = () => { throw new Error('PNG images are not supported here'); };\n" +
+        'export default { decode: refused, toRGBA8: refused };',
+      loader: 'js',
+    }));
+  },
+};
+
+export function bundleOptions(entry) {
+  return {
+    entryPoints: [entry],
+    bundle: true,
+    format: 'iife',
+    platform: 'neutral',
+    // The neutral platform reads no package entry fields by default; npm packages name theirs here.
+    mainFields: ['module', 'main'],
+    target: 'es2020',
+    charset: 'utf8',
+    legalComments: 'none',
+    // A fresh script context parses the whole script for every document; shorter is faster.
+    minify: true,
+    logLevel: 'warning',
+    plugins: [standardFonts, noPng],
+  };
+}
