@@ -4,10 +4,16 @@
 #include "../library/LibraryFixture.h"
 #include "support/MainLoop.h"
 
+#include "model/CategorySchema.h"
+#include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+
+#include "kit/DarkPalette.h"
 
 #include "foundation/JsonReader.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -117,4 +123,35 @@ TEST(DashboardPageGuardTest, OnlyThePagesOwnSchemes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DashboardPageGuard::allows(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+}
+
+// The dashboard as a user sees it, light and dark, with categories, contacts and tags.
+TEST_F(DashboardViewTest, Screenshots)
+{
+    const char* contacts[] = {"Stadtwerke", "Bürobedarf Müller", "Hosting AG", "Kunde Schmidt", "Kunde Weber"};
+    const char* categories[] = {"Energie", "Büro", "IT", "Umsatz", "Umsatz"};
+    for (int i = 0; i < uids.size(); ++i) {
+        DocumentSchema* doc = document(*library, uids[i]);
+        const int k = doc->zqIsCredit() ? 3 + i % 2 : i % 3;
+        doc->assignByTitle(QString::fromUtf16(ContactSchema::kEntityName), QString::fromUtf8(contacts[k]));
+        doc->assignByTitle(QString::fromUtf16(CategorySchema::kEntityName), QString::fromUtf8(categories[k]));
+        doc->zqTagsSetByString(i % 4 == 0 ? QStringList{QStringLiteral("Reise")}
+                                          : QStringList{QStringLiteral("Projekt A")});
+    }
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const QPalette light = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : light);
+        QYDashboardViewController view;
+        view.resize(900, 900);
+        view.show();
+        show(view, uids);
+        // Let the page lay out and paint its chart.
+        testsupport::pumpFor(1500);
+        EXPECT_TRUE(view.grab().save(
+            folder + (dark ? QStringLiteral("/dashboard-dark.png") : QStringLiteral("/dashboard-light.png"))));
+    }
+    QApplication::setPalette(light);
 }
