@@ -1,0 +1,314 @@
+#include "export/PdfExport.h"
+
+#include "export/token/DocumentTokenObject.h"
+#include "export/token/QYToken.h"
+
+#include "model/AttributeKeys.h"
+#include "model/DocumentSchema.h"
+#include "model/LibraryServices.h"
+#include "model/SettingsSchema.h"
+
+#include "pdf/PdfPageTree.h"
+
+#include "foundation/AppInfo.h"
+#include "foundation/MuraLogger.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageSize>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/Constants.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Pdfs = std::vector<std::unique_ptr<QPDF>>;
+
+// A PDF file opened for copying its pages, read from the file on demand; nothing when it does not
+// open as a PDF with pages.
+std::unique_ptr<QPDF> openPdf(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    auto pdf = std::make_unique<QPDF>();
+    pdf->setSuppressWarnings(true);
+    try {
+        auto input = std::make_shared<ClosedFileInputSource>(QFile::encodeName(path).constData());
+        // Open while it is parsed; afterwards each read of the writer opens it again.
+        input->stayOpen(true);
+        pdf->processInputSource(input);
+        const bool sound = PdfPageTree::isWithinDepth(*pdf) && !QPDFPageDocumentHelper(*pdf).getAllPages().empty();
+        input->stayOpen(false);
+        if (!sound)
+            return nullptr;
+    } catch (const std::exception& e) {
+        MuraLogger::info(QStringLiteral("#pdf cannot read ") + path + QStringLiteral(": ")
+                         + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    return pdf;
+}
+
+QString pdfPath(const DocumentSchema& document)
+{
+    const QUrl url = document.zqAssetFileUrl();
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+// An empty page of the size, at the end of the output.
+void appendEmptyPage(QPDF& out, const QPDFObjectHandle::Rectangle& box)
+{
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(box));
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+}
+
+QPDFObjectHandle::Rectangle rectangle(const QRectF& r)
+{
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+// Writes the output; the sources its pages came from are read now.
+bool write(QPDF& out, const QString& path, const QString& title, const QString& creator)
+{
+    try {
+        if (!title.isEmpty() || !creator.isEmpty()) {
+            QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+            if (!title.isEmpty())
+                info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
+            if (!creator.isEmpty())
+                info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator.toStdString()));
+            out.getTrailer().replaceKey("/Info", out.makeIndirectObject(info));
+        }
+        const QByteArray file = QFile::encodeName(path); // the writer keeps the pointer
+        QPDFWriter writer(out, file.constData());
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+        return true;
+    } catch (const std::exception& e) {
+        MuraLogger::error(QStringLiteral("#pdf cannot write ") + path + QStringLiteral(": ")
+                          + QString::fromUtf8(e.what()));
+        QFile::remove(path);
+        return false;
+    }
+}
+
+// One formatted sheet showing `page` (none: a blank sheet), with frame and texts when `texts` is
+// given.
+void appendSheet(QPDF& out, const FormattedSheet& sheet, QPDFPageObjectHelper* page, const CornerTexts* texts,
+                 const QPDFObjectHandle& font)
+{
+    QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+    dictionary.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    dictionary.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(rectangle(sheet.paper)));
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", font);
+    std::string content;
+    if (page) {
+        QPDFObjectHandle form = page->getFormXObjectForPage();
+        // The page is shown as its media box shows it, not only its trim box.
+        form.replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(page->getMediaBox().getArrayAsRectangle()));
+        const QRectF fit = texts ? sheet.content : sheet.paper;
+        content = "q\n"
+                  + QPDFPageObjectHelper(dictionary).placeFormXObject(form, "/Fx1", rectangle(fit), true, true, false)
+                  + "Q\n";
+        xobjects.replaceKey("/Fx1", out.copyForeignObject(form));
+    }
+    if (texts)
+        content += sheet.frameAndTexts(*texts).toStdString();
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    resources.replaceKey("/Font", fonts);
+    dictionary.replaceKey("/Resources", resources);
+    dictionary.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, content));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(dictionary)), false);
+}
+
+QString appTitle()
+{
+    return QStringLiteral("Tabrino - ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+}
+
+QString appCreator()
+{
+    return QStringLiteral("Tabrino/") + zqAppVersion() + QStringLiteral(" (EXPORT)");
+}
+
+} // namespace
+
+PdfCornerTemplates PdfCornerTemplates::ofCurrentLibrary()
+{
+    PdfCornerTemplates templates;
+    auto services = libraryServices();
+    LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
+    SettingsSchema* settings = library ? library->settingsShare() : nullptr;
+    if (!settings)
+        return templates;
+    templates.topLeft = settings->stringValue(attr::sTemplatePDFTopLeft);
+    templates.topRight = settings->stringValue(attr::sTemplatePDFTopRight);
+    templates.bottomLeft = settings->stringValue(attr::sTemplatePDFBottomLeft);
+    templates.bottomRight = settings->stringValue(attr::sTemplatePDFBottomRight);
+    return templates;
+}
+
+QSizeF PdfExport::defaultPaperSize()
+{
+    const QLocale::Territory territory = QLocale().territory();
+    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada
+                        || territory == QLocale::Mexico || territory == QLocale::Philippines;
+    return QPageSize(letter ? QPageSize::Letter : QPageSize::A4).size(QPageSize::Point);
+}
+
+PdfWriteReport PdfExport::writeJoinedPDF(const QString& path, const QStringList& inputs, bool duplex)
+{
+    PdfWriteReport report;
+    QPDF out;
+    out.emptyPDF();
+    out.setSuppressWarnings(true);
+    // Copied pages read their streams from their sources when the output is written: they stay open.
+    Pdfs sources;
+    try {
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            std::unique_ptr<QPDF> source = openPdf(inputs[i]);
+            if (!source) {
+                report.unreadable << i;
+                continue;
+            }
+            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
+            for (const QPDFPageObjectHelper& page : pages)
+                QPDFPageDocumentHelper(out).addPage(page, false);
+            report.pages += static_cast<int>(pages.size());
+            if (duplex && pages.size() % 2 == 1) {
+                appendEmptyPage(out, pages.back().getMediaBox().getArrayAsRectangle());
+                ++report.pages;
+            }
+            sources.push_back(std::move(source));
+        }
+    } catch (const std::exception& e) {
+        MuraLogger::error(QStringLiteral("#pdf cannot join the PDFs: ") + QString::fromUtf8(e.what()));
+        return report;
+    }
+    if (sources.empty())
+        return report;
+    report.written = write(out, path, {}, {});
+    return report;
+}
+
+PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<SheetSource>& inputs, QSizeF paper,
+                                            bool duplex, bool numbers)
+{
+    PdfWriteReport report;
+    const FormattedSheet sheet(paper);
+    QPDF out;
+    out.emptyPDF();
+    out.setSuppressWarnings(true);
+    QPDFObjectHandle font = out.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    Pdfs sources;
+    try {
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            const SheetSource& input = inputs[i];
+            const CornerTexts* texts = numbers ? &input.texts : nullptr;
+            if (input.path.isEmpty()) {
+                // No file: one blank sheet, framed and with its texts.
+                report.unreadable << i;
+                appendSheet(out, sheet, nullptr, texts, font);
+                ++report.pages;
+                continue;
+            }
+            std::unique_ptr<QPDF> source = openPdf(input.path);
+            if (!source) {
+                report.unreadable << i;
+                continue;
+            }
+            // Annotations meant for printing become part of the page, so that the sheet shows them.
+            QPDFPageDocumentHelper(*source).flattenAnnotations(an_print);
+            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
+            for (QPDFPageObjectHelper& page : pages)
+                appendSheet(out, sheet, &page, texts, font);
+            report.pages += static_cast<int>(pages.size());
+            if (duplex && pages.size() % 2 == 1) {
+                // The filler sheet stays empty: no frame, no texts.
+                appendSheet(out, sheet, nullptr, nullptr, font);
+                ++report.pages;
+            }
+            sources.push_back(std::move(source));
+        }
+    } catch (const std::exception& e) {
+        MuraLogger::error(QStringLiteral("#pdf cannot lay out the PDFs: ") + QString::fromUtf8(e.what()));
+        return report;
+    }
+    if (report.pages == 0)
+        return report;
+    report.written = write(out, path, appTitle(), appCreator());
+    return report;
+}
+
+CornerTexts PdfExport::cornerTextsFor(const DocumentSchema& document) const
+{
+    const DocumentTokenObject object(document);
+    const auto evaluated = [&](const QString& storedTemplate) {
+        return storedTemplate.isEmpty() ? QString()
+                                        : QYToken::stringForObject(object, storedTemplate).value_or(QString());
+    };
+    return {evaluated(m_corners.topLeft), evaluated(m_corners.topRight), evaluated(m_corners.bottomLeft),
+            evaluated(m_corners.bottomRight)};
+}
+
+PdfWriteReport PdfExport::pdfForPositions(const QList<DocumentSchema*>& documents, bool duplex, bool numbers,
+                                          const QString& path) const
+{
+    QList<SheetSource> sources;
+    sources.reserve(documents.size());
+    for (const DocumentSchema* document : documents)
+        sources.append({pdfPath(*document), numbers ? cornerTextsFor(*document) : CornerTexts{}});
+    return writeFormattedPDF(path, sources, m_paper, duplex, numbers);
+}
+
+PdfWriteReport PdfExport::exportPDFForPositions(const QList<DocumentSchema*>& documents, const QString& path,
+                                                bool formatted, bool duplex) const
+{
+    if (formatted)
+        return pdfForPositions(documents, duplex, true, path);
+    QStringList inputs;
+    inputs.reserve(documents.size());
+    for (const DocumentSchema* document : documents)
+        inputs.append(pdfPath(*document));
+    return writeJoinedPDF(path, inputs, duplex);
+}
+
+std::optional<QString> PdfExport::exportPDFForPositions(const QList<DocumentSchema*>& documents, bool formatted,
+                                                        bool duplex, PdfWriteReport* report) const
+{
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("papyrant-XXXXXX.pdf")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return std::nullopt;
+    const QString path = file.fileName();
+    file.close();
+    const PdfWriteReport written = exportPDFForPositions(documents, path, formatted, duplex);
+    if (report)
+        *report = written;
+    if (!written.written) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    return path;
+}
