@@ -1,6 +1,7 @@
 #include "export/ExportWriter.h"
 
 #include "export/CsvExport.h"
+#include "export/ExportFiles.h"
 #include "export/PdfExport.h"
 #include "export/QYExportDATEV.h"
 #include "export/SpreadsheetExport.h"
@@ -99,7 +100,7 @@ bool ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStr
             const PdfWriteReport report = pdf.exportPDFForPositions({documents[i]}, *path, true, false);
             written = report.written && report.unreadable.isEmpty();
         } else if (path) {
-            written = documents[i]->copyFileToPath(QUrl::fromLocalFile(*path));
+            written = ExportFiles::copyPdf(*documents[i], *path);
         }
         if (!written)
             result.withoutPdf << nameOf(*documents[i]);
@@ -122,7 +123,7 @@ bool ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const
                 name += QLatin1Char('.') + extension;
             const auto path = inside(originals, name);
             if (path)
-                (void)document->copyOriginalFileToPath(QUrl::fromLocalFile(unusedFileName(*path)));
+                (void)ExportFiles::copyOriginal(*document, unusedFileName(*path));
         }
         if (!step())
             return false;

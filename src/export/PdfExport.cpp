@@ -1,5 +1,6 @@
 #include "export/PdfExport.h"
 
+#include "export/JoinedPdfWriter.h"
 #include "export/token/DocumentTokenObject.h"
 #include "export/token/QYToken.h"
 
@@ -19,25 +20,27 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageSize>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include <qpdf/ClosedFileInputSource.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/FileInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using Pdfs = std::vector<std::unique_ptr<QPDF>>;
 
-// A PDF file opened for copying its pages, read from the file on demand; nothing when it does not
-// open as a PDF with pages.
+// A PDF file opened for copying its pages; nothing when it does not open as a PDF with pages. The
+// file stays open until the part its pages go into is written.
 std::unique_ptr<QPDF> openPdf(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
@@ -45,13 +48,8 @@ std::unique_ptr<QPDF> openPdf(const QString& path)
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     try {
-        auto input = std::make_shared<ClosedFileInputSource>(QFile::encodeName(path).constData());
-        // Open while it is parsed; afterwards each read of the writer opens it again.
-        input->stayOpen(true);
-        pdf->processInputSource(input);
-        const bool sound = PdfPageTree::isWithinDepth(*pdf) && !QPDFPageDocumentHelper(*pdf).getAllPages().empty();
-        input->stayOpen(false);
-        if (!sound)
+        pdf->processInputSource(std::make_shared<FileInputSource>(QFile::encodeName(path).constData()));
+        if (!PdfPageTree::isWithinDepth(*pdf) || QPDFPageDocumentHelper(*pdf).getAllPages().empty())
             return nullptr;
     } catch (const std::exception& e) {
         MuraLogger::info(QStringLiteral("#pdf cannot read ") + path + QStringLiteral(": ")
@@ -68,45 +66,9 @@ QString pdfPath(const DocumentSchema& document)
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
-// An empty page of the size, at the end of the output.
-void appendEmptyPage(QPDF& out, const QPDFObjectHandle::Rectangle& box)
-{
-    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(box));
-    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
-    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
-}
-
 QPDFObjectHandle::Rectangle rectangle(const QRectF& r)
 {
     return {r.left(), r.top(), r.right(), r.bottom()};
-}
-
-// Writes the output; the sources its pages came from are read now.
-bool write(QPDF& out, const QString& path, const QString& title, const QString& creator)
-{
-    try {
-        if (!title.isEmpty() || !creator.isEmpty()) {
-            QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
-            if (!title.isEmpty())
-                info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
-            if (!creator.isEmpty())
-                info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator.toStdString()));
-            out.getTrailer().replaceKey("/Info", out.makeIndirectObject(info));
-        }
-        const QByteArray file = QFile::encodeName(path); // the writer keeps the pointer
-        QPDFWriter writer(out, file.constData());
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
-        return true;
-    } catch (const std::exception& e) {
-        MuraLogger::error(QStringLiteral("#pdf cannot write ") + path + QStringLiteral(": ")
-                          + QString::fromUtf8(e.what()));
-        QFile::remove(path);
-        return false;
-    }
 }
 
 // One formatted sheet showing `page` (none: a blank sheet), with frame and texts when `texts` is
@@ -139,6 +101,100 @@ void appendSheet(QPDF& out, const FormattedSheet& sheet, QPDFPageObjectHelper* p
     dictionary.replaceKey("/Resources", resources);
     dictionary.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, content));
     QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(dictionary)), false);
+}
+
+// The formatted output, built in parts: the sheets of every kPartSize sources go into a part file
+// of its own, written as soon as it is full, so that no more than that many sources are open (and
+// held in memory) at once; the parts are joined into the output one after the other at the end. An
+// output of fewer sources is written at once.
+class PartedOutput
+{
+public:
+    static constexpr size_t kPartSize = 250;
+
+    PartedOutput() { start(); }
+
+    QPDF& pdf() { return *m_out; }
+    // The Helvetica of the corner texts, one object per part.
+    const QPDFObjectHandle& font() const { return m_font; }
+    // A source whose pages went into the current part: kept until the part is written.
+    void keep(std::unique_ptr<QPDF> source)
+    {
+        m_sources.push_back(std::move(source));
+        if (m_sources.size() >= kPartSize)
+            writePart();
+    }
+    // Throws what qpdf throws.
+    void finish(const QString& path, const QString& title, const QString& creator)
+    {
+        if (m_parts.isEmpty()) {
+            writeFile(*m_out, path, title, creator);
+            return;
+        }
+        if (!QPDFPageDocumentHelper(*m_out).getAllPages().empty())
+            writePart();
+        m_sources.clear();
+        JoinedPdfWriter joined(path);
+        for (const QString& part : std::as_const(m_parts))
+            (void)joined.append(part);
+        if (!joined.finish(title, creator))
+            throw std::runtime_error("the file could not be written");
+    }
+
+    static void writeFile(QPDF& out, const QString& path, const QString& title, const QString& creator)
+    {
+        if (!title.isEmpty() || !creator.isEmpty()) {
+            QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+            if (!title.isEmpty())
+                info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
+            if (!creator.isEmpty())
+                info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator.toStdString()));
+            out.getTrailer().replaceKey("/Info", out.makeIndirectObject(info));
+        }
+        const QByteArray file = QFile::encodeName(path); // the writer keeps the pointer
+        QPDFWriter writer(out, file.constData());
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.write();
+    }
+
+private:
+    void start()
+    {
+        m_out = std::make_unique<QPDF>();
+        m_out->emptyPDF();
+        m_out->setSuppressWarnings(true);
+        m_font = m_out->makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    }
+    void writePart()
+    {
+        if (!m_folder)
+            m_folder.emplace();
+        m_parts << m_folder->filePath(QString::number(m_parts.size()) + QStringLiteral(".pdf"));
+        writeFile(*m_out, m_parts.last(), {}, {});
+        m_sources.clear();
+        start();
+    }
+
+    std::unique_ptr<QPDF> m_out;
+    QPDFObjectHandle m_font;
+    Pdfs m_sources;
+    std::optional<QTemporaryDir> m_folder;
+    QStringList m_parts;
+};
+
+// Writes the output: the sources its pages came from are read now.
+bool finish(PartedOutput& out, const QString& path, const QString& title, const QString& creator)
+{
+    try {
+        out.finish(path, title, creator);
+        return true;
+    } catch (const std::exception& e) {
+        MuraLogger::error(QStringLiteral("#pdf cannot write ") + path + QStringLiteral(": ")
+                          + QString::fromUtf8(e.what()));
+        QFile::remove(path);
+        return false;
+    }
 }
 
 QString appTitle()
@@ -179,35 +235,36 @@ QSizeF PdfExport::defaultPaperSize()
 PdfWriteReport PdfExport::writeJoinedPDF(const QString& path, const QStringList& inputs, bool duplex)
 {
     PdfWriteReport report;
-    QPDF out;
-    out.emptyPDF();
-    out.setSuppressWarnings(true);
-    // Copied pages read their streams from their sources when the output is written: they stay open.
-    Pdfs sources;
-    try {
-        for (qsizetype i = 0; i < inputs.size(); ++i) {
-            std::unique_ptr<QPDF> source = openPdf(inputs[i]);
-            if (!source) {
-                report.unreadable << i;
-                continue;
-            }
-            std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
-            for (const QPDFPageObjectHelper& page : pages)
-                QPDFPageDocumentHelper(out).addPage(page, false);
-            report.pages += static_cast<int>(pages.size());
-            if (duplex && pages.size() % 2 == 1) {
-                appendEmptyPage(out, pages.back().getMediaBox().getArrayAsRectangle());
-                ++report.pages;
-            }
-            sources.push_back(std::move(source));
+    JoinedPdfWriter out(path);
+    bool opened = false;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QString& input = inputs[i];
+        JoinedPdfWriter::Appended appended;
+        try {
+            if (!input.isEmpty() && QFileInfo(input).isFile())
+                appended = out.append(input);
+        } catch (const std::exception& e) {
+            MuraLogger::info(QStringLiteral("#pdf cannot read ") + input + QStringLiteral(": ")
+                             + QString::fromUtf8(e.what()));
         }
-    } catch (const std::exception& e) {
-        MuraLogger::error(QStringLiteral("#pdf cannot join the PDFs: ") + QString::fromUtf8(e.what()));
+        if (appended.pages == 0) {
+            report.unreadable << i;
+            continue;
+        }
+        opened = true;
+        report.pages += appended.pages;
+        if (duplex && appended.pages % 2 == 1) {
+            out.appendEmptyPage(appended.lastMediaBox);
+            ++report.pages;
+        }
+    }
+    if (!opened) {
+        out.discard();
         return report;
     }
-    if (sources.empty())
-        return report;
-    report.written = write(out, path, {}, {});
+    report.written = out.finish({}, {});
+    if (!report.written)
+        MuraLogger::error(QStringLiteral("#pdf cannot write ") + path);
     return report;
 }
 
@@ -216,12 +273,7 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
 {
     PdfWriteReport report;
     const FormattedSheet sheet(paper);
-    QPDF out;
-    out.emptyPDF();
-    out.setSuppressWarnings(true);
-    QPDFObjectHandle font = out.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-    Pdfs sources;
+    PartedOutput out;
     try {
         for (qsizetype i = 0; i < inputs.size(); ++i) {
             const SheetSource& input = inputs[i];
@@ -229,7 +281,7 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
             if (input.path.isEmpty()) {
                 // No file: one blank sheet, framed and with its texts.
                 report.unreadable << i;
-                appendSheet(out, sheet, nullptr, texts, font);
+                appendSheet(out.pdf(), sheet, nullptr, texts, out.font());
                 ++report.pages;
                 continue;
             }
@@ -242,14 +294,14 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
             QPDFPageDocumentHelper(*source).flattenAnnotations(an_print);
             std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
             for (QPDFPageObjectHelper& page : pages)
-                appendSheet(out, sheet, &page, texts, font);
+                appendSheet(out.pdf(), sheet, &page, texts, out.font());
             report.pages += static_cast<int>(pages.size());
             if (duplex && pages.size() % 2 == 1) {
                 // The filler sheet stays empty: no frame, no texts.
-                appendSheet(out, sheet, nullptr, nullptr, font);
+                appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font());
                 ++report.pages;
             }
-            sources.push_back(std::move(source));
+            out.keep(std::move(source));
         }
     } catch (const std::exception& e) {
         MuraLogger::error(QStringLiteral("#pdf cannot lay out the PDFs: ") + QString::fromUtf8(e.what()));
@@ -257,7 +309,7 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
     }
     if (report.pages == 0)
         return report;
-    report.written = write(out, path, appTitle(), appCreator());
+    report.written = finish(out, path, appTitle(), appCreator());
     return report;
 }
 

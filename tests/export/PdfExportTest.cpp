@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDF.hh>
@@ -120,6 +122,42 @@ TEST_F(PdfExportTest, JoinedFilesHoldEveryPageAndDuplexCompletesOddDocuments)
         EXPECT_EQ(report.unreadable, c.unreadable);
         EXPECT_EQ(pageTexts(out()), c.pages);
     }
+}
+
+// More sources than one part holds: the parts are joined in order.
+TEST_F(PdfExportTest, ManyDocumentsKeepTheirOrderAcrossParts)
+{
+    const QString three = makePdf(QStringLiteral("three.pdf"), 3);
+    const QString one = makePdf(QStringLiteral("one.pdf"), 1);
+    QStringList inputs;
+    QList<PdfExport::SheetSource> sheets;
+    for (int i = 0; i < 520; ++i) {
+        inputs << (i % 2 ? one : three);
+        sheets.append({inputs.last(), {}});
+    }
+    const PdfWriteReport joined = PdfExport::writeJoinedPDF(out(), inputs, true);
+    ASSERT_TRUE(joined.written);
+    EXPECT_EQ(joined.pages, 260 * 4 + 260 * 2);
+    QStringList texts = pageTexts(out());
+    ASSERT_EQ(texts.size(), joined.pages);
+    EXPECT_EQ(texts.mid(0, 6), (QStringList{QStringLiteral("Page 1"), QStringLiteral("Page 2"),
+                                            QStringLiteral("Page 3"), QString(), QStringLiteral("Page 1"), QString()}));
+    EXPECT_EQ(texts.mid(texts.size() - 6), texts.mid(0, 6));
+
+    QFile::remove(out());
+    const PdfWriteReport formatted = PdfExport::writeFormattedPDF(out(), sheets, kA4, false, false);
+    ASSERT_TRUE(formatted.written);
+    EXPECT_EQ(formatted.pages, 260 * 3 + 260);
+    texts = pageTexts(out());
+    ASSERT_EQ(texts.size(), formatted.pages);
+    EXPECT_EQ(texts.mid(texts.size() - 4), (QStringList{QStringLiteral("Page 1"), QStringLiteral("Page 2"),
+                                                        QStringLiteral("Page 3"), QStringLiteral("Page 1")}));
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        return;
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out()});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 
 TEST_F(PdfExportTest, NothingReadableWritesNoFile)
