@@ -215,13 +215,13 @@ PdfCornerTemplates PdfCornerTemplates::ofCurrentLibrary()
     auto services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-    if (!settings)
-        return templates;
-    templates.topLeft = settings->stringValue(attr::sTemplatePDFTopLeft);
-    templates.topRight = settings->stringValue(attr::sTemplatePDFTopRight);
-    templates.bottomLeft = settings->stringValue(attr::sTemplatePDFBottomLeft);
-    templates.bottomRight = settings->stringValue(attr::sTemplatePDFBottomRight);
-    return templates;
+    return settings ? of(*settings) : templates;
+}
+
+PdfCornerTemplates PdfCornerTemplates::of(const SettingsSchema& settings)
+{
+    return {settings.stringValue(attr::sTemplatePDFTopLeft), settings.stringValue(attr::sTemplatePDFTopRight),
+            settings.stringValue(attr::sTemplatePDFBottomLeft), settings.stringValue(attr::sTemplatePDFBottomRight)};
 }
 
 QSizeF PdfExport::defaultPaperSize()

@@ -9,6 +9,7 @@
 #include <optional>
 
 class DocumentSchema;
+class SettingsSchema;
 
 // The stored templates of the four corner texts of formatted sheets (empty: nothing drawn there).
 struct PdfCornerTemplates
@@ -18,7 +19,9 @@ struct PdfCornerTemplates
     QString bottomLeft;
     QString bottomRight;
 
-    // The templates of the open library's shared settings; none without a library.
+    // The templates of a library's shared settings record.
+    static PdfCornerTemplates of(const SettingsSchema& settings);
+    // Those of the open library; none without a library.
     static PdfCornerTemplates ofCurrentLibrary();
 };
 
