@@ -3,12 +3,14 @@
 // What the benchmarks share: inputs made by a separate run of the benchmark program itself (so a
 // baseline's memory and process time hold only its own work), and the peak memory of a benchmark.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +91,18 @@ inline double peakResidentBytes()
 inline void resetPeakMemory()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Runs the main loop until the condition holds; false when it did not within the time.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
 }
 
 } // namespace bench

@@ -52,13 +52,7 @@ const QString kPackageName = QStringLiteral("Bench.papyrant");
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return bench::pumpUntil(condition, timeoutMs);
 }
 
 StateCreate libraryState()

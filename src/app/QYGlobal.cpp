@@ -3,12 +3,13 @@
 #include "app/DesktopNotifications.h"
 #include "app/ReminderPlan.h"
 
+#include "export/PdfExport.h"
+
 #include "foundation/Localization.h"
 #include "foundation/UserDefaults.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QPageSize>
 
 QYGlobal& QYGlobal::sharedObject()
 {
@@ -43,11 +44,7 @@ QString QYGlobal::titleForDate(const QDate& date, int stepMode)
 
 QRectF QYGlobal::defaultPaperSize()
 {
-    const QLocale::Territory territory = QLocale().territory();
-    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada
-                        || territory == QLocale::Mexico || territory == QLocale::Philippines;
-    const QSizeF points = QPageSize(letter ? QPageSize::Letter : QPageSize::A4).size(QPageSize::Point);
-    return QRectF(QPointF(0, 0), points);
+    return QRectF(QPointF(0, 0), PdfExport::defaultPaperSize());
 }
 
 QString QYGlobal::userLibraryFolder(const QString& dataHome, const QString& home)

@@ -20,5 +20,6 @@ ExportOptions ExportOptions::fromLocal(const LocalSchema& local, const QVariantL
     options.zip = flag("lExportZIP");
     options.sign = flag("lExportSign");
     options.columns = columns;
+    options.corners = PdfCornerTemplates::ofCurrentLibrary();
     return options;
 }

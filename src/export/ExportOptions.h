@@ -1,5 +1,8 @@
 #pragma once
 
+#include "export/PdfExport.h"
+
+#include <QSizeF>
 #include <QVariantList>
 
 class LocalSchema;
@@ -20,8 +23,12 @@ struct ExportOptions
     bool zip = false;
     bool sign = false;
     QVariantList columns;
+    // The corner texts of formatted sheets and their paper.
+    PdfCornerTemplates corners;
+    QSizeF paper = PdfExport::defaultPaperSize();
 
     // At least one format is chosen.
     bool canExport() const { return datev || xls || csv || json || pdf || original; }
+    // The options of this computer's record, with the corner templates of the open library.
     static ExportOptions fromLocal(const LocalSchema& local, const QVariantList& columns);
 };

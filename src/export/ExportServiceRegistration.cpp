@@ -3,6 +3,7 @@
 #include "export/token/DefaultTemplates.h"
 #include "export/token/DocumentTokenObject.h"
 #include "export/token/QYToken.h"
+#include "export/token/TemplateStorage.h"
 
 #include "library/LibraryTemplates.h"
 #include "model/ExportServices.h"
@@ -29,6 +30,10 @@ public:
     std::optional<QString> stringForObject(const QVariantMap& object, const QString& templateText) override
     {
         return QYToken::stringForObject(MapTokenObject(object), templateText);
+    }
+    std::optional<QString> storedTemplateInCurrentForm(const QString& templateText) override
+    {
+        return zqTemplateInCurrentForm(templateText);
     }
 };
 

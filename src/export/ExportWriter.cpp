@@ -1,6 +1,8 @@
 #include "export/ExportWriter.h"
 
 #include "export/CsvExport.h"
+#include "export/ExportFiles.h"
+#include "export/PdfExport.h"
 #include "export/QYExportDATEV.h"
 #include "export/SpreadsheetExport.h"
 #include "export/ZipArchive.h"
@@ -72,17 +74,40 @@ bool ExportWriter::exportJSONFor(const QList<DocumentSchema*>& documents, const 
 bool ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStringList& names, const QString& folder,
                              ExportResult& result, const Step& step) const
 {
+    const PdfExport pdf(m_options.corners, m_options.paper);
+    const auto missing = [&](const QList<qsizetype>& positions) {
+        for (qsizetype position : positions)
+            result.withoutPdf << nameOf(*documents[position]);
+    };
+    if (m_options.pdfMode == 1) {
+        const QString path = QDir(folder).filePath(QStringLiteral("Tabrino.pdf"));
+        const PdfWriteReport report =
+            pdf.exportPDFForPositions(documents, path, m_options.pdfFormatted, m_options.pdfDuplex);
+        missing(report.unreadable);
+        if (report.written)
+            result.written << QStringLiteral("Tabrino.pdf");
+        return step();
+    }
     const QString pdfs = QDir(folder).filePath(QStringLiteral("Tabrino"));
     QDir().mkpath(pdfs);
     for (qsizetype i = 0; i < documents.size(); ++i) {
         const auto path = inside(pdfs, names.value(i));
         if (path)
             QDir().mkpath(QFileInfo(*path).absolutePath());
-        if (!path || !documents[i]->copyFileToPath(QUrl::fromLocalFile(*path)))
+        bool written = false;
+        if (path && m_options.pdfFormatted) {
+            // One document's sheets never get a filler page.
+            const PdfWriteReport report = pdf.exportPDFForPositions({documents[i]}, *path, true, false);
+            written = report.written && report.unreadable.isEmpty();
+        } else if (path) {
+            written = ExportFiles::copyPdf(*documents[i], *path);
+        }
+        if (!written)
             result.withoutPdf << nameOf(*documents[i]);
         if (!step())
             return false;
     }
+    result.written << QStringLiteral("Tabrino");
     return true;
 }
 
@@ -98,7 +123,7 @@ bool ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const
                 name += QLatin1Char('.') + extension;
             const auto path = inside(originals, name);
             if (path)
-                (void)document->copyOriginalFileToPath(QUrl::fromLocalFile(unusedFileName(*path)));
+                (void)ExportFiles::copyOriginal(*document, unusedFileName(*path));
         }
         if (!step())
             return false;
@@ -161,16 +186,8 @@ ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& docu
         wrote("Tabrino.json");
     if (m_options.json && !step())
         return cancelled();
-    if (m_options.pdf && (m_options.pdfMode == 1 || m_options.pdfFormatted)) {
-        MuraLogger::warning(QStringLiteral("#export Joined and formatted PDFs are not written by this export"));
-        done += m_options.pdfMode == 1 ? 0 : int(documents.size()) - 1;
-        if (!step())
-            return cancelled();
-    } else if (m_options.pdf) {
-        if (!writePdfs(documents, names, folder, result, step))
-            return cancelled();
-        wrote("Tabrino");
-    }
+    if (m_options.pdf && !writePdfs(documents, names, folder, result, step))
+        return cancelled();
     if (m_options.original) {
         if (!writeOriginals(documents, folder, step))
             return cancelled();

@@ -23,17 +23,17 @@ struct ExportResult
     };
     Failure failure = Failure::None;
     int documents = 0;
-    // Titles (or uids) of documents whose PDF could not be written.
+    // Titles (or uids) of documents whose PDF is missing or unreadable, or could not be written.
     QStringList withoutPdf;
     // The files and folders written at the top of the export, in the order they were written.
     QStringList written;
 };
 
 // Writes the chosen formats of an export into a new folder, or a ZIP file with the same content at
-// its top level: "Tabrino.xlsx", "Tabrino.csv", "Tabrino.json", one PDF per document in "Tabrino"
-// (under each document's unique export name, with its folders) and the original files in
-// "Originals". Whatever already stands at the target is moved to the trash first. Names that come
-// from documents never leave the export folder.
+// its top level: "DATEV.zip", "Tabrino.xlsx", "Tabrino.csv", "Tabrino.json", the PDFs (joined or
+// formatted into "Tabrino.pdf", or one per document in "Tabrino" under each document's unique
+// export name, with its folders) and the original files in "Originals". Whatever already stands at the target is moved
+// to the trash first. Names that come from documents never leave the export folder.
 class ExportWriter
 {
 public:

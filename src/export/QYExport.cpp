@@ -148,6 +148,8 @@ void QYExport::exportPDFForPositions(const QStringList& uids, bool formatted, bo
     chosen.pdfMode = 1;
     chosen.pdfFormatted = formatted;
     chosen.pdfDuplex = duplex;
+    if (const SettingsSchema* settings = library->settingsShare())
+        chosen.corners = PdfCornerTemplates::of(*settings);
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("papyrant-print-") + zqUUID());
     start(uids, chosen, folder, parent, [folder, done](const ExportResult& result) {
         const QString pdf = QDir(folder).filePath(QStringLiteral("Tabrino.pdf"));

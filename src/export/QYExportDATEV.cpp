@@ -1,5 +1,6 @@
 #include "export/QYExportDATEV.h"
 
+#include "export/ExportFiles.h"
 #include "export/ZipArchive.h"
 
 #include "model/DocumentSchema.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -46,9 +46,7 @@ bool save(const pugi::xml_document& document, const QString& path)
     std::ostringstream out;
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
     const std::string text = out.str();
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.data(), static_cast<qint64>(text.size()))
-           && file.commit();
+    return ExportFiles::write(path, QByteArray::fromStdString(text));
 }
 
 QString withPeriod(const Decimal& value)
@@ -137,7 +135,7 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
         const QDateTime date = document->value(QStringLiteral("date")).toDateTime();
         const QString base = mura::sliceFrom(zqUUID(), 0, -12);
         const QString pdf = folder.filePath(base + QStringLiteral(".pdf"));
-        if (!gross || gross->isZero() || !date.isValid() || !document->copyFileToPath(QUrl::fromLocalFile(pdf))) {
+        if (!gross || gross->isZero() || !date.isValid() || !ExportFiles::copyPdf(*document, pdf)) {
             MuraLogger::info(QStringLiteral("Skip export of ") + document->uid());
             continue;
         }

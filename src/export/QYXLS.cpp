@@ -72,7 +72,8 @@ void QYXLS::writeCell(int row, int column, const QVariant& value, lxw_format* fo
     const auto r = static_cast<lxw_row_t>(row);
     const auto c = static_cast<lxw_col_t>(column);
     if (value.metaType() == QMetaType::fromType<QYXLSFormula>()) {
-        worksheet_write_formula(target, r, c, value.value<QYXLSFormula>().formula.toUtf8().constData(), format);
+        const QYXLSFormula formula = value.value<QYXLSFormula>();
+        worksheet_write_formula_num(target, r, c, formula.formula.toUtf8().constData(), format, formula.result);
     } else if (value.metaType() == QMetaType::fromType<Decimal>()) {
         const Decimal number = value.value<Decimal>();
         if (!number.isNaN())

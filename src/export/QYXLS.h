@@ -9,10 +9,12 @@ struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
 
-// A formula cell's value: its text, "=SUM($B$2:$B$6)".
+// A formula cell's value: its text, "=SUM($B$2:$B$6)", and its result, stored beside it for the
+// readers that show stored results without calculating.
 struct QYXLSFormula
 {
     QString formula;
+    double result = 0;
 };
 Q_DECLARE_METATYPE(QYXLSFormula)
 

@@ -6,6 +6,7 @@
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
 
+#include "foundation/Decimal.h"
 #include "foundation/Localization.h"
 
 #include <QCollator>
@@ -70,8 +71,16 @@ void SpreadsheetExport::writePositions(const QList<DocumentSchema*>& documents, 
     xls.setFormat(bold);
     xls.writeObjects(headers);
     xls.setFormat(nullptr);
-    for (const DocumentSchema* document : documents)
-        xls.writeObjects(m_rows.valuesForDocumentSchema(*document));
+    // The sums of the numbers in each column, stored with their formulas.
+    QList<Decimal> sums;
+    for (const DocumentSchema* document : documents) {
+        const QVariantList values = m_rows.valuesForDocumentSchema(*document);
+        sums.resize(std::max(sums.size(), values.size()));
+        for (qsizetype i = 0; i < values.size(); ++i)
+            if (values[i].metaType() == QMetaType::fromType<Decimal>() && !values[i].value<Decimal>().isNaN())
+                sums[i] += values[i].value<Decimal>();
+        xls.writeObjects(values);
+    }
 
     int column = 0;
     for (const QVariant& entry : m_rows.columns()) {
@@ -83,7 +92,8 @@ void SpreadsheetExport::writePositions(const QList<DocumentSchema*>& documents, 
             lxw_rowcol_to_range_abs(range, 1, static_cast<lxw_col_t>(column), static_cast<lxw_row_t>(xls.row() - 1),
                                     static_cast<lxw_col_t>(column));
             xls.setCol(column);
-            xls.writeObject(QVariant::fromValue(QYXLSFormula{QStringLiteral("=SUM(%1)").arg(QLatin1String(range))}),
+            xls.writeObject(QVariant::fromValue(QYXLSFormula{QStringLiteral("=SUM(%1)").arg(QLatin1String(range)),
+                                                             sums.value(column).toDouble()}),
                             sum);
         }
         xls.writeColumn(column, 12.0 * std::max(1, fields.value(QStringLiteral("col")).toInt()), nullptr);

@@ -1,5 +1,8 @@
 #include "library/LibraryTemplates.h"
 
+#include "model/AttributeKeys.h"
+#include "model/SettingsSchema.h"
+
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/Localization.h"
@@ -13,6 +16,24 @@ std::shared_ptr<LibraryTemplates> libraryTemplates()
         return registered;
     static const auto builtIn = std::make_shared<BuiltInLibraryTemplates>();
     return builtIn;
+}
+
+int rewriteStoredTemplates(SettingsSchema& settings)
+{
+    const std::shared_ptr<LibraryTemplates> templates = libraryTemplates();
+    int rewritten = 0;
+    for (const QString& key :
+         {attr::sTemplateReference, attr::sTemplateExport, attr::sTemplatePDFTopLeft, attr::sTemplatePDFTopRight,
+          attr::sTemplatePDFBottomLeft, attr::sTemplatePDFBottomRight, attr::sTemplateBankReason}) {
+        const QString text = settings.stringValue(key);
+        if (text.isEmpty())
+            continue;
+        if (const std::optional<QString> current = templates->storedTemplateInCurrentForm(text)) {
+            settings.setValue(key, *current);
+            ++rewritten;
+        }
+    }
+    return rewritten;
 }
 
 QVariantMap BuiltInLibraryTemplates::token(const QString& tokenClass, const QString& title, const QString& key,

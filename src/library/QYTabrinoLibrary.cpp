@@ -2,6 +2,7 @@
 
 #include "library/LibraryCurrencies.h"
 #include "library/LibraryShell.h"
+#include "library/LibraryTemplates.h"
 #include "library/QYLibraryController.h"
 #include "library/ReferenceNumbers.h"
 #include "library/zqWebServer.h"
@@ -273,6 +274,12 @@ void QYTabrinoLibrary::doSyncFull()
 void QYTabrinoLibrary::migrateSettings()
 {
     libraryShell()->migrateSettings(*this);
+    // Templates written in the form earlier versions stored are stored in the current form once.
+    SettingsSchema* settings = m_moc ? settingsShare() : nullptr;
+    if (settings && rewriteStoredTemplates(*settings) > 0) {
+        MuraLogger::info(QStringLiteral("#lib templates rewritten in the current stored form"));
+        m_moc->zqSaveAndHandleError();
+    }
 }
 
 void QYTabrinoLibrary::finishLoading()

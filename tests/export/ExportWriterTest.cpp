@@ -89,3 +89,27 @@ TEST_F(ExportWriterTest, AZipHoldsTheFilesAtItsTopAndNoFolderIsLeftBehind)
 }
 
 } // namespace
+
+namespace {
+
+// One file of every document's pages, joined or formatted: documents without a PDF are named in
+// the result; a formatted file still has their blank framed sheets.
+TEST_F(ExportWriterTest, TheSingleFileNamesTheDocumentsWithoutAPdf)
+{
+    for (const bool formatted : {false, true}) {
+        SCOPED_TRACE(formatted);
+        ExportOptions chosen = options();
+        chosen.csv = chosen.json = chosen.xls = chosen.original = false;
+        chosen.pdfMode = 1;
+        chosen.pdfFormatted = formatted;
+        chosen.pdfDuplex = true;
+        const QString target = dir.filePath(QStringLiteral("Export"));
+        const ExportResult result = ExportWriter(chosen).exportForPositions(documents(2), target);
+        EXPECT_EQ(result.failure, ExportResult::Failure::None);
+        EXPECT_EQ(result.withoutPdf, (QStringList{QStringLiteral("Doc 0"), QStringLiteral("Doc 1")}));
+        EXPECT_EQ(result.written, formatted ? QStringList{QStringLiteral("Tabrino.pdf")} : QStringList{});
+        EXPECT_EQ(QFileInfo::exists(target + QStringLiteral("/Tabrino.pdf")), formatted);
+    }
+}
+
+} // namespace

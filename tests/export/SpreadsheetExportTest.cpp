@@ -39,7 +39,7 @@ for i, sheet in enumerate(book.find("m:sheets", ns)):
     data = ET.fromstring(z.read("xl/worksheets/sheet%d.xml" % (i + 1)))
     for c in data.iter("{%s}c" % ns["m"]):
         f = c.find("m:f", ns); v = c.find("m:v", ns)
-        if f is not None: cells[c.get("r")] = "=" + f.text
+        if f is not None: cells[c.get("r")] = "=" + f.text + " -> " + (v.text if v is not None else "none")
         elif c.get("t") == "s": cells[c.get("r")] = {"text": strings[int(v.text)]}
         elif v is not None: cells[c.get("r")] = float(v.text)
     result["sheets"].append({"name": sheet.get("name"), "cells": cells})
@@ -97,7 +97,8 @@ TEST_F(SpreadsheetExportTest, OneSheetWithTextCellsNumbersAndTheSumBelowTheRows)
     EXPECT_EQ(cells[QStringLiteral("A4")].toObject()[QStringLiteral("text")].toString(), QStringLiteral("=1+1"))
         << "a text that looks like a formula is a text cell";
     EXPECT_EQ(cells[QStringLiteral("B2")].toDouble(), 10.5);
-    EXPECT_EQ(cells[QStringLiteral("B7")].toString(), QStringLiteral("=SUM($B$2:$B$6)"));
+    // The sum's result is stored with it, for readers that do not calculate.
+    EXPECT_EQ(cells[QStringLiteral("B7")].toString(), QStringLiteral("=SUM($B$2:$B$6) -> 52.5"));
     EXPECT_FALSE(cells.contains(QStringLiteral("A7")));
 }
 
@@ -124,7 +125,7 @@ TEST_F(SpreadsheetExportTest, GroupedByCategoryTheUnassignedComeFirstThenTheCate
     const QJsonObject betaCells =
         book[QStringLiteral("sheets")].toArray()[2].toObject()[QStringLiteral("cells")].toObject();
     EXPECT_EQ(betaCells[QStringLiteral("A3")].toObject()[QStringLiteral("text")].toString(), QStringLiteral("b2"));
-    EXPECT_EQ(betaCells[QStringLiteral("B4")].toString(), QStringLiteral("=SUM($B$2:$B$3)"));
+    EXPECT_EQ(betaCells[QStringLiteral("B4")].toString(), QStringLiteral("=SUM($B$2:$B$3) -> 5"));
 }
 
 } // namespace

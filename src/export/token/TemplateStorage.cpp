@@ -102,6 +102,32 @@ QSet<QString> tokenClasses()
     return QSet<QString>(names.begin(), names.end());
 }
 
+// The bytes of a stored text: base64 (also its URL-safe alphabet) without "="; nothing for no
+// text or damaged base64.
+std::optional<QByteArray> archiveBytes(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QByteArray base64 = text.toLatin1();
+    base64.replace('-', '+');
+    base64.replace('_', '/');
+    while (base64.endsWith('='))
+        base64.chop(1);
+    // Strictly base64: its alphabet only, and never a length of 4n + 1.
+    const bool alphabetOnly = std::all_of(base64.cbegin(), base64.cend(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    });
+    const qsizetype rest = base64.size() % 4;
+    if (!alphabetOnly || rest == 1)
+        return std::nullopt;
+    if (rest > 0)
+        base64.append(QByteArray(4 - rest, '='));
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty())
+        return std::nullopt;
+    return decoded.decoded;
+}
+
 } // namespace
 
 QString zqTabrinoDataSerialize(const TokenTemplate& tokenTemplate)
@@ -123,26 +149,10 @@ QString zqTabrinoDataSerialize(const QYToken& token)
 
 std::optional<StoredTemplateValue> zqTabrinoDataUnserialize(const QString& text)
 {
-    if (text.isEmpty())
+    const std::optional<QByteArray> decoded = archiveBytes(text);
+    if (!decoded)
         return std::nullopt;
-    QByteArray base64 = text.toLatin1();
-    base64.replace('-', '+');
-    base64.replace('_', '/');
-    while (base64.endsWith('='))
-        base64.chop(1);
-    // Strictly base64: its alphabet only, and never a length of 4n + 1.
-    const bool alphabetOnly = std::all_of(base64.cbegin(), base64.cend(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-    });
-    const qsizetype rest = base64.size() % 4;
-    if (!alphabetOnly || rest == 1)
-        return std::nullopt;
-    if (rest > 0)
-        base64.append(QByteArray(4 - rest, '='));
-    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        return std::nullopt;
-    const QByteArray& bytes = decoded.decoded;
+    const QByteArray& bytes = *decoded;
     if (bytes.startsWith('['))
         return fromEarlierForm(bytes);
     auto root = KeyedArchive::read(bytes, tokenClasses());
@@ -163,4 +173,16 @@ std::optional<TokenTemplate> zqTemplateUnserialize(const QString& text)
         return *tokenTemplate;
     MuraLogger::warning(QStringLiteral("#export A stored template holds a single token, not a template"));
     return std::nullopt;
+}
+
+std::optional<QString> zqTemplateInCurrentForm(const QString& text)
+{
+    const std::optional<QByteArray> bytes = archiveBytes(text);
+    if (!bytes || !bytes->startsWith('['))
+        return std::nullopt;
+    const std::optional<StoredTemplateValue> value = fromEarlierForm(*bytes);
+    const auto* tokenTemplate = value ? std::get_if<TokenTemplate>(&*value) : nullptr;
+    if (!tokenTemplate)
+        return std::nullopt;
+    return zqTabrinoDataSerialize(*tokenTemplate);
 }

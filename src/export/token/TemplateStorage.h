@@ -21,3 +21,6 @@ QString zqTabrinoDataSerialize(const QYToken& token);
 std::optional<StoredTemplateValue> zqTabrinoDataUnserialize(const QString& text);
 // The same where the root must be a template list.
 std::optional<TokenTemplate> zqTemplateUnserialize(const QString& text);
+// A template stored in the earlier form, in the keyed-archive form; nothing when the text is in
+// the keyed-archive form already or is no template at all.
+std::optional<QString> zqTemplateInCurrentForm(const QString& text);
