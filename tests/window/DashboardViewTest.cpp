@@ -4,6 +4,7 @@
 #include "../library/LibraryFixture.h"
 #include "support/MainLoop.h"
 
+#include "model/AttributeKeys.h"
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
@@ -133,8 +134,12 @@ TEST_F(DashboardViewTest, Screenshots)
     for (int i = 0; i < uids.size(); ++i) {
         DocumentSchema* doc = document(*library, uids[i]);
         const int k = doc->zqIsCredit() ? 3 + i % 2 : i % 3;
-        doc->assignByTitle(QString::fromUtf16(ContactSchema::kEntityName), QString::fromUtf8(contacts[k]));
-        doc->assignByTitle(QString::fromUtf16(CategorySchema::kEntityName), QString::fromUtf8(categories[k]));
+        doc->setValue(
+            attr::contact,
+            doc->assignByTitle(QString::fromUtf16(ContactSchema::kEntityName), QString::fromUtf8(contacts[k]))->uid());
+        doc->setValue(attr::category, doc->assignByTitle(QString::fromUtf16(CategorySchema::kEntityName),
+                                                         QString::fromUtf8(categories[k]))
+                                          ->uid());
         doc->zqTagsSetByString(i % 4 == 0 ? QStringList{QStringLiteral("Reise")}
                                           : QStringList{QStringLiteral("Projekt A")});
     }
