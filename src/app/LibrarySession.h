@@ -16,6 +16,7 @@ class Clock;
 class MainWindowController;
 class QYExport;
 class QYImport;
+class QYReport;
 class QYSources;
 class QYTabrinoLibrary;
 
@@ -59,6 +60,8 @@ public:
     const std::shared_ptr<QYSources>& sources() const { return m_sources; }
     // The export module; nothing once the library has begun to close.
     QYExport* exporter() const { return m_exporter.get(); }
+    // The report module: the report sheet and printing of the documents' PDFs.
+    QYReport* report() const { return m_report.get(); }
     MainWindowController* windowController() const { return m_window.get(); }
 
     // The text the list is searched for: the window's search field; set here, it goes into the field.
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<QYImport> m_import;
     std::shared_ptr<QYSources> m_sources;
     std::unique_ptr<QYExport> m_exporter;
+    std::unique_ptr<QYReport> m_report;
     std::shared_ptr<MainWindowController> m_window;
     QString m_searchString;
     bool m_loaded = false;
