@@ -8,7 +8,6 @@
 #include "export/ReportLayout.h"
 
 #include "print/YQPrintDocument.h"
-#include "print/YQPrintDocumentView.h"
 #include "print/YQPrintPaper.h"
 
 #include <QApplication>
@@ -81,18 +80,24 @@ void turnUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
+// A new document of a copy of the section, its preview's layout started.
+std::shared_ptr<YQPrintDocument> startLayout(const std::shared_ptr<QYPrintDocumentSectionDefault>& prepared)
+{
+    auto document = YQPrintDocument::create();
+    document->setSections({std::make_shared<QYPrintDocumentSectionDefault>(*prepared)});
+    document->documentView();
+    return document;
+}
+
 // From the new layout to its first page in the preview (the window's main loop turning).
 void BM_FirstPreviewPage(benchmark::State& state)
 {
     const auto prepared = section(int(state.range(0)));
     for (auto _ : state) {
-        auto copy = std::make_shared<QYPrintDocumentSectionDefault>(*prepared);
         QElapsedTimer timer;
         timer.start();
-        auto document = YQPrintDocument::create();
-        document->setSections({copy});
-        YQPrintDocumentView* view = document->documentView();
-        turnUntil([&] { return !view->pages().isEmpty(); });
+        auto document = startLayout(prepared);
+        turnUntil([&] { return document->hasPages(); });
         state.SetIterationTime(seconds(timer));
         document->cancel();
         turnUntil([&] { return document.use_count() == 1; });
@@ -106,12 +111,9 @@ void BM_WholeLayout(benchmark::State& state)
     const auto prepared = section(int(state.range(0)));
     qsizetype pages = 0;
     for (auto _ : state) {
-        auto copy = std::make_shared<QYPrintDocumentSectionDefault>(*prepared);
         QElapsedTimer timer;
         timer.start();
-        auto document = YQPrintDocument::create();
-        document->setSections({copy});
-        document->documentView();
+        auto document = startLayout(prepared);
         turnUntil([&] { return document->isCompleted(); });
         state.SetIterationTime(seconds(timer));
         pages = document->pages().size();
@@ -135,12 +137,9 @@ void BM_SavePdf(benchmark::State& state)
     const auto prepared = section(int(state.range(0)));
     QTemporaryDir dir;
     for (auto _ : state) {
-        auto copy = std::make_shared<QYPrintDocumentSectionDefault>(*prepared);
         QElapsedTimer timer;
         timer.start();
-        auto document = YQPrintDocument::create();
-        document->setSections({copy});
-        document->documentView();
+        auto document = startLayout(prepared);
         bool written = false;
         bool finished = false;
         document->writeToURL(dir.filePath(QStringLiteral("report.pdf")), [&](bool ok) {
@@ -184,7 +183,6 @@ void BM_QTextDocumentPdf(benchmark::State& state)
         printer.setPageSize(QPageSize(QPageSize::A4));
         text.print(&printer);
         state.SetIterationTime(seconds(timer));
-        state.counters["pages"] = text.pageCount();
     }
 }
 BENCHMARK(BM_QTextDocumentPdf)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

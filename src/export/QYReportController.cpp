@@ -215,25 +215,24 @@ void QYReportController::setTitleString(const QString& title)
 
 void QYReportController::setShowSum(bool on)
 {
-    if (m_showing || on == m_settings.showSum)
-        return;
-    m_settings.showSum = on;
-    update();
+    changeSetting(m_settings.showSum, on);
 }
 
 void QYReportController::setShowSign(bool on)
 {
-    if (m_showing || on == m_settings.showSign)
-        return;
-    m_settings.showSign = on;
-    update();
+    changeSetting(m_settings.showSign, on);
 }
 
 void QYReportController::setShowLandscape(bool on)
 {
-    if (m_showing || on == m_settings.showLandscape)
+    changeSetting(m_settings.showLandscape, on);
+}
+
+void QYReportController::changeSetting(bool& setting, bool on)
+{
+    if (m_showing || on == setting)
         return;
-    m_settings.showLandscape = on;
+    setting = on;
     update();
 }
 
@@ -273,10 +272,7 @@ void QYReportController::render()
         m_printDocument->setSections({section});
         m_printDocument->addToScrollView(m_scrollView);
         YQPrintDocumentView* view = m_printDocument->documentView();
-        const double width = view->contentSize().width();
-        const int available = m_scrollView->viewport()->width() - 4;
-        if (width > 0 && available > 100)
-            view->setZoom(std::min(1.5, available / width));
+        fitPreview();
         const std::weak_ptr<YQPrintDocument> weak = m_printDocument;
         connect(view, &YQPrintDocumentView::pageAdded, this, [this, weak](int count) {
             if (weak.lock() != m_printDocument)
@@ -295,6 +291,31 @@ void QYReportController::render()
     } catch (const std::exception& error) {
         MuraLogger::warning(QStringLiteral("Issue while rendering: ") + QString::fromUtf8(error.what()));
     }
+}
+
+void QYReportController::fitPreview()
+{
+    auto* view = qobject_cast<YQPrintDocumentView*>(m_scrollView->widget());
+    if (!view)
+        return;
+    // The pages' width fills the preview (no wider than their size in points), beside the
+    // vertical scroll bar.
+    const double width = view->contentSize().width();
+    const int available = m_scrollView->width() - m_scrollView->verticalScrollBar()->sizeHint().width() - 6;
+    if (width > 0 && available > 100)
+        view->setZoom(std::min(1.0, available / width));
+}
+
+void QYReportController::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitPreview();
+}
+
+void QYReportController::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitPreview();
 }
 
 void QYReportController::doPrintReport()

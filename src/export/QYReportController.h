@@ -18,6 +18,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QResizeEvent;
+class QShowEvent;
 class QScrollArea;
 class QYTabrinoLibrary;
 
@@ -74,14 +76,20 @@ public:
     QScrollArea* scrollView() const { return m_scrollView; }
     QLabel* pageCountLabel() const { return m_pages; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // Pages of the preview (the count while the layout runs).
     void previewChanged(int pages, bool completed);
 
 private:
     void buildWindow();
+    void fitPreview();
     void showSettings();
     void saveSettings();
+    void changeSetting(bool& setting, bool on);
     QVariantList listedColumns() const;
     void printJoined(const QString& path);
 

@@ -133,6 +133,17 @@ void YQPrintDocument::cancel()
 {
     m_cancelled = true;
     m_queue->setSuspended(true);
+    // The layout never completes now: what waits for it would never run.
+    dropQueued();
+}
+
+void YQPrintDocument::dropQueued()
+{
+    m_queue->cancelAllOperations();
+    // Dropped operations never end: only the running one still counts.
+    m_operationCount = m_queue->operationCount();
+    if (m_operationCount == 0 && m_busy)
+        m_busy->window()->hide();
 }
 
 bool YQPrintDocument::runPrintDialog(QPrinter& printer, QWidget* parent)
@@ -146,7 +157,11 @@ void YQPrintDocument::addOperation(std::function<void()> operation)
 {
     if (!m_busy) {
         m_busy = std::make_unique<YQPrintDocumentBusyWindowController>(
-            *m_queue, [this] { m_buildCancelled = true; }, m_parentWindow);
+            [this] {
+                m_buildCancelled = true;
+                dropQueued();
+            },
+            m_parentWindow);
         if (!m_delegate || !m_delegate->printDocumentPresentProgressWindow(*this, m_busy->window()))
             m_busy->window()->show();
     }
@@ -162,6 +177,7 @@ void YQPrintDocument::operationEnded()
 {
     if (--m_operationCount > 0)
         return;
+    m_operationCount = 0;
     const std::weak_ptr<YQPrintDocument> weak = weak_from_this();
     zqRunOnMainAsync([weak] {
         if (const auto self = weak.lock(); self && self->m_operationCount == 0)
@@ -286,8 +302,10 @@ QByteArray YQPrintDocument::PDFDocument()
 void YQPrintDocument::writeToURL(const QString& path, std::function<void(bool written)> done)
 {
     const std::weak_ptr<YQPrintDocument> weak = weak_from_this();
-    addOperation([this, weak, path, done = std::move(done)] {
-        const QByteArray pdf = PDFDocument();
+    // The operation holds the document: it must not end while its PDF is built (which asks the
+    // main thread for the pages).
+    addOperation([self = shared_from_this(), weak, path, done = std::move(done)] {
+        const QByteArray pdf = self->PDFDocument();
         const bool written = !pdf.isEmpty() && atomicWriteFile(path, pdf).ok();
         if (!written)
             MuraLogger::warning(QStringLiteral("#print the PDF was not written to ") + path);

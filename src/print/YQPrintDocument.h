@@ -65,7 +65,7 @@ public:
     // The queue is held while the layout is not complete and runs once it is.
     void setCompleted(bool completed);
     bool isCancelled() const { return m_cancelled; }
-    // Stops the layout after its current page and holds the queue.
+    // Stops the layout after its current page; queued operations do not run.
     void cancel();
 
     // How a print is set up: shows the print dialog for the printer and returns whether the user
@@ -106,6 +106,7 @@ private:
     friend class YQPrintDocumentView;
     explicit YQPrintDocument(YQPrintDocumentDelegate* delegate);
     void operationEnded();
+    void dropQueued();
     void runPrint();
 
     YQPrintDocumentDelegate* m_delegate;

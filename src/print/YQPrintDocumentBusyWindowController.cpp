@@ -1,12 +1,9 @@
 #include "print/YQPrintDocumentBusyWindowController.h"
 
 #include "foundation/Localization.h"
-#include "foundation/OperationQueue.h"
 
-YQPrintDocumentBusyWindowController::YQPrintDocumentBusyWindowController(OperationQueue& queue,
-                                                                         std::function<void()> cancelRunning,
-                                                                         QWidget* parent)
-    : m_queue(queue), m_cancelRunning(std::move(cancelRunning)), m_window(new QProgressDialog(parent))
+YQPrintDocumentBusyWindowController::YQPrintDocumentBusyWindowController(std::function<void()> cancel, QWidget* parent)
+    : m_cancel(std::move(cancel)), m_window(new QProgressDialog(parent))
 {
     m_window->setWindowTitle(lc(QStringLiteral("print.busy")));
     m_window->setLabelText(lc(QStringLiteral("print.busy")));
@@ -36,9 +33,8 @@ void YQPrintDocumentBusyWindowController::setProgress(int done, int total)
 
 void YQPrintDocumentBusyWindowController::cancelOperation()
 {
-    m_queue.cancelAllOperations();
-    if (m_cancelRunning)
-        m_cancelRunning();
+    if (m_cancel)
+        m_cancel();
     if (m_window)
         m_window->hide();
 }

@@ -3,14 +3,15 @@
 #include <QPointer>
 #include <QProgressDialog>
 
-class OperationQueue;
+#include <functional>
 
 // The progress window of a print document's queued work: indeterminate until a PDF is being
 // built, then the pages done; its Cancel (and Escape) cancels the queued and the running work.
 class YQPrintDocumentBusyWindowController
 {
 public:
-    YQPrintDocumentBusyWindowController(OperationQueue& queue, std::function<void()> cancelRunning, QWidget* parent);
+    // `cancel` drops the queued work and stops the running one.
+    YQPrintDocumentBusyWindowController(std::function<void()> cancel, QWidget* parent);
     ~YQPrintDocumentBusyWindowController();
 
     QProgressDialog* window() const { return m_window; }
@@ -18,7 +19,6 @@ public:
     void cancelOperation();
 
 private:
-    OperationQueue& m_queue;
-    std::function<void()> m_cancelRunning;
+    std::function<void()> m_cancel;
     QPointer<QProgressDialog> m_window;
 };

@@ -40,11 +40,17 @@ void YQPrintPagePainter::draw(QPainter& painter, const YQPrintPageView& page)
     for (const YQPrintRowView& row : page.rows()) {
         if (row.backgroundColor)
             painter.fillRect(inward(row.frame), *row.backgroundColor);
-        painter.save();
-        painter.setClipRect(row.frame, Qt::IntersectClip);
-        for (const YQPrintCellView& cell : row.cells)
+        for (const YQPrintCellView& cell : row.cells) {
+            // Only the text of a row cut to its height limit is clipped at the row's edge.
+            const bool cut = cell.frame.bottom() > row.frame.height();
+            if (cut) {
+                painter.save();
+                painter.setClipRect(row.frame, Qt::IntersectClip);
+            }
             drawCell(painter, cell, row.frame.topLeft());
-        painter.restore();
+            if (cut)
+                painter.restore();
+        }
     }
     for (const YQPrintCellView& cell : page.cells)
         drawCell(painter, cell, QPointF(0, 0));

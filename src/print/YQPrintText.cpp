@@ -87,9 +87,6 @@ void YQPrintText::draw(QPainter& painter, const QRectF& rect, const QString& tex
     QTextLayout layout(shown(text), font);
     layout.setTextOption(textOption(alignment));
     layOut(layout, rect.width());
-    painter.save();
     painter.setPen(color);
-    painter.setClipRect(rect, Qt::IntersectClip);
     layout.draw(&painter, rect.topLeft());
-    painter.restore();
 }

@@ -20,7 +20,8 @@ public:
     static QFont pageFont(const QString& family, double points, bool bold = false);
     // The height of `text` laid out in lines within `width`; an empty text has the height of a line.
     static double height(const QString& text, const QFont& font, double width);
-    // Draws `text` in lines inside `rect` with the alignment (YQPrintColumn::Alignment).
+    // Draws `text` in lines from the top of `rect`, in its width, with the alignment
+    // (YQPrintColumn::Alignment); the caller clips what must not go below it.
     static void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, int alignment,
                      const QColor& color);
 };

@@ -10,6 +10,8 @@
 #include "foundation/Localization.h"
 
 #include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
 
 namespace reporttest {
 
@@ -38,15 +40,32 @@ inline QVariantList withVisible(const QVariantList& columns, const QStringList& 
     return result;
 }
 
+// The program's English texts, read from its translation source.
+inline QHash<QString, QString> englishTexts()
+{
+    QHash<QString, QString> table;
+    QFile file(QStringLiteral(PAPYRANT_SOURCE_DIR "/resources/translations/papyrant_en.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return table;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == u"source")
+            source = xml.readElementText();
+        else if (xml.isStartElement() && xml.name() == u"translation")
+            table.insert(source, xml.readElementText());
+        else if (!xml.isStartElement())
+            xml.readNext();
+    }
+    return table;
+}
+
 class ReportFixture : public apptest::AppLibraryFixture
 {
 protected:
     void SetUp() override
     {
-        // The program's English texts of the report.
-        Localization::installTable({{QStringLiteral("report.page"), QStringLiteral("Page %@")},
-                                    {QStringLiteral("report.fileName"), QStringLiteral("Tabrino.pdf")},
-                                    {QStringLiteral("report.jobTitle"), QStringLiteral("Tabrino Report")}});
+        Localization::installTable(englishTexts());
         AppLibraryFixture::SetUp();
     }
     void TearDown() override
