@@ -24,8 +24,9 @@ class QYTabrinoLibrary;
 // module, the observed folders and the window, with the window's state (the search text, the
 // document count). Opening attaches the modules in order, the window follows when it is to be
 // shown; each joins the library's parts, so that closing the library takes them down in reverse
-// order before the library's own. The exports (and later the reports) attach here, after the
-// import and the observed folders, so that a running export ends first. Main thread.
+// order before the library's own. The exports and reports attach here, after the import and the
+// observed folders, so that a running export ends first and the report module goes before it.
+// Main thread.
 class LibrarySession : public LibraryOwner, public std::enable_shared_from_this<LibrarySession>
 {
 public:
