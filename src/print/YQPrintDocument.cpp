@@ -304,14 +304,14 @@ void YQPrintDocument::writeToURL(const QString& path, std::function<void(bool wr
     const std::weak_ptr<YQPrintDocument> weak = weak_from_this();
     // The operation holds the document: it must not end while its PDF is built (which asks the
     // main thread for the pages).
-    addOperation([self = shared_from_this(), weak, path, done = std::move(done)] {
+    addOperation([self = shared_from_this(), weak, path, done = std::move(done)]() mutable {
         const QByteArray pdf = self->PDFDocument();
         const bool written = !pdf.isEmpty() && atomicWriteFile(path, pdf).ok();
         if (!written)
             MuraLogger::warning(QStringLiteral("#print the PDF was not written to ") + path);
-        zqRunOnMainAsync([weak, done, written] {
-            if (const auto self = weak.lock())
-                self->dismissProgressWindow();
+        // The document is let go on the main thread, after the callback.
+        zqRunOnMainAsync([self = std::move(self), done, written] {
+            self->dismissProgressWindow();
             if (done)
                 done(written);
         });

@@ -38,51 +38,63 @@ void YQPrintDocumentView::render()
     for (const auto& section : document->sections())
         m_pageWidth = std::max(m_pageWidth, section->pageSize.width());
     QPointer<YQPrintDocumentView> view(this);
-    Executor::rendering().start([view, document, sections = document->sections()]() mutable {
-        int counter = 0;
-        for (const auto& section : sections) {
-            qsizetype next = 0;
-            while (next < section->values.size()) {
-                if (document->isCancelled())
-                    return;
-                auto page = std::make_shared<YQPrintPageView>(*document, *section, counter,
-                                                              QRectF(QPointF(), section->pageSize));
-                const qsizetype after = page->addValues(section->values, next);
-                bool shown = true;
-                zqRunOnMainSync([&] {
-                    if (!view || view->m_document.lock() != document) {
-                        shown = false;
-                        return;
-                    }
-                    view->addPage(page);
-                    section->pages << page;
-                    section->didAddPageView(*document, *page);
-                    if (counter < 5 || counter % 25 == 0)
-                        view->refreshFrame();
-                    emit view->pageAdded(int(view->m_pages.size()));
-                });
-                if (!shown)
-                    return;
-                ++counter;
-                // A page that took nothing would come again forever; the page's own rules prevent
-                // it, this is the guard.
-                next = std::max(after, next + 1);
-            }
-            if (YQPrintDocumentDelegate* delegate = document->delegate())
-                delegate->printDocumentDidAddSection(*document, *section);
-        }
-        zqRunOnMainSync([&] {
-            if (!view || view->m_document.lock() != document)
+    Executor::rendering().start([view, held = document, sections = document->sections()]() mutable {
+        layOut(view, held, sections);
+        // The layout's hold on the document ends on the main thread, where the document lives.
+        if (held)
+            zqRunOnMainSync([&] { held.reset(); });
+    });
+}
+
+void YQPrintDocumentView::layOut(const QPointer<YQPrintDocumentView>& view, std::shared_ptr<YQPrintDocument>& held,
+                                 const QList<std::shared_ptr<YQPrintDocumentSection>>& sections)
+{
+    YQPrintDocument* const document = held.get();
+    int counter = 0;
+    for (const auto& section : sections) {
+        qsizetype next = 0;
+        while (next < section->values.size()) {
+            if (document->isCancelled())
                 return;
-            view->m_completed = true;
-            view->refreshFrame();
-            document->setCompleted(true);
-            if (YQPrintDocumentDelegate* delegate = document->delegate())
-                delegate->printDocumentDidFinishRenderingPages(*document, view->m_pages);
-            for (const auto& section : sections)
-                section->didFinishRenderingPages(*document, view->m_pages);
-            emit view->completed();
-        });
+            auto page =
+                std::make_shared<YQPrintPageView>(*document, *section, counter, QRectF(QPointF(), section->pageSize));
+            const qsizetype after = page->addValues(section->values, next);
+            bool shown = true;
+            zqRunOnMainSync([&] {
+                if (!view || view->m_document.lock().get() != document) {
+                    shown = false;
+                    return;
+                }
+                view->addPage(page);
+                section->pages << page;
+                section->didAddPageView(*document, *page);
+                if (counter < 5 || counter % 25 == 0)
+                    view->refreshFrame();
+                emit view->pageAdded(int(view->m_pages.size()));
+            });
+            if (!shown)
+                return;
+            ++counter;
+            // A page that took nothing would come again forever; the page's own rules prevent
+            // it, this is the guard.
+            next = std::max(after, next + 1);
+        }
+        if (YQPrintDocumentDelegate* delegate = document->delegate())
+            delegate->printDocumentDidAddSection(*document, *section);
+    }
+    zqRunOnMainSync([&] {
+        if (!view || view->m_document.lock().get() != document)
+            return;
+        view->m_completed = true;
+        view->refreshFrame();
+        document->setCompleted(true);
+        if (YQPrintDocumentDelegate* delegate = document->delegate())
+            delegate->printDocumentDidFinishRenderingPages(*document, view->m_pages);
+        for (const auto& section : sections)
+            section->didFinishRenderingPages(*document, view->m_pages);
+        emit view->completed();
+        // Let go before the main loop goes on: whoever waited for the end may drop the document now.
+        held.reset();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -46,6 +47,11 @@ signals:
     void completed();
 
 protected:
+    // The layout's loop, on a thread of the rendering pool: a page at a time, each handed to the
+    // main thread.
+    // `held` is the layout's hold on the document, let go on the main thread at the end.
+    static void layOut(const QPointer<YQPrintDocumentView>& view, std::shared_ptr<YQPrintDocument>& held,
+                       const QList<std::shared_ptr<YQPrintDocumentSection>>& sections);
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
