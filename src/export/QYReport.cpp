@@ -58,14 +58,15 @@ bool QYReport::printForPositions(const QList<DocumentSchema*>& documents, QWidge
     const QString joined =
         QDir(QDir::tempPath()).filePath(QStringLiteral("papyrant-print-") + zqUUID() + QStringLiteral(".pdf"));
     const QPointer<QWidget> parent(parentWindow);
-    Executor::rendering().start([files, joined, parent] {
+    const auto panel = m_printPanel ? m_printPanel : &YQPrintDocument::runPrintDialog;
+    Executor::rendering().start([files, joined, parent, panel] {
         const int pages = ReportPdfJoin::join(files, joined);
-        zqRunOnMainAsync([pages, joined, parent] {
+        zqRunOnMainAsync([pages, joined, parent, panel] {
             if (pages > 0) {
                 QPrinter printer(QPrinter::HighResolution);
                 printer.setDocName(lc(QStringLiteral("print.jobTitle")));
                 printer.setFullPage(true);
-                if (YQPrintDocument::runPrintDialog(printer, parent))
+                if (panel(printer, parent))
                     QYReportController::printPdfFile(joined, printer);
             }
             QFile::remove(joined);

@@ -4,6 +4,7 @@
 // file holds the report's text. A machine where the scheduler cannot start fails this test.
 #include "ReportFixture.h"
 
+#include "export/QYReport.h"
 #include "export/QYReportController.h"
 
 #include "print/YQPrintDocument.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -151,17 +153,50 @@ public:
     QString instanceConfig;
 };
 
+// The printer has finished every job.
+bool jobsDone()
+{
+    QProcess jobs;
+    jobs.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+    jobs.waitForFinished(5000);
+    return jobs.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// One scheduler for the program: the printing library reads its server's address once.
 class ReportPrintingTest : public ReportFixture
 {
+protected:
+    static void SetUpTestSuite()
+    {
+        scheduler = new Scheduler;
+        failure = scheduler->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete scheduler;
+        scheduler = nullptr;
+    }
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        ASSERT_TRUE(failure.isEmpty()) << "the printing system could not be started here: " << failure.toStdString();
+        // What an earlier test printed is not this one's.
+        for (const QFileInfo& file : QDir(scheduler->folder.filePath(QStringLiteral("out"))).entryInfoList(QDir::Files))
+            QFile::remove(file.filePath());
+    }
+
+    static Scheduler* scheduler;
+    static QString failure;
 };
+
+Scheduler* ReportPrintingTest::scheduler = nullptr;
+QString ReportPrintingTest::failure;
 
 } // namespace
 
 TEST_F(ReportPrintingTest, AReportPrintedOnAPdfPrinterHoldsItsText)
 {
-    Scheduler cups;
-    const QString failure = cups.start();
-    ASSERT_TRUE(failure.isEmpty()) << "the printing system could not be started here: " << failure.toStdString();
+    Scheduler& cups = *scheduler;
     ASSERT_TRUE(YQPrintPaper::paperSizesAndNamesForPrinter(QStringLiteral("papyrantpdf")))
         << "the program sees the printer (named in any case)";
 
@@ -190,14 +225,7 @@ TEST_F(ReportPrintingTest, AReportPrintedOnAPdfPrinterHoldsItsText)
     const QString printed = cups.printed();
     ASSERT_FALSE(printed.isEmpty());
     // The file is complete once the printer has finished the job.
-    testsupport::pumpUntil(
-        [&] {
-            QProcess jobs;
-            jobs.start(QStringLiteral("lpstat"), {QStringLiteral("-o")});
-            jobs.waitForFinished(5000);
-            return jobs.readAllStandardOutput().trimmed().isEmpty();
-        },
-        60000);
+    testsupport::pumpUntil(jobsDone, 60000);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
@@ -205,4 +233,34 @@ TEST_F(ReportPrintingTest, AReportPrintedOnAPdfPrinterHoldsItsText)
     EXPECT_TRUE(shown.contains(QStringLiteral("Printed report"))) << shown.left(2000).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Printed-00")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Printed-59")));
+}
+
+// The list's Print: the documents' own PDFs, one sheet a page.
+TEST_F(ReportPrintingTest, TheDocumentsPdfsArePrintedPageByPage)
+{
+    Scheduler& cups = *scheduler;
+    const QString sample = QStringLiteral(
+        PAPYRANT_SOURCE_DIR "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/EN16931_Gutschrift.pdf");
+    addReceipt({QStringLiteral("First"), Decimal::fromString(u"1.00"), Decimal::fromString(u"0"), false},
+               readFile(sample));
+    addReceipt({QStringLiteral("Second"), Decimal::fromString(u"2.00"), Decimal::fromString(u"0"), false},
+               readFile(sample));
+    addReceipt({QStringLiteral("Without a file"), Decimal::fromString(u"3.00"), Decimal::fromString(u"0"), false});
+    save();
+    QYReport report(library);
+    report.setPrintPanel([](QPrinter& printer, QWidget*) {
+        printer.setPrinterName(kPrinter);
+        return true;
+    });
+    EXPECT_FALSE(report.printForPositions({documents.back()}, nullptr)) << "nothing to print";
+    ASSERT_TRUE(report.printForPositions(documents, nullptr));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !cups.printed().isEmpty() && jobsDone(); }, 180000))
+        << cups.log().toStdString();
+    QProcess pages;
+    pages.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), cups.printed()});
+    ASSERT_TRUE(pages.waitForFinished(60000));
+    QProcess source;
+    source.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), sample});
+    ASSERT_TRUE(source.waitForFinished(60000));
+    EXPECT_EQ(pages.readAllStandardOutput().trimmed().toInt(), 2 * source.readAllStandardOutput().trimmed().toInt());
 }
