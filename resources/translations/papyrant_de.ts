@@ -1877,6 +1877,8 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>The PDF of the documents could not be made.</source>
         <translation>Das PDF der Dokumente konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
         <source>report.page</source>
         <translation>Seite %@</translation>
     </message>

@@ -1877,6 +1877,8 @@ Open the program's home page?</translation>
     <message>
         <source>The PDF of the documents could not be made.</source>
         <translation>The PDF of the documents could not be made.</translation>
+    </message>
+    <message>
         <source>report.page</source>
         <translation>Page %@</translation>
     </message>

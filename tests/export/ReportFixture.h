@@ -49,13 +49,15 @@ inline QHash<QString, QString> englishTexts()
         return table;
     QXmlStreamReader xml(&file);
     QString source;
-    while (xml.readNextStartElement() || !xml.atEnd()) {
-        if (xml.isStartElement() && xml.name() == u"source")
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"source")
             source = xml.readElementText();
-        else if (xml.isStartElement() && xml.name() == u"translation")
-            table.insert(source, xml.readElementText());
-        else if (!xml.isStartElement())
-            xml.readNext();
+        else if (xml.name() == u"translation")
+            // Plural forms hold their texts in elements of their own: only plain texts count here.
+            table.insert(source, xml.readElementText(QXmlStreamReader::IncludeChildElements));
     }
     return table;
 }
