@@ -1878,5 +1878,93 @@ Die Website des Programms öffnen?</translation>
         <source>The PDF of the documents could not be made.</source>
         <translation>Das PDF der Dokumente konnte nicht erstellt werden.</translation>
     </message>
+    <message>
+        <source>report.page</source>
+        <translation>Seite %@</translation>
+    </message>
+    <message>
+        <source>print.busy</source>
+        <translation>Die Seiten werden vorbereitet…</translation>
+    </message>
+    <message>
+        <source>report.title</source>
+        <translation>Bericht</translation>
+    </message>
+    <message>
+        <source>report.titlePlaceholder</source>
+        <translation>Kein Titel</translation>
+    </message>
+    <message>
+        <source>report.titleLabel</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>report.sum</source>
+        <translation>Summenzeile</translation>
+    </message>
+    <message>
+        <source>report.sign</source>
+        <translation>Beträge mit Vorzeichen (Ausgaben negativ)</translation>
+    </message>
+    <message>
+        <source>report.landscape</source>
+        <translation>Querformat</translation>
+    </message>
+    <message>
+        <source>report.attach</source>
+        <translation>PDFs der Dokumente anhängen</translation>
+    </message>
+    <message>
+        <source>report.attachFormatted</source>
+        <translation>Als formatierte Seiten</translation>
+    </message>
+    <message>
+        <source>report.columns</source>
+        <translation>Spalten:</translation>
+    </message>
+    <message>
+        <source>report.print</source>
+        <translation>Drucken…</translation>
+    </message>
+    <message>
+        <source>report.savePdf</source>
+        <translation>Als PDF sichern…</translation>
+    </message>
+    <message>
+        <source>report.save</source>
+        <translation>Bericht als PDF sichern</translation>
+    </message>
+    <message>
+        <source>report.fileName</source>
+        <translation>Tabrino.pdf</translation>
+    </message>
+    <message>
+        <source>report.jobTitle</source>
+        <translation>Tabrino Bericht</translation>
+    </message>
+    <message>
+        <source>report.pages</source>
+        <translation>%@ Seiten</translation>
+    </message>
+    <message>
+        <source>report.pagesSoFar</source>
+        <translation>Bisher %@ Seiten…</translation>
+    </message>
+    <message>
+        <source>print.jobTitle</source>
+        <translation>Tabrino Dokumente</translation>
+    </message>
+    <message>
+        <source>list.report</source>
+        <translation>Bericht…</translation>
+    </message>
+    <message>
+        <source>list.print</source>
+        <translation>Drucken…</translation>
+    </message>
+    <message>
+        <source>menu.report</source>
+        <translation>Bericht…</translation>
+    </message>
 </context>
 </TS>

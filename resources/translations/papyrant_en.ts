@@ -1878,5 +1878,93 @@ Open the program's home page?</translation>
         <source>The PDF of the documents could not be made.</source>
         <translation>The PDF of the documents could not be made.</translation>
     </message>
+    <message>
+        <source>report.page</source>
+        <translation>Page %@</translation>
+    </message>
+    <message>
+        <source>print.busy</source>
+        <translation>Preparing the pages…</translation>
+    </message>
+    <message>
+        <source>report.title</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>report.titlePlaceholder</source>
+        <translation>No title</translation>
+    </message>
+    <message>
+        <source>report.titleLabel</source>
+        <translation>Title:</translation>
+    </message>
+    <message>
+        <source>report.sum</source>
+        <translation>Sum row</translation>
+    </message>
+    <message>
+        <source>report.sign</source>
+        <translation>Signed amounts (expenses negative)</translation>
+    </message>
+    <message>
+        <source>report.landscape</source>
+        <translation>Landscape</translation>
+    </message>
+    <message>
+        <source>report.attach</source>
+        <translation>Attach the documents' PDFs</translation>
+    </message>
+    <message>
+        <source>report.attachFormatted</source>
+        <translation>As formatted pages</translation>
+    </message>
+    <message>
+        <source>report.columns</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>report.print</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>report.savePdf</source>
+        <translation>Save as PDF…</translation>
+    </message>
+    <message>
+        <source>report.save</source>
+        <translation>Save Report as PDF</translation>
+    </message>
+    <message>
+        <source>report.fileName</source>
+        <translation>Tabrino.pdf</translation>
+    </message>
+    <message>
+        <source>report.jobTitle</source>
+        <translation>Tabrino Report</translation>
+    </message>
+    <message>
+        <source>report.pages</source>
+        <translation>%@ pages</translation>
+    </message>
+    <message>
+        <source>report.pagesSoFar</source>
+        <translation>%@ pages so far…</translation>
+    </message>
+    <message>
+        <source>print.jobTitle</source>
+        <translation>Tabrino Documents</translation>
+    </message>
+    <message>
+        <source>list.report</source>
+        <translation>Report…</translation>
+    </message>
+    <message>
+        <source>list.print</source>
+        <translation>Print…</translation>
+    </message>
+    <message>
+        <source>menu.report</source>
+        <translation>Report…</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "app/WebLinks.h"
 
 #include "export/QYExport.h"
+#include "export/QYReport.h"
 
 #include "import/ImportAttachment.h"
 #include "import/QYImport.h"
@@ -75,6 +76,8 @@ void LibrarySession::attachModules()
         m_exporter.reset();
         MuraLogger::debug(prefix + QStringLiteral(" detached export"));
     });
+    m_report = std::make_unique<QYReport>(m_library);
+    m_library->addPart(QStringLiteral("report"), [this] { m_report.reset(); });
     // A new sample library renders its invoices on the import queue.
     if (m_modules.samplePdfRenderer)
         createFakePDFFiles(*m_library, m_import->importQueue(), m_modules.samplePdfRenderer);

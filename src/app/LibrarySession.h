@@ -16,6 +16,7 @@ class Clock;
 class MainWindowController;
 class QYExport;
 class QYImport;
+class QYReport;
 class QYSources;
 class QYTabrinoLibrary;
 
@@ -23,8 +24,9 @@ class QYTabrinoLibrary;
 // module, the observed folders and the window, with the window's state (the search text, the
 // document count). Opening attaches the modules in order, the window follows when it is to be
 // shown; each joins the library's parts, so that closing the library takes them down in reverse
-// order before the library's own. The exports (and later the reports) attach here, after the
-// import and the observed folders, so that a running export ends first. Main thread.
+// order before the library's own. The exports and reports attach here, after the import and the
+// observed folders, so that a running export ends first and the report module goes before it.
+// Main thread.
 class LibrarySession : public LibraryOwner, public std::enable_shared_from_this<LibrarySession>
 {
 public:
@@ -59,6 +61,8 @@ public:
     const std::shared_ptr<QYSources>& sources() const { return m_sources; }
     // The export module; nothing once the library has begun to close.
     QYExport* exporter() const { return m_exporter.get(); }
+    // The report module: the report sheet and printing of the documents' PDFs.
+    QYReport* report() const { return m_report.get(); }
     MainWindowController* windowController() const { return m_window.get(); }
 
     // The text the list is searched for: the window's search field; set here, it goes into the field.
@@ -82,6 +86,7 @@ private:
     std::shared_ptr<QYImport> m_import;
     std::shared_ptr<QYSources> m_sources;
     std::unique_ptr<QYExport> m_exporter;
+    std::unique_ptr<QYReport> m_report;
     std::shared_ptr<MainWindowController> m_window;
     QString m_searchString;
     bool m_loaded = false;

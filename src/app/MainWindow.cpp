@@ -15,6 +15,7 @@
 #include "window/QYTreeController.h"
 
 #include "export/QYExport.h"
+#include "export/QYReport.h"
 
 #include "import/QYImport.h"
 
@@ -62,6 +63,8 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     connect(m_detailView->infoController(), &QYInfoViewController::confirmRequested, this,
             [this] { confirmFromMenu(); });
     connect(m_detailView->infoController(), &QYInfoViewController::rejectRequested, this, [this] { trashSelected(); });
+    setDocumentOutput({[this](const QStringList& uids) { reportDocuments(uids); },
+                       [this](const QStringList& uids) { printDocuments(uids); }});
     buildMenus();
     connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
     connect(treeController(), &QYTreeController::nodeSelected, this,
@@ -74,6 +77,32 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
 }
 
 MainWindow::~MainWindow() = default;
+
+QList<DocumentSchema*> MainWindow::records(const QStringList& uids) const
+{
+    QList<DocumentSchema*> found;
+    auto library = m_library.lock();
+    if (!library || !library->moc())
+        return found;
+    for (const QString& uid : uids)
+        if (DocumentSchema* record = BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid))
+            found << record;
+    return found;
+}
+
+void MainWindow::reportDocuments(const QStringList& uids)
+{
+    const auto session = m_session.lock();
+    if (session && session->report())
+        session->report()->reportForPositions(records(uids), this);
+}
+
+void MainWindow::printDocuments(const QStringList& uids)
+{
+    const auto session = m_session.lock();
+    if (session && session->report())
+        session->report()->printForPositions(records(uids), this);
+}
 
 void MainWindow::showDetail(const QString& uid)
 {
@@ -156,6 +185,8 @@ void MainWindow::buildMenus()
     connect(journal, &QMenu::aboutToShow, this, [this, journal] { fillJournalMenu(journal); });
     libraryMenu->addAction(lc(QStringLiteral("menu.confirm")), QKeySequence(QStringLiteral("Ctrl+Return")),
                            [this] { confirmFromMenu(); });
+    libraryMenu->addAction(lc(QStringLiteral("menu.report")), QKeySequence(QStringLiteral("Ctrl+Shift+R")),
+                           [this] { reportDocuments(currentUids()); });
     libraryMenu->addAction(lc(QStringLiteral("menu.sync")), [this] {
         if (auto library = m_library.lock())
             library->doSync();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppActions;
+class DocumentSchema;
 class DocumentDetailView;
 class LibrarySession;
 class QYTabrinoLibrary;
@@ -39,6 +40,10 @@ private:
     // The documents as one formatted PDF, written by the export and handed to the print dialog.
     void printFormatted(const QStringList& uids);
     void showDetail(const QString& uid);
+    QList<DocumentSchema*> records(const QStringList& uids) const;
+    // The report sheet for the documents; their PDFs printed.
+    void reportDocuments(const QStringList& uids);
+    void printDocuments(const QStringList& uids);
     void reportShown();
     void releaseImports();
 

@@ -241,6 +241,10 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         if (m_exportCommands.exportDocuments)
             m_exportCommands.exportDocuments(uids);
     });
+    connect(m_dashboard, &QYDashboardViewController::reportRequested, this, [this](const QStringList& uids) {
+        if (m_output.report && !uids.isEmpty())
+            m_output.report(uids);
+    });
 
     // Below the source list: the switch of archived contacts, categories and tags.
     auto* sourceColumn = new QWidget;
@@ -824,6 +828,10 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
     add("list.export", bool(m_exportCommands.exportDocuments), [this] { exportCurrent(); });
     add("list.printFormatted", bool(m_exportCommands.printFormatted) && m_documents->rowCount() > 0,
         [this] { printCurrentFormatted(); });
+    if (m_output.report)
+        add("list.report", v.clone, [this, uids] { m_output.report(uids); });
+    if (m_output.print)
+        add("list.print", v.openFile, [this, uids] { m_output.print(uids); });
     menu->addSeparator();
     add("list.newEntry", bool(m_context), [this] { newEntry(); });
     return menu;

@@ -57,6 +57,15 @@ public:
     using DetailShower = std::function<void(const QString& uid)>;
     void setDetailPane(QWidget* pane, DetailShower show);
 
+    // The list's report and print commands, which the program provides: each gets the uids of the
+    // chosen documents. Without them the commands are not offered.
+    struct DocumentOutput
+    {
+        std::function<void(const QStringList& uids)> report;
+        std::function<void(const QStringList& uids)> print;
+    };
+    void setDocumentOutput(DocumentOutput output) { m_output = std::move(output); }
+
     // The library's import module, which drops, pastes and the stop button reach; held weakly.
     void setImport(std::weak_ptr<QYImport> import) { m_import = std::move(import); }
     std::shared_ptr<QYImport> import() const { return m_import.lock(); }
@@ -165,6 +174,7 @@ private:
 
     std::weak_ptr<QYTabrinoLibrary> m_library;
     std::weak_ptr<QYImport> m_import;
+    DocumentOutput m_output;
     std::optional<qint64> m_documentCount;
     std::shared_ptr<ManagedObjectContext> m_context;
     QHash<int, QStringList> m_periodNames;

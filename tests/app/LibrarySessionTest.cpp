@@ -111,9 +111,10 @@ TEST_F(LibrarySessionTest, TheModulesJoinTheLibrarysPartsAndGoFirstWhenItCloses)
 
     // No window is made here: the parts end with the modules.
     QStringList names = library->parts().names();
-    ASSERT_GE(names.size(), 3);
-    EXPECT_EQ(names.mid(names.size() - 3),
-              (QStringList{QStringLiteral("import"), QStringLiteral("sources"), QStringLiteral("export")}));
+    ASSERT_GE(names.size(), 4);
+    EXPECT_EQ(names.mid(names.size() - 4), (QStringList{QStringLiteral("import"), QStringLiteral("sources"),
+                                                        QStringLiteral("export"), QStringLiteral("report")}));
+    ASSERT_TRUE(session->report());
     EXPECT_EQ(names.first(), QStringLiteral("local server"));
 
     testsupport::LogCapture log;

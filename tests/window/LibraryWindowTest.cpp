@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <memory>
+
 namespace {
 
 using librarytest::LibraryFixture;
@@ -380,7 +382,17 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
     // The list's context menu offers what the chosen document allows; confirming there keeps the
     // selection.
     window.documentList()->selectRow(first);
+    EXPECT_FALSE(menuTexts(window.makeListMenu(&window)).contains(QStringLiteral("list.report")))
+        << "no report without the program's report module";
+    QStringList reported;
+    window.setDocumentOutput({[&](const QStringList& uids) { reported = uids; }, [](const QStringList&) {}});
     const QString menu = menuTexts(window.makeListMenu(&window));
+    EXPECT_TRUE(menu.contains(QStringLiteral("|list.report|list.print (off)|"))) << "a document without a file";
+    std::unique_ptr<QMenu> listMenu(window.makeListMenu(&window));
+    for (QAction* action : listMenu->actions())
+        if (action->text() == QStringLiteral("list.report"))
+            action->trigger();
+    EXPECT_EQ(reported, QStringList{window.documents()->uidAt(first)});
     EXPECT_TRUE(menu.startsWith(QStringLiteral("list.confirm|"))) << menu.toStdString();
     EXPECT_TRUE(menu.contains(QStringLiteral("|list.unconfirm (off)|"))) << menu.toStdString();
     EXPECT_TRUE(menu.contains(QStringLiteral("|list.trash|"))) << menu.toStdString();

@@ -90,6 +90,7 @@ TEST(WindowTextsTest, EveryTextOfTheWindowIsTranslated)
         for (const bool archived : {false, true})
             for (const TreeCommands::MenuItem& item : TreeCommands::menuFor(QStringLiteral("C1"), true, archived))
                 EXPECT_TRUE(translated(lc(item.titleKey))) << language << " " << item.titleKey.toStdString();
+        window.setDocumentOutput({[](const QStringList&) {}, [](const QStringList&) {}});
         EXPECT_EQ(untranslatedActions(window.makeListMenu(&window)), QStringList()) << language;
         auto* journal = new QMenu;
         window.fillJournalMenu(journal);
