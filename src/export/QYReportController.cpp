@@ -67,6 +67,11 @@ QYReportController::QYReportController(QWidget* parent) : QDialog(parent), m_sav
 QYReportController::~QYReportController()
 {
     MuraLogger::verbose(QStringLiteral("Close QYReportController"));
+    // A layout still running holds the document: it must not call this sheet once it is gone.
+    if (m_printDocument) {
+        m_printDocument->setDelegate(nullptr);
+        m_printDocument->cancel();
+    }
 }
 
 void QYReportController::buildWindow()

@@ -79,8 +79,17 @@ void YQPrintDocumentView::layOut(const QPointer<YQPrintDocumentView>& view, std:
             // it, this is the guard.
             next = std::max(after, next + 1);
         }
-        if (YQPrintDocumentDelegate* delegate = document->delegate())
-            delegate->printDocumentDidAddSection(*document, *section);
+        // The delegate lives on the main thread and may be gone with the view.
+        bool shown = true;
+        zqRunOnMainSync([&] {
+            shown = view && view->m_document.lock().get() == document;
+            if (!shown)
+                return;
+            if (YQPrintDocumentDelegate* delegate = document->delegate())
+                delegate->printDocumentDidAddSection(*document, *section);
+        });
+        if (!shown)
+            return;
     }
     zqRunOnMainSync([&] {
         if (!view || view->m_document.lock().get() != document)
