@@ -83,14 +83,15 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
         return fail(documentReadError(DocumentReadError::shouldNotOpen));
     }
 
-    QString infoError;
-    const std::optional<SyncInfoFile> info = readInfoFile(m_fileURL, &infoError);
-    if (!info || info->workspaceId.isEmpty() || info->workspaceType != kSyncWorkspaceType)
-        return fail(documentReadError(DocumentReadError::invalidFormat, infoError));
+    const FileResult<SyncInfoFile> info = readInfoFile(m_fileURL);
+    if (!info)
+        return fail(documentReadError(DocumentReadError::invalidFormat, info.error().message));
+    if (info->workspaceId.isEmpty() || info->workspaceType != kSyncWorkspaceType)
+        return fail(documentReadError(DocumentReadError::invalidFormat));
     if (info->apiVersion >= kSyncInfoNewerApiVersion)
         return fail(documentReadError(DocumentReadError::newerVersionRequired));
     // The workspace id becomes a folder name: only an identifier is accepted.
-    if (checkInfoFile(info) != SyncInfoCheck::valid)
+    if (checkInfoFile(*info) != SyncInfoCheck::valid)
         return fail(documentReadError(DocumentReadError::invalidFormat));
 
     m_workspaceId = info->workspaceId;
