@@ -204,7 +204,7 @@ struct Fixture
         int syncs = 0;
         const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
                                                                           [&](const Notification&) { ++syncs; });
-        if (library->read(package))
+        if (!library->read(package))
             std::fprintf(stderr, "the library did not open\n");
         attachImport(*library, shell->makeImportModule(), nullptr);
         pumpUntil([&] { return syncs > 0; });

@@ -73,9 +73,9 @@ QYTabrinoLibraryPtr openLibrary(const QString& folder, bool waitForSync = true)
     bool synced = false;
     const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
                                                                       [&](const Notification&) { synced = true; });
-    const auto error = library->read(folder + u'/' + kPackageName);
-    if (error) {
-        std::fprintf(stderr, "opening failed: %s\n", qPrintable(error->localizedDescription()));
+    const auto opened = library->read(folder + u'/' + kPackageName);
+    if (!opened) {
+        std::fprintf(stderr, "opening failed: %s\n", qPrintable(opened.error().localizedDescription()));
         NotificationCenter::defaultCenter().removeObserver(token);
         return nullptr;
     }

@@ -185,9 +185,8 @@ void CocoaAppDelegate::applicationShouldTerminate()
 
 bool CocoaAppDelegate::createNewLibrary(const QString& packagePath, const StateCreate& state)
 {
-    QString error;
-    if (!NewLibraryCreator::createNewLibrary(packagePath, state, &error)) {
-        zqShowErrorAlert(lc(QStringLiteral("new.createFailed")).replace(QStringLiteral("%@"), error));
+    if (const auto created = NewLibraryCreator::createNewLibrary(packagePath, state); !created) {
+        zqShowErrorAlert(lc(QStringLiteral("new.createFailed")).replace(QStringLiteral("%@"), created.error().message));
         return false;
     }
     openDocumentAtUrl(packagePath);
@@ -215,9 +214,9 @@ void CocoaAppDelegate::doGenerateFakeData()
 
 void CocoaAppDelegate::generateSampleLibrary(const QString& packagePath, const StateCreate& state)
 {
-    QString error;
-    if (!NewLibraryCreator::preparePackageFolder(packagePath, &error)) {
-        zqShowErrorAlert(lc(QStringLiteral("new.createFailed")).replace(QStringLiteral("%@"), error));
+    if (const auto prepared = NewLibraryCreator::preparePackageFolder(packagePath); !prepared) {
+        zqShowErrorAlert(
+            lc(QStringLiteral("new.createFailed")).replace(QStringLiteral("%@"), prepared.error().message));
         return;
     }
     const QVariantList changes = NewLibraryCreator::initialChanges(state, currentDeviceId());

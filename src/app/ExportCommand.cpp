@@ -129,11 +129,10 @@ ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, Managed
 
     QByteArray data;
     if (arguments.value(QStringLiteral("format")).toString() == QLatin1String("plist")) {
-        QString error;
-        const auto plist = XmlPropertyList::serialize(output, &error);
+        const auto plist = XmlPropertyList::serialize(output);
         if (!plist) {
-            MuraLogger::error(QStringLiteral("PList Error ") + error);
-            return ScriptCommandResult::failure(error);
+            MuraLogger::error(QStringLiteral("PList Error ") + plist.error().message);
+            return ScriptCommandResult::failure(plist.error().message);
         }
         data = *plist;
     } else {

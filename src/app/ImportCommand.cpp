@@ -66,10 +66,10 @@ void ImportCommand::perform(const QVariantMap& arguments, ShellImport* import, A
             return answer(ScriptCommandResult::failure(QStringLiteral("No file at ") + path));
         queued = import->importUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), session);
     } else if (type == QLatin1String("json")) {
-        QString error;
-        const auto records = parseJson(payload.toString().toUtf8(), &error, 32);
+        const auto records = parseJson(payload.toString().toUtf8(), 32);
         if (!records)
-            return answer(ScriptCommandResult::failure(QStringLiteral("The payload is not JSON: ") + error));
+            return answer(
+                ScriptCommandResult::failure(QStringLiteral("The payload is not JSON: ") + records.error().message));
         queued = import->importJson(*records, session);
     } else if (type == QLatin1String("mail")) {
         queued = import->importData(payload.toString().toUtf8(), QStringLiteral("com.apple.mail.email"), session);

@@ -20,10 +20,9 @@ ImportPackage ImportPackage::read(const QString& packagePath)
     ImportPackage package;
     QFile infoFile(packagePath + QStringLiteral("/Info.plist"));
     if (infoFile.open(QIODevice::ReadOnly)) {
-        QString error;
         const auto plist = infoFile.size() <= kMaxInfoBytes
-                               ? XmlPropertyList::parse(infoFile.read(kMaxInfoBytes), &error)
-                               : std::nullopt;
+                               ? XmlPropertyList::parse(infoFile.read(kMaxInfoBytes))
+                               : PropertyListResult<QVariant>(Failure{PropertyListError{}});
         if (plist && plist->metaType().id() == QMetaType::QVariantMap) {
             const QVariantMap info = plist->toMap();
             if (info.value(QStringLiteral("note")).metaType().id() == QMetaType::QString)
@@ -41,7 +40,7 @@ ImportPackage ImportPackage::read(const QString& packagePath)
             }
         } else {
             MuraLogger::warning(QStringLiteral("#open Import package: unreadable Info.plist in ") + packagePath
-                                + QStringLiteral(": ") + error);
+                                + QStringLiteral(": ") + (plist ? QString() : plist.error().message));
         }
     }
     const QString files = QFileInfo(packagePath + QStringLiteral("/Files")).canonicalFilePath();

@@ -11,11 +11,11 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-bool writeValue(QXmlStreamWriter& w, const QVariant& value, QString* error)
+PropertyListResult<void> writeValue(QXmlStreamWriter& w, const QVariant& value)
 {
     if (value.canConvert<Decimal>() && value.metaType() == QMetaType::fromType<Decimal>()) {
         w.writeTextElement(QStringLiteral("real"), value.value<Decimal>().toString());
-        return true;
+        return {};
     }
     switch (value.metaType().id()) {
     case QMetaType::QVariantMap: {
@@ -23,44 +23,43 @@ bool writeValue(QXmlStreamWriter& w, const QVariant& value, QString* error)
         const QVariantMap map = value.toMap();
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
             w.writeTextElement(QStringLiteral("key"), it.key());
-            if (!writeValue(w, it.value(), error))
-                return false;
+            if (auto written = writeValue(w, it.value()); !written)
+                return written;
         }
         w.writeEndElement();
-        return true;
+        return {};
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         w.writeStartElement(QStringLiteral("array"));
         for (const QVariant& item : value.toList())
-            if (!writeValue(w, item, error))
-                return false;
+            if (auto written = writeValue(w, item); !written)
+                return written;
         w.writeEndElement();
-        return true;
+        return {};
     }
-    case QMetaType::QString: w.writeTextElement(QStringLiteral("string"), value.toString()); return true;
+    case QMetaType::QString: w.writeTextElement(QStringLiteral("string"), value.toString()); return {};
     case QMetaType::Bool:
         w.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-        return true;
+        return {};
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: w.writeTextElement(QStringLiteral("integer"), value.toString()); return true;
+    case QMetaType::ULongLong: w.writeTextElement(QStringLiteral("integer"), value.toString()); return {};
     case QMetaType::Double:
         w.writeTextElement(QStringLiteral("real"), QString::number(value.toDouble(), 'g', 17));
-        return true;
+        return {};
     case QMetaType::QDateTime:
         w.writeTextElement(QStringLiteral("date"),
                            value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")));
-        return true;
+        return {};
     case QMetaType::QByteArray:
         w.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
-        return true;
+        return {};
     default:
-        if (error)
-            *error = QStringLiteral("a value of type ") + QString::fromLatin1(value.metaType().name())
-                     + QStringLiteral(" has no property-list form");
-        return false;
+        return Failure{PropertyListError{QStringLiteral("a value of type ")
+                                         + QString::fromLatin1(value.metaType().name())
+                                         + QStringLiteral(" has no property-list form")}};
     }
 }
 
@@ -152,7 +151,7 @@ struct Reader
 
 } // namespace
 
-std::optional<QByteArray> XmlPropertyList::serialize(const QVariant& value, QString* error)
+PropertyListResult<QByteArray> XmlPropertyList::serialize(const QVariant& value)
 {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -162,14 +161,14 @@ std::optional<QByteArray> XmlPropertyList::serialize(const QVariant& value, QStr
                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
     w.writeStartElement(QStringLiteral("plist"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    if (!writeValue(w, value, error))
-        return std::nullopt;
+    if (auto written = writeValue(w, value); !written)
+        return Failure{written.error()};
     w.writeEndElement();
     w.writeEndDocument();
     return out;
 }
 
-std::optional<QVariant> XmlPropertyList::parse(const QByteArray& data, QString* error)
+PropertyListResult<QVariant> XmlPropertyList::parse(const QByteArray& data)
 {
     Reader reader;
     reader.xml.addData(data);
@@ -182,7 +181,7 @@ std::optional<QVariant> XmlPropertyList::parse(const QByteArray& data, QString* 
         reader.error = reader.xml.errorString();
         result.reset();
     }
-    if (!result && error)
-        *error = reader.error.isEmpty() ? reader.xml.errorString() : reader.error;
-    return result;
+    if (!result)
+        return Failure{PropertyListError{reader.error.isEmpty() ? reader.xml.errorString() : reader.error}};
+    return std::move(*result);
 }

@@ -23,7 +23,7 @@ QVariant jsonObject(const QByteArray& data)
 {
     if (data.isEmpty())
         return QVariant::fromValue(nullptr);
-    const std::optional<QVariant> parsed = parseJson(data);
+    const JsonResult<QVariant> parsed = parseJson(data);
     if (!parsed || parsed->metaType() != QMetaType::fromType<QVariantMap>())
         return QVariant::fromValue(nullptr);
     return *parsed;

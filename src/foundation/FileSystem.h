@@ -11,28 +11,6 @@
 
 #include <memory>
 
-// The outcome of a file operation: ok, or a code with the system's reason.
-class [[nodiscard]] FileStatus
-{
-public:
-    FileStatus() = default;
-    static FileStatus failure(FileErrorCode code, QString message)
-    {
-        FileStatus status;
-        status.m_code = code;
-        status.m_message = std::move(message);
-        return status;
-    }
-
-    bool ok() const { return m_code == FileErrorCode::none; }
-    FileErrorCode code() const { return m_code; }
-    const QString& message() const { return m_message; }
-
-private:
-    FileErrorCode m_code = FileErrorCode::none;
-    QString m_message;
-};
-
 enum class FileKind { missing, file, folder, other };
 
 // What a path names; `kind` and `size` are those of a link's target, `isLink` says it was a link.
@@ -66,26 +44,27 @@ public:
 
     // The whole file, at most `maxBytes` of it (a larger file is refused with tooLarge, so that a
     // damaged package cannot exhaust memory).
-    virtual FileStatus readFile(const QString& path, qint64 maxBytes, QByteArray& data) = 0;
+    virtual FileResult<void> readFile(const QString& path, qint64 maxBytes, QByteArray& data) = 0;
     // Replaces the file so that readers and a crash see the old or the complete new bytes: a
     // temporary file in the same folder, flushed, renamed over the target. The folder must exist.
-    virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data) = 0;
+    virtual FileResult<void> writeFileAtomically(const QString& path, QByteArrayView data) = 0;
     // The same, with `beforeReplace` asked right before the new bytes replace the target (false:
     // nothing is written, a failure) and `afterReplace` called after it, also when it failed; the
     // local file system writes and flushes the bytes before it asks. This default asks first.
-    virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data,
-                                           const std::function<bool()>& beforeReplace,
-                                           const std::function<void()>& afterReplace);
+    virtual FileResult<void> writeFileAtomically(const QString& path, QByteArrayView data,
+                                                 const std::function<bool()>& beforeReplace,
+                                                 const std::function<void()>& afterReplace);
     // The same, with the temporary file in `temporaryFolder` where the file system allows it (a
     // folder outside the synced package). This default writes it beside the target.
-    virtual FileStatus writeFileAtomically(const QString& path, QByteArrayView data,
-                                           const std::function<bool()>& beforeReplace,
-                                           const std::function<void()>& afterReplace, const QString& temporaryFolder);
-    virtual FileStatus rename(const QString& from, const QString& to) = 0;
+    virtual FileResult<void> writeFileAtomically(const QString& path, QByteArrayView data,
+                                                 const std::function<bool()>& beforeReplace,
+                                                 const std::function<void()>& afterReplace,
+                                                 const QString& temporaryFolder);
+    virtual FileResult<void> rename(const QString& from, const QString& to) = 0;
     // Removes a file or link; a folder with everything in it. A path that is not there is ok.
-    virtual FileStatus remove(const QString& path) = 0;
+    virtual FileResult<void> remove(const QString& path) = 0;
     // Creates the folder and the missing folders above it; ok when it exists.
-    virtual FileStatus makeFolders(const QString& path) = 0;
+    virtual FileResult<void> makeFolders(const QString& path) = 0;
     // The entries of a folder, hidden ones included; an everything-listing also gives the entries
     // of sub-folders, never entering a linked folder. Empty when the folder cannot be read.
     virtual QList<FileEntry> list(const QString& folder, ListDepth depth) = 0;

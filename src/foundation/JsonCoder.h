@@ -31,12 +31,15 @@ std::optional<QByteArray> jsonEncode(const T& value)
     return jsonSerializedData(value.toJSONValue());
 }
 
-// Nothing when the text is no JSON (see `error`) or the type refuses the tree.
+// Fails when the text is no JSON or the type refuses the tree.
 template <JsonCodable T>
-std::optional<T> jsonDecode(QByteArrayView data, QString* error = nullptr)
+JsonResult<T> jsonDecode(QByteArrayView data)
 {
-    const std::optional<QVariant> tree = parseJson(data, error);
+    JsonResult<QVariant> tree = parseJson(data);
     if (!tree)
-        return std::nullopt;
-    return T::fromJSONValue(*tree);
+        return Failure{tree.error()};
+    std::optional<T> value = T::fromJSONValue(*tree);
+    if (!value)
+        return Failure{JsonError{QStringLiteral("JSON of another form")}};
+    return std::move(*value);
 }

@@ -190,7 +190,7 @@ private:
     std::size_t m_position = 0;
 };
 
-std::optional<QVariant> parseWith(JsonReader::KeyCache& keys, QByteArrayView data, QString* error, int maxDepth)
+JsonResult<QVariant> parseWith(JsonReader::KeyCache& keys, QByteArrayView data, int maxDepth)
 {
     TreeBuilder builder(std::max(maxDepth, 0), keys);
     bool ok = false;
@@ -199,29 +199,24 @@ std::optional<QVariant> parseWith(JsonReader::KeyCache& keys, QByteArrayView dat
         ok = nlohmann::json::sax_parse(begin, begin + data.size(), &builder);
     } catch (const std::exception& ex) {
         // The parser reports through the builder; anything thrown is out of memory or alike.
-        if (error)
-            *error = QStringLiteral("JSON could not be read: %1").arg(QString::fromUtf8(ex.what()));
-        return std::nullopt;
+        return Failure{JsonError{QStringLiteral("JSON could not be read: %1").arg(QString::fromUtf8(ex.what()))}};
     }
     if (ok)
         return builder.result();
-    if (error) {
-        if (builder.error().isEmpty())
-            *error = QStringLiteral("JSON could not be read");
-        else if (builder.position() > 0)
-            *error = QStringLiteral("JSON error at byte %1: %2").arg(builder.position()).arg(builder.error());
-        else
-            *error = QStringLiteral("JSON error: %1").arg(builder.error());
-    }
-    return std::nullopt;
+    if (builder.error().isEmpty())
+        return Failure{JsonError{QStringLiteral("JSON could not be read")}};
+    if (builder.position() > 0)
+        return Failure{
+            JsonError{QStringLiteral("JSON error at byte %1: %2").arg(builder.position()).arg(builder.error())}};
+    return Failure{JsonError{QStringLiteral("JSON error: %1").arg(builder.error())}};
 }
 
 } // namespace
 
-std::optional<QVariant> parseJson(QByteArrayView data, QString* error, int maxDepth)
+JsonResult<QVariant> parseJson(QByteArrayView data, int maxDepth)
 {
     JsonReader::KeyCache keys;
-    return parseWith(keys, data, error, maxDepth);
+    return parseWith(keys, data, maxDepth);
 }
 
 JsonReader::JsonReader() : m_keys(std::make_unique<KeyCache>())
@@ -230,7 +225,7 @@ JsonReader::JsonReader() : m_keys(std::make_unique<KeyCache>())
 
 JsonReader::~JsonReader() = default;
 
-std::optional<QVariant> JsonReader::parse(QByteArrayView data, QString* error, int maxDepth)
+JsonResult<QVariant> JsonReader::parse(QByteArrayView data, int maxDepth)
 {
-    return parseWith(*m_keys, data, error, maxDepth);
+    return parseWith(*m_keys, data, maxDepth);
 }

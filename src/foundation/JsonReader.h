@@ -1,19 +1,28 @@
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-#include <optional>
 
 // Parses JSON text into a QVariant tree: objects become QVariantMap, arrays QVariantList, strings
 // QString, integers qint64 (larger integers Decimal), numbers with a fraction or exponent Decimal
 // taken from their exact text (a double only where Decimal's range ends), true/false bool and null
 // QVariant::fromValue(nullptr).
-// Malformed text, invalid UTF-8 and nesting deeper than `maxDepth` give nothing; `error` then
-// receives a message with the byte position.
-std::optional<QVariant> parseJson(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
+// Malformed text, invalid UTF-8 and nesting deeper than `maxDepth` fail with a message that names
+// the byte position.
+struct JsonError
+{
+    QString message;
+};
+
+template <class T>
+using JsonResult = Result<T, JsonError>;
+
+JsonResult<QVariant> parseJson(QByteArrayView data, int maxDepth = 256);
 
 // The same reading for many texts one after the other (the lines of a file): equal object keys of
 // all of them share one string, which saves an allocation and a conversion per key.
@@ -25,7 +34,7 @@ public:
     JsonReader(const JsonReader&) = delete;
     JsonReader& operator=(const JsonReader&) = delete;
 
-    std::optional<QVariant> parse(QByteArrayView data, QString* error = nullptr, int maxDepth = 256);
+    JsonResult<QVariant> parse(QByteArrayView data, int maxDepth = 256);
 
     struct KeyCache;
 

@@ -27,31 +27,31 @@ FileStat statOf(const QFileInfo& info)
     return stat;
 }
 
-FileStatus failed(const QString& message)
+FileResult<void> failed(const QString& message)
 {
-    return FileStatus::failure(FileErrorCode::failed, message);
+    return Failure{FileError{FileErrorCode::failed, message}};
 }
 
 } // namespace
 
-FileStatus FileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
-                                           const std::function<bool()>& beforeReplace,
-                                           const std::function<void()>& afterReplace)
+FileResult<void> FileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                 const std::function<bool()>& beforeReplace,
+                                                 const std::function<void()>& afterReplace)
 {
     if (beforeReplace && !beforeReplace()) {
         if (afterReplace)
             afterReplace();
-        return FileStatus::failure(FileErrorCode::failed, QStringLiteral("Not replaced: ") + path);
+        return Failure{FileError{FileErrorCode::failed, QStringLiteral("Not replaced: ") + path}};
     }
-    FileStatus written = writeFileAtomically(path, data);
+    FileResult<void> written = writeFileAtomically(path, data);
     if (afterReplace)
         afterReplace();
     return written;
 }
 
-FileStatus FileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
-                                           const std::function<bool()>& beforeReplace,
-                                           const std::function<void()>& afterReplace, const QString&)
+FileResult<void> FileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                 const std::function<bool()>& beforeReplace,
+                                                 const std::function<void()>& afterReplace, const QString&)
 {
     return writeFileAtomically(path, data, beforeReplace, afterReplace);
 }
@@ -63,12 +63,12 @@ std::shared_ptr<FileSystem> FileSystem::local()
     return instance;
 }
 
-FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByteArray& data)
+FileResult<void> LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByteArray& data)
 {
     data.clear();
     const auto tooLarge = [&] {
         data.clear();
-        return FileStatus::failure(FileErrorCode::tooLarge, QStringLiteral("file larger than %1 bytes").arg(maxBytes));
+        return Failure{FileError{FileErrorCode::tooLarge, QStringLiteral("file larger than %1 bytes").arg(maxBytes)}};
     };
     const auto broken = [&](const QFile& file) {
         data.clear();
@@ -79,8 +79,8 @@ FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByte
     if (!opened.isOpen()) {
         if (opened.error == 0)
             return failed(QStringLiteral("not a regular file"));
-        return FileStatus::failure(opened.error == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
-                                   QString::fromLocal8Bit(std::strerror(opened.error)));
+        return Failure{FileError{opened.error == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
+                                 QString::fromLocal8Bit(std::strerror(opened.error))}};
     }
     const int fd = opened.fd;
     // Unbuffered: the bytes go straight from the file into the one array of the file's size.
@@ -126,42 +126,42 @@ FileStatus LocalFileSystem::readFile(const QString& path, qint64 maxBytes, QByte
     return {};
 }
 
-FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
+FileResult<void> LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
 {
     if (auto written = atomicWriteFile(path, data); !written)
         return failed(written.error().message);
     return {};
 }
 
-FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
-                                                const std::function<bool()>& beforeReplace,
-                                                const std::function<void()>& afterReplace)
+FileResult<void> LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                      const std::function<bool()>& beforeReplace,
+                                                      const std::function<void()>& afterReplace)
 {
     return writeFileAtomically(path, data, beforeReplace, afterReplace, {});
 }
 
-FileStatus LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
-                                                const std::function<bool()>& beforeReplace,
-                                                const std::function<void()>& afterReplace,
-                                                const QString& temporaryFolder)
+FileResult<void> LocalFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                      const std::function<bool()>& beforeReplace,
+                                                      const std::function<void()>& afterReplace,
+                                                      const QString& temporaryFolder)
 {
     if (auto written = atomicWriteFile(path, data, beforeReplace, afterReplace, temporaryFolder); !written)
         return failed(written.error().message);
     return {};
 }
 
-FileStatus LocalFileSystem::rename(const QString& from, const QString& to)
+FileResult<void> LocalFileSystem::rename(const QString& from, const QString& to)
 {
     // The system's rename: replaces `to` in one step, unlike QFile::rename.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
     const int code = errno;
-    return FileStatus::failure(code == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
-                               QStringLiteral("Cannot rename ") + from + QStringLiteral(" to ") + to
-                                   + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)));
+    return Failure{FileError{code == ENOENT ? FileErrorCode::notFound : FileErrorCode::failed,
+                             QStringLiteral("Cannot rename ") + from + QStringLiteral(" to ") + to
+                                 + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code))}};
 }
 
-FileStatus LocalFileSystem::remove(const QString& path)
+FileResult<void> LocalFileSystem::remove(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -177,7 +177,7 @@ FileStatus LocalFileSystem::remove(const QString& path)
     return failed(QStringLiteral("Cannot remove ") + path + QStringLiteral(": ") + file.errorString());
 }
 
-FileStatus LocalFileSystem::makeFolders(const QString& path)
+FileResult<void> LocalFileSystem::makeFolders(const QString& path)
 {
     if (QDir().mkpath(path))
         return {};

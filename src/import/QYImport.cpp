@@ -148,14 +148,9 @@ void QYImport::configure()
                     undo->removeAllActions();
             const int processors = self->processorCount > 0 ? self->processorCount : QThread::idealThreadCount();
             self->m_queue->setMaxConcurrentOperationCount(widenedWidth(processors));
-            if (const auto sources = self->m_sources.lock()) {
-                try {
-                    sources->startAll();
-                } catch (const std::exception& e) {
-                    MuraLogger::warning(
-                        QStringLiteral("Exception on sources.startAll %1").arg(QString::fromUtf8(e.what())));
-                }
-            }
+            // Starting only posts the observers' set-up to the main loop; nothing in it throws.
+            if (const auto sources = self->m_sources.lock())
+                sources->startAll();
             MuraLogger::info(QStringLiteral("Finished Source Tracking Setup"));
         });
     });

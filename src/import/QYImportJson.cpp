@@ -46,19 +46,18 @@ bool skipsDuplicates(const QVariantMap& object)
 void QYImport::importJSONFile(const QString& path, const QYImportSessionPtr& session)
 {
     QByteArray data;
-    const FileStatus status = FileSystem::local()->readFile(path, kMaxJsonFileSize, data);
+    const FileResult<void> status = FileSystem::local()->readFile(path, kMaxJsonFileSize, data);
     const QString fileName = QFileInfo(path).fileName();
     if (!status.ok()) {
-        MuraLogger::warning(QStringLiteral("Failed to read JSON file, error: ") + status.message());
-        session->addErrorMessage(fileName + QStringLiteral(": ") + status.message());
+        MuraLogger::warning(QStringLiteral("Failed to read JSON file, error: ") + status.error().message);
+        session->addErrorMessage(fileName + QStringLiteral(": ") + status.error().message);
         return;
     }
-    QString error;
-    const auto value = parseJson(data, &error);
+    const auto value = parseJson(data);
     if (!value) {
         // A file the user dropped that is no JSON is told, not passed over.
         MuraLogger::warning(QStringLiteral("#import JSON file does not parse"));
-        session->addErrorMessage(fileName + QStringLiteral(": ") + error);
+        session->addErrorMessage(fileName + QStringLiteral(": ") + value.error().message);
         return;
     }
     addImportWithJson(*value, session);

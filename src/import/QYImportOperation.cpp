@@ -346,10 +346,10 @@ QYImportOperation::Stage QYImportOperation::createDocument()
 QYImportOperation::Stage QYImportOperation::loadLocalFileData(const QString& path)
 {
     QByteArray bytes;
-    const FileStatus status = fileSystem->readFile(path, kMaxFileSize, bytes);
+    const FileResult<void> status = fileSystem->readFile(path, kMaxFileSize, bytes);
     if (!status.ok()) {
-        MuraLogger::warning(QStringLiteral("Failed to load local file data: ") + status.message());
-        return Failure{ImportFailure{ImportError::fileReadFailed, status.message()}};
+        MuraLogger::warning(QStringLiteral("Failed to load local file data: ") + status.error().message);
+        return Failure{ImportFailure{ImportError::fileReadFailed, status.error().message}};
     }
     if (bytes.isEmpty())
         return {};
@@ -866,9 +866,9 @@ void QYImportOperation::removeStoredFiles()
         const auto path = library->fileUrlForAssetUrl(reference);
         if (!path)
             continue;
-        if (const FileStatus status = FileSystem::local()->remove(*path); !status.ok())
+        if (const FileResult<void> status = FileSystem::local()->remove(*path); !status.ok())
             MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
-                                + QStringLiteral(" could not be removed: ") + status.message());
+                                + QStringLiteral(" could not be removed: ") + status.error().message);
     }
 }
 

@@ -24,11 +24,11 @@ DuplicateCache::AssetKey DuplicateCache::keyForData(QByteArrayView data)
     return {info.size, info.checksum};
 }
 
-std::optional<DuplicateCache::AssetKey> DuplicateCache::keyForFile(const QString& path, QString* error)
+FileResult<DuplicateCache::AssetKey> DuplicateCache::keyForFile(const QString& path)
 {
-    const auto info = assetInfoFromFile(path, error);
+    const auto info = assetInfoFromFile(path);
     if (!info)
-        return std::nullopt;
+        return Failure{info.error()};
     return AssetKey{info->size, info->checksum};
 }
 
@@ -102,10 +102,9 @@ std::optional<QString> DuplicateCache::findDuplicate(const QUrl& fileUrl, std::o
         reserved->reset();
     const QString path = fileUrl.toLocalFile();
     MuraLogger::debug(QStringLiteral("findDuplicate for file ") + path);
-    QString error;
-    const auto key = keyForFile(path, &error);
+    const auto key = keyForFile(path);
     if (!key) {
-        MuraLogger::warning(QStringLiteral("findDuplicate error ") + error);
+        MuraLogger::warning(QStringLiteral("findDuplicate error ") + key.error().message);
         return std::nullopt;
     }
     return lookupOrReserve(*key, reserved);

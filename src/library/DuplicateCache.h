@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileError.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
@@ -60,9 +62,9 @@ public:
     // ("asset:///<client>/<index>/<name>?t=<type>&s=<size>&d=<checksum>"); nothing when it does not parse.
     static std::optional<AssetKey> keyFromAssetUrl(const QString& assetUrl);
     static AssetKey keyForData(QByteArrayView data);
-    // Reads the file in chunks of 1 MiB; nothing, with `error` set, when it cannot be read.
+    // Reads the file in chunks of 1 MiB; a failure with the reason when it cannot be read.
     // The three build on the asset descriptions of the sync layer, so keys match stored assets.
-    static std::optional<AssetKey> keyForFile(const QString& path, QString* error = nullptr);
+    static FileResult<AssetKey> keyForFile(const QString& path);
 
 private:
     struct Holder

@@ -2,6 +2,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/EventLoopThread.h"
+#include "foundation/Result.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UserDefaults.h"
 
@@ -74,8 +75,8 @@ struct ExchangeRateService::Private
     UserDefaults& settings() const { return options.defaults ? *options.defaults : UserDefaults::standard(); }
     std::optional<QString> cachedRatesText(const QString& day);
     void storeRatesText(const QString& text, const QString& day);
-    // Nothing, and `whyNot` said, when the settings give no request address.
-    QUrl requestURL(const QString& day, QString* whyNot) const;
+    // An invalid-code error that says what is wrong when the settings give no request address.
+    Result<QUrl, ExchangeRateError> requestURL(const QString& day) const;
     void fetch(const QString& from, const QString& to, const QDateTime& date, const Completion& completion);
     void finish(QNetworkReply* reply, bool timedOut, const QString& from, const QString& to, const QDateTime& date,
                 const QString& day, const Completion& completion);
@@ -175,23 +176,21 @@ void ExchangeRateService::Private::storeRatesText(const QString& text, const QSt
         (void)atomicWriteFile(folder + QLatin1Char('/') + day, text.toUtf8());
 }
 
-QUrl ExchangeRateService::Private::requestURL(const QString& day, QString* whyNot) const
+Result<QUrl, ExchangeRateError> ExchangeRateService::Private::requestURL(const QString& day) const
 {
     UserDefaults& defaults = settings();
     const QString host = defaults.stringForKey(hostKey()).trimmed();
     // The error's kind stays the one callers know; its text says what is wrong with the setting.
-    if (host.isEmpty()) {
-        *whyNot = QStringLiteral("No exchange-rate source is configured (the setting \"") + hostKey()
-                  + QStringLiteral("\" is empty)");
-        return {};
-    }
+    if (host.isEmpty())
+        return Failure{ExchangeRateError(ExchangeRateError::Kind::invalidCurrencyCode,
+                                         QStringLiteral("No exchange-rate source is configured (the setting \"")
+                                             + hostKey() + QStringLiteral("\" is empty)"))};
     QUrl url(options.scheme + QStringLiteral("://") + host + QStringLiteral("/exchangerate"), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || url.path() != QStringLiteral("/exchangerate")) {
-        *whyNot = QStringLiteral("The exchange-rate source is no host name (the setting \"") + hostKey()
-                  + QStringLiteral("\")");
-        return {};
-    }
+        || url.path() != QStringLiteral("/exchangerate"))
+        return Failure{ExchangeRateError(ExchangeRateError::Kind::invalidCurrencyCode,
+                                         QStringLiteral("The exchange-rate source is no host name (the setting \"")
+                                             + hostKey() + QStringLiteral("\")"))};
     const QByteArray token = QUrl::toPercentEncoding(defaults.stringForKey(tokenKey()));
     url.setQuery(QStringLiteral("t=") + QString::fromLatin1(token) + QStringLiteral("&date=") + day);
     return url;
@@ -220,12 +219,12 @@ void ExchangeRateService::Private::fetch(const QString& from, const QString& to,
             return;
         }
     }
-    QString whyNot;
-    const QUrl url = requestURL(day, &whyNot);
-    if (!url.isValid()) {
-        completion(ExchangeRateError(ExchangeRateError::Kind::invalidCurrencyCode, whyNot));
+    const Result<QUrl, ExchangeRateError> requested = requestURL(day);
+    if (!requested) {
+        completion(requested.error());
         return;
     }
+    const QUrl& url = *requested;
     if (!manager)
         manager = new QNetworkAccessManager(thread.context());
 

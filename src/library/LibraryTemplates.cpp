@@ -59,7 +59,7 @@ std::optional<QVariantList> BuiltInLibraryTemplates::unserialize(const QString& 
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    const std::optional<QVariant> value = parseJson(*decoded, nullptr, 8);
+    const JsonResult<QVariant> value = parseJson(*decoded, 8);
     if (!value || value->typeId() != QMetaType::QVariantList)
         return std::nullopt;
     return value->toList();

@@ -124,13 +124,11 @@ QVariantList NewLibraryCreator::initialChanges(const StateCreate& state, const Q
     return {settings, local};
 }
 
-bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString* error)
+FileResult<void> NewLibraryCreator::preparePackageFolder(const QString& packagePath)
 {
-    const auto fail = [&](const QString& reason) {
+    const auto fail = [](const QString& reason) -> FileResult<void> {
         MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
-        if (error)
-            *error = reason;
-        return false;
+        return Failure{FileError{FileErrorCode::failed, reason}};
     };
     const QFileInfo existing(packagePath);
     if (existing.exists() || existing.isSymLink()) {
@@ -141,12 +139,17 @@ bool NewLibraryCreator::preparePackageFolder(const QString& packagePath, QString
         return fail(QStringLiteral("could not create the folder ") + packagePath);
     // A missing notice does not harm the library.
     (void)writeLibraryReadme(packagePath);
-    return true;
+    return {};
 }
 
-std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const QString& packagePath,
-                                                                           const StateCreate& state, QString* error)
+FileResult<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const QString& packagePath,
+                                                                        const StateCreate& state)
 {
+    const auto fail = [&packagePath](const QString& reason) -> FileResult<Created> {
+        MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
+        removeHalfMadePackage(packagePath);
+        return Failure{FileError{FileErrorCode::failed, reason}};
+    };
     MuraLogger::info(QStringLiteral("#create Currency ") + state.currency);
     MuraLogger::info(QStringLiteral("#create Tax rates ") + describe(state.taxRates));
 
@@ -155,30 +158,18 @@ std::optional<NewLibraryCreator::Created> NewLibraryCreator::createLibrary(const
     created.clientId = zqUUID();
     const QString deviceId = currentDeviceId();
 
-    if (!writeNewInfoFile(infoFileURL(packagePath), created.workspaceId, created.clientId, deviceId)) {
-        const QString reason = QStringLiteral("could not write ") + infoFileURL(packagePath);
-        MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
-        if (error)
-            *error = reason;
-        removeHalfMadePackage(packagePath);
-        return std::nullopt;
-    }
+    if (!writeNewInfoFile(infoFileURL(packagePath), created.workspaceId, created.clientId, deviceId))
+        return fail(QStringLiteral("could not write ") + infoFileURL(packagePath));
     if (!transactionWriteInitalChanges(packagePath, created.workspaceId, created.clientId,
-                                       initialChanges(state, deviceId))) {
-        const QString reason = QStringLiteral("could not write the first transaction");
-        MuraLogger::error(QStringLiteral("Error creating library: ") + reason);
-        if (error)
-            *error = reason;
-        removeHalfMadePackage(packagePath);
-        return std::nullopt;
-    }
+                                       initialChanges(state, deviceId)))
+        return fail(QStringLiteral("could not write the first transaction"));
     return created;
 }
 
-std::optional<NewLibraryCreator::Created> NewLibraryCreator::createNewLibrary(const QString& packagePath,
-                                                                              const StateCreate& state, QString* error)
+FileResult<NewLibraryCreator::Created> NewLibraryCreator::createNewLibrary(const QString& packagePath,
+                                                                           const StateCreate& state)
 {
-    if (!preparePackageFolder(packagePath, error))
-        return std::nullopt;
-    return createLibrary(packagePath, state, error);
+    if (const FileResult<void> prepared = preparePackageFolder(packagePath); !prepared)
+        return Failure{prepared.error()};
+    return createLibrary(packagePath, state);
 }

@@ -2,6 +2,8 @@
 
 #include "library/StateCreate.h"
 
+#include "foundation/FileError.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -21,18 +23,16 @@ public:
     };
 
     // Moves whatever is at `packagePath` to the trash, creates the folder and writes README.txt.
-    // Nothing (and the reason in `error`, logged) when the old item cannot be moved away or the
-    // folder cannot be made: creation must not go on inside an existing package.
-    [[nodiscard]] static bool preparePackageFolder(const QString& packagePath, QString* error = nullptr);
+    // A failure (with the reason, logged) when the old item cannot be moved away or the folder
+    // cannot be made: creation must not go on inside an existing package.
+    static FileResult<void> preparePackageFolder(const QString& packagePath);
 
     // Writes info.json and transaction 0 into a prepared folder. On failure the package folder is
-    // removed and the reason goes to `error`.
-    [[nodiscard]] static std::optional<Created> createLibrary(const QString& packagePath, const StateCreate& state,
-                                                              QString* error = nullptr);
+    // removed and the reason is logged and answered.
+    static FileResult<Created> createLibrary(const QString& packagePath, const StateCreate& state);
 
     // preparePackageFolder, then createLibrary.
-    [[nodiscard]] static std::optional<Created> createNewLibrary(const QString& packagePath, const StateCreate& state,
-                                                                 QString* error = nullptr);
+    static FileResult<Created> createNewLibrary(const QString& packagePath, const StateCreate& state);
 
     // The two initial change records, the shared settings first.
     static QVariantList initialChanges(const StateCreate& state, const QString& deviceId);

@@ -73,14 +73,16 @@ void QYLibraryController::openDocument(const QString& packagePath, bool display,
     MuraLogger::info(QStringLiteral("#open Did close previous document"));
 
     QYTabrinoLibraryPtr library = QYTabrinoLibrary::create(m_libraryOptions);
-    std::optional<DomainError> error = library->read(packagePath, QStringLiteral("library"), forceRebuild);
-    if (!error) {
+    const Result<void, DomainError> opened = library->read(packagePath, QStringLiteral("library"), forceRebuild);
+    std::optional<DomainError> error;
+    if (opened) {
         m_document = library;
         m_session = libraryShell()->openSession(library);
         ui()->noteRecentDocument(library->fileURL());
         if (display && m_session)
             m_session->showWindow();
     } else {
+        error = opened.error();
         library.reset();
     }
     m_currentlyOpening = std::max(0, m_currentlyOpening - 1);

@@ -13,6 +13,7 @@
 
 #include "store/ManagedObjectContext.h"
 
+#include "foundation/Result.h"
 #include "foundation/ZqNotificationObserver.h"
 
 #include <QString>
@@ -74,11 +75,11 @@ public:
     QString displayName() const;
 
     // --- Opening ---
-    // Opens the package; nothing on success, else the error. A failed opening leaves no current
-    // library and takes down what it had set up. With `forceRebuild` the per-device folder is
-    // deleted first, so the store is rebuilt from the package (the full resync).
-    [[nodiscard]] std::optional<DomainError>
-    read(const QString& packagePath, const QString& typeName = QStringLiteral("library"), bool forceRebuild = false);
+    // Opens the package; a failure with the error when it cannot. A failed opening leaves no
+    // current library and takes down what it had set up. With `forceRebuild` the per-device folder
+    // is deleted first, so the store is rebuilt from the package (the full resync).
+    Result<void, DomainError> read(const QString& packagePath, const QString& typeName = QStringLiteral("library"),
+                                   bool forceRebuild = false);
     bool isOpen() const { return m_moc != nullptr; }
     // What the library is made of now, in the order it was built.
     const LibraryParts& parts() const { return m_parts; }
@@ -184,7 +185,7 @@ public:
 private:
     explicit QYTabrinoLibrary(Options options);
 
-    std::optional<DomainError> openStore(bool forceRebuild);
+    Result<void, DomainError> openStore(bool forceRebuild);
     void observeDocumentNotifications();
     void save();
     void handleFirstSyncCompleted();

@@ -54,8 +54,7 @@ void QYTabrinoLibrary::letQueueFinish(OperationQueue& queue, const QString& what
                           + QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));
 }
 
-std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName,
-                                                  bool forceRebuild)
+Result<void, DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName, bool forceRebuild)
 {
     const QString prefix = logPrefix();
     setCurrentLibraryReference(shared_from_this());
@@ -68,10 +67,10 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
     MuraLogger::info(prefix + QStringLiteral(" read ") + packagePath + QLatin1Char(' ') + typeName);
     m_fileURL = packagePath.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());
 
-    const auto fail = [&](const DomainError& error) {
+    const auto fail = [&](const DomainError& error) -> Result<void, DomainError> {
         MuraLogger::warning(prefix + QStringLiteral(" read failed: ") + error.localizedDescription());
         m_parts.tearDown();
-        return std::optional<DomainError>(error);
+        return Failure{error};
     };
 
     if (m_fileURL.isEmpty())
@@ -83,14 +82,15 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
         return fail(documentReadError(DocumentReadError::shouldNotOpen));
     }
 
-    QString infoError;
-    const std::optional<SyncInfoFile> info = readInfoFile(m_fileURL, &infoError);
-    if (!info || info->workspaceId.isEmpty() || info->workspaceType != kSyncWorkspaceType)
-        return fail(documentReadError(DocumentReadError::invalidFormat, infoError));
+    const FileResult<SyncInfoFile> info = readInfoFile(m_fileURL);
+    if (!info)
+        return fail(documentReadError(DocumentReadError::invalidFormat, info.error().message));
+    if (info->workspaceId.isEmpty() || info->workspaceType != kSyncWorkspaceType)
+        return fail(documentReadError(DocumentReadError::invalidFormat));
     if (info->apiVersion >= kSyncInfoNewerApiVersion)
         return fail(documentReadError(DocumentReadError::newerVersionRequired));
     // The workspace id becomes a folder name: only an identifier is accepted.
-    if (checkInfoFile(info) != SyncInfoCheck::valid)
+    if (checkInfoFile(*info) != SyncInfoCheck::valid)
         return fail(documentReadError(DocumentReadError::invalidFormat));
 
     m_workspaceId = info->workspaceId;
@@ -110,8 +110,8 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
     });
     m_parts.add(QStringLiteral("first sync observer"), [this] { m_n.remove(); });
 
-    if (auto error = openStore(forceRebuild))
-        return fail(*error);
+    if (const auto opened = openStore(forceRebuild); !opened)
+        return fail(opened.error());
 
     MuraLogger::info(prefix + QStringLiteral(" read doc load"));
     XLogAssert(isMainThread(), QStringLiteral("a library is opened on the main thread"));
@@ -120,13 +120,13 @@ std::optional<DomainError> QYTabrinoLibrary::read(const QString& packagePath, co
 
     m_sync->triggerSyncImmediate(QStringLiteral("Initial setup"));
     MuraLogger::info(prefix + QStringLiteral(" did read"));
-    return std::nullopt;
+    return {};
 }
 
 // The sync engine, the per-device store and the engine's recording of the store, in that order.
 // A store file that cannot be opened is rebuilt from the package once, by a second engine that
 // deletes the per-device folder first.
-std::optional<DomainError> QYTabrinoLibrary::openStore(bool forceRebuild)
+Result<void, DomainError> QYTabrinoLibrary::openStore(bool forceRebuild)
 {
     const auto addEngine = [this](bool rebuild) {
         setSyncEngine(SyncDataObserverCRDT::create(*this, rebuild, m_options.dataFolder));
@@ -154,26 +154,26 @@ std::optional<DomainError> QYTabrinoLibrary::openStore(bool forceRebuild)
     try {
         addEngine(forceRebuild);
     } catch (const XLogThrowException& e) {
-        return engineError(e.message());
+        return Failure{engineError(e.message())};
     }
     try {
         addStore();
     } catch (const CoreDataError& error) {
         if (error != CoreDataError::problemsWithStore)
-            return documentReadError(DocumentReadError::internalDatabase);
+            return Failure{documentReadError(DocumentReadError::internalDatabase)};
         m_parts.tearDownLast(QStringLiteral("store"));
         m_parts.tearDownLast(QStringLiteral("sync engine"));
         try {
             addEngine(true);
             addStore();
         } catch (...) {
-            return documentReadError(DocumentReadError::internalDatabaseNoRepair);
+            return Failure{documentReadError(DocumentReadError::internalDatabaseNoRepair)};
         }
     } catch (const XLogThrowException& e) {
-        return engineError(e.message());
+        return Failure{engineError(e.message())};
     }
     if (!m_moc)
-        return documentReadError(DocumentReadError::internalDatabase);
+        return Failure{documentReadError(DocumentReadError::internalDatabase)};
 
     m_sync->addObservers();
     m_parts.add(QStringLiteral("change recording"), [this] {
@@ -191,7 +191,7 @@ std::optional<DomainError> QYTabrinoLibrary::openStore(bool forceRebuild)
         // A read already running ends first: it reports back to this library.
         letQueueFinish(m_sync->syncQueue(), QStringLiteral("sync reads"));
     });
-    return std::nullopt;
+    return {};
 }
 
 void QYTabrinoLibrary::observeDocumentNotifications()

@@ -75,7 +75,7 @@ void createFakePDFFiles(QYTabrinoLibrary& library, OperationQueue* queue,
     QFile file(listFile);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const std::optional<QVariant> list = parseJson(file.readAll());
+    const JsonResult<QVariant> list = parseJson(file.readAll());
     if (!list || list->metaType().id() != QMetaType::QVariantMap)
         return;
     const QVariant pdf = list->toMap().value(QStringLiteral("pdf"));

@@ -33,7 +33,10 @@ std::optional<QMap<QString, bool>> decodeTags(const QByteArray& data)
 {
     if (data.isNull())
         return std::nullopt;
-    return model::decodeJsonObject<bool>(data, &tagFlag);
+    auto tags = model::decodeJsonObject<bool>(data, &tagFlag);
+    if (!tags)
+        return std::nullopt;
+    return std::move(*tags);
 }
 
 QByteArray encodeTags(const QMap<QString, bool>& tags)

@@ -35,10 +35,9 @@ QMap<QString, Decimal> DocumentSchema::zqTaxDetailsObject() const
     const QByteArray stored = dataValue(attr::taxDetailsJson);
     if (stored.isNull())
         return {};
-    QString error;
-    const auto details = model::decodeJsonObject<Decimal>(stored, &detailAmount, &error);
+    const auto details = model::decodeJsonObject<Decimal>(stored, &detailAmount);
     if (!details) {
-        MuraLogger::warning(QStringLiteral("Error decoding tax details: ") + error);
+        MuraLogger::warning(QStringLiteral("Error decoding tax details: ") + details.error().message);
         return {};
     }
     return *details;

@@ -26,7 +26,7 @@ QVariant LocalSchema::jsonText(const QString& key) const
     const QString text = stringValue(key);
     if (text.isNull())
         return {};
-    const std::optional<QVariant> parsed = parseJson(text.toUtf8());
+    const JsonResult<QVariant> parsed = parseJson(text.toUtf8());
     return parsed ? *parsed : QVariant();
 }
 

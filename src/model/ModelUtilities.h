@@ -24,34 +24,24 @@ std::optional<Decimal> zqValue(const Decimal& value);
 // A QVariant holding the decimal, or an invalid QVariant for nothing.
 QVariant toVariant(const std::optional<Decimal>& value);
 
-// A JSON object whose every value `convert` accepts, as key -> converted value. Nothing, with the
-// reason in `error`, for text that is not JSON, another top-level value, or a value that does not
-// convert.
+// A JSON object whose every value `convert` accepts, as key -> converted value. Fails with the
+// reason for text that is not JSON, another top-level value, or a value that does not convert.
 template <class T>
-std::optional<QMap<QString, T>> decodeJsonObject(const QByteArray& data,
-                                                 const std::function<std::optional<T>(const QVariant&)>& convert,
-                                                 QString* error = nullptr)
+JsonResult<QMap<QString, T>> decodeJsonObject(const QByteArray& data,
+                                              const std::function<std::optional<T>(const QVariant&)>& convert)
 {
-    QString problem;
-    const std::optional<QVariant> parsed = parseJson(data, &problem);
+    const JsonResult<QVariant> parsed = parseJson(data);
+    if (!parsed)
+        return Failure{parsed.error()};
+    if (parsed->typeId() != QMetaType::QVariantMap)
+        return Failure{JsonError{QStringLiteral("not a JSON object")}};
     QMap<QString, T> out;
-    if (parsed && parsed->typeId() != QMetaType::QVariantMap)
-        problem = QStringLiteral("not a JSON object");
-    if (parsed && problem.isEmpty()) {
-        const QVariantMap map = parsed->toMap();
-        for (auto it = map.cbegin(); it != map.cend() && problem.isEmpty(); ++it) {
-            if (const std::optional<T> value = convert(it.value()))
-                out.insert(it.key(), *value);
-            else
-                problem = QStringLiteral("unexpected value under \"") + it.key() + u'"';
-        }
-    }
-    if (!parsed && problem.isEmpty())
-        problem = QStringLiteral("not JSON");
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return std::nullopt;
+    const QVariantMap map = parsed->toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const std::optional<T> value = convert(it.value());
+        if (!value)
+            return Failure{JsonError{QStringLiteral("unexpected value under \"") + it.key() + u'"'}};
+        out.insert(it.key(), *value);
     }
     return out;
 }

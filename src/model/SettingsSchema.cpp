@@ -79,10 +79,9 @@ QMap<QString, TaxRate> SettingsSchema::zqTaxRates() const
     const QVariant stored = value(attr::sTaxRatesJson);
     if (stored.typeId() != QMetaType::QByteArray)
         return {};
-    QString error;
-    const auto rates = model::decodeJsonObject<TaxRate>(stored.toByteArray(), &TaxRate::fromJSONObject, &error);
+    const auto rates = model::decodeJsonObject<TaxRate>(stored.toByteArray(), &TaxRate::fromJSONObject);
     if (!rates) {
-        MuraLogger::warning(QStringLiteral("Error decoding tax rates: ") + error);
+        MuraLogger::warning(QStringLiteral("Error decoding tax rates: ") + rates.error().message);
         return {};
     }
     return *rates;

@@ -31,13 +31,9 @@ nlohmann::json toTree(const SmartPDFSqueezeMode& mode)
 }
 
 // Every key must be there with its own JSON type; a text field must hold a case's raw text.
-SqueezeModeRef fromTree(const nlohmann::json& tree, QString* error)
+JsonResult<SqueezeModeRef> fromTree(const nlohmann::json& tree)
 {
-    auto fail = [&](const QString& why) -> SqueezeModeRef {
-        if (error)
-            *error = why;
-        return nullptr;
-    };
+    auto fail = [](const QString& why) -> JsonResult<SqueezeModeRef> { return Failure{JsonError{why}}; };
     if (!tree.is_object())
         return fail(QStringLiteral("a squeeze mode is not a JSON object"));
     auto text = [&](const char* key) -> std::optional<QString> {
@@ -69,14 +65,11 @@ SqueezeModeRef fromTree(const nlohmann::json& tree, QString* error)
     return std::make_shared<SmartPDFSqueezeMode>(*dpi, *quality, *colors, *method, *id, *title);
 }
 
-std::optional<nlohmann::json> parse(const QByteArray& json, QString* error)
+JsonResult<nlohmann::json> parse(const QByteArray& json)
 {
     nlohmann::json tree = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (tree.is_discarded()) {
-        if (error)
-            *error = QStringLiteral("the data is no JSON");
-        return std::nullopt;
-    }
+    if (tree.is_discarded())
+        return Failure{JsonError{QStringLiteral("the data is no JSON")}};
     return tree;
 }
 
@@ -152,10 +145,12 @@ QByteArray SmartPDFSqueezeMode::toJson() const
     return QByteArray::fromStdString(toTree(*this).dump());
 }
 
-SqueezeModeRef SmartPDFSqueezeMode::fromJson(const QByteArray& json, QString* error)
+JsonResult<SqueezeModeRef> SmartPDFSqueezeMode::fromJson(const QByteArray& json)
 {
-    const auto tree = parse(json, error);
-    return tree ? fromTree(*tree, error) : nullptr;
+    const auto tree = parse(json);
+    if (!tree)
+        return Failure{tree.error()};
+    return fromTree(*tree);
 }
 
 QByteArray SmartPDFSqueezeMode::listToJson(const std::vector<SqueezeModeRef>& modes)
@@ -167,22 +162,19 @@ QByteArray SmartPDFSqueezeMode::listToJson(const std::vector<SqueezeModeRef>& mo
     return QByteArray::fromStdString(array.dump());
 }
 
-std::optional<std::vector<SqueezeModeRef>> SmartPDFSqueezeMode::listFromJson(const QByteArray& json, QString* error)
+JsonResult<std::vector<SqueezeModeRef>> SmartPDFSqueezeMode::listFromJson(const QByteArray& json)
 {
-    const auto tree = parse(json, error);
+    const auto tree = parse(json);
     if (!tree)
-        return std::nullopt;
-    if (!tree->is_array()) {
-        if (error)
-            *error = QStringLiteral("the squeeze modes are not a JSON array");
-        return std::nullopt;
-    }
+        return Failure{tree.error()};
+    if (!tree->is_array())
+        return Failure{JsonError{QStringLiteral("the squeeze modes are not a JSON array")}};
     std::vector<SqueezeModeRef> modes;
     for (const auto& entry : *tree) {
-        SqueezeModeRef mode = fromTree(entry, error);
+        auto mode = fromTree(entry);
         if (!mode)
-            return std::nullopt;
-        modes.push_back(std::move(mode));
+            return Failure{mode.error()};
+        modes.push_back(std::move(*mode));
     }
     return modes;
 }
@@ -231,10 +223,9 @@ SqueezeModeRef getSqueezeMode(const QString& id)
 bool applySqueezeModeDefinitions(const QByteArray& json)
 {
     (void)squeezeModes(); // the built-in list exists before it is replaced
-    QString error;
-    auto modes = SmartPDFSqueezeMode::listFromJson(json, &error);
+    auto modes = SmartPDFSqueezeMode::listFromJson(json);
     if (!modes) {
-        MuraLogger::warning(QStringLiteral("Squeeze mode read error: ") + error);
+        MuraLogger::warning(QStringLiteral("Squeeze mode read error: ") + modes.error().message);
         return false;
     }
     setSqueezeModes(std::move(*modes));

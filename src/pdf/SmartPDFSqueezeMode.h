@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/JsonReader.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,14 +43,13 @@ public:
 
     // The stored form: one object with the six keys.
     QByteArray toJson() const;
-    // Nothing unless all six keys are there with values of their types (and `error` says why).
-    static std::shared_ptr<SmartPDFSqueezeMode> fromJson(const QByteArray& json, QString* error = nullptr);
+    // A failure that says why unless all six keys are there with values of their types.
+    static JsonResult<std::shared_ptr<SmartPDFSqueezeMode>> fromJson(const QByteArray& json);
 
     // A list of modes as a JSON array, as the user's mode definitions are stored.
     static QByteArray listToJson(const std::vector<std::shared_ptr<SmartPDFSqueezeMode>>& modes);
-    // Nothing when the text is not an array of complete modes; one bad entry fails the whole list.
-    static std::optional<std::vector<std::shared_ptr<SmartPDFSqueezeMode>>> listFromJson(const QByteArray& json,
-                                                                                         QString* error = nullptr);
+    // A failure when the text is not an array of complete modes; one bad entry fails the whole list.
+    static JsonResult<std::vector<std::shared_ptr<SmartPDFSqueezeMode>>> listFromJson(const QByteArray& json);
 
     // The process-wide list under the name the settings use (squeezeModes() below).
     static std::vector<std::shared_ptr<SmartPDFSqueezeMode>> presets();

@@ -12,7 +12,7 @@ QStringList members(QByteArrayView json)
 {
     if (json.isEmpty())
         return {};
-    const std::optional<QVariant> parsed = parseJson(json);
+    const JsonResult<QVariant> parsed = parseJson(json);
     if (!parsed || parsed->typeId() != QMetaType::QVariantMap)
         return {};
     const QVariantMap map = parsed->toMap();

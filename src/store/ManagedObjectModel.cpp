@@ -22,21 +22,19 @@ struct RawEntity
     QList<std::pair<QString, QString>> flagKeyLists; // name, binary attribute
 };
 
-bool fail(QString* error, const QString& text)
+Failure<StoreError> invalid(const QString& text)
 {
-    if (error)
-        *error = text;
-    return false;
+    return Failure{StoreError::make(StoreError::Code::InvalidModel, text)};
 }
 
-bool readEntity(const QJsonValue& value, RawEntity& out, QString* error)
+StoreResult<void> readEntity(const QJsonValue& value, RawEntity& out)
 {
     if (!value.isObject())
-        return fail(error, QStringLiteral("an entity is not an object"));
+        return invalid(QStringLiteral("an entity is not an object"));
     const QJsonObject o = value.toObject();
     out.name = o.value(u"name").toString();
     if (out.name.isEmpty())
-        return fail(error, QStringLiteral("an entity has no name"));
+        return invalid(QStringLiteral("an entity has no name"));
     out.parent = o.value(u"parent").toString();
     out.abstract = o.value(u"abstract").toBool(false);
     QSet<QString> seen;
@@ -45,12 +43,12 @@ bool readEntity(const QJsonValue& value, RawEntity& out, QString* error)
         const QString name = a.value(u"name").toString();
         const auto type = AttributeDescription::typeFromName(a.value(u"type").toString());
         if (name.isEmpty())
-            return fail(error, QStringLiteral("entity '%1' has an attribute without a name").arg(out.name));
+            return invalid(QStringLiteral("entity '%1' has an attribute without a name").arg(out.name));
         if (!type)
-            return fail(error, QStringLiteral("attribute '%1.%2' has an unknown type '%3'")
-                                   .arg(out.name, name, a.value(u"type").toString()));
+            return invalid(QStringLiteral("attribute '%1.%2' has an unknown type '%3'")
+                               .arg(out.name, name, a.value(u"type").toString()));
         if (seen.contains(name))
-            return fail(error, QStringLiteral("attribute '%1.%2' is listed twice").arg(out.name, name));
+            return invalid(QStringLiteral("attribute '%1.%2' is listed twice").arg(out.name, name));
         seen.insert(name);
         out.attributes.append(AttributeDescription(name, *type, a.value(u"scalar").toBool(false)));
     }
@@ -59,50 +57,38 @@ bool readEntity(const QJsonValue& value, RawEntity& out, QString* error)
         for (const QJsonValue& c : iv.toArray())
             columns.append(c.toString());
         if (columns.isEmpty())
-            return fail(error, QStringLiteral("entity '%1' has an empty index").arg(out.name));
+            return invalid(QStringLiteral("entity '%1' has an empty index").arg(out.name));
         out.indexes.append(columns);
     }
     for (const QJsonValue& lv : o.value(u"flagKeyLists").toArray()) {
         const QJsonObject l = lv.toObject();
         out.flagKeyLists.append({l.value(u"name").toString(), l.value(u"attribute").toString()});
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
 StoreResult<ManagedObjectModelPtr> ManagedObjectModel::fromJson(const QByteArray& json)
 {
-    QString error;
-    ManagedObjectModelPtr model = build(json, &error);
-    if (!model)
-        return Failure{StoreError::make(StoreError::Code::InvalidModel, error)};
-    return model;
-}
-
-ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString* error)
-{
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull()) {
-        fail(error, QStringLiteral("the model is not JSON: ") + parseError.errorString());
-        return nullptr;
+        return invalid(QStringLiteral("the model is not JSON: ") + parseError.errorString());
     }
     const QJsonValue entitiesValue = doc.object().value(u"entities");
     if (!entitiesValue.isArray()) {
-        fail(error, QStringLiteral("the model has no list of entities"));
-        return nullptr;
+        return invalid(QStringLiteral("the model has no list of entities"));
     }
 
     QList<RawEntity> raws;
     QHash<QString, int> byName;
     for (const QJsonValue& v : entitiesValue.toArray()) {
         RawEntity raw;
-        if (!readEntity(v, raw, error))
-            return nullptr;
+        if (const StoreResult<void> read = readEntity(v, raw); !read)
+            return Failure{read.error()};
         if (byName.contains(raw.name)) {
-            fail(error, QStringLiteral("entity '%1' is listed twice").arg(raw.name));
-            return nullptr;
+            return invalid(QStringLiteral("entity '%1' is listed twice").arg(raw.name));
         }
         byName.insert(raw.name, int(raws.size()));
         raws.append(raw);
@@ -122,8 +108,8 @@ ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString*
             continue;
         const int p = byName.value(raws[i].parent, -1);
         if (p < 0) {
-            fail(error, QStringLiteral("entity '%1' names an unknown parent '%2'").arg(raws[i].name, raws[i].parent));
-            return nullptr;
+            return invalid(
+                QStringLiteral("entity '%1' names an unknown parent '%2'").arg(raws[i].name, raws[i].parent));
         }
         model->m_entities[size_t(i)]->m_parent = model->m_entities[size_t(p)].get();
         model->m_entities[size_t(p)]->m_subentities.append(model->m_entities[size_t(i)].get());
@@ -132,8 +118,7 @@ ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString*
         int steps = 0;
         for (const EntityDescription* p = e->m_parent; p; p = p->m_parent)
             if (++steps > int(raws.size())) {
-                fail(error, QStringLiteral("entity '%1' is its own ancestor").arg(e->m_name));
-                return nullptr;
+                return invalid(QStringLiteral("entity '%1' is its own ancestor").arg(e->m_name));
             }
     }
     // Attributes: the whole chain from the root down, so a child lists its parent's first.
@@ -145,8 +130,8 @@ ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString*
         for (const EntityDescription* link : chain) {
             for (const AttributeDescription& a : raws[byName.value(link->m_name)].attributes) {
                 if (e.m_index.contains(a.name())) {
-                    fail(error, QStringLiteral("attribute '%1.%2' repeats an inherited one").arg(e.m_name, a.name()));
-                    return nullptr;
+                    return invalid(
+                        QStringLiteral("attribute '%1.%2' repeats an inherited one").arg(e.m_name, a.name()));
                 }
                 AttributeDescription copy = a;
                 copy.m_index = int(e.m_attributes.size());
@@ -162,9 +147,8 @@ ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString*
         for (const QStringList& index : raws[i].indexes) {
             for (const QString& column : index)
                 if (!e.m_index.contains(column)) {
-                    fail(error, QStringLiteral("an index of entity '%1' names an unknown attribute '%2'")
-                                    .arg(e.m_name, column));
-                    return nullptr;
+                    return invalid(QStringLiteral("an index of entity '%1' names an unknown attribute '%2'")
+                                       .arg(e.m_name, column));
                 }
             e.m_indexes.append(index);
         }
@@ -173,9 +157,8 @@ ManagedObjectModelPtr ManagedObjectModel::build(const QByteArray& json, QString*
                 const AttributeDescription* a = e.attribute(source);
                 if (name.isEmpty() || e.m_index.contains(name) || e.flagKeyList(name) || !a
                     || a->type() != AttributeDescription::Type::Binary) {
-                    fail(error, QStringLiteral("the list key '%1.%2' needs a new name and a binary attribute")
-                                    .arg(e.m_name, name));
-                    return nullptr;
+                    return invalid(QStringLiteral("the list key '%1.%2' needs a new name and a binary attribute")
+                                       .arg(e.m_name, name));
                 }
                 e.m_flagKeyLists.append({name, a->index()});
             }

@@ -42,9 +42,6 @@ public:
     QStringList entityNames() const;
 
 private:
-    // nullptr and `error` when the text is not a valid model.
-    static ManagedObjectModelPtr build(const QByteArray& json, QString* error);
-
     std::vector<std::unique_ptr<EntityDescription>> m_entities;
     QHash<QString, const EntityDescription*> m_byName;
 };

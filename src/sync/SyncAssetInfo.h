@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileError.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -20,9 +22,9 @@ inline const QString kSyncUnknownMimeType = QStringLiteral("application/octet-st
 
 // The description of content in memory.
 AssetInfo assetInfo(QByteArrayView data, const QString& name = {}, const QString& type = {});
-// The description of a file: MIME type from its name, name, checksum, size. Nothing when the file
-// cannot be read (with the reason in `error`).
-std::optional<AssetInfo> assetInfoFromFile(const QString& filePath, QString* error = nullptr);
+// The description of a file: MIME type from its name, name, checksum, size. A failure with the
+// reason when the file cannot be read.
+FileResult<AssetInfo> assetInfoFromFile(const QString& filePath);
 // The checksum text of a file, read in pieces of at most 1 MiB so that large files never sit in
 // memory whole.
-std::optional<QString> assetChecksum(const QString& filePath, QString* error = nullptr);
+FileResult<QString> assetChecksum(const QString& filePath);

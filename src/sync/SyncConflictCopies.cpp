@@ -174,12 +174,12 @@ Outcome resolveBesideOriginal(const QString& packagePath, const QString& source,
         QByteArray there;
         const bool present = files.readFile(*place, kMaxCopyBytes, there).ok() && there == copy;
         if (!present) {
-            FileStatus written = files.makeFolders(QFileInfo(*place).absolutePath());
+            FileResult<void> written = files.makeFolders(QFileInfo(*place).absolutePath());
             if (written.ok())
                 written = files.writeFileAtomically(*place, copy);
             if (!written.ok()) {
                 MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + *place + QLatin1Char(' ')
-                                    + written.message());
+                                    + written.error().message);
                 return Outcome::retry;
             }
         }
@@ -217,11 +217,11 @@ bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& file
                 resolved = true;
             } else {
                 MuraLogger::warning(QStringLiteral("  🪢 Writing ") + target + QStringLiteral(" from ") + source);
-                const FileStatus written = files.writeFileAtomically(target, data);
+                const FileResult<void> written = files.writeFileAtomically(target, data);
                 resolved = written.ok();
                 if (!resolved)
                     MuraLogger::warning(QStringLiteral("  🪢 Error writing to ") + target + QLatin1Char(' ')
-                                        + written.message());
+                                        + written.error().message);
             }
         }
         if (resolved && !files.remove(source).ok()) {

@@ -37,8 +37,8 @@ void removePerDeviceFolder(const QString& folder, const QString& dataFolder, Fil
     if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()))
         return;
     // A link is removed, not the folder it leads to.
-    if (const FileStatus removed = files.remove(folder); !removed.ok())
-        MuraLogger::warning(QStringLiteral("#sync ") + removed.message());
+    if (const FileResult<void> removed = files.remove(folder); !removed.ok())
+        MuraLogger::warning(QStringLiteral("#sync ") + removed.error().message);
 }
 
 } // namespace
@@ -67,7 +67,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     MuraLogger::info(QStringLiteral("#sync init ") + m_packagePath);
     m_freshBuild = forceRebuild;
 
-    const auto info = readInfoFile(infoFileURL(m_packagePath), nullptr, *m_fileSystem);
+    const auto info = readInfoFile(infoFileURL(m_packagePath), *m_fileSystem);
     // The workspace id names a folder that a rebuild deletes: one that is not an identifier is
     // treated like a missing identity.
     const bool infoUsable = info && isSyncIdentifier(info->workspaceId);
@@ -77,7 +77,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
         throw XLogThrowException::logged(QStringLiteral("#sync The library is not complete yet: ")
                                          + infoFileURL(m_packagePath) + QStringLiteral(" has not arrived"));
     m_workspaceId = infoUsable ? info->workspaceId : zqUUID();
-    m_extForStorage = infoUsable ? transactionFileExtension(info) : QStringLiteral(".dat");
+    m_extForStorage = infoUsable ? transactionFileExtension(*info) : QStringLiteral(".dat");
 
     const auto hash = localWorkspaceHash(m_workspaceId, m_packagePath);
     if (!hash)

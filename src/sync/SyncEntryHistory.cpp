@@ -334,10 +334,9 @@ QVariantMap decodeSyncHistory(const QByteArray& data)
 {
     if (data.isEmpty())
         return {};
-    QString error;
-    const auto json = parseJson(data, &error);
+    const auto json = parseJson(data);
     if (!json) {
-        MuraLogger::warning(QStringLiteral("Error syncHistory.get: ") + error);
+        MuraLogger::warning(QStringLiteral("Error syncHistory.get: ") + json.error().message);
         return {};
     }
     if (!syncjson::isObject(*json)) {

@@ -40,7 +40,7 @@ int SyncFileCoordinator::removeStaleTemporaries(const QStringList& folders)
                 || !atomicWriteTemporaryIsStale(QFileInfo(entry.name).fileName()))
                 continue;
             const QString path = folder + QLatin1Char('/') + entry.name;
-            if (const FileStatus gone = m_fileSystem->remove(path); gone.ok()) {
+            if (const FileResult<void> gone = m_fileSystem->remove(path); gone.ok()) {
                 MuraLogger::info(QStringLiteral("🪵 #co Removed the temporary file of an interrupted write: ")
                                  + path);
                 ++removed;
@@ -63,12 +63,12 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
 {
     if (existed)
         *existed = false;
-    const auto failed = [&](const FileStatus& status) {
+    const auto failed = [&](const FileResult<void>& status) {
         MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + path + QStringLiteral("\nError: ")
-                            + status.message());
+                            + status.error().message);
         return false;
     };
-    FileStatus written = m_fileSystem->makeFolders(QFileInfo(path).absolutePath());
+    FileResult<void> written = m_fileSystem->makeFolders(QFileInfo(path).absolutePath());
     if (!written.ok())
         return failed(written);
     // The bytes are written and flushed before the lock is taken: writers of other files need not
@@ -107,21 +107,19 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
 std::optional<QByteArray> SyncFileCoordinator::zqReadData(const QString& path, qint64 maxBytes) const
 {
     QByteArray data;
-    const FileStatus read = m_fileSystem->readFile(path, maxBytes, data);
-    if (read.code() == FileErrorCode::tooLarge)
+    const FileResult<void> read = m_fileSystem->readFile(path, maxBytes, data);
+    if (!read.ok() && read.error().code == FileErrorCode::tooLarge)
         MuraLogger::warning(QStringLiteral("🪵 #co File too large to read: ") + path);
     if (!read.ok())
         return std::nullopt;
     return data;
 }
 
-std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes, QString* error)
+FileResult<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes)
 {
     QByteArray data;
-    const FileStatus read = FileSystem::local()->readFile(path, maxBytes, data);
-    if (read.ok())
-        return data;
-    if (error)
-        *error = read.message();
-    return std::nullopt;
+    const FileResult<void> read = FileSystem::local()->readFile(path, maxBytes, data);
+    if (!read)
+        return Failure{read.error()};
+    return data;
 }

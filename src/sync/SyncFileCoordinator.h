@@ -62,6 +62,5 @@ private:
     OperationQueue m_writes{QStringLiteral("file writes"), 0}; // as many at once as there are cores
 };
 
-// Reads a whole file of at most `maxBytes`; nothing (and the reason) when it cannot.
-[[nodiscard]] std::optional<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes,
-                                                          QString* error = nullptr);
+// Reads a whole file of at most `maxBytes`; a failure with the reason when it cannot.
+FileResult<QByteArray> syncReadWholeFile(const QString& path, qint64 maxBytes);

@@ -36,28 +36,32 @@ QVariantMap SyncInfoFile::toJsonObject() const
     return object;
 }
 
-std::optional<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value, QString* error)
+JsonResult<SyncInfoFile> SyncInfoFile::fromJsonObject(const QVariant& value)
 {
-    if (!syncjson::isObject(value)) {
-        if (error)
-            *error = QStringLiteral("not a JSON object");
-        return std::nullopt;
-    }
+    if (!syncjson::isObject(value))
+        return Failure{JsonError{QStringLiteral("not a JSON object")}};
     const QVariantMap object = value.toMap();
     using namespace syncjson;
-    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integral, error);
-    const auto workspaceId = required(object, QStringLiteral("workspaceId"), string, error);
-    const auto workspaceType = required(object, QStringLiteral("workspaceType"), string, error);
-    const auto createClientId = required(object, QStringLiteral("createClientId"), string, error);
-    const auto createDate = required(object, QStringLiteral("createDate"), integral, error);
-    if (!apiVersion || !workspaceId || !workspaceType || !createClientId || !createDate)
-        return std::nullopt;
+    const auto apiVersion = required(object, QStringLiteral("apiVersion"), integral);
+    const auto workspaceId = required(object, QStringLiteral("workspaceId"), string);
+    const auto workspaceType = required(object, QStringLiteral("workspaceType"), string);
+    const auto createClientId = required(object, QStringLiteral("createClientId"), string);
+    const auto createDate = required(object, QStringLiteral("createDate"), integral);
+    if (auto failure = lastFailure(apiVersion, workspaceId, workspaceType, createClientId, createDate))
+        return Failure{std::move(*failure)};
     SyncInfoFile info{*apiVersion, *workspaceId, *workspaceType, *createClientId, *createDate, {}, {}, {}};
-    const bool ok = optional(object, QStringLiteral("createDeviceId"), info.createDeviceId, string, error)
-                    && optional(object, QStringLiteral("contentEncryption"), info.contentEncryption, integral, error)
-                    && optional(object, QStringLiteral("contentCompression"), info.contentCompression, integral, error);
-    if (!ok)
-        return std::nullopt;
+    const auto deviceId = optional(object, QStringLiteral("createDeviceId"), string);
+    if (!deviceId)
+        return Failure{deviceId.error()};
+    info.createDeviceId = *deviceId;
+    const auto encryption = optional(object, QStringLiteral("contentEncryption"), integral);
+    if (!encryption)
+        return Failure{encryption.error()};
+    info.contentEncryption = *encryption;
+    const auto compression = optional(object, QStringLiteral("contentCompression"), integral);
+    if (!compression)
+        return Failure{compression.error()};
+    info.contentCompression = *compression;
     return info;
 }
 
@@ -68,30 +72,30 @@ QString infoFileURL(const QString& libraryPath)
     return libraryPath + QLatin1Char('/') + kSyncInfoFileName;
 }
 
-std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error, FileSystem& files)
+FileResult<SyncInfoFile> readInfoFile(const QString& path, FileSystem& files)
 {
     if (path.isEmpty())
-        return std::nullopt;
+        return Failure{FileError{FileErrorCode::notFound, QStringLiteral("no path")}};
     const QString filePath = QFileInfo(path).fileName() == kSyncInfoFileName ? path : infoFileURL(path);
-    QString reason;
-    std::optional<SyncInfoFile> info;
+    const auto failed = [&path](FileError error) -> FileResult<SyncInfoFile> {
+        MuraLogger::info(QStringLiteral("Error reading file: ") + path + QLatin1Char(' ') + error.message);
+        return Failure{std::move(error)};
+    };
     // Only a file reached without a link from inside the package: a link could lead to any file of
     // this computer. The file system reads only regular files, up to the cap.
     const QString package = QFileInfo(filePath).absolutePath();
+    if (files.stat(filePath).isLink || !syncPathStaysInside(package, QFileInfo(filePath).absoluteFilePath(), files))
+        return failed({FileErrorCode::failed, QStringLiteral("not a file inside the package")});
     QByteArray data;
-    if (files.stat(filePath).isLink || !syncPathStaysInside(package, QFileInfo(filePath).absoluteFilePath(), files)) {
-        reason = QStringLiteral("not a file inside the package");
-    } else if (const FileStatus read = files.readFile(filePath, kMaxInfoFileBytes, data); !read.ok()) {
-        reason = read.message();
-    } else if (const auto json = parseJson(data, &reason)) {
-        info = SyncInfoFile::fromJsonObject(*json, &reason);
-    }
-    if (!info) {
-        MuraLogger::info(QStringLiteral("Error reading file: ") + path + QLatin1Char(' ') + reason);
-        if (error)
-            *error = reason;
-    }
-    return info;
+    if (const FileResult<void> read = files.readFile(filePath, kMaxInfoFileBytes, data); !read.ok())
+        return failed(read.error());
+    const auto json = parseJson(data);
+    if (!json)
+        return failed({FileErrorCode::failed, json.error().message});
+    auto info = SyncInfoFile::fromJsonObject(*json);
+    if (!info)
+        return failed({FileErrorCode::failed, info.error().message});
+    return std::move(*info);
 }
 
 bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem& files)
@@ -100,10 +104,10 @@ bool writeInfoFile(const QString& filePath, const SyncInfoFile& info, FileSystem
     const QByteArray data = jsonPrettyData(info.toJsonObject());
     if (data.isEmpty())
         error = QStringLiteral("the identity cannot be written as JSON");
-    else if (const FileStatus written = files.writeFileAtomically(filePath, data); written.ok())
+    else if (const FileResult<void> written = files.writeFileAtomically(filePath, data); written.ok())
         return true;
     else
-        error = written.message();
+        error = written.error().message;
     MuraLogger::warning(QStringLiteral("Error writing file ") + filePath + QLatin1Char(' ') + error);
     return false;
 }
@@ -139,7 +143,7 @@ SyncInfoCheck checkInfoFile(const std::optional<SyncInfoFile>& info)
 
 bool syncPackageAwaitsIdentity(const QString& packagePath, FileSystem& files)
 {
-    if (packagePath.isEmpty() || readInfoFile(infoFileURL(packagePath), nullptr, files))
+    if (packagePath.isEmpty() || readInfoFile(infoFileURL(packagePath), files))
         return false;
     for (const QString& folder : {QStringLiteral("transactions"), QStringLiteral("assets")})
         for (const FileEntry& entry : files.list(packagePath + QLatin1Char('/') + folder, ListDepth::children))

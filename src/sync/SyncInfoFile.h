@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileSystem.h"
+#include "foundation/JsonReader.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,8 +24,8 @@ struct SyncInfoFile
 
     // The JSON object; absent optional fields are left out, never written as null.
     QVariantMap toJsonObject() const;
-    // All required keys with values of their types, or nothing (with the reason in `error`).
-    static std::optional<SyncInfoFile> fromJsonObject(const QVariant& value, QString* error = nullptr);
+    // All required keys with values of their types, or a failure that names what is wrong.
+    static JsonResult<SyncInfoFile> fromJsonObject(const QVariant& value);
 
     bool operator==(const SyncInfoFile&) const = default;
 };
@@ -38,10 +39,9 @@ inline const QString kSyncInfoFileName = QStringLiteral("info.json");
 QString infoFileURL(const QString& libraryPath);
 
 // Reads the package's identity file. `path` is the package folder or the file itself (a path whose
-// last component is "info.json"). A missing, unreadable, non-JSON or incomplete file gives nothing
-// and the reason in `error`; it never throws.
-std::optional<SyncInfoFile> readInfoFile(const QString& path, QString* error = nullptr,
-                                         FileSystem& files = *FileSystem::local());
+// last component is "info.json"). A missing, unreadable, non-JSON or incomplete file is a failure
+// with the reason; it never throws.
+FileResult<SyncInfoFile> readInfoFile(const QString& path, FileSystem& files = *FileSystem::local());
 
 // Writes pretty-printed JSON with sorted keys, atomically (readers see the old or the new file).
 [[nodiscard]] bool writeInfoFile(const QString& filePath, const SyncInfoFile& info,

@@ -43,12 +43,12 @@ bool transactionWriteInitalChanges(const QString& packagePath, const QString& /*
     }
     const QString folder = QDir::cleanPath(packagePath) + QStringLiteral("/transactions/") + localClientId;
     const QString file = zqDistributedFileURL(folder, 0, true, QStringLiteral(".dat"));
-    FileStatus written = files.makeFolders(QFileInfo(file).absolutePath());
+    FileResult<void> written = files.makeFolders(QFileInfo(file).absolutePath());
     if (written.ok())
         written = files.writeFileAtomically(file, encodeTransaction(records, now));
     if (!written.ok()) {
         MuraLogger::error(QStringLiteral("Error writing changes: ")
-                          + (written.message().isEmpty() ? file : written.message()));
+                          + (written.error().message.isEmpty() ? file : written.error().message));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Decimal.h"
+#include "foundation/JsonReader.h"
 
 #include <QMetaType>
 #include <QString>
@@ -70,14 +71,15 @@ inline std::optional<QVariantMap> object(const QVariant& value)
     return value.toMap();
 }
 
-// A required member read with `read` (one of the functions above); on failure names the key in `error`.
+// A required member read with `read` (one of the functions above); a failure names the key.
 template <typename Read>
-auto required(const QVariantMap& object, const QString& key, Read read, QString* error) -> decltype(read(QVariant()))
+auto required(const QVariantMap& object, const QString& key, Read read)
+    -> JsonResult<typename decltype(read(QVariant()))::value_type>
 {
     auto value = read(object.value(key));
-    if (!value && error)
-        *error = QStringLiteral("key \"%1\" missing or of the wrong type").arg(key);
-    return value;
+    if (!value)
+        return Failure{JsonError{QStringLiteral("key \"%1\" missing or of the wrong type").arg(key)}};
+    return std::move(*value);
 }
 
 inline bool isNull(const QVariant& value)
@@ -85,16 +87,27 @@ inline bool isNull(const QVariant& value)
     return value.typeId() == QMetaType::Nullptr;
 }
 
-// An optional member: missing or null is fine (other writers put null for a value they do not
-// have), present with another type is not.
-template <typename T, typename Read>
-bool optional(const QVariantMap& object, const QString& key, std::optional<T>& out, Read read, QString* error)
+// An optional member: missing or null is nothing (other writers put null for a value they do not
+// have), present with another type is a failure.
+template <typename Read>
+auto optional(const QVariantMap& object, const QString& key, Read read) -> JsonResult<decltype(read(QVariant()))>
 {
     const auto it = object.constFind(key);
     if (it == object.constEnd() || isNull(*it))
-        return true;
-    out = required(object, key, read, error);
-    return out.has_value();
+        return decltype(read(QVariant()))();
+    auto value = required(object, key, read);
+    if (!value)
+        return Failure{value.error()};
+    return decltype(read(QVariant()))(std::move(*value));
+}
+
+// The error of the last of `results` that failed, nothing when all hold a value.
+template <typename... Results>
+std::optional<JsonError> lastFailure(const Results&... results)
+{
+    std::optional<JsonError> failure;
+    ((results.ok() ? void() : void(failure = results.error())), ...);
+    return failure;
 }
 
 } // namespace syncjson

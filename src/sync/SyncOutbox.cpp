@@ -44,11 +44,11 @@ QString SyncOutbox::pathFor(qint64 sequence, bool ready) const
 bool SyncOutbox::keepOnDisk(Entry& entry, bool ready)
 {
     const QString path = pathFor(entry.sequence, ready);
-    FileStatus written = m_files.makeFolders(m_folder);
+    FileResult<void> written = m_files.makeFolders(m_folder);
     if (written.ok())
         written = m_files.writeFileAtomically(path, entry.data);
     if (!written.ok()) {
-        MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing changes: ") + written.message());
+        MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing changes: ") + written.error().message);
         entry.path.clear();
         return false;
     }
@@ -120,15 +120,17 @@ void SyncOutbox::recover(ManagedObjectContext& moc)
     for (const auto& [sequence, name] : files) {
         const QString path = folder.filePath(name);
         QByteArray data;
-        const FileStatus read = fileSystem.readFile(path, kMaxOutboxFileBytes, data);
+        const FileResult<void> read = fileSystem.readFile(path, kMaxOutboxFileBytes, data);
         m_nextSequence = std::max(m_nextSequence, sequence + 1);
-        if (read.code() == FileErrorCode::notFound || read.code() == FileErrorCode::tooLarge) {
+        if (!read.ok()
+            && (read.error().code == FileErrorCode::notFound || read.error().code == FileErrorCode::tooLarge)) {
             (void)fileSystem.remove(path);
             continue;
         }
         if (!read.ok()) {
             // Kept for the next start: it may hold saved changes that are in no other place.
-            MuraLogger::warning(QStringLiteral("#sync Cannot read a transaction of the outbox: ") + read.message());
+            MuraLogger::warning(QStringLiteral("#sync Cannot read a transaction of the outbox: ")
+                                + read.error().message);
             continue;
         }
         if (name.endsWith(kStagedSuffix)) {

@@ -35,7 +35,7 @@ std::optional<QMap<QString, qint64>> indexMap(const QVariant& value)
     return result;
 }
 
-std::optional<QMap<QString, QList<PendingChangeData>>> pendingMap(const QVariant& value, QString* error)
+std::optional<QMap<QString, QList<PendingChangeData>>> pendingMap(const QVariant& value)
 {
     if (!syncjson::isObject(value))
         return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<QMap<QString, QList<PendingChangeData>>> pendingMap(const QVariant
             return std::nullopt;
         QList<PendingChangeData> changes;
         for (const QVariant& entry : it.value().toList()) {
-            auto change = PendingChangeData::fromJsonObject(entry, error);
+            auto change = PendingChangeData::fromJsonObject(entry);
             if (!change)
                 return std::nullopt;
             changes.append(std::move(*change));
@@ -69,22 +69,18 @@ QVariantMap PendingChangeData::toJsonObject() const
     };
 }
 
-std::optional<PendingChangeData> PendingChangeData::fromJsonObject(const QVariant& value, QString* error)
+JsonResult<PendingChangeData> PendingChangeData::fromJsonObject(const QVariant& value)
 {
     const auto object = syncjson::object(value);
-    if (!object) {
-        if (error)
-            *error = QStringLiteral("pending change is not an object");
-        return std::nullopt;
-    }
-    const auto uid = syncjson::required(*object, QStringLiteral("uid"), syncjson::string, error);
-    const auto change = syncjson::required(*object, QStringLiteral("change"), syncjson::object, error);
-    const auto vtRemote = syncjson::required(*object, QStringLiteral("vtRemote"), syncjson::integer, error);
-    const auto timestamp =
-        syncjson::required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer, error);
-    const auto clientId = syncjson::required(*object, QStringLiteral("remoteClientId"), syncjson::string, error);
-    if (!uid || !change || !vtRemote || !timestamp || !clientId)
-        return std::nullopt;
+    if (!object)
+        return Failure{JsonError{QStringLiteral("pending change is not an object")}};
+    const auto uid = syncjson::required(*object, QStringLiteral("uid"), syncjson::string);
+    const auto change = syncjson::required(*object, QStringLiteral("change"), syncjson::object);
+    const auto vtRemote = syncjson::required(*object, QStringLiteral("vtRemote"), syncjson::integer);
+    const auto timestamp = syncjson::required(*object, QStringLiteral("transactionTimestamp"), syncjson::integer);
+    const auto clientId = syncjson::required(*object, QStringLiteral("remoteClientId"), syncjson::string);
+    if (auto failure = syncjson::lastFailure(uid, change, vtRemote, timestamp, clientId))
+        return Failure{std::move(*failure)};
     return PendingChangeData{*uid, *change, *vtRemote, *timestamp, *clientId};
 }
 
@@ -118,31 +114,24 @@ QVariantMap SyncStatus::toJsonObject() const
     return object;
 }
 
-std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QString* error)
+JsonResult<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value)
 {
     const auto object = syncjson::object(value);
-    if (!object) {
-        if (error)
-            *error = QStringLiteral("not a JSON object");
-        return std::nullopt;
-    }
-    const auto clientId = syncjson::required(*object, QStringLiteral("localClientId"), syncjson::string, error);
-    const auto localIndex = syncjson::required(*object, QStringLiteral("localIndex"), syncjson::integer, error);
-    const auto assetIndex = syncjson::required(*object, QStringLiteral("localAssetIndex"), syncjson::integer, error);
-    const auto remote = syncjson::required(*object, QStringLiteral("remoteClientIndex"), indexMap, error);
-    const auto version = syncjson::required(*object, QStringLiteral("databaseVersion"), syncjson::integer, error);
-    const auto lastSync = syncjson::required(*object, QStringLiteral("lastSync"), syncjson::integer, error);
-    const auto libraryUrl = syncjson::required(*object, QStringLiteral("libraryUrl"), syncjson::string, error);
-    const auto pending = syncjson::required(
-        *object, QStringLiteral("pendingChanges"), [error](const QVariant& v) { return pendingMap(v, error); }, error);
-    std::optional<QString> workspaceId;
-    const bool workspaceOk =
-        syncjson::optional(*object, QStringLiteral("workspaceId"), workspaceId, syncjson::string, error);
-    std::optional<QString> computer;
-    const bool computerOk = syncjson::optional(*object, QStringLiteral("computer"), computer, syncjson::string, error);
-    if (!clientId || !localIndex || !assetIndex || !remote || !version || !lastSync || !libraryUrl || !pending
-        || !workspaceOk || !computerOk)
-        return std::nullopt;
+    if (!object)
+        return Failure{JsonError{QStringLiteral("not a JSON object")}};
+    const auto clientId = syncjson::required(*object, QStringLiteral("localClientId"), syncjson::string);
+    const auto localIndex = syncjson::required(*object, QStringLiteral("localIndex"), syncjson::integer);
+    const auto assetIndex = syncjson::required(*object, QStringLiteral("localAssetIndex"), syncjson::integer);
+    const auto remote = syncjson::required(*object, QStringLiteral("remoteClientIndex"), indexMap);
+    const auto version = syncjson::required(*object, QStringLiteral("databaseVersion"), syncjson::integer);
+    const auto lastSync = syncjson::required(*object, QStringLiteral("lastSync"), syncjson::integer);
+    const auto libraryUrl = syncjson::required(*object, QStringLiteral("libraryUrl"), syncjson::string);
+    const auto pending = syncjson::required(*object, QStringLiteral("pendingChanges"), pendingMap);
+    const auto workspaceId = syncjson::optional(*object, QStringLiteral("workspaceId"), syncjson::string);
+    const auto computer = syncjson::optional(*object, QStringLiteral("computer"), syncjson::string);
+    if (auto failure = syncjson::lastFailure(clientId, localIndex, assetIndex, remote, version, lastSync, libraryUrl,
+                                             pending, workspaceId, computer))
+        return Failure{std::move(*failure)};
     return SyncStatus{*clientId,
                       *localIndex,
                       *assetIndex,
@@ -151,8 +140,8 @@ std::optional<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value, QStr
                       *lastSync,
                       *libraryUrl,
                       *pending,
-                      workspaceId.value_or(QString()),
-                      computer.value_or(QString())};
+                      workspaceId->value_or(QString()),
+                      computer->value_or(QString())};
 }
 
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files)
@@ -160,10 +149,14 @@ std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSyst
     QString error;
     std::optional<SyncStatus> status;
     QByteArray data;
-    if (const FileStatus read = files.readFile(statusFilePath, kMaxStatusFileBytes, data); !read.ok()) {
-        error = read.message();
-    } else if (const auto json = parseJson(data, &error)) {
-        status = SyncStatus::fromJsonObject(*json, &error);
+    if (const FileResult<void> read = files.readFile(statusFilePath, kMaxStatusFileBytes, data); !read.ok()) {
+        error = read.error().message;
+    } else if (const auto json = parseJson(data); !json) {
+        error = json.error().message;
+    } else if (auto decoded = SyncStatus::fromJsonObject(*json); !decoded) {
+        error = decoded.error().message;
+    } else {
+        status = std::move(*decoded);
     }
     if (!status)
         MuraLogger::info(QStringLiteral("status.json not created yet at ") + statusFilePath + QStringLiteral(" Error: ")
@@ -201,11 +194,11 @@ std::optional<QByteArray> encodeSyncStatus(const SyncStatus& status)
 bool writeSyncStatusData(const QString& statusFilePath, const QByteArray& statusData, FileSystem& files)
 {
     (void)files.makeFolders(QFileInfo(statusFilePath).absolutePath());
-    const FileStatus written = files.writeFileAtomically(statusFilePath, statusData);
+    const FileResult<void> written = files.writeFileAtomically(statusFilePath, statusData);
     if (written.ok())
         return true;
     MuraLogger::warning(QStringLiteral("Error writing file ") + statusFilePath + QStringLiteral("\nError: ")
-                        + written.message());
+                        + written.error().message);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileSystem.h"
+#include "foundation/JsonReader.h"
 
 #include <QList>
 #include <QMap>
@@ -19,7 +20,7 @@ struct PendingChangeData
     QString remoteClientId;
 
     QVariantMap toJsonObject() const;
-    static std::optional<PendingChangeData> fromJsonObject(const QVariant& value, QString* error = nullptr);
+    static JsonResult<PendingChangeData> fromJsonObject(const QVariant& value);
 
     bool operator==(const PendingChangeData&) const = default;
 };
@@ -51,7 +52,7 @@ struct SyncStatus
     void noteTransactionWritten(qint64 index);
 
     QVariantMap toJsonObject() const;
-    static std::optional<SyncStatus> fromJsonObject(const QVariant& value, QString* error = nullptr);
+    static JsonResult<SyncStatus> fromJsonObject(const QVariant& value);
 
     bool operator==(const SyncStatus&) const = default;
 };

@@ -118,12 +118,12 @@ SyncDecodedTransaction checkTransaction(QByteArrayView data,
         lineStart = lineEnd + 1;
         if (line.isEmpty())
             continue;
-        QString error;
-        const auto value = reader.parse(line, &error);
+        const auto value = reader.parse(line);
         // A line must hold an object or an array; a bare number or text is not a record line.
         if (!value || !(syncjson::isObject(*value) || syncjson::isArray(*value))) {
             result.jsonError = value ? QStringLiteral("JSON text did not start with array or object")
-                                     : (error.isEmpty() ? QStringLiteral("invalid JSON") : error);
+                               : value.error().message.isEmpty() ? QStringLiteral("invalid JSON")
+                                                                 : value.error().message;
             return result;
         }
         take(line, *value);

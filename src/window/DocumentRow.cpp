@@ -1,5 +1,7 @@
 #include "window/DocumentRow.h"
 
+#include "window/QYSearchPredicate.h"
+
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 #include "model/AttributeKeys.h"
@@ -38,16 +40,9 @@ const QHash<QString, int>& keyIndex()
 
 const QStringList& searchKeys()
 {
-    // In the order of DocumentRow::SearchText.
-    static const QStringList keys = {attr::content,
-                                     attr::notes,
-                                     attr::title,
-                                     attr::name,
-                                     attr::currencyCode,
-                                     QStringLiteral("zqCategoryTitle"),
-                                     QStringLiteral("zqContactTitle"),
-                                     QStringLiteral("zqTagsAsCommaSeparatedString"),
-                                     attr::uid};
+    // In the order of DocumentRow::SearchText: the attributes a search matches, then the id that a
+    // search by id looks at.
+    static const QStringList keys = QYDataSearchPredicate::defaultAttributes() + QStringList{attr::uid};
     return keys;
 }
 

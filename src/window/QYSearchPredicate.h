@@ -32,6 +32,7 @@ protected:
 class QYDataSearchPredicate : public QYSearchPredicate
 {
 public:
+    // The attributes a search without a domain matches, in the order of DocumentRow::SearchText.
     static const QStringList& defaultAttributes();
 
 protected:

@@ -42,8 +42,7 @@ protected:
         QYTabrinoLibrary::Options options;
         options.dataFolder = root.filePath(QStringLiteral("data"));
         library = QYTabrinoLibrary::create(options);
-        const auto error = library->read(package);
-        ASSERT_FALSE(error);
+        ASSERT_TRUE(library->read(package));
         EXPECT_TRUE(testsupport::pumpUntil([&] { return syncs > 0; }, 20000));
         NotificationCenter::defaultCenter().removeObserver(token);
     }

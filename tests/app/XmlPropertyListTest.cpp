@@ -36,9 +36,9 @@ TEST(XmlPropertyListTest, RefusesWhatIsNoPlainPropertyList)
         deep.toUtf8(),
     };
     for (const QByteArray& xml : cases) {
-        QString error;
-        EXPECT_FALSE(XmlPropertyList::parse(xml, &error)) << xml.left(60).toStdString();
-        EXPECT_FALSE(error.isEmpty());
+        const auto read = XmlPropertyList::parse(xml);
+        ASSERT_FALSE(read) << xml.left(60).toStdString();
+        EXPECT_FALSE(read.error().message.isEmpty());
     }
     EXPECT_FALSE(XmlPropertyList::serialize(QVariant()));
 }

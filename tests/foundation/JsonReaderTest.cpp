@@ -7,9 +7,8 @@ namespace {
 
 QVariant parse(const QByteArray& text)
 {
-    QString error;
-    const auto value = parseJson(text, &error);
-    EXPECT_TRUE(value.has_value()) << text.constData() << ": " << error.toStdString();
+    const auto value = parseJson(text);
+    EXPECT_TRUE(value.ok()) << text.constData() << ": " << value.error().message.toStdString();
     return value.value_or(QVariant());
 }
 
@@ -90,8 +89,9 @@ TEST(JsonReader, NumbersKeepTheirExactValue)
         EXPECT_EQ(v.metaType(), c.value.metaType()) << c.json;
         EXPECT_EQ(v, c.value) << c.json;
     }
-    QString error;
-    EXPECT_FALSE(parseJson("[1e400]", &error));
+    const auto failed = parseJson("[1e400]");
+    ASSERT_FALSE(failed);
+    const QString error = failed.error().message;
     EXPECT_TRUE(error.contains(QStringLiteral("1e400"))) << error.toStdString();
 }
 
@@ -169,31 +169,34 @@ TEST(JsonReader, BadInputGivesAClearError)
         {QByteArray("[\"a\0b\"]", 7), "byte"},
     };
     for (const auto& c : cases) {
-        QString error;
-        EXPECT_FALSE(parseJson(c.json, &error).has_value()) << c.json.constData();
+        const auto failed = parseJson(c.json);
+        ASSERT_FALSE(failed.ok()) << c.json.constData();
+        const QString error = failed.error().message;
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.inError)))
             << c.json.constData() << " -> " << error.toStdString();
     }
-    EXPECT_FALSE(parseJson("[1,]").has_value()); // no error slot: still no crash
+    EXPECT_FALSE(parseJson("[1,]").ok());
 }
 
 TEST(JsonReader, NestingIsBounded)
 {
-    QString error;
-    EXPECT_FALSE(parseJson(QByteArray(100000, '['), &error).has_value());
-    EXPECT_TRUE(error.contains(QStringLiteral("nesting deeper than 256 levels"))) << error.toStdString();
+    const auto tooDeep = parseJson(QByteArray(100000, '['));
+    ASSERT_FALSE(tooDeep.ok());
+    EXPECT_TRUE(tooDeep.error().message.contains(QStringLiteral("nesting deeper than 256 levels")))
+        << tooDeep.error().message.toStdString();
 
     const QByteArray deep = QByteArray(256, '[') + QByteArray(256, ']');
-    EXPECT_TRUE(parseJson(deep).has_value());
-    EXPECT_FALSE(parseJson(QByteArray(1, '[') + deep + "]").has_value());
+    EXPECT_TRUE(parseJson(deep).ok());
+    EXPECT_FALSE(parseJson(QByteArray(1, '[') + deep + "]").ok());
 
     QByteArray objects;
     for (int i = 0; i < 20; ++i)
         objects += "{\"a\":";
     objects += "1" + QByteArray(20, '}');
-    EXPECT_TRUE(parseJson(objects, nullptr, 20).has_value());
-    EXPECT_FALSE(parseJson(objects, &error, 19).has_value());
-    EXPECT_TRUE(error.contains(QStringLiteral("19 levels")));
+    EXPECT_TRUE(parseJson(objects, 20).ok());
+    const auto objectsTooDeep = parseJson(objects, 19);
+    ASSERT_FALSE(objectsTooDeep.ok());
+    EXPECT_TRUE(objectsTooDeep.error().message.contains(QStringLiteral("19 levels")));
 }
 
 TEST(JsonReader, DamagedTextNeverCrashes)
@@ -220,14 +223,13 @@ TEST(JsonReader, DamagedTextNeverCrashes)
             if (damaged.isEmpty())
                 break;
         }
-        QString error;
-        const auto value = parseJson(damaged, &error);
-        EXPECT_TRUE(value.has_value() || !error.isEmpty()) << damaged.toStdString();
+        const auto value = parseJson(damaged);
+        EXPECT_TRUE(value.ok() || !value.error().message.isEmpty()) << damaged.toStdString();
     }
     for (qsizetype n = 0; n < valid.size(); ++n) {
-        QString error;
-        EXPECT_FALSE(parseJson(valid.left(n), &error).has_value());
-        EXPECT_FALSE(error.isEmpty());
+        const auto value = parseJson(valid.left(n));
+        ASSERT_FALSE(value.ok());
+        EXPECT_FALSE(value.error().message.isEmpty());
     }
 }
 
@@ -254,14 +256,13 @@ TEST(JsonReader, ReaderOfManyTextsReadsEachAsAlone)
     };
     JsonReader reader;
     for (const QByteArray& text : texts) {
-        QString aloneError;
-        QString readerError;
-        const auto alone = parseJson(text, &aloneError);
-        const auto read = reader.parse(text, &readerError);
-        ASSERT_EQ(read.has_value(), alone.has_value()) << text.constData();
-        EXPECT_EQ(readerError, aloneError) << text.constData();
+        const auto alone = parseJson(text);
+        const auto read = reader.parse(text);
+        ASSERT_EQ(read.ok(), alone.ok()) << text.constData();
         if (alone) {
             EXPECT_EQ(*read, *alone) << text.constData();
+        } else {
+            EXPECT_EQ(read.error().message, alone.error().message) << text.constData();
         }
     }
     const QVariantMap repeated = reader.parse(R"({"k":1,"k":2,"j":{"k":3,"k":[]}})")->toMap();

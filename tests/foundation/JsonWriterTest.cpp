@@ -293,13 +293,13 @@ TEST(JsonWriter, TypedCoding)
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(data->toStdString(), R"({"c":"ab/c","s":120,"t":1709640000,"v":1})");
     const auto back = jsonDecode<Header>(*data);
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back.ok());
     EXPECT_EQ(back->checksum, s("ab/c"));
     EXPECT_EQ(back->size, 120);
     EXPECT_EQ(back->time, 1709640000);
 
-    QString error;
-    EXPECT_FALSE(jsonDecode<Header>("{\"c\":1", &error).has_value());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(jsonDecode<Header>(R"({"c":"x","v":2})").has_value());
+    const auto broken = jsonDecode<Header>("{\"c\":1");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_FALSE(broken.error().message.isEmpty());
+    EXPECT_FALSE(jsonDecode<Header>(R"({"c":"x","v":2})").ok());
 }

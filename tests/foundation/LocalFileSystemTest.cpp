@@ -35,17 +35,17 @@ TEST(LocalFileSystem, ReadsTellMissingFromTooLargeAndWritesReplaceWholeFiles)
     LocalFileSystem files;
     const QString path = dir.filePath(QStringLiteral("a/b/file.dat"));
     QByteArray data;
-    EXPECT_EQ(files.readFile(path, 10, data).code(), FileErrorCode::notFound);
+    EXPECT_EQ(files.readFile(path, 10, data).error().code, FileErrorCode::notFound);
 
-    EXPECT_EQ(files.writeFileAtomically(path, "x").code(), FileErrorCode::failed); // no folder yet
+    EXPECT_EQ(files.writeFileAtomically(path, "x").error().code, FileErrorCode::failed); // no folder yet
     ASSERT_TRUE(files.makeFolders(QFileInfo(path).absolutePath()).ok());
     ASSERT_TRUE(files.writeFileAtomically(path, "first, longer").ok());
     ASSERT_TRUE(files.writeFileAtomically(path, "second").ok());
     ASSERT_TRUE(files.readFile(path, 6, data).ok());
     EXPECT_EQ(data, "second");
-    EXPECT_EQ(files.readFile(path, 5, data).code(), FileErrorCode::tooLarge);
+    EXPECT_EQ(files.readFile(path, 5, data).error().code, FileErrorCode::tooLarge);
     EXPECT_TRUE(data.isEmpty());
-    EXPECT_EQ(files.readFile(dir.path(), 10, data).code(), FileErrorCode::failed); // a folder
+    EXPECT_EQ(files.readFile(dir.path(), 10, data).error().code, FileErrorCode::failed); // a folder
     EXPECT_EQ(files.stat(path).size, 6);
     EXPECT_TRUE(files.stat(path).isFile());
 }
@@ -60,7 +60,7 @@ TEST(LocalFileSystem, RenameReplacesAndRemoveTakesFoldersButNeverWhatALinkLeadsT
     put(to, "old");
     ASSERT_TRUE(files.rename(from, to).ok());
     EXPECT_FALSE(files.stat(from).exists());
-    EXPECT_EQ(files.rename(from, to).code(), FileErrorCode::notFound);
+    EXPECT_EQ(files.rename(from, to).error().code, FileErrorCode::notFound);
 
     const QString kept = dir.filePath(QStringLiteral("kept"));
     put(kept + QStringLiteral("/inside.dat"), "x");

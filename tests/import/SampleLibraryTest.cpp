@@ -74,7 +74,7 @@ TEST_F(SampleLibraryTest, AGeneratedLibraryOpensAndSyncsToASecondComputer)
 TEST_F(SampleLibraryTest, TheListedInvoicesRenderAsValidPdfs)
 {
     ASSERT_TRUE(generate(&SampleLibraryTest::fromScript));
-    const std::optional<QVariant> list = parseJson(readAll(package + QStringLiteral("/fake.json")));
+    const JsonResult<QVariant> list = parseJson(readAll(package + QStringLiteral("/fake.json")));
     ASSERT_TRUE(list);
     const QVariantList pdf = list->toMap().value(QStringLiteral("pdf")).toList();
     ASSERT_EQ(pdf.size(), 250);

@@ -256,7 +256,7 @@ TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
         c.damage();
         auto library = QYTabrinoLibrary::create(options);
         testsupport::LogCapture log;
-        ASSERT_TRUE(library->read(package));
+        ASSERT_FALSE(library->read(package));
         EXPECT_EQ(takenDown(log), c.taken);
         EXPECT_TRUE(library->parts().isEmpty());
         EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);

@@ -65,9 +65,9 @@ protected:
         options.dataFolder = dataFolder;
         auto library = QYTabrinoLibrary::create(options);
         const int before = syncsCompleted;
-        const auto error = library->read(package);
-        EXPECT_FALSE(error) << (error ? error->localizedDescription().toStdString() : std::string());
-        if (error)
+        const auto opened = library->read(package);
+        EXPECT_TRUE(opened) << (opened ? std::string() : opened.error().localizedDescription().toStdString());
+        if (!opened)
             return nullptr;
         EXPECT_TRUE(testsupport::pumpUntil([&] { return syncsCompleted > before; }, 20000));
         return library;

@@ -119,9 +119,8 @@ TEST_F(NewLibraryCreatorTest, KeyCheckLogsUnknownKeysAndKeepsThem)
 
 TEST_F(NewLibraryCreatorTest, PackageHoldsReadmeIdentityAndTransactionZeroOfTheCreatingClient)
 {
-    QString error;
-    const auto created = NewLibraryCreator::createNewLibrary(package, germanState(), &error);
-    ASSERT_TRUE(created) << error.toStdString();
+    const auto created = NewLibraryCreator::createNewLibrary(package, germanState());
+    ASSERT_TRUE(created) << created.error().message.toStdString();
     EXPECT_TRUE(QFile::exists(package + QStringLiteral("/README.txt")));
 
     const auto info = readInfoFile(package);
@@ -178,9 +177,9 @@ TEST_F(NewLibraryCreatorTest, AFailedWriteStopsCreationAndRemovesTheHalfMadePack
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QString error;
-    EXPECT_FALSE(NewLibraryCreator::createLibrary(package, germanState(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto created = NewLibraryCreator::createLibrary(package, germanState());
+    ASSERT_FALSE(created);
+    EXPECT_FALSE(created.error().message.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(package));
     EXPECT_TRUE(log.contains(QStringLiteral("Error writing changes: "), MuraLog::Error));
     EXPECT_TRUE(log.contains(QStringLiteral("Error creating library: "), MuraLog::Error));

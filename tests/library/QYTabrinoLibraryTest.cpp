@@ -124,9 +124,9 @@ TEST_F(LibraryOpenTest, PackagesThatAreNotCurrentLibrariesAreRefused)
         QYTabrinoLibrary::Options options;
         options.dataFolder = computerA;
         auto library = QYTabrinoLibrary::create(options);
-        const auto error = library->read(pkg);
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(isDocumentReadError(*error, c.expected)) << error->code;
+        const auto opened = library->read(pkg);
+        ASSERT_FALSE(opened);
+        EXPECT_TRUE(isDocumentReadError(opened.error(), c.expected)) << opened.error().code;
         // A failed opening leaves no current library and no running server.
         EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
         EXPECT_EQ(library->webserver(), nullptr);
@@ -442,7 +442,7 @@ TEST_F(LibraryOpenTest, FirstSyncClearsBusyMarksAndCountsLiveDocuments)
     QYTabrinoLibrary::Options options;
     options.dataFolder = computerA;
     auto library = QYTabrinoLibrary::create(options);
-    ASSERT_FALSE(library->read(package));
+    ASSERT_TRUE(library->read(package));
     bool firstCounted = false;
     DocumentCounter counter(library, {}, [&] { firstCounted = true; });
     EXPECT_TRUE(testsupport::pumpUntil(

@@ -41,8 +41,8 @@ TEST_F(SqueezeModeTest, StoredFormHoldsExactlyTheSixKeys)
                                               "colors":"colors","method":"best"})"));
     const auto back = SmartPDFSqueezeMode::fromJson(getSqueezeMode(QStringLiteral("low"))->toJson());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->dpi, 300);
-    EXPECT_EQ(back->colors, SmartPDFSqueezeColors::colors);
+    EXPECT_EQ((*back)->dpi, 300);
+    EXPECT_EQ((*back)->colors, SmartPDFSqueezeColors::colors);
 }
 
 TEST_F(SqueezeModeTest, ModesWithTheSameIdAreEqualWhateverTheirSettings)

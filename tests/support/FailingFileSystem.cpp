@@ -4,10 +4,10 @@ namespace testsupport {
 
 namespace {
 
-FileStatus injected(const QString& what, const QString& path)
+FileResult<void> injected(const QString& what, const QString& path)
 {
-    return FileStatus::failure(FileErrorCode::failed,
-                               what + QLatin1Char(' ') + path + QStringLiteral(": injected failure"));
+    return Failure{
+        FileError{FileErrorCode::failed, what + QLatin1Char(' ') + path + QStringLiteral(": injected failure")}};
 }
 
 } // namespace
@@ -42,7 +42,7 @@ bool FailingFileSystem::shouldFail(Operation operation, const QString& path)
     return false;
 }
 
-FileStatus FailingFileSystem::readFile(const QString& path, qint64 maxBytes, QByteArray& data)
+FileResult<void> FailingFileSystem::readFile(const QString& path, qint64 maxBytes, QByteArray& data)
 {
     if (shouldFail(Operation::read, path)) {
         data.clear();
@@ -51,38 +51,38 @@ FileStatus FailingFileSystem::readFile(const QString& path, qint64 maxBytes, QBy
     return m_real.readFile(path, maxBytes, data);
 }
 
-FileStatus FailingFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
+FileResult<void> FailingFileSystem::writeFileAtomically(const QString& path, QByteArrayView data)
 {
     if (shouldFail(Operation::write, path))
         return injected(QStringLiteral("Cannot write"), path);
     return m_real.writeFileAtomically(path, data);
 }
 
-FileStatus FailingFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
-                                                  const std::function<bool()>& beforeReplace,
-                                                  const std::function<void()>& afterReplace,
-                                                  const QString& temporaryFolder)
+FileResult<void> FailingFileSystem::writeFileAtomically(const QString& path, QByteArrayView data,
+                                                        const std::function<bool()>& beforeReplace,
+                                                        const std::function<void()>& afterReplace,
+                                                        const QString& temporaryFolder)
 {
     if (shouldFail(Operation::write, path))
         return injected(QStringLiteral("Cannot write"), path);
     return m_real.writeFileAtomically(path, data, beforeReplace, afterReplace, temporaryFolder);
 }
 
-FileStatus FailingFileSystem::rename(const QString& from, const QString& to)
+FileResult<void> FailingFileSystem::rename(const QString& from, const QString& to)
 {
     if (shouldFail(Operation::rename, from))
         return injected(QStringLiteral("Cannot rename"), from);
     return m_real.rename(from, to);
 }
 
-FileStatus FailingFileSystem::remove(const QString& path)
+FileResult<void> FailingFileSystem::remove(const QString& path)
 {
     if (shouldFail(Operation::remove, path))
         return injected(QStringLiteral("Cannot remove"), path);
     return m_real.remove(path);
 }
 
-FileStatus FailingFileSystem::makeFolders(const QString& path)
+FileResult<void> FailingFileSystem::makeFolders(const QString& path)
 {
     if (shouldFail(Operation::makeFolders, path))
         return injected(QStringLiteral("Cannot create the folder"), path);

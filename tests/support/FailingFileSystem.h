@@ -23,14 +23,16 @@ public:
     // How many operations were made to fail so far.
     int failureCount() const;
 
-    FileStatus readFile(const QString& path, qint64 maxBytes, QByteArray& data) override;
-    FileStatus writeFileAtomically(const QString& path, QByteArrayView data) override;
+    FileResult<void> readFile(const QString& path, qint64 maxBytes, QByteArray& data) override;
+    FileResult<void> writeFileAtomically(const QString& path, QByteArrayView data) override;
     // A failing write fails before its temporary file is made.
-    FileStatus writeFileAtomically(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
-                                   const std::function<void()>& afterReplace, const QString& temporaryFolder) override;
-    FileStatus rename(const QString& from, const QString& to) override;
-    FileStatus remove(const QString& path) override;
-    FileStatus makeFolders(const QString& path) override;
+    FileResult<void> writeFileAtomically(const QString& path, QByteArrayView data,
+                                         const std::function<bool()>& beforeReplace,
+                                         const std::function<void()>& afterReplace,
+                                         const QString& temporaryFolder) override;
+    FileResult<void> rename(const QString& from, const QString& to) override;
+    FileResult<void> remove(const QString& path) override;
+    FileResult<void> makeFolders(const QString& path) override;
     QList<FileEntry> list(const QString& folder, ListDepth depth) override;
     FileStat stat(const QString& path) override;
 

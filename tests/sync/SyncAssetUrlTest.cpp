@@ -131,9 +131,9 @@ TEST(SyncAssetInfo, DescribesContentInMemoryAndOnDisk)
     EXPECT_EQ(*info, assetInfo(data, u"scan.pdf"_s, u"application/pdf"_s));
     EXPECT_EQ(assetInfo(data, u"n"_s, u"text/plain"_s).type, u"text/plain"_s);
 
-    QString error;
-    EXPECT_FALSE(assetInfoFromFile(dir.path() + u"/missing.pdf"_s, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto missing = assetInfoFromFile(dir.path() + u"/missing.pdf"_s);
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().message.isEmpty());
     EXPECT_FALSE(assetChecksum(dir.path() + u"/missing.pdf"_s));
 }
 

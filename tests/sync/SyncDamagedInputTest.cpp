@@ -165,7 +165,7 @@ TEST_F(SyncDamagedInputTest, IdentityFileThatIsNotJsonGetsANewIdentityAndNothing
     ASSERT_TRUE(writeFile(infoFileURL(package), "{ not json"));
     auto b = makeComputer(QStringLiteral("b"));
     const auto info = readInfoFile(package);
-    ASSERT_TRUE(info.has_value());
+    ASSERT_TRUE(info.ok());
     EXPECT_EQ(info->workspaceId, b->engine->workspaceId());
     EXPECT_EQ(info->createClientId, b->clientId());
     EXPECT_TRUE(b->engine->localStorageFolder().startsWith(dir.filePath(QStringLiteral("b")) + u'/'));

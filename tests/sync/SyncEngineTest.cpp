@@ -742,7 +742,7 @@ TEST_F(SyncEngineTest, PackageWhoseIdentityHasNotArrivedYetIsWaitedFor)
     EXPECT_FALSE(syncPackageAwaitsIdentity(empty));
     Computer c(empty, dir.filePath(QStringLiteral("c")));
     c.open();
-    EXPECT_TRUE(readInfoFile(empty).has_value());
+    EXPECT_TRUE(readInfoFile(empty).ok());
 }
 
 // A record removed from the store (deleted for good) reaches the other computers as the deleted

@@ -124,17 +124,16 @@ TEST(SyncFileCoordinator, WholeFileReadsKeepEveryByteAndTheLimit)
     for (const auto& c : cases) {
         const QString path = dir.path() + u"/"_s + QString::fromLatin1(c.name) + u".dat"_s;
         ASSERT_TRUE(synctest::writeFile(path, c.data)) << c.name;
-        QString error;
-        const auto read = syncReadWholeFile(path, c.limit, &error);
-        ASSERT_EQ(read.has_value(), c.readable) << c.name;
+        const auto read = syncReadWholeFile(path, c.limit);
+        ASSERT_EQ(read.ok(), c.readable) << c.name;
         if (c.readable)
             EXPECT_EQ(*read, c.data) << c.name;
         else
-            EXPECT_EQ(error, u"file larger than 9 bytes"_s) << c.name;
+            EXPECT_EQ(read.error().message, u"file larger than 9 bytes"_s) << c.name;
     }
-    QString error;
-    EXPECT_FALSE(syncReadWholeFile(dir.path() + u"/missing.dat"_s, 10, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto missing = syncReadWholeFile(dir.path() + u"/missing.dat"_s, 10);
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().message.isEmpty());
 }
 
 TEST(SyncFileCoordinator, WholeFileReadsGoOnPastTheSizeLookedAt)
@@ -147,9 +146,9 @@ TEST(SyncFileCoordinator, WholeFileReadsGoOnPastTheSizeLookedAt)
     const auto read = syncReadWholeFile(path, 1 << 20);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->startsWith("Name:")) << read->left(40).constData();
-    QString error;
-    EXPECT_FALSE(syncReadWholeFile(path, 8, &error));
-    EXPECT_EQ(error, u"file larger than 8 bytes"_s);
+    const auto tooLarge = syncReadWholeFile(path, 8);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error().message, u"file larger than 8 bytes"_s);
 }
 
 namespace {
@@ -160,8 +159,10 @@ class WatchedFileSystem : public LocalFileSystem
 {
 public:
     using LocalFileSystem::writeFileAtomically;
-    FileStatus writeFileAtomically(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
-                                   const std::function<void()>& afterReplace, const QString& temporaryFolder) override
+    FileResult<void> writeFileAtomically(const QString& path, QByteArrayView data,
+                                         const std::function<bool()>& beforeReplace,
+                                         const std::function<void()>& afterReplace,
+                                         const QString& temporaryFolder) override
     {
         const auto look = [&] {
             besideTarget = QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden);

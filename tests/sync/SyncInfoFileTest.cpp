@@ -107,9 +107,9 @@ TEST(SyncInfoFile, RefusesBrokenFiles)
     for (const auto& c : cases) {
         ASSERT_TRUE(synctest::writeFile(path, c.data));
         testsupport::LogCapture log;
-        QString error;
-        EXPECT_FALSE(readInfoFile(path, &error)) << c.why;
-        EXPECT_FALSE(error.isEmpty()) << c.why;
+        const auto read = readInfoFile(path);
+        ASSERT_FALSE(read) << c.why;
+        EXPECT_FALSE(read.error().message.isEmpty()) << c.why;
         EXPECT_TRUE(log.contains(u"Error reading file: "_s + path + u' ')) << c.why;
     }
     QFile::remove(path);
@@ -127,7 +127,7 @@ TEST(SyncInfoFile, AcceptsUnknownKeysAndMissingOptionalOnes)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->contentCompression, 1);
     EXPECT_FALSE(info->createDeviceId);
-    EXPECT_EQ(transactionFileExtension(info), QString());
+    EXPECT_EQ(transactionFileExtension(*info), QString());
 }
 
 // Other writers put integral numbers as 3.0 or 3e0 and null for an optional value they lack.
@@ -189,9 +189,9 @@ TEST(SyncInfoFile, ReadsOnlyARegularFileInsideThePackageUpToTheCap)
         } else {
             ASSERT_TRUE(QFile::link(c.linkTarget, path));
         }
-        QString error;
-        EXPECT_FALSE(readInfoFile(package, &error)) << c.why;
-        EXPECT_FALSE(error.isEmpty()) << c.why;
+        const auto read = readInfoFile(package);
+        ASSERT_FALSE(read) << c.why;
+        EXPECT_FALSE(read.error().message.isEmpty()) << c.why;
     }
     // A FIFO in place of the file does not block the opening either.
     QFile::remove(path);

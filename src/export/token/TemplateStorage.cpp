@@ -74,7 +74,7 @@ std::optional<StoredTemplateValue> fromArchive(const Value& root)
 // The base64 of a compact JSON list of texts and {"token", "title", "key", "option"} objects.
 std::optional<StoredTemplateValue> fromEarlierForm(const QByteArray& json)
 {
-    const std::optional<QVariant> value = parseJson(json, nullptr, 8);
+    const JsonResult<QVariant> value = parseJson(json, 8);
     if (!value || value->typeId() != QMetaType::QVariantList)
         return std::nullopt;
     TokenTemplate tokenTemplate;

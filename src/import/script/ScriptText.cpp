@@ -34,15 +34,13 @@ std::atomic<int> readCount{0};
 
 } // namespace
 
-std::optional<QByteArray> inflate(const QByteArray& data, QString* error)
+FileResult<QByteArray> inflate(const QByteArray& data)
 {
+    const auto fail = [](const QString& reason) { return Failure{FileError{FileErrorCode::failed, reason}}; };
     z_stream stream{};
     // 15 window bits plus 32: zlib detects a gzip or a zlib header by itself.
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) {
-        if (error)
-            *error = QStringLiteral("inflate could not start");
-        return std::nullopt;
-    }
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return fail(QStringLiteral("inflate could not start"));
     QByteArray out;
     char buffer[64 * 1024];
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -53,24 +51,19 @@ std::optional<QByteArray> inflate(const QByteArray& data, QString* error)
         stream.avail_out = sizeof(buffer);
         status = ::inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END) {
-            if (error)
-                *error = QStringLiteral("inflate failed: %1")
-                             .arg(QString::fromLatin1(stream.msg ? stream.msg : "data error"));
+            const QString reason =
+                QStringLiteral("inflate failed: %1").arg(QString::fromLatin1(stream.msg ? stream.msg : "data error"));
             inflateEnd(&stream);
-            return std::nullopt;
+            return fail(reason);
         }
         out.append(buffer, static_cast<qsizetype>(sizeof(buffer) - stream.avail_out));
         if (out.size() > kMaxInflatedBytes) {
-            if (error)
-                *error = QStringLiteral("inflated data is too large");
             inflateEnd(&stream);
-            return std::nullopt;
+            return fail(QStringLiteral("inflated data is too large"));
         }
         if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
-            if (error)
-                *error = QStringLiteral("inflate failed: data ends early");
             inflateEnd(&stream);
-            return std::nullopt;
+            return fail(QStringLiteral("inflate failed: data ends early"));
         }
     }
     inflateEnd(&stream);
@@ -96,10 +89,9 @@ std::optional<QString> getScript(const QString& folder, const QString& name)
         return std::nullopt;
     }
     const QByteArray compressed = file.readAll();
-    QString error;
-    const std::optional<QByteArray> inflated = inflate(compressed, &error);
+    const FileResult<QByteArray> inflated = inflate(compressed);
     if (!inflated) {
-        MuraLogger::warning(QStringLiteral("#js error getScript: ") + error);
+        MuraLogger::warning(QStringLiteral("#js error getScript: ") + inflated.error().message);
         return std::nullopt;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,9 +17,9 @@ namespace scripttext {
 // across the whole lookup, reading and inflating included.
 std::optional<QString> getScript(const QString& folder, const QString& name);
 
-// Inflates gzip or zlib data (the header is detected); nothing when the data is damaged, with the
-// reason in `error`. The inflated size is capped, so a damaged or hostile file cannot exhaust memory.
-std::optional<QByteArray> inflate(const QByteArray& data, QString* error);
+// Inflates gzip or zlib data (the header is detected); a failure with the reason when the data is
+// damaged. The inflated size is capped, so a damaged or hostile file cannot exhaust memory.
+FileResult<QByteArray> inflate(const QByteArray& data);
 
 // How many times a script file has been read since the process started (for tests of the cache).
 int fileReadCount();

@@ -154,7 +154,7 @@ std::optional<QVariantMap> toMap(JSContextRef context, JSValueRef value)
         return std::nullopt;
     const QByteArray utf8 = toQString(json).toUtf8();
     JSStringRelease(json);
-    const std::optional<QVariant> parsed = parseJson(utf8);
+    const JsonResult<QVariant> parsed = parseJson(utf8);
     if (!parsed || parsed->metaType().id() != QMetaType::QVariantMap)
         return std::nullopt;
     return parsed->toMap();

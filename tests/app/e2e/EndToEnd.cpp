@@ -275,7 +275,7 @@ QByteArray pdf(const QByteArray& marker)
 std::shared_ptr<QYTabrinoLibrary> openLibrary(const QString& package)
 {
     auto library = QYTabrinoLibrary::create();
-    if (library->read(package))
+    if (!library->read(package))
         return nullptr;
     int syncs = 0;
     const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,

@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     // 3. With a library: the export answers without a window and the process ends.
     registerServices();
     const QString package = h + QStringLiteral("/Belege.papyrant");
-    check(NewLibraryCreator::createNewLibrary(package, StateCreate::makeDefault()).has_value(),
+    check(NewLibraryCreator::createNewLibrary(package, StateCreate::makeDefault()).ok(),
           QStringLiteral("a library package"));
     run = papyrant({QStringLiteral("--library"), package, QStringLiteral("--export")});
     check(run.finished && run.exitCode == 0 && run.answer().value(QStringLiteral("items")).isArray()

@@ -81,7 +81,7 @@ bool copyTree(const QString& from, const QString& to)
 QHash<QString, QString> flattenDump(const QByteArray& dump)
 {
     QHash<QString, QString> fields;
-    const std::optional<QVariant> parsed = parseJson(dump);
+    const JsonResult<QVariant> parsed = parseJson(dump);
     if (!parsed)
         return fields;
     for (const QVariant& entity : parsed->toMap().value(QStringLiteral("entities")).toList()) {
@@ -132,7 +132,7 @@ void readLogs(const QList<Computer>& computers, QHash<QString, QList<Intent>>& i
         if (!file.open(QIODevice::ReadOnly))
             continue;
         while (!file.atEnd()) {
-            const std::optional<QVariant> line = parseJson(file.readLine().trimmed());
+            const JsonResult<QVariant> line = parseJson(file.readLine().trimmed());
             if (!line || line->typeId() != QMetaType::QVariantMap)
                 continue; // a line cut short by a kill
             const QVariantMap map = line->toMap();
@@ -240,7 +240,7 @@ QList<KeyWrite> keyWrites(const QString& package, const QString& uid, const QStr
         const QString client = QDir(root).relativeFilePath(path).section(u'/', 0, 0);
         const QList<QByteArray> lines = readAll(path).split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            const std::optional<QVariant> record = parseJson(lines[i]);
+            const JsonResult<QVariant> record = parseJson(lines[i]);
             if (!record)
                 continue;
             const QVariantMap map = record->toMap();
@@ -269,7 +269,7 @@ QHash<QString, QString> clientNames(const QList<Computer>& computers)
     for (const Computer& computer : computers) {
         QDirIterator it(computer.data, {QStringLiteral("status-5.json")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            if (const std::optional<QVariant> status = parseJson(readAll(it.next())))
+            if (const JsonResult<QVariant> status = parseJson(readAll(it.next())))
                 names.insert(status->toMap().value(QStringLiteral("localClientId")).toString(), computer.name);
     }
     return names;

@@ -63,7 +63,7 @@ QStringList AckLog::createdUids(const QString& path, const QString& entity)
     if (!file.open(QIODevice::ReadOnly))
         return uids;
     while (!file.atEnd()) {
-        const std::optional<QVariant> line = parseJson(file.readLine().trimmed());
+        const JsonResult<QVariant> line = parseJson(file.readLine().trimmed());
         if (!line)
             continue;
         const QVariantMap map = line->toMap();

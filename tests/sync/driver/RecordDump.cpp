@@ -66,7 +66,7 @@ QVariant canonicalValue(const BaseSchema& record, const QString& key)
     }
     case AttributeDescription::Type::Binary: {
         const QByteArray data = record.dataValue(key);
-        if (const std::optional<QVariant> parsed = parseJson(data))
+        if (const JsonResult<QVariant> parsed = parseJson(data))
             return zqJSONCompatible(*parsed);
         return QVariant(QString::fromLatin1(data.toBase64()));
     }
