@@ -2270,5 +2270,17 @@ Die Website des Programms öffnen?</translation>
         <source>menu.report</source>
         <translation>Bericht…</translation>
     </message>
+    <message>
+        <source>s.banking.namePlaceholder</source>
+        <translation>Kim Meyer</translation>
+    </message>
+    <message>
+        <source>s.banking.ibanPlaceholder</source>
+        <translation>DE89 3704 0044 0532 0130 00</translation>
+    </message>
+    <message>
+        <source>s.banking.bicPlaceholder</source>
+        <translation>COBADEFFXXX (optional)</translation>
+    </message>
 </context>
 </TS>

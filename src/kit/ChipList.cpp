@@ -14,13 +14,13 @@ ChipList::ChipList(const QString& placeholder, const QString& addText, const QSt
 {
     m_flow->setRowsLeading(true);
     m_entryBox = Chips::makeChip(this);
-    m_entryBox->layout()->setContentsMargins(8, 0, 8, 0);
+    m_entryBox->layout()->setContentsMargins(10, 1, 6, 1);
     m_entry = new QLineEdit(m_entryBox);
     m_entry->setFrame(false);
     m_entry->setPlaceholderText(placeholder);
     m_entry->setAccessibleName(placeholder);
     m_entry->setMaximumWidth(150);
-    m_entry->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Chips::makeBare(m_entry);
     m_entry->installEventFilter(this);
     m_entryBox->layout()->addWidget(m_entry);
     QToolButton* add = Chips::addButton(addText, m_entryBox);

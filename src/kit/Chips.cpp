@@ -1,5 +1,6 @@
 #include "kit/Chips.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPalette>
@@ -37,16 +38,51 @@ QIcon circleIcon(const QPalette& palette, bool plus)
     return icon;
 }
 
-QToolButton* iconButton(const QIcon& icon, const QString& text, QWidget* parent)
+// A capsule painted in the chip colour, as round as its height allows.
+class Capsule : public QWidget
 {
-    auto* button = new QToolButton(parent);
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Chips::taxRateChipBackground());
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+};
+
+// A flat button whose circle icon is drawn again in the text colour when the palette changes.
+class ChipButton : public QToolButton
+{
+public:
+    ChipButton(bool plus, QWidget* parent) : QToolButton(parent), m_plus(plus) { setIcon(circleIcon(palette(), plus)); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QToolButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            setIcon(circleIcon(palette(), m_plus));
+    }
+
+private:
+    bool m_plus;
+};
+
+QToolButton* iconButton(bool plus, const QString& text, QWidget* parent)
+{
+    auto* button = new ChipButton(plus, parent);
     button->setAutoRaise(true);
-    button->setIcon(icon);
+    button->setFixedSize(QSize(18, 18));
     button->setIconSize(QSize(14, 14));
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     return button;
 }
 
@@ -76,15 +112,8 @@ QIcon settingsAddIcon(const QPalette& palette)
 
 QWidget* makeChip(QWidget* parent)
 {
-    auto* box = new QWidget(parent);
+    auto* box = new Capsule(parent);
     box->setObjectName(QStringLiteral("chip"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    const QColor fill = taxRateChipBackground();
-    box->setStyleSheet(QStringLiteral("#chip { background: rgba(%1,%2,%3,%4); border-radius: 11px; }")
-                           .arg(fill.red())
-                           .arg(fill.green())
-                           .arg(fill.blue())
-                           .arg(fill.alphaF()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -93,12 +122,21 @@ QWidget* makeChip(QWidget* parent)
 
 QToolButton* removeButton(const QString& text, QWidget* parent)
 {
-    return iconButton(settingsRemoveIcon(parent ? parent->palette() : QPalette()), text, parent);
+    return iconButton(false, text, parent);
 }
 
 QToolButton* addButton(const QString& text, QWidget* parent)
 {
-    return iconButton(settingsAddIcon(parent ? parent->palette() : QPalette()), text, parent);
+    return iconButton(true, text, parent);
+}
+
+void makeBare(QWidget* field)
+{
+    // Only the base is set: the other colours still follow the window's palette.
+    QPalette own = field->palette();
+    own.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(own);
+    field->setAutoFillBackground(false);
 }
 
 } // namespace Chips

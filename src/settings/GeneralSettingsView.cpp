@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 
 namespace {
 
@@ -50,7 +51,10 @@ GeneralSettingsView::GeneralSettingsView(const std::shared_ptr<QYTabrinoLibrary>
     yearRow->setContentsMargins(0, 0, 0, 0);
     m_day->setAccessibleName(lc(QStringLiteral("s.financialYearDay")));
     m_month->setAccessibleName(lc(QStringLiteral("s.financialYearMonth")));
+    yearRow->addWidget(new QLabel(lc(QStringLiteral("s.financialYearDay")), year));
     yearRow->addWidget(m_day);
+    yearRow->addSpacing(8);
+    yearRow->addWidget(new QLabel(lc(QStringLiteral("s.financialYearMonth")), year));
     yearRow->addWidget(m_month);
     yearRow->addStretch();
     form->addRow(lc(QStringLiteral("s.financialYearLabel")), year);

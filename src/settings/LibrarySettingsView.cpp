@@ -19,19 +19,41 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
 
-// A section on a rounded card of the base colour, as the desktop's settings pages show groups.
-QFrame* makeCard(QWidget* content, QWidget* parent)
+// A section on a rounded card of the base colour, as the desktop's settings pages show groups;
+// painted, so that it follows the palette (light or dark) whenever it changes.
+class Card : public QWidget
 {
-    auto* card = new QFrame(parent);
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.15f);
+        painter.setPen(QPen(edge, 1));
+        // Between the window and the fields, so that the fields stand out on light and dark alike.
+        const QColor window = palette().color(QPalette::Window);
+        const QColor base = palette().color(QPalette::Base);
+        painter.setBrush(QColor((window.red() + base.red()) / 2, (window.green() + base.green()) / 2,
+                                (window.blue() + base.blue()) / 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+QWidget* makeCard(QWidget* content, QWidget* parent)
+{
+    auto* card = new Card(parent);
     card->setObjectName(QStringLiteral("settingsCard"));
-    card->setStyleSheet(QStringLiteral("#settingsCard { background: palette(base); border: 1px solid palette(mid); "
-                                       "border-radius: 8px; }"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(card);

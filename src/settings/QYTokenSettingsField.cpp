@@ -40,7 +40,7 @@ public:
     {
         const QFontMetrics metrics(m_field->font());
         const QString text = format.property(kShownProperty).toString();
-        return QSizeF(metrics.horizontalAdvance(text) + 2 * kPadding + 2, metrics.height() + 2);
+        return QSizeF(metrics.horizontalAdvance(text) + 2 * kPadding + 4, metrics.height() + 2);
     }
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
@@ -50,7 +50,7 @@ public:
         fill.setAlphaF(0.22f);
         QColor edge = palette.color(QPalette::Highlight);
         edge.setAlphaF(0.55f);
-        const QRectF box = rect.adjusted(1, 1, -1, -1);
+        const QRectF box = rect.adjusted(2, 1, -2, -1); // a gap between neighbouring tokens
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(edge, 1));

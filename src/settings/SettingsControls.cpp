@@ -13,6 +13,7 @@ QComboBox* makeChoice(const QList<std::pair<QString, QVariant>>& choices, QWidge
     for (const auto& [title, value] : choices)
         box->addItem(title, value);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 

@@ -13,6 +13,8 @@
 
 #include "kit/DarkPalette.h"
 
+#include "settings/AppSettingsWindow.h"
+
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/SampleLibrary.h"
@@ -33,6 +35,7 @@
 
 #include "support/MainLoop.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -189,6 +192,29 @@ TEST_F(LaunchTest, TheLibraryWindowHasTheEditAndViewMenus)
     window->documentList()->setFocus();
     edit->action(EditCommands::Undo)->trigger();
     EXPECT_EQ(document->value(QStringLiteral("title")).toString(), QStringLiteral("Receipt"));
+    app.delegate.applicationShouldTerminate();
+}
+
+TEST_F(LaunchTest, TheMenusReachTheLibrarySettingsAndThePreferences)
+{
+    const QString package = makeLibrary(QStringLiteral("Settings.papyrant"));
+    Launched app;
+    app.delegate.openDocumentAtUrl(package);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    MainWindow* window = libraryWindow();
+    ASSERT_TRUE(window->preferencesAction() && window->librarySettingsAction());
+    EXPECT_EQ(window->preferencesAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    window->preferencesAction()->trigger();
+    EXPECT_TRUE(app.delegate.settingsWindowController().isVisible());
+    app.delegate.settingsWindowController().close();
+
+    window->librarySettingsAction()->trigger();
+    EXPECT_TRUE(window->isLibrarySettingsActive());
+    window->librarySettingsAction()->trigger();
+    EXPECT_FALSE(window->isLibrarySettingsActive());
+    // The payment's alert opens the page at the payment account.
+    window->showLibrarySettings(QStringLiteral("banking"));
+    EXPECT_TRUE(window->isLibrarySettingsActive());
     app.delegate.applicationShouldTerminate();
 }
 
