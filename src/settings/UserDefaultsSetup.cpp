@@ -1,6 +1,10 @@
 #include "settings/UserDefaultsSetup.h"
 
+#include "settings/LogFilterTokens.h"
+
 #include "pdf/SmartPDFSqueezeMode.h"
+
+#include "foundation/LogFilter.h"
 
 #include "foundation/MuraLogger.h"
 #include "foundation/UserDefaults.h"
@@ -75,6 +79,8 @@ void setupDefaults(UserDefaults& defaults)
     MuraLogger::info(QStringLiteral("Setup user defaults (after updates)"));
     dump(defaults);
     applyStoredSqueezeModes(defaults);
+    LogFilter::setExcludedStrings(
+        LogFilterTokens::tokens(defaults.stringForKey(QStringLiteral("LogFilterExcludeStrings"))));
 }
 
 bool applyStoredSqueezeModes(const UserDefaults& defaults)

@@ -4,8 +4,9 @@ class UserDefaults;
 
 // The user defaults as start-up leaves them: values stored by earlier versions upgraded once
 // (guarded by "AppUserDefaultsVersion"), the fallbacks registered for this run, the store written
-// to disk, and the user's own size-reduction modes installed when some are stored. Runs first
-// thing at start-up, on the main thread, before any window is made.
+// to disk, the user's own size-reduction modes installed when some are stored, and the log
+// filter strings applied. Runs first thing at start-up, on the main thread, before any window is
+// made.
 namespace UserDefaultsSetup {
 
 inline constexpr int kCurrentVersion = 2;

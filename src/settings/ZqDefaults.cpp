@@ -1,5 +1,8 @@
 #include "settings/ZqDefaults.h"
 
+#include "settings/LogFilterTokens.h"
+
+#include "foundation/LogFilter.h"
 #include "foundation/UserDefaults.h"
 
 ZqDefaults::ZqDefaults() : m_store(UserDefaults::standard())
@@ -41,4 +44,11 @@ QString ZqDefaults::visionLanguage() const
 QString ZqDefaults::logFilterExcludeStrings() const
 {
     return has(kLogFilterExcludeStrings) ? m_store.stringForKey(kLogFilterExcludeStrings) : QString();
+}
+
+void ZqDefaults::setLogFilterExcludeStrings(const QString& text)
+{
+    write(kLogFilterExcludeStrings, text);
+    // The log leaves the lines out from now on.
+    LogFilter::setExcludedStrings(LogFilterTokens::tokens(text));
 }

@@ -44,7 +44,8 @@ public:
     void setVisionLanguageCorrection(bool on) { write(kVisionLangCorrection, on); }
 
     QString logFilterExcludeStrings() const;
-    void setLogFilterExcludeStrings(const QString& text) { write(kLogFilterExcludeStrings, text); }
+    // Stores the text, and the log leaves out the lines with one of its strings at once.
+    void setLogFilterExcludeStrings(const QString& text);
 
     static inline const QString kBeta = QStringLiteral("Beta");
     static inline const QString kReminderActive = QStringLiteral("ReminderActive");

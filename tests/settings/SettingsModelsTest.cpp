@@ -17,6 +17,7 @@
 
 #include "pdf/SmartPDFSqueezeMode.h"
 
+#include "foundation/LogFilter.h"
 #include "foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,20 @@ TEST_F(DefaultsFile, TheSettingsModelReadsRegisteredValuesBeforeItsFallbacks)
     EXPECT_EQ(later->stringForKey(QStringLiteral("VisionLanguage")), u"de-DE");
     EXPECT_TRUE(later->boolForKey(QStringLiteral("SyncIgnoreWindowActive")));
     EXPECT_EQ(later->stringForKey(QStringLiteral("LogFilterExcludeStrings")), u"#sync");
+}
+
+TEST_F(DefaultsFile, TheLogFilterStringsApplyAsSoonAsTheyAreStored)
+{
+    auto defaults = store();
+    defaults->setValue(QStringLiteral("LogFilterExcludeStrings"), QStringLiteral(" #http ,, tessdata"));
+    UserDefaultsSetup::setupDefaults(*defaults);
+    EXPECT_EQ(LogFilter::excludedStrings(), (QStringList{u"#http"_qs, u"tessdata"_qs}));
+    ZqDefaults model(*defaults);
+    model.setLogFilterExcludeStrings(u"#sync"_qs);
+    EXPECT_TRUE(LogFilter::isExcluded(u"#sync #read 3 transactions"_qs));
+    EXPECT_FALSE(LogFilter::isExcluded(u"#http GET /asset"_qs));
+    model.setLogFilterExcludeStrings({});
+    EXPECT_FALSE(LogFilter::isExcluded(u"#sync #read 3 transactions"_qs));
 }
 
 TEST(TaxRateListTest, TypedRatesAreAddedUnderTheirKey)
