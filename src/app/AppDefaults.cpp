@@ -1,6 +1,7 @@
 #include "app/AppDefaults.h"
 
 #include "foundation/UserDefaults.h"
+#include "pdf/SmartPDFSqueezeMode.h"
 
 bool AppDefaults::isBetaVersion(const QString& version)
 {
@@ -25,4 +26,16 @@ void AppDefaults::registerDefaults(UserDefaults& defaults, const QString& versio
 {
     defaults.registerDefaults(registeredDefaults(version));
     defaults.synchronize();
+    applyStoredSqueezeModes(defaults);
+}
+
+bool AppDefaults::applyStoredSqueezeModes(const UserDefaults& defaults)
+{
+    (void)squeezeModes(); // the built-in list exists first, whatever is stored
+    const QVariant stored = defaults.value(QStringLiteral("SqueezeModeDefinitions"));
+    if (!stored.isValid() || stored.isNull())
+        return true;
+    const QByteArray json =
+        stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : stored.toString().toUtf8();
+    return applySqueezeModeDefinitions(json);
 }

@@ -12,7 +12,10 @@ namespace AppDefaults {
 bool isBetaVersion(const QString& version);
 // The registered values; "Beta" = true is added for a beta version.
 QVariantMap registeredDefaults(const QString& version);
-// Registers them in `defaults` and synchronises.
+// Registers them in `defaults` and synchronises; then the user's squeeze modes apply.
 void registerDefaults(UserDefaults& defaults, const QString& version);
+// The squeeze modes stored under "SqueezeModeDefinitions" (a JSON list, as data or text) replace
+// the built-in ones; nothing stored keeps them. False when stored ones do not decode (logged).
+bool applyStoredSqueezeModes(const UserDefaults& defaults);
 
 } // namespace AppDefaults

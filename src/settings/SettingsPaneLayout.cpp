@@ -20,11 +20,14 @@ QGridLayout* makePane(QWidget* pane)
 
 QVBoxLayout* addSection(QGridLayout* grid, QWidget* label)
 {
-    const int row = grid->rowCount() - (grid->count() == 0 ? 1 : 0);
+    const int row = grid->property("nextRow").toInt();
+    grid->setProperty("nextRow", row + 1);
     grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     grid->addLayout(column, row, 1, Qt::AlignTop);
+    // The space left over goes below the last section only.
+    grid->setRowStretch(row, 0);
     grid->setRowStretch(row + 1, 1);
     return column;
 }

@@ -2,8 +2,6 @@
 
 #include "settings/LogFilterTokens.h"
 
-#include "pdf/SmartPDFSqueezeMode.h"
-
 #include "foundation/LogFilter.h"
 
 #include "foundation/MuraLogger.h"
@@ -78,20 +76,8 @@ void setupDefaults(UserDefaults& defaults)
     defaults.synchronize();
     MuraLogger::info(QStringLiteral("Setup user defaults (after updates)"));
     dump(defaults);
-    applyStoredSqueezeModes(defaults);
     LogFilter::setExcludedStrings(
         LogFilterTokens::tokens(defaults.stringForKey(QStringLiteral("LogFilterExcludeStrings"))));
-}
-
-bool applyStoredSqueezeModes(const UserDefaults& defaults)
-{
-    (void)squeezeModes(); // the built-in list exists first, whatever is stored
-    const QVariant stored = defaults.value(kSqueezeModeDefinitions);
-    if (!stored.isValid() || stored.isNull())
-        return true;
-    const QByteArray json =
-        stored.typeId() == QMetaType::QByteArray ? stored.toByteArray() : stored.toString().toUtf8();
-    return applySqueezeModeDefinitions(json);
 }
 
 } // namespace UserDefaultsSetup

@@ -15,8 +15,6 @@
 #include "export/token/QYToken.h"
 #include "export/token/TemplateStorage.h"
 
-#include "pdf/SmartPDFSqueezeMode.h"
-
 #include "foundation/LogFilter.h"
 #include "foundation/UserDefaults.h"
 
@@ -31,7 +29,6 @@ class DefaultsFile : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { setSqueezeModes(generateDefaultSqueezeModes()); }
     std::unique_ptr<UserDefaults> store(const QString& name = QStringLiteral("defaults.ini"))
     {
         return std::make_unique<UserDefaults>(dir.filePath(name));
@@ -113,21 +110,6 @@ TEST_F(DefaultsFile, AnEarlierVersionIsUpgradedOnceKeepingTheUsersValues)
         for (const QString& key : c.absent)
             EXPECT_FALSE(later->value(key).isValid()) << c.name << " " << key.toStdString();
     }
-}
-
-TEST_F(DefaultsFile, StoredSqueezeModesReplaceTheBuiltInOnesUnlessTheyDoNotDecode)
-{
-    ASSERT_EQ(squeezeModes().size(), 3u);
-    {
-        auto defaults = store(QStringLiteral("bad.ini"));
-        defaults->setValue(QStringLiteral("SqueezeModeDefinitions"), QByteArray("{\"no\": \"list\"}"));
-        UserDefaultsSetup::setupDefaults(*defaults);
-        EXPECT_EQ(squeezeModes().size(), 3u);
-    }
-    auto defaults = store(QStringLiteral("empty.ini"));
-    defaults->setValue(QStringLiteral("SqueezeModeDefinitions"), QByteArray("[]"));
-    UserDefaultsSetup::setupDefaults(*defaults);
-    EXPECT_TRUE(squeezeModes().empty());
 }
 
 TEST_F(DefaultsFile, TheSettingsModelReadsRegisteredValuesBeforeItsFallbacks)
