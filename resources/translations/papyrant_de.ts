@@ -1877,6 +1877,7 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>The PDF of the documents could not be made.</source>
         <translation>Das PDF der Dokumente konnte nicht erstellt werden.</translation>
+    </message>
     <message>
         <source>BIC</source>
         <translation>BIC</translation>
@@ -2181,7 +2182,6 @@ Die Website des Programms öffnen?</translation>
         <source>s.templateTokens</source>
         <translation>Felder</translation>
     </message>
-    </message>
     <message>
         <source>report.page</source>
         <translation>Seite %@</translation>
@@ -2281,6 +2281,14 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>s.banking.bicPlaceholder</source>
         <translation>COBADEFFXXX (optional)</translation>
+    </message>
+    <message>
+        <source>Add filter string</source>
+        <translation>Filtertext hinzufügen</translation>
+    </message>
+    <message>
+        <source>s.templateTooltip</source>
+        <translation>Felder in eine Vorlage ziehen oder kopieren und einfügen; ein Klick auf ein Feld wählt sein Format.</translation>
     </message>
 </context>
 </TS>

@@ -1877,6 +1877,7 @@ Open the program's home page?</translation>
     <message>
         <source>The PDF of the documents could not be made.</source>
         <translation>The PDF of the documents could not be made.</translation>
+    </message>
     <message>
         <source>BIC</source>
         <translation>BIC</translation>
@@ -2181,7 +2182,6 @@ Open the program's home page?</translation>
         <source>s.templateTokens</source>
         <translation>Fields</translation>
     </message>
-    </message>
     <message>
         <source>report.page</source>
         <translation>Page %@</translation>
@@ -2281,6 +2281,14 @@ Open the program's home page?</translation>
     <message>
         <source>s.banking.bicPlaceholder</source>
         <translation>COBADEFFXXX (optional)</translation>
+    </message>
+    <message>
+        <source>Add filter string</source>
+        <translation>Add filter string</translation>
+    </message>
+    <message>
+        <source>s.templateTooltip</source>
+        <translation>Drag fields into a template, or copy and paste them; click a field to choose its format.</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include "import/QYImport.h"
 
 #include "detail/DocumentDetailView.h"
+#include "detail/SepaSettingsOpener.h"
 
 #include "kit/DarkPalette.h"
 
@@ -213,7 +214,9 @@ TEST_F(LaunchTest, TheMenusReachTheLibrarySettingsAndThePreferences)
     window->librarySettingsAction()->trigger();
     EXPECT_FALSE(window->isLibrarySettingsActive());
     // The payment's alert opens the page at the payment account.
-    window->showLibrarySettings(QStringLiteral("banking"));
+    const auto opener = sepaSettingsOpener();
+    ASSERT_TRUE(opener);
+    opener->openSepaSettings(window->detailView());
     EXPECT_TRUE(window->isLibrarySettingsActive());
     app.delegate.applicationShouldTerminate();
 }
