@@ -14,6 +14,8 @@ set(allowed_import foundation store model sync library pdf import)
 foreach(window_folder window detail export settings)
   set(allowed_${window_folder} foundation kit print store model sync library pdf import ${window_folder})
 endforeach()
+# The settings edit the export's templates with its tokens.
+list(APPEND allowed_settings export)
 set(allowed_app foundation kit print store model sync library pdf import window detail export settings app)
 set(allowed_share share)
 

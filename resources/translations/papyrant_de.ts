@@ -1879,6 +1879,310 @@ Die Website des Programms öffnen?</translation>
         <translation>Das PDF der Dokumente konnte nicht erstellt werden.</translation>
     </message>
     <message>
+        <source>BIC</source>
+        <translation>BIC</translation>
+    </message>
+    <message>
+        <source>Banking</source>
+        <translation>Bankverbindung</translation>
+    </message>
+    <message>
+        <source>Current Date</source>
+        <translation>Heutiges Datum</translation>
+    </message>
+    <message>
+        <source>Log Filer</source>
+        <translation>Protokollfilter</translation>
+    </message>
+    <message>
+        <source>Log lines containing any of these strings will be filtered out</source>
+        <translation>Protokollzeilen, die einen dieser Texte enthalten, werden nicht geschrieben.</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>No 'file change' trigger</source>
+        <translation>Kein Abgleich bei geänderten Dateien</translation>
+    </message>
+    <message>
+        <source>No 'window active' trigger</source>
+        <translation>Kein Abgleich beim Aktivieren eines Fensters</translation>
+    </message>
+    <message>
+        <source>No sync timer</source>
+        <translation>Kein regelmäßiger Abgleich</translation>
+    </message>
+    <message>
+        <source>Quarter</source>
+        <translation>Quartal</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Semester</source>
+        <translation>Halbjahr</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Abgleich</translation>
+    </message>
+    <message>
+        <source>Templates</source>
+        <translation>Vorlagen</translation>
+    </message>
+    <message>
+        <source>Trimester</source>
+        <translation>Tertial</translation>
+    </message>
+    <message>
+        <source>g.general</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>g.ocr</source>
+        <translation>Texterkennung</translation>
+    </message>
+    <message>
+        <source>g.ocr.bestRecognition</source>
+        <translation>Genaue Erkennung (langsamer)</translation>
+    </message>
+    <message>
+        <source>g.ocr.guessLanguage</source>
+        <translation>Sprache automatisch erkennen</translation>
+    </message>
+    <message>
+        <source>g.ocr.languageCorrection</source>
+        <translation>Wörter mit dem Wörterbuch der Sprache korrigieren</translation>
+    </message>
+    <message>
+        <source>g.ocr.sectionLanguage</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>g.ocr.sectionOptions</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>g.reminder</source>
+        <translation>Ablage-Erinnerungen</translation>
+    </message>
+    <message>
+        <source>g.reminder.begin</source>
+        <translation>Anfang</translation>
+    </message>
+    <message>
+        <source>g.reminder.description</source>
+        <translation>Eine Mitteilung erinnert an das Ablegen der Belege. Änderungen gelten ab dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>g.reminder.end</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>g.reminder.month</source>
+        <translation>Monats</translation>
+    </message>
+    <message>
+        <source>g.reminder.of</source>
+        <translation>jedes</translation>
+    </message>
+    <message>
+        <source>g.reminder.quarter</source>
+        <translation>Quartals</translation>
+    </message>
+    <message>
+        <source>g.reminder.week</source>
+        <translation>Woche</translation>
+    </message>
+    <message>
+        <source>g.settingsTitle</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>g.updates</source>
+        <translation>Aktualisierungen:</translation>
+    </message>
+    <message>
+        <source>g.updates.beta</source>
+        <translation>Auch Beta-Versionen</translation>
+    </message>
+    <message>
+        <source>g.updates.check</source>
+        <translation>Nach Aktualisierungen suchen…</translation>
+    </message>
+    <message>
+        <source>g.updates.description</source>
+        <translation>Neue Versionen kommen über die Paketverwaltung.</translation>
+    </message>
+    <message>
+        <source>g.updates.website</source>
+        <translation>Hilfe auf der Website</translation>
+    </message>
+    <message>
+        <source>menu.librarySettings</source>
+        <translation>Bibliothekseinstellungen</translation>
+    </message>
+    <message>
+        <source>menu.preferences</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>s.banking</source>
+        <translation>Zahlungskonto</translation>
+    </message>
+    <message>
+        <source>s.banking.description</source>
+        <translation>Das Konto, von dem Sie zahlen. Überweisungen werden mit Inhaber, IBAN und BIC dieses Kontos erstellt.</translation>
+    </message>
+    <message>
+        <source>s.banking.name</source>
+        <translation>Kontoinhaber</translation>
+    </message>
+    <message>
+        <source>s.debug</source>
+        <translation>Fehlersuche</translation>
+    </message>
+    <message>
+        <source>s.featureDateFormatDMYOption</source>
+        <translation>Tag vor Monat (31.12.)</translation>
+    </message>
+    <message>
+        <source>s.featureDateFormatMDYLabel</source>
+        <translation>Datumsangaben</translation>
+    </message>
+    <message>
+        <source>s.featureDateFormatMDYOption</source>
+        <translation>Monat vor Tag (12/31)</translation>
+    </message>
+    <message>
+        <source>s.featurePagesLabel</source>
+        <translation>Gelesene Seiten</translation>
+    </message>
+    <message>
+        <source>s.featureSection</source>
+        <translation>Erkennung</translation>
+    </message>
+    <message>
+        <source>s.financialYearDay</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>s.financialYearLabel</source>
+        <translation>Geschäftsjahr beginnt</translation>
+    </message>
+    <message>
+        <source>s.financialYearMonth</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>s.general</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>s.journalLabel</source>
+        <translation>Journalzeitraum</translation>
+    </message>
+    <message>
+        <source>s.journalPerWeek</source>
+        <translation>Woche</translation>
+    </message>
+    <message>
+        <source>s.library.title</source>
+        <translation>Bibliothekseinstellungen</translation>
+    </message>
+    <message>
+        <source>s.observedFolders</source>
+        <translation>Überwachte Ordner auf diesem Computer</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersAdd</source>
+        <translation>Ordner hinzufügen…</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersHelp</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersHelpURL</source>
+        <translation>https://papyrant.quenby.de/help?ref=papyrant#observed-folders</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersInfo</source>
+        <translation>Dateien, die in diesen Ordnern erscheinen, werden in die Bibliothek importiert. Jeder Computer hat seine eigenen Ordner.</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersRemove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>s.paymentDateSignificant</source>
+        <translation>Das Zahlungsdatum bestimmt den Zeitraum</translation>
+    </message>
+    <message>
+        <source>s.props</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>s.referenceCountInvalid</source>
+        <translation>Bitte eine ganze Zahl eingeben, etwa 42.</translation>
+    </message>
+    <message>
+        <source>s.referenceCountLabel</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>s.referenceSection</source>
+        <translation>Belegnummern</translation>
+    </message>
+    <message>
+        <source>s.taxRatesInvalid</source>
+        <translation>Bitte einen Satz über 0 und bis 100 eingeben, etwa 19 oder 7,5.</translation>
+    </message>
+    <message>
+        <source>s.templateBankReason</source>
+        <translation>Verwendungszweck</translation>
+    </message>
+    <message>
+        <source>s.templateExport</source>
+        <translation>Dateiname beim Export</translation>
+    </message>
+    <message>
+        <source>s.templatePDFBottomLeft</source>
+        <translation>PDF unten links</translation>
+    </message>
+    <message>
+        <source>s.templatePDFBottomRight</source>
+        <translation>PDF unten rechts</translation>
+    </message>
+    <message>
+        <source>s.templatePDFTopLeft</source>
+        <translation>PDF oben links</translation>
+    </message>
+    <message>
+        <source>s.templatePDFTopRight</source>
+        <translation>PDF oben rechts</translation>
+    </message>
+    <message>
+        <source>s.templateReference</source>
+        <translation>Vorlage</translation>
+    </message>
+    <message>
+        <source>s.templateReset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>s.templateResetTip</source>
+        <translation>Die Vorlage einer neuen Bibliothek wiederherstellen</translation>
+    </message>
+    <message>
+        <source>s.templateTokens</source>
+        <translation>Felder</translation>
+    </message>
+    <message>
         <source>report.page</source>
         <translation>Seite %@</translation>
     </message>
@@ -1965,6 +2269,26 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>menu.report</source>
         <translation>Bericht…</translation>
+    </message>
+    <message>
+        <source>s.banking.namePlaceholder</source>
+        <translation>Kim Meyer</translation>
+    </message>
+    <message>
+        <source>s.banking.ibanPlaceholder</source>
+        <translation>DE89 3704 0044 0532 0130 00</translation>
+    </message>
+    <message>
+        <source>s.banking.bicPlaceholder</source>
+        <translation>COBADEFFXXX (optional)</translation>
+    </message>
+    <message>
+        <source>Add filter string</source>
+        <translation>Filtertext hinzufügen</translation>
+    </message>
+    <message>
+        <source>s.templateTooltip</source>
+        <translation>Felder in eine Vorlage ziehen oder kopieren und einfügen; ein Klick auf ein Feld wählt sein Format.</translation>
     </message>
 </context>
 </TS>

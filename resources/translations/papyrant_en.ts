@@ -1879,6 +1879,310 @@ Open the program's home page?</translation>
         <translation>The PDF of the documents could not be made.</translation>
     </message>
     <message>
+        <source>BIC</source>
+        <translation>BIC</translation>
+    </message>
+    <message>
+        <source>Banking</source>
+        <translation>Banking</translation>
+    </message>
+    <message>
+        <source>Current Date</source>
+        <translation>Current Date</translation>
+    </message>
+    <message>
+        <source>Log Filer</source>
+        <translation>Log filter</translation>
+    </message>
+    <message>
+        <source>Log lines containing any of these strings will be filtered out</source>
+        <translation>Log lines containing any of these strings will be filtered out.</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>No 'file change' trigger</source>
+        <translation>No sync when files change</translation>
+    </message>
+    <message>
+        <source>No 'window active' trigger</source>
+        <translation>No sync when a window becomes active</translation>
+    </message>
+    <message>
+        <source>No sync timer</source>
+        <translation>No periodic sync</translation>
+    </message>
+    <message>
+        <source>Quarter</source>
+        <translation>Quarter</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Semester</source>
+        <translation>Half year</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Templates</source>
+        <translation>Templates</translation>
+    </message>
+    <message>
+        <source>Trimester</source>
+        <translation>Four months</translation>
+    </message>
+    <message>
+        <source>g.general</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>g.ocr</source>
+        <translation>Text Recognition</translation>
+    </message>
+    <message>
+        <source>g.ocr.bestRecognition</source>
+        <translation>Accurate recognition (slower)</translation>
+    </message>
+    <message>
+        <source>g.ocr.guessLanguage</source>
+        <translation>Detect the language automatically</translation>
+    </message>
+    <message>
+        <source>g.ocr.languageCorrection</source>
+        <translation>Correct words with the language’s dictionary</translation>
+    </message>
+    <message>
+        <source>g.ocr.sectionLanguage</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>g.ocr.sectionOptions</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>g.reminder</source>
+        <translation>Filing reminders</translation>
+    </message>
+    <message>
+        <source>g.reminder.begin</source>
+        <translation>Beginning</translation>
+    </message>
+    <message>
+        <source>g.reminder.description</source>
+        <translation>A notification reminds you to file your documents. Changes apply from the next start.</translation>
+    </message>
+    <message>
+        <source>g.reminder.end</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>g.reminder.month</source>
+        <translation>month</translation>
+    </message>
+    <message>
+        <source>g.reminder.of</source>
+        <translation>of each</translation>
+    </message>
+    <message>
+        <source>g.reminder.quarter</source>
+        <translation>quarter</translation>
+    </message>
+    <message>
+        <source>g.reminder.week</source>
+        <translation>week</translation>
+    </message>
+    <message>
+        <source>g.settingsTitle</source>
+        <translation>Preferences</translation>
+    </message>
+    <message>
+        <source>g.updates</source>
+        <translation>Updates:</translation>
+    </message>
+    <message>
+        <source>g.updates.beta</source>
+        <translation>Include beta versions</translation>
+    </message>
+    <message>
+        <source>g.updates.check</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>g.updates.description</source>
+        <translation>New versions come with your package manager.</translation>
+    </message>
+    <message>
+        <source>g.updates.website</source>
+        <translation>Help on the website</translation>
+    </message>
+    <message>
+        <source>menu.librarySettings</source>
+        <translation>Library Settings</translation>
+    </message>
+    <message>
+        <source>menu.preferences</source>
+        <translation>Preferences…</translation>
+    </message>
+    <message>
+        <source>s.banking</source>
+        <translation>Payment Account</translation>
+    </message>
+    <message>
+        <source>s.banking.description</source>
+        <translation>The account you pay from. Credit transfers are made out with its holder, IBAN and BIC.</translation>
+    </message>
+    <message>
+        <source>s.banking.name</source>
+        <translation>Account holder</translation>
+    </message>
+    <message>
+        <source>s.debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>s.featureDateFormatDMYOption</source>
+        <translation>Day before month (31.12.)</translation>
+    </message>
+    <message>
+        <source>s.featureDateFormatMDYLabel</source>
+        <translation>Dates</translation>
+    </message>
+    <message>
+        <source>s.featureDateFormatMDYOption</source>
+        <translation>Month before day (12/31)</translation>
+    </message>
+    <message>
+        <source>s.featurePagesLabel</source>
+        <translation>Pages read for values</translation>
+    </message>
+    <message>
+        <source>s.featureSection</source>
+        <translation>Recognition</translation>
+    </message>
+    <message>
+        <source>s.financialYearDay</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>s.financialYearLabel</source>
+        <translation>Financial year starts</translation>
+    </message>
+    <message>
+        <source>s.financialYearMonth</source>
+        <translation>Month</translation>
+    </message>
+    <message>
+        <source>s.general</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>s.journalLabel</source>
+        <translation>Journal period</translation>
+    </message>
+    <message>
+        <source>s.journalPerWeek</source>
+        <translation>Week</translation>
+    </message>
+    <message>
+        <source>s.library.title</source>
+        <translation>Library Settings</translation>
+    </message>
+    <message>
+        <source>s.observedFolders</source>
+        <translation>Observed Folders on This Computer</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersAdd</source>
+        <translation>Add Folder…</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersHelp</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersHelpURL</source>
+        <translation>https://papyrant.quenby.de/help?ref=papyrant#observed-folders</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersInfo</source>
+        <translation>Files that appear in these folders are imported into the library. Each computer has its own folders.</translation>
+    </message>
+    <message>
+        <source>s.observedFoldersRemove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>s.paymentDateSignificant</source>
+        <translation>The payment date decides the period</translation>
+    </message>
+    <message>
+        <source>s.props</source>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <source>s.referenceCountInvalid</source>
+        <translation>Enter a whole number, such as 42.</translation>
+    </message>
+    <message>
+        <source>s.referenceCountLabel</source>
+        <translation>Counter</translation>
+    </message>
+    <message>
+        <source>s.referenceSection</source>
+        <translation>Reference Numbers</translation>
+    </message>
+    <message>
+        <source>s.taxRatesInvalid</source>
+        <translation>Enter a rate above 0 and up to 100, such as 19 or 7,5.</translation>
+    </message>
+    <message>
+        <source>s.templateBankReason</source>
+        <translation>Transfer reason</translation>
+    </message>
+    <message>
+        <source>s.templateExport</source>
+        <translation>Exported file name</translation>
+    </message>
+    <message>
+        <source>s.templatePDFBottomLeft</source>
+        <translation>PDF bottom left</translation>
+    </message>
+    <message>
+        <source>s.templatePDFBottomRight</source>
+        <translation>PDF bottom right</translation>
+    </message>
+    <message>
+        <source>s.templatePDFTopLeft</source>
+        <translation>PDF top left</translation>
+    </message>
+    <message>
+        <source>s.templatePDFTopRight</source>
+        <translation>PDF top right</translation>
+    </message>
+    <message>
+        <source>s.templateReference</source>
+        <translation>Template</translation>
+    </message>
+    <message>
+        <source>s.templateReset</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>s.templateResetTip</source>
+        <translation>Restore the template a new library starts with</translation>
+    </message>
+    <message>
+        <source>s.templateTokens</source>
+        <translation>Fields</translation>
+    </message>
+    <message>
         <source>report.page</source>
         <translation>Page %@</translation>
     </message>
@@ -1965,6 +2269,26 @@ Open the program's home page?</translation>
     <message>
         <source>menu.report</source>
         <translation>Report…</translation>
+    </message>
+    <message>
+        <source>s.banking.namePlaceholder</source>
+        <translation>Kim Meyer</translation>
+    </message>
+    <message>
+        <source>s.banking.ibanPlaceholder</source>
+        <translation>DE89 3704 0044 0532 0130 00</translation>
+    </message>
+    <message>
+        <source>s.banking.bicPlaceholder</source>
+        <translation>COBADEFFXXX (optional)</translation>
+    </message>
+    <message>
+        <source>Add filter string</source>
+        <translation>Add filter string</translation>
+    </message>
+    <message>
+        <source>s.templateTooltip</source>
+        <translation>Drag fields into a template, or copy and paste them; click a field to choose its format.</translation>
     </message>
 </context>
 </TS>

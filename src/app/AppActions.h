@@ -13,6 +13,8 @@ public:
     // A new library filled with generated documents, at a place and in a currency the user picks.
     virtual void doGenerateFakeData() = 0;
     virtual void doQuit() = 0;
+    // The application settings window (Edit › Preferences).
+    virtual void doShowAppSettings() = 0;
     virtual void doShowWebPage(WebLinks::Page page) = 0;
     virtual void doShowSupportForm() = 0;
     virtual void doOpenBugReport() = 0;

@@ -3,12 +3,14 @@
 #include "app/AnalysisTextFinders.h"
 #include "app/AppActions.h"
 #include "app/LibrarySession.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 
 #include "kit/LibraryLink.h"
 
 #include "detail/PaneRegistry.h"
 #include "detail/QYInfoBank.h"
+#include "detail/SepaSettingsOpener.h"
 
 #include "window/ImportQuestionDialogs.h"
 
@@ -87,6 +89,18 @@ std::shared_ptr<T> borrowed(T& object)
     return std::shared_ptr<T>(&object, [](T*) {});
 }
 
+// The payment pane's "Open settings": the library settings of the pane's window, at the payment
+// account.
+class SepaSettings : public SepaSettingsOpener
+{
+public:
+    void openSepaSettings(QWidget* parent) override
+    {
+        if (auto* window = qobject_cast<MainWindow*>(parent ? parent->window() : nullptr))
+            window->showLibrarySettings(QStringLiteral("banking"));
+    }
+};
+
 } // namespace
 
 AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI, const QString& scriptsFolder)
@@ -101,6 +115,7 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI,
     ServiceSlot<ErrorAlertPresenter>::set(std::make_shared<Alerts>());
     ServiceSlot<LibraryLink>::set(std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>());
     ServiceSlot<PasteboardQuestions>::set(std::make_shared<PasteboardQuestionDialog>());
+    ServiceSlot<SepaSettingsOpener>::set(std::make_shared<SepaSettings>());
     // The payment pane needs the program's scripts (its payment code).
     PaneRegistry::registerPane(QStringLiteral("QYInfoBank"),
                                [scriptsFolder] { return std::make_unique<QYInfoBank>(scriptsFolder); });
@@ -108,6 +123,7 @@ AppServices::AppServices(AppActions& actions, LibraryControllerUI& controllerUI,
 
 AppServices::~AppServices()
 {
+    ServiceSlot<SepaSettingsOpener>::set(nullptr);
     ServiceSlot<PasteboardQuestions>::set(nullptr);
     ServiceSlot<LibraryLink>::set(nullptr);
     ServiceSlot<ErrorAlertPresenter>::set(nullptr);

@@ -19,6 +19,11 @@
 #include "app/Updater.h"
 #include "foundation/Executor.h"
 
+#include "settings/AppSettingsWindow.h"
+#include "settings/UserDefaultsSetup.h"
+
+#include "import/ocr/zqVisionOCR.h"
+
 #include "library/LibraryShell.h"
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
@@ -51,6 +56,8 @@ constexpr int kRecentCount = 10;
 
 void CocoaAppDelegate::initialize(const QString& version)
 {
+    // Earlier versions' values upgraded and the settings' fallbacks registered, then the shell's own.
+    UserDefaultsSetup::setupDefaults(UserDefaults::standard());
     AppDefaults::registerDefaults(UserDefaults::standard(), version);
 }
 
@@ -272,6 +279,24 @@ void CocoaAppDelegate::checkForBetaUpdates()
 {
     Updater::shared().zqCheckForBetaUpdates();
     showUpdateSource();
+}
+
+AppSettingsWindow& CocoaAppDelegate::settingsWindowController()
+{
+    if (!m_settingsWindow) {
+        AppSettingsWindow::Options options;
+        options.debug = zqIsDebug();
+        options.languages = zqVisionOCR::availableLanguages();
+        options.checkForUpdates = [this] { checkForUpdates(); };
+        options.helpPage = WebLinks::helpPage(QStringLiteral("settings"));
+        m_settingsWindow = std::make_unique<AppSettingsWindow>(std::move(options));
+    }
+    return *m_settingsWindow;
+}
+
+void CocoaAppDelegate::doShowAppSettings()
+{
+    settingsWindowController().showWindow();
 }
 
 bool CocoaAppDelegate::debugItemsVisible() const

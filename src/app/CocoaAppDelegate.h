@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class AppSettingsWindow;
 class DesktopNotifications;
 class ShellImport;
 
@@ -68,6 +69,9 @@ public:
     // came of the generation (a package that could not be made fails to open with its reason).
     void generateSampleLibrary(const QString& packagePath, const StateCreate& state);
     void doQuit() override;
+    void doShowAppSettings() override;
+    // The application settings window, made at its first opening and kept for the process.
+    AppSettingsWindow& settingsWindowController();
     void doShowWebPage(WebLinks::Page page) override;
     void doShowSupportForm() override
     {
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<QYLibraryController> m_libraryController;
     OutsideRequests m_outside;
     QPointer<FirstLaunchWindow> m_fleWindow;
+    std::unique_ptr<AppSettingsWindow> m_settingsWindow;
     std::weak_ptr<QYTabrinoLibrary> m_lastActiveDocument;
     DesktopNotifications* m_notifications = nullptr;
     QObject m_context; // receiver of the application's signals

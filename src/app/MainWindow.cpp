@@ -16,6 +16,7 @@
 
 #include "export/QYExport.h"
 #include "export/QYReport.h"
+#include "settings/LibrarySettingsView.h"
 
 #include "import/QYImport.h"
 
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolBar>
 
 MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppActions& actions,
                        const QString& scriptsFolder)
@@ -65,7 +67,19 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     connect(m_detailView->infoController(), &QYInfoViewController::rejectRequested, this, [this] { trashSelected(); });
     setDocumentOutput({[this](const QStringList& uids) { reportDocuments(uids); },
                        [this](const QStringList& uids) { printDocuments(uids); }});
+    std::weak_ptr<LibrarySession> weakSession = session;
+    setLibrarySettingsPage([weakSession]() -> QWidget* {
+        const auto shown = weakSession.lock();
+        if (!shown || !shown->library() || !shown->library()->moc())
+            return nullptr;
+        return new LibrarySettingsView(shown->library(), shown->sources());
+    });
     buildMenus();
+    // The library settings are at hand in the tool bar too, before the search field.
+    if (QToolBar* bar = findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        m_librarySettingsAction->setIcon(QIcon::fromTheme(QStringLiteral("preferences-other")));
+        bar->insertAction(bar->actions().value(0), m_librarySettingsAction);
+    }
     connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
     connect(treeController(), &QYTreeController::nodeSelected, this,
             [this](const QString& uid) { m_state.setCurrentTreeObject(uid); });
@@ -154,6 +168,14 @@ void MainWindow::printFormatted(const QStringList& uids)
     });
 }
 
+void MainWindow::showLibrarySettings(const QString& section)
+{
+    if (!isLibrarySettingsActive())
+        doShowLibrarySettings();
+    if (auto* page = qobject_cast<LibrarySettingsView*>(librarySettingsPage()); page && !section.isEmpty())
+        page->showSection(section);
+}
+
 void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(lc(QStringLiteral("menu.file")));
@@ -179,6 +201,9 @@ void MainWindow::buildMenus()
     buildEditAndViewMenus();
 
     QMenu* libraryMenu = menuBar()->addMenu(lc(QStringLiteral("menu.library")));
+    m_librarySettingsAction =
+        libraryMenu->addAction(lc(QStringLiteral("menu.librarySettings")), [this] { doShowLibrarySettings(); });
+    libraryMenu->addSeparator();
     libraryMenu->addAction(findAction());
     libraryMenu->addAction(clipboardSearchAction());
     QMenu* journal = libraryMenu->addMenu(lc(QStringLiteral("menu.journal")));
@@ -228,8 +253,16 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildEditAndViewMenus()
 {
-    if (auto* edit = findChild<EditCommands*>())
-        edit->fillMenu(menuBar()->addMenu(lc(QStringLiteral("menu.edit"))));
+    QMenu* edit = menuBar()->addMenu(lc(QStringLiteral("menu.edit")));
+    if (auto* commands = findChild<EditCommands*>()) {
+        commands->fillMenu(edit);
+        edit->addSeparator();
+    }
+    // Ctrl+, on every desktop (not all of them name a key for the preferences).
+    m_preferencesAction =
+        edit->addAction(lc(QStringLiteral("menu.preferences")), QKeySequence(QStringLiteral("Ctrl+,")),
+                        [this] { m_actions.doShowAppSettings(); });
+    m_preferencesAction->setMenuRole(QAction::PreferencesRole);
 
     QMenu* view = menuBar()->addMenu(lc(QStringLiteral("menu.view")));
     if (auto* modes = findChild<DocumentViewMode*>()) {

@@ -26,6 +26,11 @@ public:
     std::shared_ptr<QYTabrinoLibrary> shownLibrary() const { return m_library.lock(); }
     QYState& state() { return m_state; }
     DocumentDetailView* detailView() const { return m_detailView; }
+    // Shows the library settings in place of the list, at one of their sections ("banking" for
+    // the payment account, LibrarySettingsView::sectionNames()).
+    void showLibrarySettings(const QString& section = {});
+    QAction* librarySettingsAction() const { return m_librarySettingsAction; }
+    QAction* preferencesAction() const { return m_preferencesAction; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +58,8 @@ private:
     LibraryActions m_libraryActions;
     QYState m_state;
     DocumentDetailView* m_detailView = nullptr;
+    QAction* m_librarySettingsAction = nullptr;
+    QAction* m_preferencesAction = nullptr;
     QString m_detailPath; // the file the detail shows
     int m_shownRows = -1; // the rows of the first list, once they are in
     bool m_reported = false;

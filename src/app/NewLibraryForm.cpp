@@ -1,6 +1,6 @@
 #include "app/NewLibraryForm.h"
 
-#include "app/FlowLayout.h"
+#include "kit/FlowLayout.h"
 
 #include "library/LibraryCurrencies.h"
 

@@ -1,5 +1,7 @@
 #include "foundation/MuraLog.h"
 
+#include "foundation/LogFilter.h"
+
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -78,9 +80,11 @@ void MuraLog::logLevel(int level, const char* file, const char* function, int li
         entry.context = context;
         entry.message = message;
 
+        const bool written = !LogFilter::isExcluded(message);
         std::lock_guard lock(d->mutex);
-        d->logger->log(spdLevel(level), "{} ({}:{})", message.toStdString(),
-                       QFileInfo(entry.file).fileName().toStdString(), line);
+        if (written)
+            d->logger->log(spdLevel(level), "{} ({}:{})", message.toStdString(),
+                           QFileInfo(entry.file).fileName().toStdString(), line);
         for (const auto& [id, handler] : d->handlers)
             handler(entry);
     } catch (...) {

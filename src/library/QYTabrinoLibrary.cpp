@@ -29,6 +29,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -246,8 +247,10 @@ void QYTabrinoLibrary::handleFirstSyncCompleted()
 
 void QYTabrinoLibrary::triggerSyncWindowActive()
 {
-    // The first activation is the window appearing; the opening has started a sync already.
-    if (windowActiveCount++ > 0 && m_sync)
+    // The first activation is the window appearing; the opening has started a sync already. The
+    // debug switch "SyncIgnoreWindowActive" (read at every activation) leaves the trigger out.
+    const bool ignored = UserDefaults::standard().boolForKey(QStringLiteral("SyncIgnoreWindowActive"));
+    if (windowActiveCount++ > 0 && m_sync && !ignored)
         m_sync->triggerSyncImmediate(QStringLiteral("Window active"));
 }
 

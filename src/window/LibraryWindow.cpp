@@ -533,10 +533,13 @@ void LibraryWindow::showNode(const QString& uid)
     m_shownNode = node;
     if (same)
         return;
-    // Another node starts with an empty search, unless Option, Control or Shift is held to keep it.
+    // Another node (not the first of a new window, nor the same one given back by a rebuilt tree)
+    // starts with an empty search, unless Option, Control or Shift is held to keep it, and shows
+    // its list in place of the library settings.
+    const bool otherNode = !m_shownUid.isEmpty() && uid != m_shownUid;
     const bool keepSearch =
         QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
-    if (!m_shownUid.isEmpty() && uid != m_shownUid && !keepSearch && !m_search->text().isEmpty()) {
+    if (otherNode && !keepSearch && !m_search->text().isEmpty()) {
         const QSignalBlocker quiet(m_search); // the new node's fetch below takes the empty search
         m_search->clear();
         emit searchChanged(QString());
@@ -554,6 +557,8 @@ void LibraryWindow::showNode(const QString& uid)
     m_table->clearSelection();
     m_documents->setQuery(query);
     rebuildFilters(node->kind());
+    if (otherNode)
+        closeLibrarySettings();
     updateListArea();
 }
 
@@ -637,8 +642,37 @@ bool LibraryWindow::showsEmptyLibrary() const
     return m_listArea->currentWidget() == m_emptyLibrary;
 }
 
+void LibraryWindow::doShowLibrarySettings()
+{
+    if (m_settingsPage) {
+        closeLibrarySettings();
+        updateListArea();
+        return;
+    }
+    if (!m_makeSettingsPage)
+        return;
+    m_settingsPage = m_makeSettingsPage();
+    if (!m_settingsPage)
+        return;
+    m_listArea->addWidget(m_settingsPage);
+    m_listArea->setCurrentWidget(m_settingsPage);
+    MuraLogger::info(QStringLiteral("#win the library settings are shown"));
+}
+
+void LibraryWindow::closeLibrarySettings()
+{
+    if (!m_settingsPage)
+        return;
+    QWidget* page = std::exchange(m_settingsPage, nullptr);
+    m_listArea->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+}
+
 void LibraryWindow::updateListArea()
 {
+    if (m_settingsPage)
+        return;
     // A library without any document shows how to import in place of the list and its pane; the
     // trash and the recent imports keep their (empty) list.
     const bool special =

@@ -73,6 +73,16 @@ public:
     // place of the list. Unknown (never set): the list is always shown.
     void setDocumentCount(qint64 count);
 
+    // The library settings take the place of the document list (and its pane) until they are
+    // toggled off or a node of the source list is selected; the program makes the page, anew at
+    // every showing.
+    using PageMaker = std::function<QWidget*()>;
+    void setLibrarySettingsPage(PageMaker make) { m_makeSettingsPage = std::move(make); }
+    // Shows the settings page, or the list again when the page is shown.
+    void doShowLibrarySettings();
+    bool isLibrarySettingsActive() const { return m_settingsPage != nullptr; }
+    QWidget* librarySettingsPage() const { return m_settingsPage; }
+
     bool selectNode(const QString& uid);
     // Selects the document in the list, in the list of all documents when the shown node hides it.
     void selectDocument(const QString& uid);
@@ -161,6 +171,7 @@ private:
     void rebuildFilters(QYTreeObject::Kind kind);
     void updateRightPane();
     void updateListArea();
+    void closeLibrarySettings();
     bool reselect(const QStringList& uids);
 
     void searchEdited(const QString& text);
@@ -203,6 +214,8 @@ private:
     DetailShower m_showDetail;
     QYDashboardViewController* m_dashboard;
     QLabel* m_countLabel = nullptr;
+    PageMaker m_makeSettingsPage;
+    QWidget* m_settingsPage = nullptr;
     QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
     QHash<FilterMenus::Button, QAction*> m_filterActions;
     QHash<QPushButton*, QMenu*> m_filterMenus;

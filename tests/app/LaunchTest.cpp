@@ -10,8 +10,11 @@
 #include "import/QYImport.h"
 
 #include "detail/DocumentDetailView.h"
+#include "detail/SepaSettingsOpener.h"
 
 #include "kit/DarkPalette.h"
+
+#include "settings/AppSettingsWindow.h"
 
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
@@ -33,6 +36,7 @@
 
 #include "support/MainLoop.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -189,6 +193,31 @@ TEST_F(LaunchTest, TheLibraryWindowHasTheEditAndViewMenus)
     window->documentList()->setFocus();
     edit->action(EditCommands::Undo)->trigger();
     EXPECT_EQ(document->value(QStringLiteral("title")).toString(), QStringLiteral("Receipt"));
+    app.delegate.applicationShouldTerminate();
+}
+
+TEST_F(LaunchTest, TheMenusReachTheLibrarySettingsAndThePreferences)
+{
+    const QString package = makeLibrary(QStringLiteral("Settings.papyrant"));
+    Launched app;
+    app.delegate.openDocumentAtUrl(package);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    MainWindow* window = libraryWindow();
+    ASSERT_TRUE(window->preferencesAction() && window->librarySettingsAction());
+    EXPECT_EQ(window->preferencesAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    window->preferencesAction()->trigger();
+    EXPECT_TRUE(app.delegate.settingsWindowController().isVisible());
+    app.delegate.settingsWindowController().close();
+
+    window->librarySettingsAction()->trigger();
+    EXPECT_TRUE(window->isLibrarySettingsActive());
+    window->librarySettingsAction()->trigger();
+    EXPECT_FALSE(window->isLibrarySettingsActive());
+    // The payment's alert opens the page at the payment account.
+    const auto opener = sepaSettingsOpener();
+    ASSERT_TRUE(opener);
+    opener->openSepaSettings(window->detailView());
+    EXPECT_TRUE(window->isLibrarySettingsActive());
     app.delegate.applicationShouldTerminate();
 }
 

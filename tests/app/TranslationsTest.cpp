@@ -47,7 +47,7 @@ QSet<QString> keysUsedByTheShell()
     static const QRegularExpression choice(
         QStringLiteral(R"re(\blc\([^;]*?\?\s*QStringLiteral\("([^"]*)"\)\s*:\s*QStringLiteral\("([^"]*)"\)\))re"));
     QSet<QString> keys;
-    for (const char* folder : {"/src/app", "/src/window", "/src/detail", "/src/import"}) {
+    for (const char* folder : {"/src/app", "/src/window", "/src/detail", "/src/import", "/src/settings"}) {
         QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

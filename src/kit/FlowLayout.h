@@ -3,11 +3,13 @@
 #include <QLayout>
 #include <QList>
 
-// Lays its items out in rows, as many as fit the width, each row aligned to the trailing edge.
+// Lays its items out in rows, as many as fit the width, each row aligned to the trailing edge (or to
+// the leading one).
 class FlowLayout : public QLayout
 {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+    void setRowsLeading(bool leading) { m_leading = leading; }
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -26,4 +28,5 @@ private:
 
     QList<QLayoutItem*> m_items;
     int m_spacing;
+    bool m_leading = false;
 };

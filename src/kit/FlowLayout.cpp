@@ -1,4 +1,4 @@
-#include "app/FlowLayout.h"
+#include "kit/FlowLayout.h"
 
 #include <QWidget>
 
@@ -65,7 +65,8 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
             width += item->sizeHint().width() + (width ? m_spacing : 0);
             height = std::max(height, item->sizeHint().height());
         }
-        int x = rtl ? rect.x() : rect.right() + 1 - width;
+        const bool fromLeft = rtl != m_leading;
+        int x = fromLeft ? rect.x() : rect.right() + 1 - width;
         for (QLayoutItem* item : row) {
             const QSize hint = item->sizeHint();
             if (!testOnly)
