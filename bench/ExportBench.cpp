@@ -62,8 +62,8 @@ QYTabrinoLibraryPtr openLibrary(const QString& folder)
     bool synced = false;
     const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
                                                                       [&](const Notification&) { synced = true; });
-    const auto error = library->read(folder + u'/' + kPackageName);
-    if (error || !pumpUntil([&] { return synced; })) {
+    const auto opened = library->read(folder + u'/' + kPackageName);
+    if (!opened || !pumpUntil([&] { return synced; })) {
         std::fprintf(stderr, "opening failed\n");
         library.reset();
     }

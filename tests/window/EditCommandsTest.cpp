@@ -144,7 +144,9 @@ TEST_F(EditCommandsTest, DeleteMovesTheSelectionToTheTrashAndUndoBringsItBack)
     testsupport::pumpFor(20);
 
     EXPECT_TRUE(edit->perform(EditCommands::Undo));
-    EXPECT_EQ(trashed(), QStringList());
+    EXPECT_TRUE(trashed().isEmpty());
+    // The list fetches the restored document again after the store's change arrives.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window->documents()->rowCount() == 3; }, 30000));
     ASSERT_TRUE(settled());
 
     window->documentList()->setFocus();
