@@ -116,6 +116,8 @@ public:
     QString dateString() const;
     // `paymentDate` (when set) where the open library counts payment dates, else `date`.
     QDateTime significantDate() const;
+    // The same with the library's choice given, so that no settings record is read (any thread).
+    QDateTime significantDate(bool paymentDateSignificant) const;
     int year() const;
     qint64 referenceNumber() const;
     QString taxString() const;

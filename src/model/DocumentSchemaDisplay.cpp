@@ -42,11 +42,16 @@ QString DocumentSchema::dateString() const
 
 QDateTime DocumentSchema::significantDate() const
 {
-    const QDateTime date = dateValue(attr::date);
     auto services = libraryServices();
     LibraryServices::Library* library = services ? services->currentLibrary() : nullptr;
     SettingsSchema* settings = library ? library->settingsShare() : nullptr;
-    if (!settings || !settings->flagValue(attr::sPaymentDateSignificant).value_or(false))
+    return significantDate(settings && settings->flagValue(attr::sPaymentDateSignificant).value_or(false));
+}
+
+QDateTime DocumentSchema::significantDate(bool paymentDateSignificant) const
+{
+    const QDateTime date = dateValue(attr::date);
+    if (!paymentDateSignificant)
         return date;
     const QDateTime paymentDate = dateValue(attr::paymentDate);
     return paymentDate.isValid() ? paymentDate : date;

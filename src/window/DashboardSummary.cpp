@@ -124,10 +124,8 @@ std::optional<DashboardReceipt> DashboardReceipt::of(const DocumentSchema& docum
     DashboardReceipt r;
     r.credit = document.zqIsCredit();
     // The library's setting comes in, so that this reads only the record (on any context's queue).
-    const QDateTime date = document.dateValue(attr::date);
-    const QDateTime paid = document.dateValue(attr::paymentDate);
-    r.significantDate = paymentDateSignificant && paid.isValid() ? paid : date;
-    r.periodDate = paymentDateSignificant ? paid : date;
+    r.significantDate = document.significantDate(paymentDateSignificant);
+    r.periodDate = document.dateValue(paymentDateSignificant ? attr::paymentDate : attr::date);
     r.amountNormalized = document.amountNormalized();
     r.netNormalized = document.netNormalized();
     r.signedAmountNormalized = document.signedAmountNormalized();

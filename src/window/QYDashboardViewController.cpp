@@ -11,10 +11,8 @@
 
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
-#include "model/FetchPredicates.h"
 #include "model/LocalSchema.h"
 #include "model/SettingsSchema.h"
-#include "model/TagSchema.h"
 
 #include "store/ManagedObjectContext.h"
 
@@ -29,11 +27,9 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -43,8 +39,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QQuickWindow>
-#include <QSet>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>

@@ -1,6 +1,5 @@
 #include "window/VatHandOff.h"
 
-#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
 #include "foundation/MuraLogger.h"
@@ -43,9 +42,7 @@ VatHandOff::Document VatHandOff::Document::of(const DocumentSchema& document, bo
 {
     Document d;
     d.credit = document.zqReadIsCredit().value_or(false);
-    const QDateTime date = document.dateValue(attr::date);
-    const QDateTime paid = document.dateValue(attr::paymentDate);
-    d.significantDate = paymentDateSignificant && paid.isValid() ? paid : date;
+    d.significantDate = document.significantDate(paymentDateSignificant);
     d.net = document.zqReadNet();
     d.tax = document.zqReadTax();
     if (!document.zqIsDocument())
