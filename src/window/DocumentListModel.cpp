@@ -77,6 +77,7 @@ void DocumentListModel::setQuery(DocumentListQuery query)
     m_query = std::move(query);
     m_hasQuery = true;
     m_newQuery = true;
+    m_firstRowsShown = false;
     start();
 }
 
@@ -90,6 +91,7 @@ void DocumentListModel::setFilter(const PredicatePtr& filter)
 {
     m_query.filter = filter;
     m_newQuery = true;
+    m_firstRowsShown = false;
     start();
 }
 
@@ -117,8 +119,9 @@ void DocumentListModel::start()
     m_fetching = true;
     const DocumentListQuery query = m_query;
     // The first screenful goes ahead while the list shows another node or nothing; a refetch of the
-    // shown node, or one in a column's order, replaces the rows once all are there.
-    const bool firstRows = m_newQuery && !m_query.user;
+    // shown node, or one in a column's order, replaces the rows once all are there. A save while
+    // the rest of a new node is on its way keeps the shown screenful and adds the rest below it.
+    const bool firstRows = m_newQuery && !m_query.user && !m_firstRowsShown;
     const ManagedObjectContextPtr parent = m_context;
     QPointer<DocumentListModel> self(this);
     queueFetch(m_shared, [=] {

@@ -151,6 +151,10 @@ TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsB
         events.append(QStringLiteral("insert %1-%2").arg(first).arg(last));
     });
     model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+    // A save elsewhere while the rest is on its way neither shows the screenful again nor drops it.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !events.isEmpty(); }, 20000));
+    if (model.isLoading())
+        model.refresh();
     ASSERT_EQ(shownTitles(model).size(), all);
     EXPECT_EQ(events, (QStringList{QStringLiteral("reset %1").arg(DocumentListModel::kFirstRows),
                                    QStringLiteral("insert %1-%2").arg(DocumentListModel::kFirstRows).arg(all - 1)}));
