@@ -6,11 +6,12 @@ import { inflateSync } from 'node:zlib';
 // Every document gets a fresh context that evaluates the whole script, so what a module does when
 // it loads, and what a renderer does on first use, is paid for each document again.
 //
-// pdf-lib's standard fonts ship their metrics deflated in base64 and inflate them in script on
-// first use, a byte at a time; for the two fonts an invoice is drawn with (and the encodings read
-// on load), that was most of a rendering's time. The build inflates those once; the others stay as
-// they are, and the font module takes either form (base64 never starts with "{").
-const INFLATED = new Set(['Helvetica', 'Helvetica-Bold', 'all-encodings']);
+// pdf-lib's standard fonts ship their metrics and encodings deflated in base64 and inflate them in
+// script, a byte at a time; the encodings are read whenever pdf-lib loads (the e-invoice script
+// loads it to read a PDF's attachments, and draws its own PDFs without it). The build inflates the
+// encodings once; the font metrics stay as they are, and the font module takes either form (base64
+// never starts with "{").
+const INFLATED = new Set(['all-encodings']);
 
 const standardFonts = {
   name: 'standard-fonts-inflated',

@@ -47,6 +47,17 @@ export function base64Encode(bytes) {
   return parts.join('');
 }
 
+// The parts, `total` bytes in all, in one array.
+export function joinBytes(parts, total) {
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
 const CHUNK = 1 << 20;
 
 // All bytes of a lent data object ({size, getChunk(offset, length)}), refused above `limit`.

@@ -1,28 +1,35 @@
 // The invoice XML embedded in a PDF: an attachment under one of the names the hybrid invoice
 // formats use, or one the catalogue's associated files point to. The PDF and the attachment's
 // stream are read with caps, so a huge file or a compression bomb is refused, not unpacked.
-import { PDFArray, PDFDict, PDFDocument, PDFHexString, PDFName, PDFRawStream, PDFString } from 'pdf-lib';
 import pako from 'pako';
-import { InputError } from './bytes.js';
+import { InputError, joinBytes } from './bytes.js';
 import { MAX_XML_BYTES } from './xml.js';
 
 export const MAX_PDF_BYTES = 64 * 1024 * 1024;
 const MAX_NAME_TREE_NODES = 10000;
+// The PDF library is loaded on first use: a fresh context that renders an invoice never needs it,
+// and setting it up is a good part of what evaluating the whole script costs.
+let lib;
+async function pdfLib() {
+  lib ??= await import('pdf-lib');
+  return lib;
+}
+
 const INVOICE_NAMES = ['factur-x.xml', 'zugferd-invoice.xml', 'xrechnung.xml']; // compared in lower case
 
 function textOf(value) {
-  if (value instanceof PDFString || value instanceof PDFHexString) return value.decodeText();
+  if (value instanceof lib.PDFString || value instanceof lib.PDFHexString) return value.decodeText();
   return undefined;
 }
 
 function fileName(fileEntry) {
-  return textOf(fileEntry.lookup(PDFName.of('UF'))) ?? textOf(fileEntry.lookup(PDFName.of('F'))) ?? '';
+  return textOf(fileEntry.lookup(lib.PDFName.of('UF'))) ?? textOf(fileEntry.lookup(lib.PDFName.of('F'))) ?? '';
 }
 
 // Every file entry of the embedded-files name tree, with the tree's own names.
 function namedFiles(catalog) {
-  const names = catalog.lookupMaybe(PDFName.of('Names'), PDFDict);
-  const root = names?.lookupMaybe(PDFName.of('EmbeddedFiles'), PDFDict);
+  const names = catalog.lookupMaybe(lib.PDFName.of('Names'), lib.PDFDict);
+  const root = names?.lookupMaybe(lib.PDFName.of('EmbeddedFiles'), lib.PDFDict);
   const found = [];
   const seen = new Set();
   const pending = root ? [root] : [];
@@ -30,26 +37,26 @@ function namedFiles(catalog) {
     const node = pending.pop();
     if (seen.has(node) || seen.size > MAX_NAME_TREE_NODES) continue;
     seen.add(node);
-    const kids = node.lookupMaybe(PDFName.of('Kids'), PDFArray);
+    const kids = node.lookupMaybe(lib.PDFName.of('Kids'), lib.PDFArray);
     for (let i = 0; kids && i < kids.size(); i++) {
       const kid = kids.lookup(i);
-      if (kid instanceof PDFDict) pending.push(kid);
+      if (kid instanceof lib.PDFDict) pending.push(kid);
     }
-    const pairs = node.lookupMaybe(PDFName.of('Names'), PDFArray);
+    const pairs = node.lookupMaybe(lib.PDFName.of('Names'), lib.PDFArray);
     for (let i = 0; pairs && i + 1 < pairs.size(); i += 2) {
       const fileEntry = pairs.lookup(i + 1);
-      if (fileEntry instanceof PDFDict) found.push({ fileEntry, name: fileName(fileEntry) || textOf(pairs.lookup(i)) || '' });
+      if (fileEntry instanceof lib.PDFDict) found.push({ fileEntry, name: fileName(fileEntry) || textOf(pairs.lookup(i)) || '' });
     }
   }
   return found;
 }
 
 function associatedFiles(catalog) {
-  const af = catalog.lookupMaybe(PDFName.of('AF'), PDFArray);
+  const af = catalog.lookupMaybe(lib.PDFName.of('AF'), lib.PDFArray);
   const found = [];
   for (let i = 0; af && i < af.size(); i++) {
     const fileEntry = af.lookup(i);
-    if (fileEntry instanceof PDFDict) found.push({ fileEntry, name: fileName(fileEntry), associated: true });
+    if (fileEntry instanceof lib.PDFDict) found.push({ fileEntry, name: fileName(fileEntry), associated: true });
   }
   return found;
 }
@@ -65,24 +72,18 @@ function inflate(bytes, limit) {
   };
   inflater.push(bytes, true);
   if (inflater.err) throw new InputError(`The embedded invoice could not be unpacked: ${inflater.msg}`);
-  const out = new Uint8Array(total);
-  let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
-  }
-  return out;
+  return joinBytes(parts, total);
 }
 
 function fileBytes(fileEntry) {
-  const ef = fileEntry.lookupMaybe(PDFName.of('EF'), PDFDict);
-  const stream = ef?.lookup(PDFName.of('UF')) ?? ef?.lookup(PDFName.of('F'));
-  if (!(stream instanceof PDFRawStream)) throw new InputError('The attachment has no embedded file');
-  let filters = stream.dict.lookup(PDFName.of('Filter'));
-  filters = filters instanceof PDFArray ? filters.asArray().map((f) => stream.dict.context.lookup(f)) : filters ? [filters] : [];
+  const ef = fileEntry.lookupMaybe(lib.PDFName.of('EF'), lib.PDFDict);
+  const stream = ef?.lookup(lib.PDFName.of('UF')) ?? ef?.lookup(lib.PDFName.of('F'));
+  if (!(stream instanceof lib.PDFRawStream)) throw new InputError('The attachment has no embedded file');
+  let filters = stream.dict.lookup(lib.PDFName.of('Filter'));
+  filters = filters instanceof lib.PDFArray ? filters.asArray().map((f) => stream.dict.context.lookup(f)) : filters ? [filters] : [];
   let bytes = stream.contents;
   for (const filter of filters) {
-    const name = filter instanceof PDFName ? filter.decodeText() : String(filter);
+    const name = filter instanceof lib.PDFName ? filter.decodeText() : String(filter);
     if (name === 'FlateDecode' || name === 'Fl') bytes = inflate(bytes, MAX_XML_BYTES);
     else throw new InputError(`The attachment uses the unsupported filter ${name}`);
   }
@@ -94,8 +95,9 @@ function fileBytes(fileEntry) {
 export async function embeddedInvoice(pdfBytes) {
   if (pdfBytes.length > MAX_PDF_BYTES) throw new InputError(`The PDF is too large (${pdfBytes.length} bytes)`);
   let pdf;
+  await pdfLib();
   try {
-    pdf = await PDFDocument.load(pdfBytes, { ignoreEncryption: true, parseSpeed: Infinity, updateMetadata: false, throwOnInvalidObject: false });
+    pdf = await lib.PDFDocument.load(pdfBytes, { ignoreEncryption: true, parseSpeed: Infinity, updateMetadata: false, throwOnInvalidObject: false });
   } catch (error) {
     throw new InputError(`The PDF could not be read: ${error?.message ?? error}`);
   }

@@ -1,41 +1,50 @@
 // An invoice drawn as a paginated A4 PDF: heading, seller and buyer, the lines, the tax
 // breakdown, the totals and the payment details, in the words of the language asked for.
-import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
 import { labelsFor } from './labels.js';
+import { FONTS, PdfWriter, textWidth, winAnsiCode } from './pdf.js';
 
 const WIDTH = 595.28;
 const HEIGHT = 841.89;
 const MARGIN = 50;
 const BOTTOM = 60;
-const GREY = rgb(0.4, 0.4, 0.4);
-const RULE = rgb(0.75, 0.75, 0.75);
+const GREY = { red: 0.4, green: 0.4, blue: 0.4 };
+const RULE = { red: 0.75, green: 0.75, blue: 0.75 };
 
 class Writer {
-  constructor(pdf, regular, bold) {
+  constructor(pdf) {
     this.pdf = pdf;
-    this.regular = regular;
-    this.bold = bold;
-    this.allowed = new Set(regular.getCharacterSet());
+    this.regular = FONTS.regular;
+    this.bold = FONTS.bold;
     this.pages = [];
-    this.fonts = new Map(); // the font each page is set to
     this.newPage();
   }
 
   newPage() {
-    this.page = this.pdf.addPage([WIDTH, HEIGHT]);
+    this.page = this.pdf.addPage(WIDTH, HEIGHT);
     this.pages.push(this.page);
     this.y = HEIGHT - MARGIN;
   }
 
   // Characters the standard fonts cannot show become '?', so no text stops the rendering.
   clean(text) {
+    const spaced = String(text ?? '').replace(/[\r\n\t]+/g, ' ');
     let out = '';
-    for (const ch of String(text ?? '').replace(/[\r\n\t]+/g, ' ')) out += this.allowed.has(ch.codePointAt(0)) ? ch : '?';
+    for (let i = 0; i < spaced.length; i++) {
+      const code = spaced.charCodeAt(i);
+      if (winAnsiCode(code) !== undefined) {
+        out += spaced[i];
+        continue;
+      }
+      out += '?';
+      // A character beyond the basic plane is one '?', not one for each of its halves.
+      const next = spaced.charCodeAt(i + 1);
+      if (code >= 0xd800 && code <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) i++;
+    }
     return out;
   }
 
   width(text, size, bold = false) {
-    return (bold ? this.bold : this.regular).widthOfTextAtSize(this.clean(text), size);
+    return textWidth(bold ? this.bold : this.regular, this.clean(text), size);
   }
 
   room(height) {
@@ -46,18 +55,8 @@ class Writer {
     const clean = this.clean(text);
     if (!clean) return;
     const font = bold ? this.bold : this.regular;
-    const at = right ? x - font.widthOfTextAtSize(clean, size) : x;
-    this.useFont(this.page, font);
-    this.page.drawText(clean, { x: at, y: this.y, size, color });
-  }
-
-  // A font given with each text makes the page name it anew in its resources twice (for the text,
-  // and again for the font before it), each name checked against all before: the page's font is
-  // set only when it changes.
-  useFont(page, font) {
-    if (this.fonts.get(page) === font) return;
-    page.setFont(font);
-    this.fonts.set(page, font);
+    const at = right ? x - textWidth(font, clean, size) : x;
+    this.page.drawText(clean, { x: at, y: this.y, size, font, color });
   }
 
   // The words of `text` in lines no wider than `width`.
@@ -93,11 +92,8 @@ export async function renderInvoice(invoice, language) {
   const labels = labelsFor(language);
   const w = labels.words;
   const money = (v) => (v === undefined ? '' : [labels.number(v), invoice.currency].filter(Boolean).join(' '));
-  const pdf = await PDFDocument.create({ updateMetadata: false });
-  pdf.setTitle(`${w.invoice} ${invoice.number ?? ''}`.trim());
-  pdf.setCreator('Papyrant');
-  pdf.setProducer('Papyrant');
-  const out = new Writer(pdf, await pdf.embedFont(StandardFonts.Helvetica), await pdf.embedFont(StandardFonts.HelveticaBold));
+  const pdf = new PdfWriter({ title: `${w.invoice} ${invoice.number ?? ''}`.trim(), creator: 'Papyrant', producer: 'Papyrant' });
+  const out = new Writer(pdf);
   const right = WIDTH - MARGIN;
   const credit = invoice.typeCode === '381' || /credit/i.test(invoice.syntax ?? '');
 
@@ -258,9 +254,7 @@ export async function renderInvoice(invoice, language) {
   // Page numbers, once the count is known.
   out.pages.forEach((page, index) => {
     const label = `${w.page} ${index + 1} ${w.of} ${out.pages.length}`;
-    out.useFont(page, out.regular);
-    page.drawText(out.clean(label), { x: right - out.width(label, 8), y: 30, size: 8, color: GREY });
+    page.drawText(out.clean(label), { x: right - out.width(label, 8), y: 30, size: 8, font: out.regular, color: GREY });
   });
-  // Serialised in one go: the engine has no timers to wait for between objects.
-  return pdf.save({ objectsPerTick: Infinity, useObjectStreams: false });
+  return pdf.save();
 }

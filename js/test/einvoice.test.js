@@ -247,6 +247,23 @@ test('a rendered invoice is a valid PDF that shows its values in the language as
   }
 });
 
+test('a rendered invoice shows the characters of its encoding and marks each other one with a single ?', async () => {
+  const { context } = await host();
+  const invoice = {
+    number: 'Ré-7', date: '2024-05-02', currency: 'EUR',
+    seller: { name: 'Œuvre „Müller“ – 5 € ™ 😀 Ω' },
+    buyer: { name: 'Kunde GmbH' },
+    lines: [{ name: 'Beratung', quantity: 1, price: '100.00', net: '100.00', rate: 19 }],
+    taxes: [{ rate: 19, base: '100.00', amount: '19.00' }],
+    totals: { net: '100.00', tax: '19.00', gross: '119.00', due: '119.00' },
+  };
+  const { answer } = await call(context, 'hostAsyncPdfFromJson', invoice, 'de');
+  const pdf = Buffer.from(answer.pdfData, 'base64');
+  const text = execFileSync('pdftotext', ['-', '-'], { input: pdf }).toString();
+  assert.equal(text.split('\n')[0].trim(), 'Œuvre „Müller“ – 5 € ™ ? ?');
+  assert.match(execFileSync('pdfinfo', ['-'], { input: pdf }).toString(), /^Title:\s+Rechnung Ré-7$/m);
+});
+
 test('a rendered invoice opens with its seller, VAT ID and account: its first lines tell whose it is', async () => {
   const { context } = await host();
   const invoice = (name, vatId, iban) => ({
