@@ -810,6 +810,12 @@ StoreResult<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const
     return std::optional<Row>(std::move(row));
 }
 
+void PersistentStore::releaseCachedPages()
+{
+    std::lock_guard guard(d->lock);
+    sqlite3_db_release_memory(d->db);
+}
+
 StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
 {
     if (changes.isEmpty())

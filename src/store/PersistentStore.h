@@ -67,6 +67,10 @@ public:
     // The keys of the matching rows (no sorting, no limit).
     [[nodiscard]] StoreResult<QList<qint64>> fetchKeys(const Query& query);
     [[nodiscard]] StoreResult<qint64> count(const Query& query);
+    // Gives back the memory of the pages the connection keeps cached but does not use (they are
+    // read from the file again when needed): for a caller whose reads went through much of the
+    // file, such as counting a whole tree of nodes, so that the cache does not stay that full.
+    void releaseCachedPages();
     // A success holding nullopt when there is no such row.
     [[nodiscard]] StoreResult<std::optional<Row>> fetchRow(const EntityDescription& entity, qint64 key);
 

@@ -187,6 +187,10 @@ void MainViewController::countBadges()
                     roots, [&](const PredicatePtr& p) { return context->zqCount(QStringLiteral("DocumentSchema"), p); },
                     [&] { return !*alive; });
             });
+            // The pass read much of the file through the store's connection, whose cache would
+            // keep those pages for its life; the next pass reads them again from the system's cache.
+            if (const PersistentStorePtr& store = parent->persistentStore())
+                store->releaseCachedPages();
         }
         zqRunOnMainAsync([self, alive, counts] {
             if (!self)
