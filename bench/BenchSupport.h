@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -83,6 +84,17 @@ inline double heapBytes()
     return static_cast<double>(info.uordblks + info.hblkhd);
 #endif
 }
+// Makes the allocator give the system back the pages it keeps free for reuse (it does so by itself
+// within seconds), so that what the resident size holds after it is what is in use.
+inline void returnFreePages()
+{
+#ifdef PAPYRANT_JEMALLOC
+    const std::string purge = "arena." + std::to_string(MALLCTL_ARENAS_ALL) + ".purge";
+    mallctl(purge.c_str(), nullptr, nullptr, nullptr, 0);
+#else
+    malloc_trim(0);
+#endif
+}
 inline double peakResidentBytes()
 {
     return statusBytes("VmHWM:");
@@ -93,14 +105,19 @@ inline void resetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Runs the main loop until the condition holds; false when it did not within the time.
+// Runs the main loop until the condition holds; false when it did not within the time. The loop
+// sleeps until an event comes (a time given to processEvents() would make it spin instead, taking
+// processor time from the work measured); a timer wakes it now and then for a condition that
+// changes on another thread without an event.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 120000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

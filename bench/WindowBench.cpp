@@ -2,8 +2,9 @@
 // present: opening it until the list shows its first rows, each keystroke of a search until the
 // list holds the matching rows, switching nodes, and counting the badges of the whole tree, each
 // round by round beside the same fetch or count done directly in SQLite (the same statements over
-// the same file: every live column read, the same sort); and the memory of the open window. The
-// library is made by a separate run of this program, so no figure holds its making.
+// the same file: every live column read, the same sort), filling the list beside a plain Qt table
+// over the same rows, and the memory of the open window. The library is made by a separate run of
+// this program, so no figure holds its making.
 #include "BenchSupport.h"
 
 #include "import/script/JavascriptFakeAPI.h"
@@ -39,6 +40,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <sqlite3.h>
 
@@ -216,8 +219,9 @@ struct Sqlite
     }
     ~Sqlite() { sqlite3_close(db); }
 
-    // Runs the statement and reads every column of every row; the number of rows.
-    qint64 run(const QString& sql, const QVariantList& bindings = {}) const
+    // Runs the statement and hands each row to `onRow`; the number of rows.
+    qint64 each(const QString& sql, const std::function<void(sqlite3_stmt*)>& onRow,
+                const QVariantList& bindings = {}) const
     {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
@@ -246,26 +250,44 @@ struct Sqlite
             }
         }
         qint64 rows = 0;
-        qint64 bytes = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             ++rows;
-            for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_TEXT:
-                    bytes += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                               sqlite3_column_bytes(stmt, c))
-                                 .size();
-                    break;
-                case SQLITE_BLOB:
-                    bytes += QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
-                                        sqlite3_column_bytes(stmt, c))
-                                 .size();
-                    break;
-                default: bytes += sqlite3_column_int64(stmt, c); break;
-                }
-            }
+            onRow(stmt);
         }
         sqlite3_finalize(stmt);
+        return rows;
+    }
+
+    // Reads every column of the row as text, bytes or number.
+    static qint64 readAll(sqlite3_stmt* stmt)
+    {
+        qint64 bytes = 0;
+        for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_TEXT: bytes += text(stmt, c).size(); break;
+            case SQLITE_BLOB:
+                bytes +=
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c))
+                        .size();
+                break;
+            default: bytes += sqlite3_column_int64(stmt, c); break;
+            }
+        }
+        return bytes;
+    }
+
+    static QString text(sqlite3_stmt* stmt, int column)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    }
+
+    // Runs the statement and reads every column of every row; the number of rows.
+    qint64 run(const QString& sql, const QVariantList& bindings = {}) const
+    {
+        qint64 bytes = 0;
+        const qint64 rows = each(
+            sql, [&](sqlite3_stmt* stmt) { bytes += readAll(stmt); }, bindings);
         benchmark::DoNotOptimize(bytes);
         return rows;
     }
@@ -406,6 +428,97 @@ void BM_ListFetch(benchmark::State& state)
     library->close();
 }
 
+// The plain list over the same rows: the live documents fetched in SQLite in the list's order
+// (every column read, the contacts' titles beside), their four shown texts put into a Qt item
+// model, and a table view over it shown until it has laid out. Seconds; the rows in `rows`.
+double plainListFill(const QString& database, qint64& rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Sqlite db(database);
+    QHash<QString, QString> contacts;
+    db.each(QStringLiteral("SELECT \"uid\", \"title\" FROM \"ContactSchema\" WHERE \"deleted_\" IS NOT 1"),
+            [&](sqlite3_stmt* stmt) { contacts.insert(Sqlite::text(stmt, 0), Sqlite::text(stmt, 1)); });
+    const auto sql = QYTreeFactory::liveFilter()->toSql(documentEntity());
+    if (!sql)
+        return -1;
+    QStandardItemModel model(0, 4);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Title"), QStringLiteral("Contact"), QStringLiteral("Date"), QStringLiteral("Amount")});
+    const QLocale locale;
+    int title = -1, contact = -1, date = -1, gross = -1, currency = -1;
+    QList<QList<QStandardItem*>> items;
+    db.each(QStringLiteral("SELECT * FROM \"DocumentSchema\" WHERE ") + sql->where
+                + QStringLiteral(" ORDER BY \"date\" ASC"),
+            [&](sqlite3_stmt* stmt) {
+                if (title < 0)
+                    for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) {
+                        const QByteArray name = sqlite3_column_name(stmt, c);
+                        title = name == "title" ? c : title;
+                        contact = name == "contact" ? c : contact;
+                        date = name == "date" ? c : date;
+                        gross = name == "gross" ? c : gross;
+                        currency = name == "currencyCode" ? c : currency;
+                    }
+                benchmark::DoNotOptimize(Sqlite::readAll(stmt)); // every column, as the list reads every value it keeps
+                const QDateTime when = sqlite3_column_type(stmt, date) == SQLITE_NULL
+                                           ? QDateTime()
+                                           : QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, date));
+                const QString amount = sqlite3_column_type(stmt, gross) == SQLITE_NULL
+                                           ? QString()
+                                           : locale.toString(Sqlite::text(stmt, gross).toDouble(), 'f', 2) + u' '
+                                                 + Sqlite::text(stmt, currency);
+                auto* right = new QStandardItem(amount);
+                right->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                items.append(
+                    {new QStandardItem(Sqlite::text(stmt, title)),
+                     new QStandardItem(contacts.value(Sqlite::text(stmt, contact))),
+                     new QStandardItem(when.isValid() ? locale.toString(when.toLocalTime().date(), QLocale::ShortFormat)
+                                                      : QString()),
+                     right});
+            });
+    for (QList<QStandardItem*>& row : items)
+        model.appendRow(row);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1000, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    rows = model.rowCount();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Filling the list as the window opens: from the first tree (when the list's node is set) until
+// every row of the node is listed and laid out, against the plain list over the same rows.
+void BM_ListFill(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    const QString database = databasePath(folder);
+    double window = 0, plain = 0;
+    for (auto _ : state) {
+        OpenWindow open;
+        OpeningPhases phases;
+        if (openUntilFirstRows(folder, open, &phases) < 0) {
+            state.SkipWithError("the window listed no rows");
+            break;
+        }
+        QCoreApplication::processEvents();
+        const double seconds = phases.rows + phases.allRows;
+        const qint64 rows = open.window->documents()->rowCount();
+        open.close();
+        qint64 plainRows = 0;
+        const double baseline = plainListFill(database, plainRows);
+        if (plainRows != rows) {
+            std::fprintf(stderr, "the window listed %lld rows, the plain list %lld\n", rows, plainRows);
+            state.SkipWithError("the plain list holds other rows");
+        }
+        window += seconds;
+        plain += baseline;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "window_ms", window, "plain_ms", plain, double(state.iterations()));
+}
+
 // The window open with its first tree and rows in, or an error of the benchmark.
 bool openSettled(benchmark::State& state, const QString& folder, OpenWindow& open)
 {
@@ -529,6 +642,8 @@ void BM_BadgeCountsOfTheWholeTree(benchmark::State& state)
             counts.countNodes(
                 nodes, [&](const PredicatePtr& p) { return context->zqCount(QStringLiteral("DocumentSchema"), p); });
         });
+        // As the window's pass ends: the next pass starts without the pages this one cached.
+        context->persistentStore()->releaseCachedPages();
         const double seconds = timer.nsecsElapsed() / 1e9;
         ours += seconds;
         timer.restart();
@@ -608,6 +723,7 @@ void BM_OpenWindowMemory(benchmark::State& state)
 {
     const QString folder = libraryFolder();
     for (auto _ : state) {
+        bench::returnFreePages();
         const double before = bench::residentBytes();
         const double heapBefore = bench::heapBytes();
         const double sqliteBefore = double(sqlite3_memory_used());
@@ -624,12 +740,18 @@ void BM_OpenWindowMemory(benchmark::State& state)
         state.counters["sqlite_added_MB"] = (double(sqlite3_memory_used()) - sqliteBefore) / 1e6;
         state.counters["bytes_per_row"] =
             (bench::residentBytes() - before) / std::max(1, open.window->documents()->rowCount());
+        // The same without the pages the allocator keeps free for reuse after the fetches.
+        bench::returnFreePages();
+        state.counters["held_MB"] = (bench::residentBytes() - before) / 1e6;
+        state.counters["held_bytes_per_row"] =
+            (bench::residentBytes() - before) / std::max(1, open.window->documents()->rowCount());
         open.close();
     }
 }
 
 BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NodeSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BadgeCountsOfTheWholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
