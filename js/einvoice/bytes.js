@@ -93,11 +93,15 @@ export function decodeUtf8(bytes) {
   const bad = () => {
     throw new InputError('The XML is not valid UTF-8');
   };
-  while (i < bytes.length) {
+  const length = bytes.length;
+  while (i < length) {
     const a = bytes[i];
     if (a < 0x80) {
-      codes[n++] = a;
-      i += 1;
+      // A run of ASCII is found first and copied in one go.
+      const start = i;
+      while (i < length && bytes[i] < 0x80) i++;
+      codes.set(bytes.subarray(start, i), n);
+      n += i - start;
       continue;
     }
     let cp;

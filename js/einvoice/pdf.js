@@ -14,8 +14,9 @@ export const FONTS = {
 };
 
 // Content streams are small and written once: the fastest compression level keeps most of the
-// saving (the text repeats) at a fraction of the default level's cost.
-const DEFLATE_LEVEL = 1;
+// saving (the text repeats) at a fraction of the default level's cost, and a 4 KB window with a
+// small hash table is enough for a page while the compressor clears far less memory per stream.
+const DEFLATE = { level: 1, memLevel: 4, windowBits: 12 };
 
 // The WinAnsi code of a character, or undefined when the encoding has none.
 export function winAnsiCode(codePoint) {
@@ -136,7 +137,7 @@ export class PdfWriter {
         `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${num(page.width)} ${num(page.height)}] ` +
           `/Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> /Contents ${number + 1} 0 R >>`,
       );
-      const stream = pako.deflate(ascii(page.content.join('\n')), { level: DEFLATE_LEVEL });
+      const stream = pako.deflate(ascii(page.content.join('\n')), DEFLATE);
       object(number + 1, `<< /Length ${stream.length} /Filter /FlateDecode >>\nstream`, stream);
     });
     const count = pageNumber(this.pages.length);

@@ -110,6 +110,11 @@ test('hostile or empty XML is refused before anything is expanded or read', asyn
     [lend(Buffer.from(minimal.replace('20240131', ''))), /issue date/],
     [lend(Buffer.from(minimal.replace('119.00', 'lots'))), /not a number/],
     [lend(Buffer.from([0x3c, 0x61, 0x3e, 0xc3, 0x28, 0x3c, 0x2f, 0x61, 0x3e])), /UTF-8/],
+    // Overlong, a surrogate, beyond U+10FFFF, cut off at the end: each after a run of ASCII.
+    ...[[0xc0, 0xbc], [0xed, 0xa0, 0x80], [0xf4, 0x90, 0x80, 0x80], [0xe2, 0x82]].map((bad) => [
+      lend(Buffer.concat([Buffer.from('<a>text '), Buffer.from(bad)])),
+      /UTF-8/,
+    ]),
     [lend(Buffer.alloc(0)), /empty/],
     [undefined, /No XML/],
   ];
