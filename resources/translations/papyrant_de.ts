@@ -2290,5 +2290,101 @@ Die Website des Programms öffnen?</translation>
         <source>s.templateTooltip</source>
         <translation>Felder in eine Vorlage ziehen oder kopieren und einfügen; ein Klick auf ein Feld wählt sein Format.</translation>
     </message>
+    <message>
+        <source>menu.importFromScanner</source>
+        <translation>Vom Scanner importieren…</translation>
+    </message>
+    <message>
+        <source>menu.importFromScannerWithFileMode</source>
+        <translation>Vom Scanner als Datei importieren…</translation>
+    </message>
+    <message>
+        <source>scanner.title</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>scanner.info</source>
+        <translation>Jede gescannte Seite und jedes importierte Bild wird ein Dokument der geöffneten Bibliothek.</translation>
+    </message>
+    <message>
+        <source>scanner.devices</source>
+        <translation>Scanner und Kameras</translation>
+    </message>
+    <message>
+        <source>scanner.chooseDevice</source>
+        <translation>Wählen Sie einen Scanner oder eine Kamera in der Liste.</translation>
+    </message>
+    <message>
+        <source>scanner.allSettings</source>
+        <translation>Alle Einstellungen zeigen</translation>
+    </message>
+    <message>
+        <source>scanner.fileType</source>
+        <translation>Dateityp:</translation>
+    </message>
+    <message>
+        <source>scanner.folder</source>
+        <translation>Ordner:</translation>
+    </message>
+    <message>
+        <source>scanner.chooseFolder</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message>
+        <source>scanner.noPreview</source>
+        <translation>Klicken Sie auf Vorschau, um die ganze Fläche zu sehen.</translation>
+    </message>
+    <message>
+        <source>scanner.stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>scanner.preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>scanner.scan</source>
+        <translation>Scannen</translation>
+    </message>
+    <message>
+        <source>scanner.importPicture</source>
+        <translation>Bild importieren</translation>
+    </message>
+    <message>
+        <source>scanner.opening</source>
+        <translation>Das Gerät wird geöffnet…</translation>
+    </message>
+    <message>
+        <source>scanner.openFailed</source>
+        <translation>Das Gerät konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>scanner.settingFailed</source>
+        <translation>Die Einstellung %1 wurde nicht übernommen: %2</translation>
+    </message>
+    <message>
+        <source>scanner.scanning</source>
+        <translation>Es wird gescannt…</translation>
+    </message>
+    <message>
+        <source>scanner.failed</source>
+        <translation>Der Scan ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>scanner.cancelled</source>
+        <translation>Der Scan wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>scanner.writeFailed</source>
+        <translation>Der Scan konnte nicht nach %1 geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Scanner busy</source>
+        <translation>Scanner beschäftigt</translation>
+    </message>
+    <message>
+        <source>Interrupt the current scanner task and close window?</source>
+        <translation>Den laufenden Scan abbrechen und das Fenster schließen?</translation>
+    </message>
 </context>
 </TS>

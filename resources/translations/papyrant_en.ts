@@ -2290,5 +2290,101 @@ Open the program's home page?</translation>
         <source>s.templateTooltip</source>
         <translation>Drag fields into a template, or copy and paste them; click a field to choose its format.</translation>
     </message>
+    <message>
+        <source>menu.importFromScanner</source>
+        <translation>Import from Scanner…</translation>
+    </message>
+    <message>
+        <source>menu.importFromScannerWithFileMode</source>
+        <translation>Import from Scanner as File…</translation>
+    </message>
+    <message>
+        <source>scanner.title</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>scanner.info</source>
+        <translation>Every scanned page and every imported picture becomes a document of the open library.</translation>
+    </message>
+    <message>
+        <source>scanner.devices</source>
+        <translation>Scanners and Cameras</translation>
+    </message>
+    <message>
+        <source>scanner.chooseDevice</source>
+        <translation>Choose a scanner or camera in the list.</translation>
+    </message>
+    <message>
+        <source>scanner.allSettings</source>
+        <translation>Show all settings</translation>
+    </message>
+    <message>
+        <source>scanner.fileType</source>
+        <translation>File type:</translation>
+    </message>
+    <message>
+        <source>scanner.folder</source>
+        <translation>Folder:</translation>
+    </message>
+    <message>
+        <source>scanner.chooseFolder</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>scanner.noPreview</source>
+        <translation>Press Preview to see the whole area.</translation>
+    </message>
+    <message>
+        <source>scanner.stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>scanner.preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>scanner.scan</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>scanner.importPicture</source>
+        <translation>Import Picture</translation>
+    </message>
+    <message>
+        <source>scanner.opening</source>
+        <translation>Opening the device…</translation>
+    </message>
+    <message>
+        <source>scanner.openFailed</source>
+        <translation>The device could not be opened: %1</translation>
+    </message>
+    <message>
+        <source>scanner.settingFailed</source>
+        <translation>The setting %1 was not taken: %2</translation>
+    </message>
+    <message>
+        <source>scanner.scanning</source>
+        <translation>Scanning…</translation>
+    </message>
+    <message>
+        <source>scanner.failed</source>
+        <translation>The scan failed: %1</translation>
+    </message>
+    <message>
+        <source>scanner.cancelled</source>
+        <translation>The scan was stopped.</translation>
+    </message>
+    <message>
+        <source>scanner.writeFailed</source>
+        <translation>The scan could not be written to %1.</translation>
+    </message>
+    <message>
+        <source>Scanner busy</source>
+        <translation>Scanner busy</translation>
+    </message>
+    <message>
+        <source>Interrupt the current scanner task and close window?</source>
+        <translation>Interrupt the current scanner task and close window?</translation>
+    </message>
 </context>
 </TS>

@@ -15,6 +15,9 @@ public:
     virtual void doQuit() = 0;
     // The application settings window (Edit › Preferences).
     virtual void doShowAppSettings() = 0;
+    // The scanner window; with the file mode each scan is first written as a file of a chosen type.
+    virtual void doImportFromScanner() = 0;
+    virtual void doImportFromScannerWithFileMode() = 0;
     virtual void doShowWebPage(WebLinks::Page page) = 0;
     virtual void doShowSupportForm() = 0;
     virtual void doOpenBugReport() = 0;

@@ -21,6 +21,7 @@
 
 #include "settings/AppSettingsWindow.h"
 #include "settings/UserDefaultsSetup.h"
+#include "window/ScannerWindowController.h"
 
 #include "import/ocr/zqVisionOCR.h"
 
@@ -70,6 +71,7 @@ CocoaAppDelegate::CocoaAppDelegate()
 
 CocoaAppDelegate::~CocoaAppDelegate()
 {
+    m_scannerWindowController.reset();
     applicationShouldTerminate();
     delete m_fleWindow.data();
 }
@@ -297,6 +299,40 @@ AppSettingsWindow& CocoaAppDelegate::settingsWindowController()
 void CocoaAppDelegate::doShowAppSettings()
 {
     settingsWindowController().showWindow();
+}
+
+void CocoaAppDelegate::showScannerWindow(bool fileMode)
+{
+    const QString key = QStringLiteral("ScannerShowFileType");
+    if (m_scannerWindowController && UserDefaults::standard().boolForKey(key) != fileMode) {
+        m_scannerWindowController->close();
+        m_scannerWindowController.reset();
+    }
+    UserDefaults::standard().setValue(key, fileMode);
+    UserDefaults::standard().synchronize();
+    if (!m_scannerWindowController) {
+        m_scannerWindowController = std::make_unique<ScannerWindowController>();
+        m_scannerWindowController->setDelegate(this);
+    }
+    m_scannerWindowController->show();
+    m_scannerWindowController->raise();
+    m_scannerWindowController->activateWindow();
+}
+
+void CocoaAppDelegate::handleScanData(const QByteArray& png)
+{
+    if (!isMainThread())
+        MuraLogger::warning(QStringLiteral("Code running outside of main thread."));
+    auto target = m_libraryController->currentDocument();
+    if (!target)
+        target = lastActiveDocument();
+    const auto session = LibrarySession::current();
+    // Only the open library has an import; the one open is the current one.
+    if (!target || !session || session->library() != target) {
+        MuraLogger::warning(QStringLiteral("#scan no library is open: the scanned page is dropped"));
+        return;
+    }
+    LibraryActions(session).handleData(png);
 }
 
 bool CocoaAppDelegate::debugItemsVisible() const

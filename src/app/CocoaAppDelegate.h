@@ -7,6 +7,8 @@
 #include "app/MuraAppDelegate.h"
 #include "app/OutsideRequests.h"
 
+#include "window/MuraScanDelegate.h"
+
 #include "library/QYLibraryController.h"
 #include "library/StateCreate.h"
 
@@ -17,6 +19,7 @@
 
 class AppSettingsWindow;
 class DesktopNotifications;
+class ScannerWindowController;
 class ShellImport;
 
 // The application delegate's middle layer: the launch steps, the one library controller, the
@@ -26,7 +29,8 @@ class CocoaAppDelegate : public MuraAppDelegate,
                          public AppActions,
                          public BusRequests,
                          public OutsideRequestTarget,
-                         public LibraryControllerUI
+                         public LibraryControllerUI,
+                         public MuraScanDelegate
 {
 public:
     CocoaAppDelegate();
@@ -72,6 +76,9 @@ public:
     void doShowAppSettings() override;
     // The application settings window, made at its first opening and kept for the process.
     AppSettingsWindow& settingsWindowController();
+    void doImportFromScanner() override { showScannerWindow(false); }
+    void doImportFromScannerWithFileMode() override { showScannerWindow(true); }
+    ScannerWindowController* scannerWindowController() const { return m_scannerWindowController.get(); }
     void doShowWebPage(WebLinks::Page page) override;
     void doShowSupportForm() override
     {
@@ -115,6 +122,10 @@ public:
     QStringList recentDocumentPaths() const override;
     void noteRecentDocument(const QString& packagePath) override;
 
+    // --- MuraScanDelegate ---
+    // A scanned page into the current library, else the last active one; dropped without either.
+    void handleScanData(const QByteArray& png) override;
+
     // --- MuraAppDelegate ---
     static QString crashReporterDSN();
     static QString crashReporterURL();
@@ -133,11 +144,13 @@ private:
     void handleFocusWindowChanged();
     // The version and where it came from: updates come from there, never from the program.
     void showUpdateSource();
+    void showScannerWindow(bool fileMode);
 
     std::unique_ptr<QYLibraryController> m_libraryController;
     OutsideRequests m_outside;
     QPointer<FirstLaunchWindow> m_fleWindow;
     std::unique_ptr<AppSettingsWindow> m_settingsWindow;
+    std::unique_ptr<ScannerWindowController> m_scannerWindowController;
     std::weak_ptr<QYTabrinoLibrary> m_lastActiveDocument;
     DesktopNotifications* m_notifications = nullptr;
     QObject m_context; // receiver of the application's signals

@@ -5,6 +5,9 @@
 #include "app/LibrarySession.h"
 #include "app/WebLinks.h"
 
+#include "import/ImportTypes.h"
+#include "import/QYImport.h"
+
 #include "library/QYTabrinoLibrary.h"
 
 #include "model/AttributeKeys.h"
@@ -16,6 +19,7 @@
 
 #include "foundation/ErrorAlert.h"
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 
@@ -39,6 +43,15 @@ void LibraryActions::doImport(QWidget* window)
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(file);
     (void)import->importUrls(urls, ImportSessionOptions{});
+}
+
+void LibraryActions::handleData(const QByteArray& data)
+{
+    zqRunOnMainAsync([weak = m_session, data] {
+        const auto session = weak.lock();
+        if (session && session->import())
+            session->import()->addImportWithData(data, ImportTypes::kPNG);
+    });
 }
 
 QString LibraryActions::doNewEntry()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -16,6 +17,9 @@ public:
     explicit LibraryActions(const std::shared_ptr<LibrarySession>& session);
 
     void doImport(QWidget* window);
+    // Scanned image data into the library's import, as PNG; returns at once, the import is queued
+    // from the main loop.
+    void handleData(const QByteArray& data);
     // A new empty document, saved and selected; its uid (empty without a library).
     QString doNewEntry();
     // Asks first; `confirm` answers the question (the window shows it).

@@ -186,6 +186,9 @@ void MainWindow::buildMenus()
     file->addSeparator();
     file->addAction(lc(QStringLiteral("menu.import")), QKeySequence(QStringLiteral("Ctrl+I")),
                     [this] { m_libraryActions.doImport(this); });
+    file->addAction(lc(QStringLiteral("menu.importFromScanner")), [this] { m_actions.doImportFromScanner(); });
+    file->addAction(lc(QStringLiteral("menu.importFromScannerWithFileMode")),
+                    [this] { m_actions.doImportFromScannerWithFileMode(); });
     file->addAction(lc(QStringLiteral("menu.newEntry")), QKeySequence::New, [this] { newEntry(); });
     file->addAction(lc(QStringLiteral("menu.saveCopy")), [this] { m_libraryActions.doSaveCopyTo(); });
     file->addSeparator();
