@@ -79,6 +79,7 @@ MuraScanViewController::MuraScanViewController(QWidget* parent)
     m_table = new QListWidget(left);
     m_table->setObjectName(QStringLiteral("scanDevices"));
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setIconSize(QSize(22, 22));
     leftLayout->addWidget(m_table, 1);
     split->addWidget(left);
 
@@ -276,9 +277,10 @@ void MuraScanViewController::setDevices(const QList<ScanDevice>& devices)
         if (known)
             continue;
         m_devices.append(device);
-        auto* item = new QListWidgetItem(
-            QIcon::fromTheme(device.isCamera() ? QStringLiteral("camera-photo") : QStringLiteral("scanner")),
-            device.displayName(), m_table);
+        const QString icon = device.isCamera() ? QStringLiteral("camera-photo") : QStringLiteral("scanner");
+        auto* item = new QListWidgetItem(device.displayName(), m_table);
+        if (QIcon::hasThemeIcon(icon))
+            item->setIcon(QIcon::fromTheme(icon));
         item->setToolTip(device.name + QStringLiteral(" (") + device.type + QLatin1Char(')'));
         item->setData(Qt::UserRole, device.name);
     }

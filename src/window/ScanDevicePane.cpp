@@ -88,7 +88,8 @@ ScanDevicePane::ScanDevicePane(Kind kind, QWidget* parent) : QWidget(parent), m_
     setFolder(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     m_fileControls->setVisible(false);
     settings->addWidget(m_fileControls);
-    body->addLayout(settings, 2);
+    scroll->setMinimumWidth(380);
+    body->addLayout(settings, 3);
 
     if (kind == Kind::Scanner) {
         m_preview = new QLabel(this);
@@ -98,7 +99,7 @@ ScanDevicePane::ScanDevicePane(Kind kind, QWidget* parent) : QWidget(parent), m_
         m_preview->setFrameShape(QFrame::StyledPanel);
         m_preview->setText(lc(QStringLiteral("scanner.noPreview")));
         m_preview->setWordWrap(true);
-        body->addWidget(m_preview, 3);
+        body->addWidget(m_preview, 2);
     }
     layout->addLayout(body, 1);
 
@@ -210,6 +211,10 @@ void ScanDevicePane::rebuild(const QList<ScanOption>& options)
         else
             m_formLayout->addRow(option.title, editor);
     }
+    // Rows added to a form already on screen are shown at once, not only at its next showing.
+    for (int i = 0; i < m_formLayout->count(); ++i)
+        if (QWidget* widget = m_formLayout->itemAt(i)->widget())
+            widget->setVisible(true);
 }
 
 QWidget* ScanDevicePane::makeEditor(const ScanOption& option)

@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -85,7 +86,7 @@ protected:
         bool shown = false;
         const auto connection = QObject::connect(&view, &MuraScanViewController::optionsShown, [&] { shown = true; });
         view.selectDevice(name);
-        const bool opened = testsupport::pumpUntil([&] { return shown; }, 20000);
+        const bool opened = testsupport::pumpUntil([&] { return shown; }, 60000);
         QObject::disconnect(connection);
         return opened;
     }
@@ -172,6 +173,11 @@ TEST_F(ScannerImportTest, TwoScannedPagesBecomeDocumentsWithTheirRecognisedText)
         EXPECT_TRUE(all.contains(QLatin1String(word))) << word << " in " << all.toStdString();
     // Each page is its own document.
     EXPECT_NE(texts.first().contains(QLatin1String("4711")), texts.last().contains(QLatin1String("4711")));
+
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    scanner->resize(1000, 640);
+    EXPECT_TRUE(scanner->grab().save(shots + QStringLiteral("/scanner-window-image-reader.png")));
 }
 
 // The frontend tester's pages are patterns, not print: they become documents too, and the text

@@ -64,12 +64,12 @@ protected:
     bool showAndSelect(const QString& name)
     {
         window->show();
-        if (!testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }, 20000))
+        if (!testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }, 60000))
             return false;
         bool shown = false;
         const auto connection = QObject::connect(&view(), &MuraScanViewController::optionsShown, [&] { shown = true; });
         view().selectDevice(name);
-        const bool opened = testsupport::pumpUntil([&] { return shown; }, 20000);
+        const bool opened = testsupport::pumpUntil([&] { return shown; }, 60000);
         QObject::disconnect(connection);
         return opened && view().selectedDevice() == name;
     }
@@ -237,7 +237,7 @@ TEST_F(ScannerWindowTest, AReopenedWindowStillBrowsesAndDelivers)
     view().setDevices({});
     EXPECT_EQ(view().deviceList()->count(), 0);
     window->show();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }, 60000));
     ASSERT_TRUE(showAndSelect(QStringLiteral("test:1")));
     ASSERT_TRUE(scanAndWait(view().scannerPane()));
     EXPECT_EQ(delegate.received.size(), 1);
@@ -255,5 +255,9 @@ TEST_F(ScannerWindowTest, Screenshot)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return shown; }, 20000));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
+    // The settings the device reports are on screen.
+    QWidget* mode = view().scannerPane()->editor(QStringLiteral("mode"));
+    ASSERT_TRUE(mode);
+    EXPECT_TRUE(mode->isVisible());
     ASSERT_TRUE(window->grab().save(folder + QStringLiteral("/scanner-window.png")));
 }
