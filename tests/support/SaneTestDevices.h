@@ -17,32 +17,14 @@
 // The backends' own virtual devices for the scanner tests: a configuration folder of the test's
 // own names the frontend tester ("test", pattern pages and a document feeder of ten pages) and
 // the image-file reader ("pnm", which scans a PNM file given in its "filename" setting). The
-// backends read the folder when a scanner object starts them; the system's configuration is not
-// touched. The previous folder comes back when the object goes.
+// system's configuration is not touched. The backends keep the configuration folder they found
+// first for the whole process, so there is one folder a process, made at the first use.
 namespace testsupport {
 
 class SaneTestDevices
 {
 public:
-    SaneTestDevices() : m_before(qgetenv("SANE_CONFIG_DIR")), m_hadBefore(qEnvironmentVariableIsSet("SANE_CONFIG_DIR"))
-    {
-        write(QStringLiteral("dll.conf"), "test\npnm\n");
-        write(QStringLiteral("test.conf"), "number_of_devices 2\n");
-        qputenv("SANE_CONFIG_DIR", m_folder.path().toUtf8());
-        // The backends stay loaded after the scanner object has left them, so that what they
-        // leave behind can be told apart from what the program leaves.
-        for (const char* backend : {"test", "pnm"})
-            dlopen((std::string(SANE_BACKENDS_DIR "/libsane-") + backend + ".so.1").c_str(), RTLD_NOW | RTLD_NODELETE);
-    }
-    ~SaneTestDevices()
-    {
-        if (m_hadBefore)
-            qputenv("SANE_CONFIG_DIR", m_before);
-        else
-            qunsetenv("SANE_CONFIG_DIR");
-    }
-    SaneTestDevices(const SaneTestDevices&) = delete;
-    SaneTestDevices& operator=(const SaneTestDevices&) = delete;
+    SaneTestDevices() : m_folder(shared()) {}
 
     bool isValid() const { return m_folder.isValid(); }
     QString folder() const { return m_folder.path(); }
@@ -57,16 +39,32 @@ public:
     }
 
 private:
-    void write(const QString& name, const QByteArray& text)
+    static QTemporaryDir& shared()
     {
-        QFile file(m_folder.filePath(name));
+        static QTemporaryDir folder;
+        static const bool ready = [] {
+            write(folder, QStringLiteral("dll.conf"), "test\npnm\n");
+            write(folder, QStringLiteral("test.conf"), "number_of_devices 2\n");
+            qputenv("SANE_CONFIG_DIR", folder.path().toUtf8());
+            // The backends stay loaded after a scanner object has left them, so that what they
+            // leave behind can be told apart from what the program leaves.
+            for (const char* backend : {"test", "pnm"})
+                dlopen((std::string(SANE_BACKENDS_DIR "/libsane-") + backend + ".so.1").c_str(),
+                       RTLD_NOW | RTLD_NODELETE);
+            return true;
+        }();
+        (void)ready;
+        return folder;
+    }
+
+    static void write(const QTemporaryDir& folder, const QString& name, const QByteArray& text)
+    {
+        QFile file(folder.filePath(name));
         if (file.open(QIODevice::WriteOnly))
             file.write(text);
     }
 
-    QTemporaryDir m_folder;
-    QByteArray m_before;
-    bool m_hadBefore;
+    QTemporaryDir& m_folder;
 };
 
 } // namespace testsupport
