@@ -1,9 +1,10 @@
 // The library window on a library of 50,000 documents made by the sample-data script, its database
 // present: opening it until the list shows its first rows, each keystroke of a search until the
-// list holds the matching rows, switching nodes, and counting the badges of the whole tree, each
-// round by round beside the same fetch or count done directly in SQLite (the same statements over
-// the same file: every live column read, the same sort), filling the list beside a plain Qt table
-// over the same rows, and the memory of the open window. The library is made by a separate run of
+// list holds the matching rows, switching nodes, counting the badges of the whole tree and the
+// dashboard's summary of every document, each round by round beside the same fetch, count or sums
+// done directly in SQLite (the same statements over the same file: every live column read, the
+// same sort); filling the list beside a plain Qt table over the same rows; the dashboard following
+// a selection change; and the memory of the open window. The library is made by a separate run of
 // this program, so no figure holds its making.
 #include "BenchSupport.h"
 
@@ -19,15 +20,19 @@
 #include "store/SqliteFunctions.h"
 #include "store/StorageValue.h"
 #include "sync/SyncDeviceId.h"
+#include "window/DashboardSnapshot.h"
+#include "window/DashboardSummary.h"
 #include "window/DocumentListModel.h"
 #include "window/DocumentListQuery.h"
 #include "window/LibraryWindow.h"
 #include "window/MainViewController.h"
+#include "window/QYDashboardViewController.h"
 #include "window/QYTreeFactory.h"
 #include "window/SourceTreeModel.h"
 #include "window/TreeInputReader.h"
 
 #include "foundation/Identifiers.h"
+#include "foundation/JsonWriter.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
@@ -40,6 +45,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -175,8 +181,11 @@ struct OpeningPhases
     double allRows = 0; // from the first rows until every row of the node is listed
 };
 
-// Seconds from opening the package to the first rows of the list.
-double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases* phases = nullptr)
+// Seconds from opening the package to the first rows of the list. `ofTheLibrary`: the window of
+// the open library, as the program makes it (its dashboard sums the documents), else over its
+// store alone.
+double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases* phases = nullptr,
+                          bool ofTheLibrary = false)
 {
     QElapsedTimer timer;
     timer.start();
@@ -184,7 +193,8 @@ double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases
     if (!open.library)
         return -1;
     const double library = timer.nsecsElapsed() / 1e9;
-    open.window = std::make_unique<LibraryWindow>(open.library->moc(), periodNames());
+    open.window = ofTheLibrary ? std::make_unique<LibraryWindow>(open.library, periodNames())
+                               : std::make_unique<LibraryWindow>(open.library->moc(), periodNames());
     open.window->show();
     const double window = timer.nsecsElapsed() / 1e9;
     open.window->finishLoading();
@@ -520,9 +530,9 @@ void BM_ListFill(benchmark::State& state)
 }
 
 // The window open with its first tree and rows in, or an error of the benchmark.
-bool openSettled(benchmark::State& state, const QString& folder, OpenWindow& open)
+bool openSettled(benchmark::State& state, const QString& folder, OpenWindow& open, bool ofTheLibrary = false)
 {
-    if (openUntilFirstRows(folder, open) >= 0 && pumpUntil([&] { return open.settled(); }))
+    if (openUntilFirstRows(folder, open, nullptr, ofTheLibrary) >= 0 && pumpUntil([&] { return open.settled(); }))
         return true;
     state.SkipWithError("the window listed no rows");
     return false;
@@ -749,6 +759,200 @@ void BM_OpenWindowMemory(benchmark::State& state)
     }
 }
 
+// --- the dashboard ---
+
+// The settings the dashboard computes with, as it takes them from the library.
+DashboardSummary::Settings dashboardSettings(const QYTabrinoLibrary& library)
+{
+    DashboardSummary::Settings settings;
+    settings.currency = library.currency();
+    settings.title = QStringLiteral("All");
+    settings.locale = QLocale().name();
+    settings.monthNames = DashboardSummary::localizedMonthNames();
+    return settings;
+}
+
+// The uids of the live documents, as the list of all documents holds them.
+QStringList liveUids(ManagedObjectContext& main)
+{
+    QStringList uids;
+    const auto context = main.zqPrivateMOC();
+    context->performAndWait([&] {
+        const auto found = context->executeValuesFetch(
+            FetchRequest(QStringLiteral("DocumentSchema"), QYTreeFactory::liveFilter()), {QStringLiteral("uid")});
+        if (found)
+            for (const QVector<QVariant>& values : *found)
+                uids.append(values[0].toString());
+    });
+    return uids;
+}
+
+// The same sums as plain SQL over the store: the receipts by period and side, by side and
+// category, by side and contact (with their titles), by tag and side, the taxes by currency and
+// side, and the dates and counts of each side; every row read.
+qint64 directDashboard(const Sqlite& db, const QString& currency)
+{
+    static const QString receipts = QStringLiteral(" FROM \"DocumentSchema\" d WHERE d.\"deleted_\" IS NOT 1"
+                                                   " AND d.\"archived\" IS NOT 1 AND ifnull(d.\"doctype\", '') = ''");
+    static const QString amount =
+        QStringLiteral("sum(CASE WHEN d.\"currencyCode\" = ?1 THEN d.\"gross\" ELSE d.\"amount\" END)");
+    static const QString net =
+        QStringLiteral("sum((d.\"gross\" - ifnull(d.\"tax\", 0)) * CASE WHEN d.\"currencyCode\" = ?1 THEN 1"
+                       " ELSE ifnull(d.\"exchangeRate\", 1) END)");
+    qint64 rows = 0;
+    rows += db.run(QStringLiteral("SELECT d.\"credit\", count(*), min(d.\"date\"), max(d.\"date\"), ") + amount + u','
+                       + net + receipts + QStringLiteral(" GROUP BY d.\"credit\""),
+                   {currency});
+    rows += db.run(QStringLiteral("SELECT strftime('%Y-%m', d.\"date\" / 1000, 'unixepoch', 'localtime') p,"
+                                  " d.\"credit\", ")
+                       + amount + receipts + QStringLiteral(" GROUP BY p, d.\"credit\""),
+                   {currency});
+    for (const char* key : {"category", "contact"}) {
+        const QString table =
+            QLatin1String(key) == u"category" ? QStringLiteral("CategorySchema") : QStringLiteral("ContactSchema");
+        rows += db.run(QStringLiteral("SELECT d.\"credit\", d.\"%1\", g.\"title\", %2 FROM \"DocumentSchema\" d"
+                                      " LEFT JOIN \"%3\" g ON g.\"uid\" = d.\"%1\""
+                                      " WHERE d.\"deleted_\" IS NOT 1 AND d.\"archived\" IS NOT 1"
+                                      " AND ifnull(d.\"doctype\", '') = '' AND d.\"%1\" IS NOT NULL"
+                                      " GROUP BY d.\"credit\", d.\"%1\"")
+                           .arg(QLatin1String(key), amount, table),
+                       {currency});
+    }
+    rows += db.run(
+        QStringLiteral("SELECT j.key, d.\"credit\", ") + amount
+            + QStringLiteral(" FROM \"DocumentSchema\" d, json_each(CASE WHEN json_valid(CAST(d.\"tagsJson\" AS TEXT))"
+                             " THEN CAST(d.\"tagsJson\" AS TEXT) ELSE '{}' END) j"
+                             " WHERE d.\"deleted_\" IS NOT 1 AND d.\"archived\" IS NOT 1"
+                             " AND ifnull(d.\"doctype\", '') = '' AND j.value IN (1, 'true')"
+                             " GROUP BY j.key, d.\"credit\""),
+        {currency});
+    rows += db.run(QStringLiteral("SELECT \"uid\", \"title\" FROM \"TagSchema\" WHERE \"deleted_\" IS NOT 1"
+                                  " AND \"archived\" IS NOT 1"));
+    rows += db.run(QStringLiteral("SELECT d.\"currencyCode\", d.\"credit\", sum(d.\"tax\")") + receipts
+                   + QStringLiteral(" AND d.\"tax\" <> 0 GROUP BY d.\"currencyCode\", d.\"credit\""));
+    return rows;
+}
+
+// The dashboard's summary of every document of the library, as its computation runs off the main
+// thread (goal: 200 ms): the receipts read from the store, summed and written as the page's text;
+// against the same sums made by SQLite's GROUP BY over the same store.
+void BM_DashboardSummary(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    const QStringList uids = liveUids(*library->moc());
+    const DashboardSummary::Settings settings = dashboardSettings(*library);
+    Sqlite db(databasePath(folder));
+    double ours = 0, direct = 0, read = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto snapshot = DashboardSnapshot::read(*library->moc(), uids, false, settings.currency, {});
+        read += timer.nsecsElapsed() / 1e9;
+        const auto summary =
+            snapshot ? DashboardSummary(settings, snapshot->receipts, snapshot->tags).calculateValues() : std::nullopt;
+        const QString json = summary ? zqJSONString(*summary) : QString();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!summary || summary->value(QStringLiteral("count")).toInt() == 0) {
+            state.SkipWithError("no summary");
+            break;
+        }
+        bytes = json.toUtf8().size();
+        ours += seconds;
+        timer.restart();
+        directDashboard(db, settings.currency);
+        direct += timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "ours_ms", ours, "sqlite_ms", direct, double(state.iterations()));
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["read_ms"] = read * 1e3 / rounds;
+    state.counters["documents"] = double(uids.size());
+    state.counters["json_bytes"] = double(bytes);
+    library->close();
+}
+
+// A selection change in the list of all documents until the dashboard's page shows the sums of the
+// new selection (goal: 300 ms): every document selected, two, none (the dashboard over every listed
+// document, the same sums as all of them selected, so it comes after another selection) and half of
+// them, round by round.
+void BM_DashboardAfterSelectionChange(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    OpenWindow open;
+    if (!openSettled(state, folder, open, true))
+        return;
+    open.window->resize(1400, 900);
+    QYDashboardViewController* dashboard = open.window->dashboard();
+    QString shown;
+    QObject::connect(dashboard, &QYDashboardViewController::summaryShown, dashboard,
+                     [&](const QString& json) { shown = json; });
+    QTableView* table = open.window->documentList();
+    DocumentListModel* documents = open.window->documents();
+    const int rows = documents->rowCount();
+    const auto selectRows = [&](int first, int last) {
+        table->clearSelection();
+        table->selectionModel()->select(QItemSelection(documents->index(first, 0), documents->index(last, 0)),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> select;
+        double seconds = 0, worst = 0;
+    };
+    Step steps[] = {
+        {"all", [&] { table->selectAll(); }},
+        {"two", [&] { selectRows(10, 11); }},
+        {"none", [&] { table->clearSelection(); }},
+        {"half", [&] { selectRows(0, rows / 2 - 1); }},
+    };
+    // Until the page shows the summary of the selection just made: the text the dashboard last
+    // handed over, new since the change, and its evaluation in the page done.
+    const auto change = [&](Step& step) {
+        const QString before = dashboard->lastJson();
+        QElapsedTimer timer;
+        timer.start();
+        step.select();
+        if (!pumpUntil([&] { return dashboard->lastJson() != before && shown == dashboard->lastJson(); }))
+            return -1.0;
+        return timer.nsecsElapsed() / 1e9;
+    };
+    // The page loaded and showing the sums of every listed document.
+    if (change(steps[1]) < 0 || change(steps[3]) < 0) {
+        state.SkipWithError("the dashboard showed nothing");
+        return;
+    }
+    double total = 0;
+    qint64 changes = 0;
+    for (auto _ : state) {
+        for (Step& step : steps) {
+            const double seconds = change(step);
+            if (seconds < 0) {
+                state.SkipWithError("the dashboard did not follow the selection");
+                return;
+            }
+            step.seconds += seconds;
+            step.worst = std::max(step.worst, seconds);
+            total += seconds;
+            ++changes;
+        }
+        state.SetIterationTime(total / double(changes));
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    for (const Step& step : steps) {
+        state.counters[std::string(step.name) + "_ms"] = step.seconds * 1e3 / rounds;
+        state.counters[std::string(step.name) + "_worst_ms"] = step.worst * 1e3;
+    }
+    state.counters["rows"] = rows;
+    open.close();
+}
+
 BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -756,6 +960,8 @@ BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_NodeSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BadgeCountsOfTheWholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TagCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DashboardSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DashboardAfterSelectionChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 bool prepare(const QString& what, const QString& folder)
@@ -769,6 +975,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The dashboard's web view shares the window's graphics, as in the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("papyrant-bench"));
     ScopedService<SyncServices> sync{makeSyncServices()};

@@ -290,7 +290,7 @@ AppSettingsWindow& CocoaAppDelegate::settingsWindowController()
         options.debug = zqIsDebug();
         options.languages = zqVisionOCR::availableLanguages();
         options.checkForUpdates = [this] { checkForUpdates(); };
-        options.helpPage = WebLinks::helpPage(QStringLiteral("settings"));
+        options.helpPage = WebLinks::settingsHelpPage();
         m_settingsWindow = std::make_unique<AppSettingsWindow>(std::move(options));
     }
     return *m_settingsWindow;

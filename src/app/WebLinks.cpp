@@ -36,6 +36,13 @@ QUrl WebLinks::helpPage(const QString& fragment)
     return url;
 }
 
+QUrl WebLinks::settingsHelpPage()
+{
+    QUrl url(kSite + QStringLiteral("/help?ref=app"));
+    url.setFragment(QStringLiteral("settings"));
+    return url;
+}
+
 QUrl WebLinks::withReferral(const QUrl& url, const QString& version, const QString& userId)
 {
     QUrl result = url;

@@ -12,6 +12,8 @@ enum class Page { Help, Newsletter, Videos, Bluesky, Mastodon, Facebook, EInvoic
 QUrl address(Page page);
 // The help pages of the library window: "/help?ref=papyrant" with the fragment.
 QUrl helpPage(const QString& fragment);
+// The help page the application settings link to: "/help?ref=app#settings".
+QUrl settingsHelpPage();
 
 // The address with "ref=tabrino-<version>" (and "appid=<user id>" after it) added to its query,
 // the fragment kept at the end.

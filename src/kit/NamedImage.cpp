@@ -23,6 +23,9 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("CategoryTemplate"), QStringLiteral("folder-documents")},
         {QStringLiteral("no-category"), QStringLiteral("folder-documents")},
         {QStringLiteral("TagTemplate"), QStringLiteral("bookmark-new")},
+        {QStringLiteral("Files"), QStringLiteral("folder-documents")},
+        {QStringLiteral("Mail"), QStringLiteral("mail-unread")},
+        {QStringLiteral("Folder"), QStringLiteral("folder")},
         {QStringLiteral("no-tags"), QStringLiteral("bookmark-new")},
     };
     return names;

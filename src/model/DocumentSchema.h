@@ -71,6 +71,25 @@ public:
     void setZqCurrencyCode(const QString& code);
 
     // --- Amounts ---
+    // The stored values the normalised and signed amounts are made of, with their rules: a reading
+    // of many documents' values without a record each applies the same rules.
+    struct StoredAmounts
+    {
+        std::optional<Decimal> gross;
+        std::optional<Decimal> tax;
+        std::optional<Decimal> amount;       // in the library's currency
+        std::optional<Decimal> exchangeRate; // of a foreign currency
+        bool defaultCurrency = false;
+        std::optional<bool> credit;
+
+        std::optional<Decimal> net() const;
+        std::optional<Decimal> amountNormalized() const;
+        std::optional<Decimal> netNormalized() const;
+        // Negated for a debit (`credit` set and false).
+        std::optional<Decimal> signedValue(const std::optional<Decimal>& value) const;
+    };
+    StoredAmounts storedAmounts() const;
+
     std::optional<Decimal> net() const;
     std::optional<Decimal> amountNormalized() const;
     std::optional<Decimal> exchangeRateNormalized() const;
@@ -118,6 +137,7 @@ public:
     QDateTime significantDate() const;
     // The same with the library's choice given, so that no settings record is read (any thread).
     QDateTime significantDate(bool paymentDateSignificant) const;
+    static QDateTime significantDate(const QDateTime& date, const QDateTime& paymentDate, bool paymentDateSignificant);
     int year() const;
     qint64 referenceNumber() const;
     QString taxString() const;

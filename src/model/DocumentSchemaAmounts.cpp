@@ -160,22 +160,62 @@ void DocumentSchema::setZqCurrencyCode(const QString& code)
     requestExchangeRateUpdateIfNeeded();
 }
 
-std::optional<Decimal> DocumentSchema::net() const
+std::optional<Decimal> DocumentSchema::StoredAmounts::net() const
 {
-    const std::optional<Decimal> gross = decimalValue(attr::gross);
     if (!gross || isZeroAsFloat(*gross))
         return std::nullopt;
-    const std::optional<Decimal> tax = decimalValue(attr::tax);
     if (!tax || isZeroAsFloat(*tax))
         return gross;
     return *gross - *tax;
+}
+
+std::optional<Decimal> DocumentSchema::StoredAmounts::amountNormalized() const
+{
+    return defaultCurrency ? gross : amount;
+}
+
+std::optional<Decimal> DocumentSchema::StoredAmounts::netNormalized() const
+{
+    const std::optional<Decimal> value = net();
+    if (!value || defaultCurrency)
+        return value;
+    return *value * exchangeRate.value_or(Decimal(1));
+}
+
+std::optional<Decimal> DocumentSchema::StoredAmounts::signedValue(const std::optional<Decimal>& value) const
+{
+    if (!value)
+        return std::nullopt;
+    if (credit && !*credit)
+        return model::zqNegative(*value);
+    return value;
+}
+
+DocumentSchema::StoredAmounts DocumentSchema::storedAmounts() const
+{
+    StoredAmounts stored;
+    stored.gross = decimalValue(attr::gross);
+    stored.tax = decimalValue(attr::tax);
+    stored.amount = decimalValue(attr::amount);
+    stored.exchangeRate = decimalValue(attr::exchangeRate);
+    stored.defaultCurrency = isDefaultCurrency();
+    stored.credit = flagValue(attr::credit);
+    return stored;
+}
+
+std::optional<Decimal> DocumentSchema::net() const
+{
+    StoredAmounts stored;
+    stored.gross = decimalValue(attr::gross);
+    stored.tax = decimalValue(attr::tax);
+    return stored.net();
 }
 
 std::optional<Decimal> DocumentSchema::amountNormalized() const
 {
     if (zqIsDocument())
         return std::nullopt;
-    return isDefaultCurrency() ? decimalValue(attr::gross) : decimalValue(attr::amount);
+    return storedAmounts().amountNormalized();
 }
 
 std::optional<Decimal> DocumentSchema::exchangeRateNormalized() const
@@ -191,10 +231,7 @@ std::optional<Decimal> DocumentSchema::netNormalized() const
 {
     if (zqIsDocument())
         return std::nullopt;
-    const std::optional<Decimal> value = net();
-    if (!value || isDefaultCurrency())
-        return value;
-    return *value * exchangeRateNormalized().value_or(Decimal(1));
+    return storedAmounts().netNormalized();
 }
 
 std::optional<Decimal> DocumentSchema::taxNormalized() const
@@ -215,12 +252,9 @@ std::optional<Decimal> DocumentSchema::taxNormalized() const
 
 std::optional<Decimal> DocumentSchema::signedValue(const std::optional<Decimal>& value) const
 {
-    if (!value)
-        return std::nullopt;
-    const std::optional<bool> credit = flagValue(attr::credit);
-    if (credit && !*credit)
-        return model::zqNegative(*value);
-    return value;
+    StoredAmounts stored;
+    stored.credit = flagValue(attr::credit);
+    return stored.signedValue(value);
 }
 
 std::optional<Decimal> DocumentSchema::signedNet() const

@@ -50,11 +50,13 @@ QDateTime DocumentSchema::significantDate() const
 
 QDateTime DocumentSchema::significantDate(bool paymentDateSignificant) const
 {
-    const QDateTime date = dateValue(attr::date);
-    if (!paymentDateSignificant)
-        return date;
-    const QDateTime paymentDate = dateValue(attr::paymentDate);
-    return paymentDate.isValid() ? paymentDate : date;
+    return significantDate(dateValue(attr::date), dateValue(attr::paymentDate), paymentDateSignificant);
+}
+
+QDateTime DocumentSchema::significantDate(const QDateTime& date, const QDateTime& paymentDate,
+                                          bool paymentDateSignificant)
+{
+    return paymentDateSignificant && paymentDate.isValid() ? paymentDate : date;
 }
 
 int DocumentSchema::year() const

@@ -9,6 +9,8 @@
 #include "model/SourceSchema.h"
 #include "sync/SyncDeviceId.h"
 
+#include "kit/NamedImage.h"
+
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
@@ -28,7 +30,6 @@
 namespace {
 
 constexpr int kUidRole = Qt::UserRole + 1;
-constexpr int kPathRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -73,33 +74,18 @@ QYSettingsTrackedFolders::~QYSettingsTrackedFolders()
         NotificationCenter::defaultCenter().removeObserver(m_observer);
 }
 
-QString QYSettingsTrackedFolders::subTitle(const QString& path)
-{
-    const QString home = QDir::homePath();
-    if (!home.isEmpty() && (path == home || path.startsWith(home + u'/')))
-        return u'~' + path.mid(home.size());
-    return path;
-}
-
 void QYSettingsTrackedFolders::reload()
 {
     m_list->clear();
     const auto library = m_library.lock();
     if (!library || !library->moc())
         return;
-    const auto records = library->moc()->zqFetch(
-        QStringLiteral("SourceSchema"),
-        Predicate::withFormat(kNotDeletedPredicate + QStringLiteral(" AND did == %@"), syncDeviceId()));
-    for (ManagedObject* record : records) {
-        auto* source = dynamic_cast<SourceSchema*>(record);
-        if (!source)
-            continue;
-        const QString path = source->stringValue(attr::folderPath);
-        auto* item = new QListWidgetItem(QIcon::fromTheme(QStringLiteral("folder")),
-                                         source->title() + QStringLiteral("\n") + subTitle(path), m_list);
+    for (SourceSchema* source : SourceSchema::zqAllActiveWithMoc(library->moc().get())) {
+        const QString subTitle = source->subTitle();
+        auto* item = new QListWidgetItem(namedImage(source->image().value_or(QStringLiteral("Folder"))),
+                                         source->title() + QStringLiteral("\n") + subTitle, m_list);
         item->setData(kUidRole, source->uid());
-        item->setData(kPathRole, path);
-        item->setToolTip(path);
+        item->setToolTip(source->folderURL().toLocalFile());
     }
     m_remove->setEnabled(!m_list->selectedItems().isEmpty());
 }
@@ -160,9 +146,13 @@ void QYSettingsTrackedFolders::doOpenHelp()
 void QYSettingsTrackedFolders::openFolder(int row)
 {
     const QListWidgetItem* item = m_list->item(row);
-    const QString path = item ? item->data(kPathRole).toString() : QString();
-    if (!path.isEmpty() && QDir(path).exists())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const auto library = m_library.lock();
+    if (!item || !library || !library->moc())
+        return;
+    const auto* source = BaseSchema::zqGetRecord<SourceSchema>(library->moc().get(), item->data(kUidRole).toString());
+    const QUrl folder = source ? source->folderURL() : QUrl();
+    if (!folder.isEmpty() && QDir(folder.toLocalFile()).exists())
+        QDesktopServices::openUrl(folder);
 }
 
 void QYSettingsTrackedFolders::showEvent(QShowEvent* event)

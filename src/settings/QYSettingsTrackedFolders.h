@@ -12,7 +12,7 @@ class QYSources;
 class QYTabrinoLibrary;
 
 // This computer's observed folders of the library: the source records of this device only, each
-// with its folder's path. Add picks a folder and hands it to the observed-folder manager (which
+// with its image, title and folder. Add picks a folder and hands it to the observed-folder manager (which
 // imports what the folder holds once and watches it); Remove marks the selected records deleted
 // and has the manager watch the rest; a double-click opens the folder. The list is read again
 // whenever the manager announces a change of the folders while it is shown. Main thread.
@@ -36,9 +36,6 @@ public:
     QStringList listedUids() const;
     QListWidget* list() const { return m_list; }
     void reload();
-
-    // "~/Documents/Scans" for a folder in the home folder.
-    static QString subTitle(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include "window/DashboardSummary.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -11,7 +12,8 @@
 class ManagedObjectContext;
 
 // What the dashboard sums, read from the library's store: the receipts among some documents and
-// the active tags. Reads in a private context of `main`'s store, so it runs off the main thread.
+// the active tags. Reads in a private context of `main`'s store, so it runs off the main thread;
+// `currency` is the library's.
 struct DashboardSnapshot
 {
     QList<DashboardReceipt> receipts;
@@ -19,5 +21,6 @@ struct DashboardSnapshot
 
     // Nothing when `cancelled` said so while reading, or without a store.
     static std::optional<DashboardSnapshot> read(ManagedObjectContext& main, const QStringList& uids,
-                                                 bool paymentDateSignificant, const std::function<bool()>& cancelled);
+                                                 bool paymentDateSignificant, const QString& currency,
+                                                 const std::function<bool()>& cancelled);
 };

@@ -4,7 +4,12 @@
 
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
+#include "model/ModelUtilities.h"
 
+#include "store/AttributeDescription.h"
+#include "store/FlagKeys.h"
+
+#include "foundation/Executor.h"
 #include "foundation/Localization.h"
 #include "foundation/QYAmountTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
@@ -13,10 +18,14 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 using Receipts = DashboardSummary::Receipts;
+
+// From this many receipts on, the parts of a summary are made on several threads.
+constexpr qsizetype kReceiptsMadeAtOnce = 5000;
 
 QString formatted(const std::optional<Decimal>& value)
 {
@@ -142,6 +151,77 @@ std::optional<DashboardReceipt> DashboardReceipt::of(const DocumentSchema& docum
     return r;
 }
 
+const QStringList& DashboardReceipt::fetchedKeys()
+{
+    static const QStringList keys = {attr::uid,          attr::doctype,      attr::credit,   attr::date,
+                                     attr::paymentDate,  attr::gross,        attr::tax,      attr::amount,
+                                     attr::exchangeRate, attr::currencyCode, attr::category, attr::contact,
+                                     attr::tagsJson};
+    return keys;
+}
+
+std::optional<DashboardReceipt> DashboardReceipt::fromValues(const QVector<QVariant>& values, const QString& currency,
+                                                             bool paymentDateSignificant, Lookup& lookup)
+{
+    enum {
+        Uid,
+        Doctype,
+        Credit,
+        Date,
+        PaymentDate,
+        Gross,
+        Tax,
+        Amount,
+        ExchangeRate,
+        Currency,
+        Category,
+        Contact,
+        Tags
+    };
+    const auto at = [&](int i) { return i < values.size() ? values[i] : QVariant(); };
+    const auto text = [&](int i) { return AttributeDescription::textOf(at(i)); };
+    const auto date = [&](int i) {
+        const QVariant v = at(i);
+        return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
+    };
+    // A document with a type, even an empty one, is no receipt.
+    if (!text(Doctype).isNull())
+        return std::nullopt;
+    DocumentSchema::StoredAmounts stored;
+    stored.gross = model::decimalValue(at(Gross));
+    stored.tax = model::decimalValue(at(Tax));
+    stored.amount = model::decimalValue(at(Amount));
+    stored.exchangeRate = model::decimalValue(at(ExchangeRate));
+    const QString code = text(Currency);
+    stored.defaultCurrency = !code.isNull() && code == currency;
+    if (!AttributeDescription::isAbsent(at(Credit)))
+        stored.credit = model::flagValue(at(Credit));
+    DashboardReceipt r;
+    r.credit = stored.credit.value_or(false);
+    r.significantDate = DocumentSchema::significantDate(date(Date), date(PaymentDate), paymentDateSignificant);
+    r.periodDate = paymentDateSignificant ? date(PaymentDate) : date(Date);
+    r.amountNormalized = stored.amountNormalized();
+    r.netNormalized = stored.netNormalized();
+    r.signedAmountNormalized = stored.signedValue(r.amountNormalized);
+    r.signedNetNormalized = stored.signedValue(r.netNormalized);
+    r.tax = stored.tax;
+    r.currencyCode = code;
+    r.category = text(Category);
+    r.contact = text(Contact);
+    if (!r.category.isEmpty())
+        r.categoryTitle = lookup.categoryTitles.value(r.category);
+    if (!r.contact.isEmpty())
+        r.contactTitle = lookup.contactTitles.value(r.contact);
+    if (const QVariant tags = at(Tags); tags.typeId() == QMetaType::QByteArray) {
+        const QByteArray& json = *static_cast<const QByteArray*>(tags.constData());
+        auto known = lookup.tagLists.constFind(json);
+        if (known == lookup.tagLists.cend())
+            known = lookup.tagLists.insert(json, flagkeys::members(json));
+        r.tags = *known;
+    }
+    return r;
+}
+
 DashboardSummary::DashboardSummary(Settings settings, QList<DashboardReceipt> receipts, QList<DashboardTag> tags)
     : m_settings(std::move(settings)), m_receipts(std::move(receipts)), m_tags(std::move(tags))
 {
@@ -187,11 +267,26 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
     Receipts all;
     for (const DashboardReceipt& r : m_receipts)
         all.append(&r);
-    const auto [first, last] = dateRange(all);
+    // The parts do not depend on each other: for tens of thousands of receipts they are made at once.
     bool wasCancelled = false;
-    const QVariantMap chart = barChart(cancelled, wasCancelled);
+    QVariantMap chart, credit, debit;
+    QVariantList tags;
+    QString tax;
+    std::vector<std::function<void()>> parts;
+    parts.emplace_back([&] { chart = barChart(cancelled, wasCancelled); });
+    parts.emplace_back([&] { credit = prepareItems(true); });
+    parts.emplace_back([&] { debit = prepareItems(false); });
+    parts.emplace_back([&] { tags = calculateTags(); });
+    parts.emplace_back([&] { tax = calculateTaxesForItems(all, false); });
+    if (m_receipts.size() < kReceiptsMadeAtOnce) {
+        for (const auto& part : parts)
+            part();
+    } else {
+        Executor::store().runTogether(std::move(parts));
+    }
     if (wasCancelled)
         return std::nullopt;
+    const auto [first, last] = dateRange(all);
     return QVariantMap{
         {QStringLiteral("locale"), m_settings.locale},
         {QStringLiteral("strings"), strings()},
@@ -202,11 +297,11 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
         {QStringLiteral("maxDate"), shortDate(last)},
         {QStringLiteral("gross"), formatted(sumOf(all, &DashboardReceipt::signedAmountNormalized))},
         {QStringLiteral("net"), formatted(sumOf(all, &DashboardReceipt::signedNetNormalized))},
-        {QStringLiteral("tax"), calculateTaxesForItems(all, false)},
+        {QStringLiteral("tax"), tax},
         {QStringLiteral("count"), qsizetype(all.size())},
-        {QStringLiteral("credit"), prepareItems(true)},
-        {QStringLiteral("debit"), prepareItems(false)},
-        {QStringLiteral("tags"), calculateTags()},
+        {QStringLiteral("credit"), credit},
+        {QStringLiteral("debit"), debit},
+        {QStringLiteral("tags"), tags},
     };
 }
 
@@ -218,21 +313,36 @@ QVariantMap DashboardSummary::barChart(const std::function<bool()>& cancelled, b
     const auto [first, last] = dateRange(all);
     bool byMonth = true;
     const QList<Period> list = periods(first, last, m_settings.monthNames, byMonth);
+    // One pass puts each receipt into its period (they follow each other without gaps).
+    struct Sums
+    {
+        Decimal credit, debit;
+    };
+    QList<Sums> sums(list.size());
+    const auto field = m_settings.showNet ? &DashboardReceipt::netNormalized : &DashboardReceipt::amountNormalized;
+    for (const DashboardReceipt* r : std::as_const(all)) {
+        if (!r->periodDate.isValid())
+            continue;
+        const auto after = std::upper_bound(list.cbegin(), list.cend(), r->periodDate,
+                                            [](const QDateTime& d, const Period& p) { return d < p.start; });
+        if (after == list.cbegin())
+            continue;
+        const Period& p = *(after - 1);
+        if (!p.start.isValid() || r->periodDate >= p.end)
+            continue;
+        Sums& period = sums[after - 1 - list.cbegin()];
+        if (const auto& value = r->*field; value && !value->isNaN())
+            (r->credit ? period.credit : period.debit) += *value;
+    }
     QVariantList labels, items;
-    for (const Period& p : list) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
         if (cancelled && cancelled()) {
             wasCancelled = true;
             return {};
         }
-        labels.append(p.label);
-        Receipts credit, debit;
-        for (const DashboardReceipt* r : all) {
-            if (!p.start.isValid() || !r->periodDate.isValid() || r->periodDate < p.start || r->periodDate >= p.end)
-                continue;
-            (r->credit ? credit : debit).append(r);
-        }
-        const Decimal creditValue = sumNormalized(credit);
-        const Decimal debitValue = sumNormalized(debit);
+        labels.append(list[i].label);
+        const Decimal& creditValue = sums[i].credit;
+        const Decimal& debitValue = sums[i].debit;
         const Decimal revenue = creditValue - debitValue;
         items.append(QVariantMap{
             {QStringLiteral("creditValue"), number(creditValue)},
@@ -275,29 +385,31 @@ QVariantMap DashboardSummary::prepareItems(bool credit) const
 QVariantList DashboardSummary::groupList(const Receipts& side, const QString& key, const Decimal& sideTotal) const
 {
     const bool byContact = key == u"contact";
-    QList<QString> order;
-    QHash<QString, Receipts> groups;
-    for (const DashboardReceipt* r : side) {
-        const QString& uid = byContact ? r->contact : r->category;
-        if (uid.isEmpty())
-            continue;
-        if (!groups.contains(uid))
-            order.append(uid);
-        groups[uid].append(r);
-    }
     struct Group
     {
         QString title;
         Decimal value;
     };
+    // In the order the groups first appear; the title is that of the group's first receipt.
     QList<Group> entries;
-    Decimal groupsTotal;
-    for (const QString& uid : order) {
-        const Receipts& members = groups[uid];
-        const DashboardReceipt* head = members.first();
-        entries.append({byContact ? head->contactTitle : head->categoryTitle, sumNormalized(members)});
-        groupsTotal += entries.last().value;
+    QHash<QString, qsizetype> index;
+    const auto field = m_settings.showNet ? &DashboardReceipt::netNormalized : &DashboardReceipt::amountNormalized;
+    for (const DashboardReceipt* r : side) {
+        const QString& uid = byContact ? r->contact : r->category;
+        if (uid.isEmpty())
+            continue;
+        qsizetype at = index.value(uid, -1);
+        if (at < 0) {
+            at = entries.size();
+            index.insert(uid, at);
+            entries.append({byContact ? r->contactTitle : r->categoryTitle, Decimal()});
+        }
+        if (const auto& value = r->*field; value && !value->isNaN())
+            entries[at].value += *value;
     }
+    Decimal groupsTotal;
+    for (const Group& g : std::as_const(entries))
+        groupsTotal += g.value;
     // The largest first; the small ones fold under "Others".
     std::stable_sort(entries.begin(), entries.end(), [](const Group& a, const Group& b) { return a.value > b.value; });
     QVariantList list;
@@ -321,59 +433,68 @@ QVariantList DashboardSummary::calculateTags() const
     struct Tagged
     {
         QString title;
-        QVariantMap entry;
+        Decimal credit, debit;
     };
-    QList<Tagged> entries;
+    QList<Tagged> tagged;
+    QHash<QString, qsizetype> index;
     for (const DashboardTag& tag : m_tags) {
-        Receipts credit, debit;
-        for (const DashboardReceipt& r : m_receipts)
-            if (r.tags.contains(tag.uid))
-                (r.credit ? credit : debit).append(&r);
-        const Decimal creditValue = sumNormalized(credit);
-        const Decimal debitValue = sumNormalized(debit);
-        const Decimal value = creditValue - debitValue;
-        const QString title = tag.title.isEmpty() ? QStringLiteral("?") : tag.title;
-        entries.append({title,
-                        {{QStringLiteral("title"), title},
-                         {QStringLiteral("value"), number(value)},
-                         {QStringLiteral("sum"), formatted(value)},
-                         {QStringLiteral("creditValue"), number(creditValue)},
-                         {QStringLiteral("debitValue"), number(debitValue)},
-                         {QStringLiteral("creditSum"), formatted(creditValue)},
-                         {QStringLiteral("debitSum"), formatted(debitValue)}}});
+        index.insert(tag.uid, tagged.size());
+        tagged.append({tag.title.isEmpty() ? QStringLiteral("?") : tag.title, Decimal(), Decimal()});
+    }
+    const auto field = m_settings.showNet ? &DashboardReceipt::netNormalized : &DashboardReceipt::amountNormalized;
+    for (const DashboardReceipt& r : m_receipts) {
+        const auto& value = r.*field;
+        if (!value || value->isNaN())
+            continue;
+        for (const QString& uid : r.tags)
+            if (const auto it = index.constFind(uid); it != index.cend())
+                (r.credit ? tagged[*it].credit : tagged[*it].debit) += *value;
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(),
+    std::stable_sort(tagged.begin(), tagged.end(),
                      [&](const Tagged& a, const Tagged& b) { return collator.compare(a.title, b.title) < 0; });
     QVariantList list;
-    for (const Tagged& t : entries)
-        list.append(t.entry);
+    for (const Tagged& t : std::as_const(tagged)) {
+        const Decimal value = t.credit - t.debit;
+        list.append(QVariantMap{{QStringLiteral("title"), t.title},
+                                {QStringLiteral("value"), number(value)},
+                                {QStringLiteral("sum"), formatted(value)},
+                                {QStringLiteral("creditValue"), number(t.credit)},
+                                {QStringLiteral("debitValue"), number(t.debit)},
+                                {QStringLiteral("creditSum"), formatted(t.credit)},
+                                {QStringLiteral("debitSum"), formatted(t.debit)}});
+    }
     return list;
 }
 
 QString DashboardSummary::calculateTaxesForItems(const Receipts& receipts, bool flipSign) const
 {
-    Receipts taxed;
-    for (const DashboardReceipt* r : receipts)
-        if (r->tax && !r->tax->isNaN() && !r->tax->isZero())
-            taxed.append(r);
-    const auto difference = [&](const QString& code) {
+    // One pass gives each currency's taxes of both sides.
+    struct Taxes
+    {
         Decimal credit, debit;
-        for (const DashboardReceipt* r : taxed)
-            if (r->currencyCode == code)
-                (r->credit ? credit : debit) += *r->tax;
-        const Decimal diff = credit - debit;
+    };
+    QHash<QString, Taxes> byCurrency;
+    for (const DashboardReceipt* r : receipts) {
+        if (!r->tax || r->tax->isNaN() || r->tax->isZero() || r->currencyCode.isEmpty())
+            continue;
+        Taxes& taxes = byCurrency[r->currencyCode];
+        (r->credit ? taxes.credit : taxes.debit) += *r->tax;
+    }
+    const auto difference = [&](const QString& code) {
+        const Taxes taxes = byCurrency.value(code);
+        const Decimal diff = taxes.credit - taxes.debit;
         return flipSign ? -diff : diff;
     };
     QStringList codes;
-    for (const DashboardReceipt* r : taxed)
-        if (!r->currencyCode.isEmpty() && r->currencyCode != m_settings.currency && !codes.contains(r->currencyCode))
-            codes.append(r->currencyCode);
+    for (auto it = byCurrency.cbegin(); it != byCurrency.cend(); ++it)
+        if (it.key() != m_settings.currency)
+            codes.append(it.key());
     // A fixed order, so that equal sums give equal texts.
     codes.sort();
     QString text;
-    for (const QString& code : codes) {
+    for (const QString& code : std::as_const(codes)) {
         const Decimal diff = difference(code);
         if (!diff.isZero() && !diff.isNaN())
             text += formatted(diff) + QLatin1Char(' ') + code + QStringLiteral("<br>");

@@ -3,10 +3,12 @@
 #include "foundation/Decimal.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -34,6 +36,21 @@ struct DashboardReceipt
 
     // Nothing for a plain document (one with a document type): it is no receipt.
     static std::optional<DashboardReceipt> of(const DocumentSchema& document, bool paymentDateSignificant);
+
+    // The stored attributes a receipt is made of, for a fetch of many documents' values.
+    static const QStringList& fetchedKeys();
+    // What fromValues() looks up: the titles of the contacts and categories by uid, and the tag
+    // lists it has read (many documents carry the same tags).
+    struct Lookup
+    {
+        QHash<QString, QString> contactTitles;
+        QHash<QString, QString> categoryTitles;
+        QHash<QByteArray, QStringList> tagLists;
+    };
+    // The same receipt from a document's values of fetchedKeys() (in that order), with the
+    // library's currency.
+    static std::optional<DashboardReceipt> fromValues(const QVector<QVariant>& values, const QString& currency,
+                                                      bool paymentDateSignificant, Lookup& lookup);
 };
 
 struct DashboardTag

@@ -14,20 +14,6 @@
 
 namespace {
 
-QHash<QString, QString> titlesOf(ManagedObjectContext& context, const QString& entity)
-{
-    QHash<QString, QString> titles;
-    const auto found = context.executeValuesFetch(FetchRequest(entity, Predicate::parse(kNotDeletedPredicate)),
-                                                  {attr::uid, attr::title});
-    if (!found) {
-        ManagedObjectContext::handleError(found.error());
-        return titles;
-    }
-    for (const QVector<QVariant>& values : *found)
-        titles.insert(values[0].toString(), values[1].toString());
-    return titles;
-}
-
 int compareForSort(const QVariant& a, const QVariant& b)
 {
     const bool absentA = !a.isValid() || a.isNull(), absentB = !b.isValid() || b.isNull();
@@ -43,6 +29,20 @@ int compareForSort(const QVariant& a, const QVariant& b)
 
 } // namespace
 
+QHash<QString, QString> DocumentListQuery::titles(ManagedObjectContext& context, const QString& entity)
+{
+    QHash<QString, QString> titles;
+    const auto found = context.executeValuesFetch(FetchRequest(entity, Predicate::parse(kNotDeletedPredicate)),
+                                                  {attr::uid, attr::title});
+    if (!found) {
+        ManagedObjectContext::handleError(found.error());
+        return titles;
+    }
+    for (const QVector<QVariant>& values : *found)
+        titles.insert(values[0].toString(), values[1].toString());
+    return titles;
+}
+
 std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContext& context,
                                                              const std::atomic<bool>& cancelled, qint64 limit) const
 {
@@ -56,9 +56,9 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
                                                                                : Predicate::andPredicate(parts));
     request.sortDescriptors = sorting;
 
-    const QHash<QString, QString> contacts = titlesOf(context, QStringLiteral("ContactSchema"));
-    const QHash<QString, QString> categories = titlesOf(context, QStringLiteral("CategorySchema"));
-    const QHash<QString, QString> tags = titlesOf(context, QStringLiteral("TagSchema"));
+    const QHash<QString, QString> contacts = titles(context, QStringLiteral("ContactSchema"));
+    const QHash<QString, QString> categories = titles(context, QStringLiteral("CategorySchema"));
+    const QHash<QString, QString> tags = titles(context, QStringLiteral("TagSchema"));
     if (cancelled)
         return std::nullopt;
 

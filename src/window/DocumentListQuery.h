@@ -4,6 +4,7 @@
 #include "store/SortDescriptor.h"
 #include "window/DocumentRow.h"
 
+#include <QHash>
 #include <QList>
 #include <QVector>
 
@@ -29,4 +30,8 @@ struct DocumentListQuery
     // a query without a column of the user's, whose order the first rows would not show).
     std::optional<QVector<DocumentRow>> fetch(ManagedObjectContext& context, const std::atomic<bool>& cancelled,
                                               qint64 limit = 0) const;
+
+    // The titles of the live records of an entity (contacts, categories, tags) by uid, on the
+    // context's queue.
+    static QHash<QString, QString> titles(ManagedObjectContext& context, const QString& entity);
 };

@@ -127,6 +127,7 @@ public:
     SourceTreeModel* tree() const { return m_treeModel; }
     MainViewController* controller() const { return m_controller; }
     QStackedWidget* rightPane() const { return m_rightPane; }
+    QYDashboardViewController* dashboard() const { return m_dashboard; }
     // True while a library without documents shows how to import in place of the list.
     bool showsEmptyLibrary() const;
     QPushButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }

@@ -231,7 +231,8 @@ void QYDashboardViewController::updateValuesInWebView()
     QPointer<QYDashboardViewController> self(this);
     Executor::store().start([=] {
         const auto cancelled = [&] { return current->load() != generation; };
-        const auto snapshot = DashboardSnapshot::read(*main, uids, paymentDateSignificant, cancelled);
+        const auto snapshot =
+            DashboardSnapshot::read(*main, uids, paymentDateSignificant, settings.currency, cancelled);
         if (!snapshot || cancelled())
             return;
         const auto summary = DashboardSummary(settings, snapshot->receipts, snapshot->tags).calculateValues(cancelled);
@@ -269,13 +270,13 @@ void QYDashboardViewController::deliver(quint64 generation, const QString& json)
     QElapsedTimer timer;
     timer.start();
     page->runJavaScript(QStringLiteral("setRepresentedObject(") + json + QStringLiteral(")"),
-                        [self = QPointer<QYDashboardViewController>(this), timer, bytes](const QVariant&) {
+                        [self = QPointer<QYDashboardViewController>(this), timer, bytes, json](const QVariant&) {
                             if (timer.elapsed() > 500)
                                 MuraLogger::warning(QStringLiteral("JS evaluation took %1s (json length: %2)")
                                                         .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
                                                         .arg(bytes));
                             if (self)
-                                emit self->summaryShown();
+                                emit self->summaryShown(json);
                         });
 }
 

@@ -40,8 +40,8 @@ public:
     QString lastJson() const { return m_prevJSONString; }
 
 signals:
-    // The page shows a new summary.
-    void summaryShown();
+    // The page shows a new summary (its text).
+    void summaryShown(const QString& json);
     void exportRequested(const QStringList& uids);
     void reportRequested(const QStringList& uids);
 

@@ -101,6 +101,8 @@ TEST(WebLinksTest, TheReferralGoesBeforeTheFragment)
               QStringLiteral("https://papyrant.app/help?ref=papyrant&ref=tabrino-3.1&appid=u42#search"));
     EXPECT_EQ(WebLinks::helpPage(QStringLiteral("import")).toString(),
               QStringLiteral("https://papyrant.app/help?ref=papyrant#import"));
+    // The application settings' link names the program itself as the referrer.
+    EXPECT_EQ(WebLinks::settingsHelpPage().toString(), QStringLiteral("https://papyrant.app/help?ref=app#settings"));
 }
 
 } // namespace

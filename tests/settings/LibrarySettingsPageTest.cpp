@@ -33,6 +33,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -164,7 +166,13 @@ TEST_F(LibrarySettingsPage, EverySectionEditedOnceKeepsItsValueAfterReopening)
     ASSERT_TRUE(folders);
     folders->folders()->setFolderChooser([&](QWidget*) { return observed.path(); });
     folders->folders()->doAddSource();
-    EXPECT_EQ(folders->folders()->list()->count(), 1);
+    ASSERT_EQ(folders->folders()->list()->count(), 1);
+    // The row shows the record's image, title and folder.
+    const QListWidgetItem* row = folders->folders()->list()->item(0);
+    const QString name = QFileInfo(QDir(observed.path()).canonicalPath()).fileName();
+    EXPECT_TRUE(row->text().startsWith(name + u'\n')) << row->text().toStdString();
+    EXPECT_TRUE(row->text().endsWith(u'/' + name)) << row->text().toStdString();
+    EXPECT_FALSE(row->icon().isNull());
 
     auto* sepa = page->section<SepaSettingsView>(u"banking"_qs);
     ASSERT_TRUE(sepa);

@@ -1,4 +1,5 @@
 #include "window/DashboardSummary.h"
+#include "window/DashboardSnapshot.h"
 
 #include "../library/LibraryFixture.h"
 
@@ -8,6 +9,8 @@
 #include "foundation/DateUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -278,5 +281,107 @@ TEST_F(DashboardReceiptTest, ValuesComeInTheLibrarysCurrency)
     EXPECT_EQ(r->signedAmountNormalized, dec("-100.00"));
     EXPECT_EQ(r->currencyCode, QStringLiteral("USD"));
     EXPECT_FALSE(DashboardReceipt::of(*document(*library, plain), false));
+    library->close();
+}
+
+// The dashboard's reading of the store (values only, no record per document) gives each receipt
+// as its record does: library and foreign currency, no credit flag, payment dates, tax, tags,
+// contact and category; plain and deleted documents are left out, looked up by uid or found among
+// all documents.
+TEST_F(DashboardReceiptTest, TheStoreReadingGivesEachReceiptAsItsRecord)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    struct Case
+    {
+        const char* title;
+        const char* currency;
+        const char* gross;
+        const char* tax;
+        const char* amount; // in the library's currency, for a foreign one
+        const char* rate;
+        int credit; // -1: never set
+        bool paid;
+    } cases[] = {
+        {"Office chair", "EUR", "119.00", "19.00", nullptr, nullptr, 0, true},
+        {"Invoice 12", "EUR", "238.00", "38.00", nullptr, nullptr, 1, false},
+        {"Hotel", "USD", "110.00", "10.00", "90.00", "0.9", 0, true},
+        {"Stamps", "EUR", "8.50", nullptr, nullptr, nullptr, -1, false},
+        {"Refund", "CHF", "50.00", "0", "52.00", "1.04", 1, false},
+    };
+    const QString contact =
+        document(*library, addDocument(*library, QStringLiteral("seed"), librarytest::pdfBytes("s")))
+            ->assignByTitle(QStringLiteral("ContactSchema"), QStringLiteral("Stadtwerke"))
+            ->uid();
+    QStringList uids;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString uid = addDocument(*library, QString::fromLatin1(c.title), librarytest::pdfBytes(c.title));
+        DocumentSchema* doc = document(*library, uid);
+        ASSERT_TRUE(doc);
+        if (c.credit >= 0)
+            doc->setZqIsCredit(c.credit == 1);
+        doc->setValue(attr::currencyCode, QString::fromLatin1(c.currency));
+        doc->setZqGross(dec(c.gross));
+        if (c.tax)
+            doc->setValue(attr::tax, QVariant::fromValue(dec(c.tax)));
+        if (c.amount)
+            doc->setValue(attr::amount, QVariant::fromValue(dec(c.amount)));
+        if (c.rate)
+            doc->setValue(attr::exchangeRate, QVariant::fromValue(dec(c.rate)));
+        doc->setDayDate(day(2024, 3, 1 + n));
+        if (c.paid)
+            doc->setZqPaymentDate(day(2024, 4, 2 + n));
+        if (n % 2 == 0) {
+            doc->setValue(attr::contact, contact);
+            doc->setValue(attr::category,
+                          doc->assignByTitle(QStringLiteral("CategorySchema"), QStringLiteral("Büro"))->uid());
+            doc->zqTagsSetByString({QStringLiteral("Reise"), QStringLiteral("Projekt A")});
+        }
+        uids.append(uid);
+        ++n;
+    }
+    const QString plain = addDocument(*library, QStringLiteral("Contract"), librarytest::pdfBytes("c"));
+    document(*library, plain)->setZqIsDocument(true);
+    const QString gone = addDocument(*library, QStringLiteral("Gone"), librarytest::pdfBytes("g"));
+    document(*library, gone)->setZqIsDeleted(true);
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+
+    // More uids than are looked up one by one: the reading goes through all documents.
+    QStringList many = uids + QStringList{plain, gone};
+    for (int i = 0; i < 1001; ++i)
+        many.append(QStringLiteral("nosuchdocument%1").arg(i));
+    for (const bool paymentDateSignificant : {false, true}) {
+        for (const QStringList& wanted : {uids + QStringList{plain, gone}, many}) {
+            const auto snapshot =
+                DashboardSnapshot::read(*library->moc(), wanted, paymentDateSignificant, library->currency(), {});
+            ASSERT_TRUE(snapshot);
+            ASSERT_EQ(snapshot->receipts.size(), uids.size());
+            for (const DashboardReceipt& read : snapshot->receipts) {
+                const auto at = std::find_if(uids.cbegin(), uids.cend(), [&](const QString& uid) {
+                    return document(*library, uid)->significantDate(paymentDateSignificant) == read.significantDate;
+                });
+                ASSERT_NE(at, uids.cend());
+                const DocumentSchema* doc = document(*library, *at);
+                const auto expected = DashboardReceipt::of(*doc, paymentDateSignificant);
+                ASSERT_TRUE(expected);
+                const std::string what = doc->title().toStdString();
+                EXPECT_EQ(read.credit, expected->credit) << what;
+                EXPECT_EQ(read.periodDate, expected->periodDate) << what;
+                EXPECT_EQ(read.amountNormalized, expected->amountNormalized) << what;
+                EXPECT_EQ(read.netNormalized, expected->netNormalized) << what;
+                EXPECT_EQ(read.signedAmountNormalized, expected->signedAmountNormalized) << what;
+                EXPECT_EQ(read.signedNetNormalized, expected->signedNetNormalized) << what;
+                EXPECT_EQ(read.tax, expected->tax) << what;
+                EXPECT_EQ(read.currencyCode, expected->currencyCode) << what;
+                EXPECT_EQ(read.category, expected->category) << what;
+                EXPECT_EQ(read.categoryTitle, expected->categoryTitle) << what;
+                EXPECT_EQ(read.contact, expected->contact) << what;
+                EXPECT_EQ(read.contactTitle, expected->contactTitle) << what;
+                EXPECT_EQ(read.tags, expected->tags) << what;
+            }
+            EXPECT_EQ(snapshot->tags.size(), 2);
+        }
+    }
     library->close();
 }

@@ -1,6 +1,8 @@
 #include "window/DashboardPageGuard.h"
 #include "window/QYDashboardViewController.h"
 
+#include "DashboardPage.h"
+
 #include "../library/LibraryFixture.h"
 #include "support/MainLoop.h"
 
@@ -53,19 +55,6 @@ protected:
         LibraryFixture::TearDown();
     }
 
-    // Runs a script in the page and waits for its answer.
-    QVariant evaluate(QYDashboardViewController& view, const QString& script)
-    {
-        QVariant answer;
-        bool answered = false;
-        view.webView()->page()->runJavaScript(script, [&](const QVariant& value) {
-            answer = value;
-            answered = true;
-        });
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return answered; }, 20000));
-        return answer;
-    }
-
     // Shows the documents and waits until the page has their summary.
     QVariantMap show(QYDashboardViewController& view, const QStringList& shown)
     {
@@ -92,7 +81,8 @@ TEST_F(DashboardViewTest, ThePageShowsTheSumsOfTheShownDocuments)
     ASSERT_FALSE(all.isEmpty());
     EXPECT_EQ(all.value(QStringLiteral("count")).toInt(), 30);
     const auto text = [&](const char* id) {
-        return evaluate(view, QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
+        return dashboardtest::evaluate(
+                   view, QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id)))
             .toString();
     };
     EXPECT_EQ(text("total-value"), all.value(QStringLiteral("gross")).toString());
@@ -101,7 +91,7 @@ TEST_F(DashboardViewTest, ThePageShowsTheSumsOfTheShownDocuments)
     EXPECT_EQ(text("debit-value"),
               all.value(QStringLiteral("debit")).toMap().value(QStringLiteral("gross")).toString());
     EXPECT_EQ(text("info-value"), QStringLiteral("30"));
-    EXPECT_EQ(evaluate(view, QStringLiteral("document.querySelectorAll('#bars').length")).toInt(), 1);
+    EXPECT_EQ(dashboardtest::evaluate(view, QStringLiteral("document.querySelectorAll('#bars').length")).toInt(), 1);
 
     const QVariantMap two = show(view, uids.mid(0, 2));
     EXPECT_EQ(two.value(QStringLiteral("count")).toInt(), 2);
@@ -153,8 +143,7 @@ TEST_F(DashboardViewTest, Screenshots)
         view.resize(900, 900);
         view.show();
         show(view, uids);
-        // Let the page lay out and paint its chart.
-        testsupport::pumpFor(1500);
+        ASSERT_TRUE(dashboardtest::painted(view));
         EXPECT_TRUE(view.grab().save(
             folder + (dark ? QStringLiteral("/dashboard-dark.png") : QStringLiteral("/dashboard-light.png"))));
     }

@@ -2,6 +2,7 @@
 #include "window/DocumentListModel.h"
 #include "window/DocumentViewMode.h"
 #include "window/MainViewController.h"
+#include "window/QYDashboardViewController.h"
 #include "window/QYTreeController.h"
 #include "window/SourceTreeModel.h"
 
@@ -13,9 +14,11 @@
 
 #include "../library/LibraryFixture.h"
 
+#include "DashboardPage.h"
 #include "TranslationTable.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/JsonReader.h"
 #include "foundation/Localization.h"
 #include "import/script/JavascriptFakeAPI.h"
 #include "library/DocumentCounter.h"
@@ -33,6 +36,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +111,28 @@ protected:
                        && !window.documents()->isLoading();
             },
             30000);
+    }
+
+    // Replaces the library by a sample library of 250 documents, as the sample-data script makes it.
+    void openSampleLibrary()
+    {
+        library->close();
+        library.reset();
+        package = root.filePath(QStringLiteral("Sample.papyrant"));
+        StateCreate state;
+        state.currency = QStringLiteral("EUR");
+        state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
+        state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
+        ASSERT_TRUE(NewLibraryCreator::preparePackageFolder(package));
+        ASSERT_TRUE(generateFakeData(package, state.currency, state.taxRates,
+                                     NewLibraryCreator::initialChanges(state, currentDeviceId()),
+                                     [](int count, const QString& currency, const QList<double>& rates) {
+                                         JavascriptFakeAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR),
+                                                               JavascriptApi::kDefaultTimeLimit, QStringLiteral("en"));
+                                         return api.createFakeContent(count, currency, rates);
+                                     }));
+        library = open(computerA);
+        ASSERT_TRUE(library);
     }
 
     static QString screenshotPath(const QString& name)
@@ -712,24 +738,8 @@ TEST_F(LibraryWindowTest, TheRowsShowTheirImagesAndTheStatusBarKeepsTheCount)
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
 {
-    // A sample library of 250 documents, as the sample-data script makes it.
-    library->close();
-    library.reset();
-    package = root.filePath(QStringLiteral("Sample.papyrant"));
-    StateCreate state;
-    state.currency = QStringLiteral("EUR");
-    state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
-    state.taxRates.insert(QStringLiteral("7"), TaxRate{7});
-    ASSERT_TRUE(NewLibraryCreator::preparePackageFolder(package));
-    ASSERT_TRUE(generateFakeData(package, state.currency, state.taxRates,
-                                 NewLibraryCreator::initialChanges(state, currentDeviceId()),
-                                 [](int count, const QString& currency, const QList<double>& rates) {
-                                     JavascriptFakeAPI api(QStringLiteral(PAPYRANT_SCRIPTS_DIR),
-                                                           JavascriptApi::kDefaultTimeLimit, QStringLiteral("en"));
-                                     return api.createFakeContent(count, currency, rates);
-                                 }));
-    library = open(computerA);
-    ASSERT_TRUE(library);
+    openSampleLibrary();
+    ASSERT_FALSE(HasFatalFailure());
     Localization::installTable(translationTable("en"));
     LibraryWindow window(library->moc(), kNames);
     window.finishLoading();
@@ -756,5 +766,80 @@ TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-table-light.png"))));
     mode->modeAction(DocumentViewMode::List)->trigger();
+    Localization::installTable({});
+}
+
+// The dashboard of the sample library as a user sees it in the window: every document (none
+// selected) and the documents of one year selected, light and dark.
+TEST_F(LibraryWindowTest, DashboardScreenshotsOfTheSampleLibrary)
+{
+    openSampleLibrary();
+    ASSERT_FALSE(HasFatalFailure());
+    Localization::installTable(translationTable("en"));
+    const QPalette light = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    LibraryWindow window(library, kNames);
+    window.resize(1500, 950);
+    QYDashboardViewController* dashboard = window.dashboard();
+    QString shown;
+    int shownCount = 0;
+    QObject::connect(dashboard, &QYDashboardViewController::summaryShown, dashboard, [&](const QString& json) {
+        shown = json;
+        ++shownCount;
+    });
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    // Until the page shows a summary given after `before` and has drawn it.
+    const auto showsNew = [&](int before) {
+        return testsupport::pumpUntil([&] { return shownCount > before && shown == dashboard->lastJson(); }, 30000)
+               && dashboardtest::painted(*dashboard);
+    };
+    const auto save = [&](const char* name) {
+        EXPECT_TRUE(
+            window.grab().save(screenshotPath(QStringLiteral("dashboard-sample-%1.png").arg(QLatin1String(name)))));
+        EXPECT_TRUE(dashboard->grab().save(
+            screenshotPath(QStringLiteral("dashboard-sample-%1-pane.png").arg(QLatin1String(name)))));
+    };
+    const auto count = [&] {
+        return parseJson(shown.toUtf8()).value_or(QVariant()).toMap().value(QStringLiteral("count")).toInt();
+    };
+
+    ASSERT_EQ(window.rightPane()->currentWidget(), dashboard);
+    ASSERT_TRUE(showsNew(-1));
+    const int all = count();
+    EXPECT_GT(all, 200);
+    save("all-light");
+
+    // The documents of the newest year in the list (sorted by date).
+    DocumentListModel* documents = window.documents();
+    const int rows = documents->rowCount();
+    const auto yearOf = [&](int row) {
+        return documents->rowAt(row)->value(QStringLiteral("date")).toDateTime().date().year();
+    };
+    int first = rows - 1;
+    while (first > 0 && yearOf(first - 1) == yearOf(rows - 1))
+        --first;
+    int before = shownCount;
+    window.documentList()->selectionModel()->select(
+        QItemSelection(documents->index(first, 0), documents->index(rows - 1, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    window.documentList()->scrollTo(documents->index(first, 0), QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(showsNew(before));
+    EXPECT_LT(count(), all);
+    save("year-light");
+
+    before = shownCount;
+    QApplication::setPalette(darkPalette());
+    ASSERT_TRUE(showsNew(before));
+    save("year-dark");
+
+    before = shownCount;
+    window.documentList()->clearSelection();
+    ASSERT_TRUE(showsNew(before));
+    EXPECT_EQ(count(), all);
+    save("all-dark");
+
+    QApplication::setPalette(light);
     Localization::installTable({});
 }

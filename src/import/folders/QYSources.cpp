@@ -102,11 +102,8 @@ QList<SourceSchema*> QYSources::sourcesOfThisComputer() const
     if (!library || !library->moc())
         return sources;
     const QStringList confirmed = confirmedSources(confirmationKey(*library));
-    const auto records = library->moc()->zqFetch(
-        QStringLiteral("SourceSchema"),
-        Predicate::withFormat(kNotDeletedPredicate + QStringLiteral(" AND did == %@"), syncDeviceId()));
-    for (ManagedObject* record : records)
-        if (auto* source = dynamic_cast<SourceSchema*>(record); source && confirmed.contains(source->uid()))
+    for (SourceSchema* source : SourceSchema::zqAllActiveWithMoc(library->moc().get()))
+        if (confirmed.contains(source->uid()))
             sources.append(source);
     return sources;
 }
@@ -151,13 +148,9 @@ void QYSources::startUp()
         return;
     // Records of this computer's id that were not made here are asked about first.
     const QStringList confirmed = confirmedSources(confirmationKey(*library));
-    const auto records = library->moc()->zqFetch(
-        QStringLiteral("SourceSchema"),
-        Predicate::withFormat(kNotDeletedPredicate + QStringLiteral(" AND did == %@"), syncDeviceId()));
     const auto questions = importQuestions();
-    for (ManagedObject* record : records) {
-        auto* source = dynamic_cast<SourceSchema*>(record);
-        if (!source || confirmed.contains(source->uid()))
+    for (SourceSchema* source : SourceSchema::zqAllActiveWithMoc(library->moc().get())) {
+        if (confirmed.contains(source->uid()))
             continue;
         const QString path = source->stringValue(attr::folderPath);
         if (questions && questions->confirmObservedFolder(path))
@@ -166,8 +159,20 @@ void QYSources::startUp()
             MuraLogger::info(QStringLiteral("#source source ") + source->uid()
                              + QStringLiteral(" not confirmed here; not observed"));
     }
+    const QList<SourceSchema*> sources = sourcesOfThisComputer();
+    for (SourceSchema* source : sources) {
+        // Records written before bookmarks were kept get one while their folder is there.
+        const QString folder = source->stringValue(attr::folderPath);
+        if (source->stringValue(attr::pattern).isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir()) {
+            MuraLogger::info(QStringLiteral("#source Upgrade source to bookmark: ") + folder);
+            if (const auto bookmark = zqFileSecureBookmarkData(QUrl::fromLocalFile(folder)))
+                source->setValue(attr::pattern, QString::fromLatin1(bookmark->toBase64()));
+        }
+        // Resolves the folder once, for the rest of the run.
+        (void)source->folderURL();
+    }
     updateFileObservers();
-    for (SourceSchema* source : sourcesOfThisComputer())
+    for (SourceSchema* source : sources)
         importSourceFolder(*source);
 }
 
@@ -299,8 +304,8 @@ void QYSources::newSource(const QString& folderPath)
         title = lc(QStringLiteral("source.new"));
     source->setValue(attr::title, title);
     source->setValue(attr::folderPath, path);
-    // This system has no bookmarks: the path itself, as the field's base64 form.
-    source->setValue(attr::pattern, QString::fromLatin1(path.toUtf8().toBase64()));
+    if (const auto bookmark = zqFileSecureBookmarkData(QUrl::fromLocalFile(path)))
+        source->setValue(attr::pattern, QString::fromLatin1(bookmark->toBase64()));
     source->setZqIsArchived(false);
     source->setValue(attr::deleteAfterImport, false);
     source->setValue(attr::active, true);
@@ -314,8 +319,8 @@ void QYSources::newSource(const QString& folderPath)
 bool QYSources::importSourceFolder(SourceSchema& source)
 {
     const auto library = m_library.lock();
-    const QString folder = source.stringValue(attr::folderPath);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    const QUrl folder = source.folderURL();
+    if (folder.isEmpty() || !QFileInfo(folder.toLocalFile()).isDir()) {
         std::weak_ptr<QYSources> weakSelf = weak_from_this();
         zqRunOnMainAsync([weakSelf, uid = source.uid()] {
             if (const auto self = weakSelf.lock())
@@ -332,7 +337,7 @@ bool QYSources::importSourceFolder(SourceSchema& source)
     session->sourceID = source.uid();
     session->deleteAfterImport = source.flagValue(attr::deleteAfterImport).value_or(false);
     session->isManualMode = false;
-    module->addImportWithUrls({QUrl::fromLocalFile(folder)}, session);
+    module->addImportWithUrls({folder}, session);
     return true;
 }
 
@@ -345,7 +350,7 @@ void QYSources::askAboutMissingFolder(const QString& sourceUID)
     auto* source = BaseSchema::zqGetRecord<SourceSchema>(library->moc().get(), sourceUID);
     if (!source)
         return;
-    QString path = source->stringValue(attr::folderPath);
+    QString path = zqFilePathFromAny(source->folderURL()).value_or(QString());
     if (path.isEmpty())
         path = lc(QStringLiteral("source.error.empty_path"));
     if (questions->askMissingFolder(path) == ImportQuestions::MissingFolderAnswer::removeTracker) {
