@@ -139,7 +139,7 @@ struct ImportShell
 class ImportFixture : public librarytest::LibraryFixture
 {
 protected:
-    static constexpr int kQueueGuardMs = 240'000;
+    static constexpr int kQueueGuardMs = 480'000;
 
     void SetUp() override
     {
@@ -196,7 +196,7 @@ protected:
     void waitForQueue()
     {
         // Only a guard against a queue that never empties: a batch with a scan starts the text
-        // recognition engine, which under the sanitizers and a loaded machine takes a minute or more.
+        // recognition engine, which under the sanitizers and a loaded machine takes minutes.
         EXPECT_TRUE(
             testsupport::pumpUntil([&] { return shell->module->importQueue()->operationCount() == 0; }, kQueueGuardMs));
         testsupport::pumpFor(50);
