@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
+#include <QTimer>
 
 namespace {
 
@@ -150,6 +151,9 @@ void ExportRun::report(int done, int total)
 void ExportRun::cancelAndWait()
 {
     cancel();
+    // Waits for events rather than polling for them; the tick wakes the loop to look at the flag.
+    QTimer tick;
+    tick.start(20);
     while (!m_finished)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

@@ -47,8 +47,12 @@ void QYTabrinoLibrary::letQueueFinish(OperationQueue& queue, const QString& what
 {
     queue.cancelAllOperations();
     QDeadlineTimer deadline(QYTabrinoLibrary::kFinishTimeoutMs);
+    // The loop waits for events (processEvents with a time would poll and keep a processor from
+    // the operation it waits for); the tick wakes it to look at the queue.
+    QTimer tick;
+    tick.start(10);
     while (queue.operationCount() > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (queue.operationCount() > 0)
         MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ")
                           + QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));

@@ -176,7 +176,7 @@ TEST_F(ReportLayoutTest, TheSheetStoresWhatLaysOutAnewAndKeepsTheAttachmentsForO
     QYReportController sheet;
     sheet.setLibrary(library);
     sheet.setRepresentedObject(documents);
-    const auto first = sheet.printDocument();
+    auto first = sheet.printDocument();
     ASSERT_TRUE(first);
     LocalSchema* local = library->settingsLocal();
     const bool sum = local->value(QStringLiteral("lReportSum")).toBool();
@@ -197,4 +197,10 @@ TEST_F(ReportLayoutTest, TheSheetStoresWhatLaysOutAnewAndKeepsTheAttachmentsForO
     sheet.open();
     sheet.doSaveDocument();
     EXPECT_EQ(sheet.result(), QYReportController::Saved) << "closed as saved even when cancelled";
+
+    // The layout the change replaced was stopped; it ends by itself, perhaps only now, and lets go
+    // of its document on the main thread (not after the program's end, where it would be lost).
+    const std::weak_ptr<YQPrintDocument> replaced = first;
+    first.reset();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return replaced.expired(); }, 20000));
 }

@@ -139,6 +139,8 @@ struct ImportShell
 class ImportFixture : public librarytest::LibraryFixture
 {
 protected:
+    static constexpr int kQueueGuardMs = 480'000;
+
     void SetUp() override
     {
         LibraryFixture::SetUp();
@@ -193,7 +195,10 @@ protected:
     // Until the queue has run empty and the main thread has taken in what the jobs posted.
     void waitForQueue()
     {
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return shell->module->importQueue()->operationCount() == 0; }, 60000));
+        // Only a guard against a queue that never empties: a batch with a scan starts the text
+        // recognition engine, which under the sanitizers and a loaded machine takes minutes.
+        EXPECT_TRUE(
+            testsupport::pumpUntil([&] { return shell->module->importQueue()->operationCount() == 0; }, kQueueGuardMs));
         testsupport::pumpFor(50);
     }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -23,9 +24,20 @@ namespace {
 
 // A short limit, so that the cases that run into it end quickly.
 constexpr std::chrono::milliseconds kLimit{400};
-// The engine's watchdog counts processor time, which a busy machine stretches: a call that runs
-// into the limit ends within three times the limit and the host's second of grace, and a moment.
-constexpr std::chrono::milliseconds kWallBound = 3 * (kLimit + 1s) + 1s;
+// The engine's watchdog counts the processor time of the script's thread, which a busy machine
+// spreads over more wall time: a script that runs into the limit has used at most the limit and
+// the host's second of grace when its call ends, however long that took.
+constexpr std::chrono::milliseconds kProcessorBound = kLimit + 1s;
+// A call that only waits (for a script that never settles, say) ends within the limit and a
+// moment: in half the default limit, so that a wait on the default rather than the host's limit
+// shows.
+constexpr std::chrono::milliseconds kWallBound = JavascriptApi::kDefaultTimeLimit / 2;
+
+// The processor time the whole program has used so far.
+std::chrono::microseconds processorTime()
+{
+    return std::chrono::microseconds(std::clock() * (1'000'000 / CLOCKS_PER_SEC));
+}
 
 const QString kScript = QStringLiteral(R"JS(
 function answer(x) { return { echo: x, n: 2, f: 19.004 }; }
@@ -55,7 +67,8 @@ protected:
     std::optional<QVariantMap> blocking(JavascriptApi& host, const QString& method, const QVariantList& args = {})
     {
         std::optional<QVariantMap> result;
-        EXPECT_TRUE(testsupport::runOnWorker([&] { result = host.callBlockingReturningObject(method, args); }));
+        // Only a guard against a call that never returns: how long a call may take is each test's.
+        EXPECT_TRUE(testsupport::runOnWorker([&] { result = host.callBlockingReturningObject(method, args); }, 60000));
         return result;
     }
 
@@ -104,25 +117,30 @@ TEST_F(JavascriptApiTest, FailuresEndWithinTheLimitAndTheHostGoesOn)
     {
         const char* method;
         bool blocking;
+        bool spins;         // runs until the watchdog stops it
         const char* logged; // a warning that must be there
     };
     const Case cases[] = {
-        {"thrower", false, "#js runtime exception: Error: boom"},
-        {"endless", false, "#js runtime exception: "},
-        {"resolveNull", true, "#js resolve called with undefined or null value"},
-        {"rejectReason", true, "#js Error: reject(\"no invoice here\")"},
-        {"neverSettles", true, "#js JavaScript method 'neverSettles' timed out after 0.4 seconds"},
-        {"throwsAsync", true, "#js exception: Error: async boom"},
-        {"endlessAsync", true, "#js Error: error("},
+        {"thrower", false, false, "#js runtime exception: Error: boom"},
+        {"endless", false, true, "#js runtime exception: "},
+        {"resolveNull", true, false, "#js resolve called with undefined or null value"},
+        {"rejectReason", true, false, "#js Error: reject(\"no invoice here\")"},
+        {"neverSettles", true, false, "#js JavaScript method 'neverSettles' timed out after 0.4 seconds"},
+        {"throwsAsync", true, false, "#js exception: Error: async boom"},
+        {"endlessAsync", true, true, "#js Error: error("},
     };
     auto host = makeHost();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         log.clear();
         const auto start = std::chrono::steady_clock::now();
+        const auto used = processorTime();
         const QString method = QString::fromLatin1(c.method);
         EXPECT_FALSE(c.blocking ? blocking(*host, method) : host->call(method, {}));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
+        EXPECT_LT(processorTime() - used, kProcessorBound);
+        if (!c.spins) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kWallBound);
+        }
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged), MuraLog::Warning));
         EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
     }

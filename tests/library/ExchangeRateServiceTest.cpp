@@ -65,7 +65,12 @@ protected:
         auto promise = std::make_shared<std::promise<ExchangeRateResult>>();
         auto future = promise->get_future();
         service->fetchExchangeRate(from, to, date, [promise](const ExchangeRateResult& r) { promise->set_value(r); });
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        // The service's own time limits end every request well before this; a completion that
+        // never comes fails the test instead of hanging it.
+        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "no completion";
+            return ExchangeRateError(Kind::transportError, QStringLiteral("no completion"));
+        }
         return future.get();
     }
 

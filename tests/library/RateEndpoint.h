@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Gate.h"
+
 #include <httplib.h>
 
 #include <condition_variable>
@@ -25,8 +27,15 @@ public:
             res.body = m_body;
             res.set_header("Content-Type", "text/plain");
         });
+        // The server's stop() does nothing until its loop runs, and the loop would then never end:
+        // the endpoint is handed out only once the loop has begun (the queue is made right after).
+        m_server.new_task_queue = [this] {
+            m_listening.release();
+            return new httplib::ThreadPool(CPPHTTPLIB_THREAD_POOL_COUNT);
+        };
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_listening.wait();
     }
     ~RateEndpoint()
     {
@@ -78,6 +87,7 @@ private:
     int m_status = 200;
     bool m_hold = false;
     int m_port = -1;
+    Gate m_listening;
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -12,13 +13,20 @@ namespace testsupport {
 
 // Runs the main event loop until `condition` holds or `timeoutMs` passes; returns whether it held.
 // Use it wherever a worker waits for the main thread or a timer must fire.
+//
+// The loop waits for events rather than polling for them (the variants of processEvents with a
+// time never wait, so a test would keep a processor busy while it waits for the work it tests); a
+// tick wakes it to look at conditions that no event announces (a flag another thread sets).
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -26,10 +34,7 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
 // Runs the main event loop for `ms` milliseconds (for checks that something did *not* happen).
 inline void pumpFor(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    (void)pumpUntil([] { return false; }, ms);
 }
 
 // Runs `fn` on a new thread while the main loop keeps turning, so that the worker's synchronous hops
