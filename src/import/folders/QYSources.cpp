@@ -57,15 +57,9 @@ QYSources::QYSources(std::shared_ptr<Clock> clock) : m_clock(std::move(clock))
 
 QYSources::~QYSources()
 {
+    detachOnDestruction();
     if (m_observer)
         m_observer->stopObservingDirectories();
-}
-
-void QYSources::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
-{
-    if (m_library.lock())
-        removeObservers();
-    m_library = library;
 }
 
 void QYSources::removeObservers()
@@ -98,7 +92,7 @@ void QYSources::setConfirmed(const QString& libraryKey, const QString& sourceUID
 QList<SourceSchema*> QYSources::sourcesOfThisComputer() const
 {
     QList<SourceSchema*> sources;
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return sources;
     const QStringList confirmed = confirmedSources(confirmationKey(*library));
@@ -146,7 +140,7 @@ bool QYSources::stopAll()
 
 void QYSources::startUp()
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return;
     // Records of this computer's id that were not made here are asked about first.
@@ -188,7 +182,7 @@ void QYSources::updateFileObservers()
         else
             MuraLogger::warning(QStringLiteral("#source Failed to get library or moc in file observer callback."));
     });
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return;
     library->moc()->processPendingChanges();
@@ -222,7 +216,7 @@ bool QYSources::isHiddenPath(const QString& path)
 
 void QYSources::handleReport(const QStringList& reported)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc()) {
         MuraLogger::warning(QStringLiteral("#source Failed to get library or moc in file observer callback."));
         return;
@@ -237,7 +231,7 @@ void QYSources::handleReport(const QStringList& reported)
     std::weak_ptr<QYSources> weakSelf = weak_from_this();
     m_clock->runAfter(reportDelay, [weakSelf, paths] {
         const auto self = weakSelf.lock();
-        const auto library = self ? self->m_library.lock() : nullptr;
+        const auto library = self ? self->library() : nullptr;
         if (!library || !library->moc())
             return;
         NotificationCenter::defaultCenter().postValue(NOTIFICATION_willUpdateWatchedFoldersList, paths);
@@ -287,7 +281,7 @@ void QYSources::handleReport(const QStringList& reported)
 
 void QYSources::newSource(const QString& folderPath)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return;
     const QString path = zqGetNormalizedPath(folderPath).value_or(folderPath);
@@ -313,7 +307,7 @@ void QYSources::newSource(const QString& folderPath)
 
 bool QYSources::importSourceFolder(SourceSchema& source)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     const QString folder = source.stringValue(attr::folderPath);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         std::weak_ptr<QYSources> weakSelf = weak_from_this();
@@ -338,7 +332,7 @@ bool QYSources::importSourceFolder(SourceSchema& source)
 
 void QYSources::askAboutMissingFolder(const QString& sourceUID)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     const auto questions = importQuestions();
     if (!library || !library->moc() || !questions)
         return;
