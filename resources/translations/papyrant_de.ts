@@ -364,6 +364,10 @@
         <translation>Gewinn:</translation>
     </message>
     <message>
+        <source>Share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
         <source>Subtotal</source>
         <translation>Netto</translation>
     </message>
@@ -422,6 +426,38 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>dashboard.tax.tooltip</source>
         <translation>Eine Umsatzsteuer-Voranmeldung dieser Dokumente an ein Steuerprogramm übergeben</translation>
+    </message>
+    <message>
+        <source>import.folderPanelTitle</source>
+        <translation>Ordner importieren</translation>
+    </message>
+    <message>
+        <source>import.menu.files</source>
+        <translation>Dateien…</translation>
+    </message>
+    <message>
+        <source>import.menu.folder</source>
+        <translation>Ordner…</translation>
+    </message>
+    <message>
+        <source>import.menu.help</source>
+        <translation>So wird importiert</translation>
+    </message>
+    <message>
+        <source>import.menu.tip</source>
+        <translation>Dateien, einen Ordner oder eine Webseite importieren</translation>
+    </message>
+    <message>
+        <source>import.menu.webAddress</source>
+        <translation>Webadresse…</translation>
+    </message>
+    <message>
+        <source>import.webAddressPrompt</source>
+        <translation>Die Adresse einer Webseite oder PDF-Datei, die importiert werden soll:</translation>
+    </message>
+    <message>
+        <source>import.webAddressTitle</source>
+        <translation>Webadresse importieren</translation>
     </message>
     <message>
         <source>inout.credit</source>
@@ -1350,6 +1386,10 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>s.taxRatesRemove</source>
         <translation>Steuersatz entfernen</translation>
+    </message>
+    <message>
+        <source>share.button.tip</source>
+        <translation>Die ausgewählten Dokumente teilen</translation>
     </message>
     <message>
         <source>short-Apr</source>

@@ -364,6 +364,10 @@
         <translation>Profit:</translation>
     </message>
     <message>
+        <source>Share</source>
+        <translation>Share</translation>
+    </message>
+    <message>
         <source>Subtotal</source>
         <translation>Net</translation>
     </message>
@@ -422,6 +426,38 @@ Open the program's home page?</translation>
     <message>
         <source>dashboard.tax.tooltip</source>
         <translation>Hand a German VAT pre-declaration of these documents to a tax program</translation>
+    </message>
+    <message>
+        <source>import.folderPanelTitle</source>
+        <translation>Import a Folder</translation>
+    </message>
+    <message>
+        <source>import.menu.files</source>
+        <translation>Files…</translation>
+    </message>
+    <message>
+        <source>import.menu.folder</source>
+        <translation>Folder…</translation>
+    </message>
+    <message>
+        <source>import.menu.help</source>
+        <translation>How to Import</translation>
+    </message>
+    <message>
+        <source>import.menu.tip</source>
+        <translation>Import files, a folder or a web page</translation>
+    </message>
+    <message>
+        <source>import.menu.webAddress</source>
+        <translation>Web Address…</translation>
+    </message>
+    <message>
+        <source>import.webAddressPrompt</source>
+        <translation>The address of a web page or a PDF file to import:</translation>
+    </message>
+    <message>
+        <source>import.webAddressTitle</source>
+        <translation>Import a Web Address</translation>
     </message>
     <message>
         <source>inout.credit</source>
@@ -1350,6 +1386,10 @@ Open the program's home page?</translation>
     <message>
         <source>s.taxRatesRemove</source>
         <translation>Remove tax rate</translation>
+    </message>
+    <message>
+        <source>share.button.tip</source>
+        <translation>Share the selected documents</translation>
     </message>
     <message>
         <source>short-Apr</source>

@@ -32,17 +32,36 @@ LibraryActions::LibraryActions(const std::shared_ptr<LibrarySession>& session)
 
 void LibraryActions::doImport(QWidget* window)
 {
-    const QStringList files = LibraryPanels::runImportPanel(window);
-    const auto session = m_session.lock();
-    if (files.isEmpty() || !session)
-        return;
-    const auto import = LibraryImport::of(session->import());
-    if (!import)
-        return;
+    importFiles(LibraryPanels::runImportPanel(window));
+}
+
+void LibraryActions::doImportFolder(QWidget* window)
+{
+    importFiles(LibraryPanels::runImportFolderPanel(window));
+}
+
+void LibraryActions::doImportWebAddress(QWidget* window)
+{
+    if (const std::optional<QUrl> address = LibraryPanels::runWebAddressPanel(window))
+        importUrls({*address});
+}
+
+void LibraryActions::importFiles(const QStringList& paths)
+{
     QList<QUrl> urls;
-    for (const QString& file : files)
-        urls << QUrl::fromLocalFile(file);
-    (void)import->importUrls(urls, ImportSessionOptions{});
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    importUrls(urls);
+}
+
+void LibraryActions::importUrls(const QList<QUrl>& urls)
+{
+    // The panels are modal: the library may have closed while one was open.
+    const auto session = m_session.lock();
+    if (urls.isEmpty() || !session)
+        return;
+    if (const auto import = LibraryImport::of(session->import()))
+        (void)import->importUrls(urls, ImportSessionOptions{});
 }
 
 void LibraryActions::handleData(const QByteArray& data)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -16,7 +18,10 @@ class LibraryActions
 public:
     explicit LibraryActions(const std::shared_ptr<LibrarySession>& session);
 
+    // The panel of files to import; the panel of a folder to import; a web address to import.
     void doImport(QWidget* window);
+    void doImportFolder(QWidget* window);
+    void doImportWebAddress(QWidget* window);
     // Scanned image data into the library's import, as PNG; returns at once, the import is queued
     // from the main loop.
     void handleData(const QByteArray& data);
@@ -34,6 +39,9 @@ public:
     int trashCount() const;
 
 private:
+    void importFiles(const QStringList& paths);
+    void importUrls(const QList<QUrl>& urls);
+
     std::weak_ptr<LibrarySession> m_session;
     std::weak_ptr<QYTabrinoLibrary> m_library;
 };

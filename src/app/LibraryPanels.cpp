@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -125,4 +126,63 @@ QStringList LibraryPanels::runImportPanel(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
+}
+
+QStringList LibraryPanels::runImportFolderPanel(QWidget* parent)
+{
+    // A dialog of its own: a file dialog picks either files or folders, and in its files mode a
+    // chosen folder is opened instead of taken.
+    QFileDialog dialog(parent, lc(QStringLiteral("import.folderPanelTitle")), QDir::homePath());
+    dialog.setObjectName(QStringLiteral("importFolderPanel"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    localizeDialog(dialog);
+    dialog.setLabelText(QFileDialog::Accept, lc(QStringLiteral("Import")));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QUrl> LibraryPanels::webAddressToImport(const QString& text)
+{
+    QString address = text.trimmed();
+    if (address.isEmpty() || address.contains(QLatin1Char(' ')))
+        return std::nullopt;
+    if (!address.contains(QStringLiteral("://")))
+        address.prepend(QStringLiteral("https://"));
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> LibraryPanels::runWebAddressPanel(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("webAddressPanel"));
+    dialog.setWindowTitle(lc(QStringLiteral("import.webAddressTitle")));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(lc(QStringLiteral("import.webAddressPrompt")), &dialog));
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("webAddress"));
+    field->setPlaceholderText(QStringLiteral("https://"));
+    field->setMinimumWidth(380);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* import = buttons->addButton(lc(QStringLiteral("Import")), QDialogButtonBox::AcceptRole);
+    import->setDefault(true);
+    import->setEnabled(false);
+    buttons->addButton(lc(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    QObject::connect(field, &QLineEdit::textChanged, import,
+                     [import](const QString& text) { import->setEnabled(webAddressToImport(text).has_value()); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (webAddressToImport(field->text()))
+            dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return webAddressToImport(field->text());
 }

@@ -3,6 +3,7 @@
 #include "library/StateCreate.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -24,7 +25,15 @@ struct NewLibraryChoice
 std::optional<NewLibraryChoice> runNewLibraryPanel(QWidget* parent, const QString& place = {});
 // A library package (a folder ending in ".papyrant"); nothing when cancelled.
 std::optional<QString> runOpenPanel(QWidget* parent);
-// Files and folders to import; empty when cancelled.
+// Files to import, several at once; empty when cancelled.
 QStringList runImportPanel(QWidget* parent);
+// A folder to import with what it holds; empty when cancelled.
+QStringList runImportFolderPanel(QWidget* parent);
+// A web address to import; its Import button waits for an address it can take. Nothing when
+// cancelled.
+std::optional<QUrl> runWebAddressPanel(QWidget* parent);
+// The http(s) address the user means by the text ("example.com/bill.pdf" is taken as https);
+// nothing for an empty text, another scheme or an address without host.
+std::optional<QUrl> webAddressToImport(const QString& text);
 
 } // namespace LibraryPanels

@@ -6,6 +6,8 @@
 #include "library/LibraryShell.h"
 #include "library/SampleLibrary.h"
 
+#include "window/QYState.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -65,6 +67,8 @@ public:
     QYReport* report() const { return m_report.get(); }
     MainWindowController* windowController() const { return m_window.get(); }
 
+    // The window state the library's window shares, made with the session.
+    const std::shared_ptr<QYState>& state() const { return m_state; }
     // The text the list is searched for: the window's search field; set here, it goes into the field.
     const QString& searchString() const { return m_searchString; }
     void setSearchString(const QString& text);
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<QYExport> m_exporter;
     std::unique_ptr<QYReport> m_report;
     std::shared_ptr<MainWindowController> m_window;
+    std::shared_ptr<QYState> m_state = std::make_shared<QYState>();
     QString m_searchString;
     bool m_loaded = false;
     DocumentCounter m_counter;

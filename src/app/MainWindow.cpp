@@ -12,7 +12,6 @@
 
 #include "window/DocumentViewMode.h"
 #include "window/EditCommands.h"
-#include "window/QYTreeController.h"
 
 #include "export/QYExport.h"
 #include "export/QYReport.h"
@@ -37,7 +36,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
-#include <QToolBar>
 
 MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppActions& actions,
                        const QString& scriptsFolder)
@@ -50,6 +48,7 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     setObjectName(QStringLiteral("libraryWindow"));
     setWindowTitle(session->library()->displayName());
     setImport(session->import());
+    setState(session->state());
     setExportCommands({[this](const QStringList& uids) { exportDocuments(uids); },
                        [this](const QStringList& uids) { printFormatted(uids); }});
     setSearchString(session->searchString());
@@ -75,14 +74,13 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
         return new LibrarySettingsView(shown->library(), shown->sources());
     });
     buildMenus();
-    // The library settings are at hand in the tool bar too, before the search field.
-    if (QToolBar* bar = findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-        m_librarySettingsAction->setIcon(QIcon::fromTheme(QStringLiteral("preferences-other")));
-        bar->insertAction(bar->actions().value(0), m_librarySettingsAction);
-    }
+    setImportCommands({[this] { m_libraryActions.doImport(this); }, [this] { m_libraryActions.doImportFolder(this); },
+                       [this] { m_libraryActions.doImportWebAddress(this); },
+                       [this] { m_libraryActions.doOpenImportHelpPage(); }});
+    // The library settings are at hand in the tool bar too, after the import menu.
+    m_librarySettingsAction->setIcon(QIcon::fromTheme(QStringLiteral("preferences-other")));
+    addToolbarAction(m_librarySettingsAction);
     connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
-    connect(treeController(), &QYTreeController::nodeSelected, this,
-            [this](const QString& uid) { m_state.setCurrentTreeObject(uid); });
     connect(this, &LibraryWindow::rowsShown, this, [this](int count) {
         if (m_shownRows < 0)
             m_shownRows = count;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/LibraryActions.h"
-#include "app/QYState.h"
 
 #include "window/LibraryWindow.h"
 
@@ -24,7 +23,6 @@ public:
 
     // The library this window was made for (the base's library() is the open one).
     std::shared_ptr<QYTabrinoLibrary> shownLibrary() const { return m_library.lock(); }
-    QYState& state() { return m_state; }
     DocumentDetailView* detailView() const { return m_detailView; }
     // Shows the library settings in place of the list, at one of their sections ("banking" for
     // the payment account, LibrarySettingsView::sectionNames()).
@@ -56,7 +54,6 @@ private:
     std::weak_ptr<LibrarySession> m_session;
     AppActions& m_actions;
     LibraryActions m_libraryActions;
-    QYState m_state;
     DocumentDetailView* m_detailView = nullptr;
     QAction* m_librarySettingsAction = nullptr;
     QAction* m_preferencesAction = nullptr;

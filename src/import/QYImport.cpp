@@ -112,14 +112,13 @@ QYImport::QYImport(ImportSteps steps)
 
 QYImport::~QYImport()
 {
+    detachOnDestruction();
     m_queue->cancelAllOperations();
 }
 
-void QYImport::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
+void QYImport::removeObservers()
 {
-    if (m_library.lock())
-        m_queue->cancelAllOperations();
-    m_library = library;
+    m_queue->cancelAllOperations();
 }
 
 OperationQueue* QYImport::importQueue()

@@ -3,6 +3,8 @@
 #include "import/ImportSteps.h"
 #include "import/QYImportSession.h"
 
+#include "library/QYTabrinoUtil.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,14 +27,13 @@ class QYTabrinoLibrary;
 // job of the library runs: held back until the window is ready, then widened; it keeps a running
 // batch in one long undo group, reports the queue's progress, stops imports on request and turns
 // files, folders, web addresses, bytes and JSON records into jobs.
-class QYImport : public std::enable_shared_from_this<QYImport>
+class QYImport : public std::enable_shared_from_this<QYImport>, public QYTabrinoUtil
 {
 public:
     static std::shared_ptr<QYImport> create(ImportSteps steps = ImportSteps::standard());
-    ~QYImport();
+    ~QYImport() override;
 
-    // The library the module works on; nullptr detaches it.
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library);
+    // The library the module works on (setLibrary); detaching it cancels the queued imports.
     // The observed folders of the same library, started once the window is configured and offered
     // the folders the user imports.
     void setSources(std::weak_ptr<QYSources> sources) { m_sources = std::move(sources); }
@@ -43,7 +44,6 @@ public:
     // Scanned image data to import.
     void addImportWithData(const QByteArray& data, const QString& uti);
 
-    std::shared_ptr<QYTabrinoLibrary> library() const { return m_library.lock(); }
     const ImportSteps& steps() const { return m_steps; }
 
     // Releases the queue (once); later calls do nothing.
@@ -89,6 +89,8 @@ public:
 private:
     explicit QYImport(ImportSteps steps);
 
+    void removeObservers() override;
+
     std::shared_ptr<QYImportOperation> makeOperation(const QYImportSessionPtr& session);
     // Queues a job, counted for the progress and holding the session's batch end.
     void enqueue(const std::shared_ptr<Operation>& job, const QYImportSessionPtr& session);
@@ -99,7 +101,6 @@ private:
     void importJSONFile(const QString& path, const QYImportSessionPtr& session);
 
     ImportSteps m_steps;
-    std::weak_ptr<QYTabrinoLibrary> m_library;
     std::weak_ptr<QYSources> m_sources;
     std::unique_ptr<OperationQueue> m_queue;
     std::unique_ptr<OperationQueue> m_notifications; // the notifications' thumbnails are drawn here

@@ -69,7 +69,8 @@ DocumentRowDelegate::DocumentRowDelegate(Context context, QObject* parent)
 DocumentRowDelegate* DocumentRowDelegate::install(LibraryWindow* window)
 {
     Context context;
-    context.nodeUid = [window] { return window->selectedNodeUid(); };
+    // The rows of the recent imports mark their duplicates: the node is the one the list shows.
+    context.nodeUid = [window] { return window->state()->currentUid(); };
     context.showPayment = [] {
         const auto library = QYTabrinoLibrary::currentLibraryQuietly();
         SettingsSchema* settings = library ? library->settingsShare() : nullptr;

@@ -78,18 +78,11 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
       m_listArea(new QStackedWidget),
       m_emptyLibrary(new PlaceholderPane),
       m_detail(new QLabel),
-      m_dashboard(new QYDashboardViewController)
+      m_dashboard(new QYDashboardViewController),
+      m_state(std::make_shared<QYState>())
 {
     setWindowTitle(lc(QStringLiteral("Library")));
-    QToolBar* toolbar = addToolBar(lc(QStringLiteral("Toolbar")));
-    toolbar->setMovable(false);
-    m_search->setPlaceholderText(lc(QStringLiteral("Search")));
-    m_search->setClearButtonEnabled(true);
-    m_search->setMaximumWidth(320);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-    toolbar->addWidget(m_search);
+    buildToolbar();
     connect(m_search, &QLineEdit::textChanged, this, &LibraryWindow::searchEdited);
     m_findAction = new QAction(lc(QStringLiteral("menu.find")), this);
     m_findAction->setShortcut(QKeySequence::Find);
@@ -340,6 +333,97 @@ LibraryWindow::LibraryWindow(const std::shared_ptr<QYTabrinoLibrary>& library, Q
     m_library = library;
 }
 
+void LibraryWindow::buildToolbar()
+{
+    // The import menu and the share button on the left, the search field on the right. The bar
+    // holds the commands of the window: it is always shown, so it offers no item to hide it.
+    m_toolbar = addToolBar(lc(QStringLiteral("Toolbar")));
+    m_toolbar->setObjectName(QStringLiteral("libraryToolbar"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->toggleViewAction()->setVisible(false);
+    m_toolbar->toggleViewAction()->setEnabled(false);
+
+    m_importMenu = new QMenu(this);
+    m_importMenu->setObjectName(QStringLiteral("importMenu"));
+    m_importButton = new QToolButton;
+    m_importButton->setObjectName(QStringLiteral("importButton"));
+    m_importButton->setText(lc(QStringLiteral("Import")));
+    m_importButton->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-import"), QIcon::fromTheme(QStringLiteral("document-open"))));
+    m_importButton->setToolTip(lc(QStringLiteral("import.menu.tip")));
+    m_importButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_importButton->setPopupMode(QToolButton::InstantPopup);
+    m_importButton->setMenu(m_importMenu);
+    m_importButton->setEnabled(false); // until the program gives the menu its commands
+    m_toolbar->addWidget(m_importButton);
+
+    m_shareButton = new QToolButton;
+    m_shareButton->setObjectName(QStringLiteral("shareButton"));
+    m_shareButton->setText(lc(QStringLiteral("Share")));
+    m_shareButton->setIcon(QIcon::fromTheme(QStringLiteral("document-send")));
+    m_shareButton->setToolTip(lc(QStringLiteral("share.button.tip")));
+    m_shareButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // It acts on the press, as a menu button does, so that what it shows opens under the pointer.
+    connect(m_shareButton, &QToolButton::pressed, this, [this] {
+        if (m_share)
+            m_share(m_shareButton);
+    });
+    m_shareAction = m_toolbar->addWidget(m_shareButton);
+    m_shareAction->setVisible(false);
+
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolbarSpacer = m_toolbar->addWidget(spacer);
+    m_search->setPlaceholderText(lc(QStringLiteral("Search")));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMaximumWidth(320);
+    m_toolbar->addWidget(m_search);
+}
+
+void LibraryWindow::addToolbarAction(QAction* action)
+{
+    m_toolbar->insertAction(m_toolbarSpacer, action);
+}
+
+void LibraryWindow::setImportCommands(ImportCommands commands)
+{
+    m_importMenu->clear();
+    const auto add = [this](const char* key, const char* icon, std::function<void()> command) {
+        if (!command)
+            return;
+        QAction* action =
+            m_importMenu->addAction(QIcon::fromTheme(QString::fromLatin1(icon)), lc(QString::fromLatin1(key)));
+        connect(action, &QAction::triggered, this, std::move(command));
+    };
+    add("import.menu.files", "document-open", std::move(commands.files));
+    add("import.menu.folder", "folder-open", std::move(commands.folder));
+    add("import.menu.webAddress", "applications-internet", std::move(commands.webAddress));
+    if (commands.help) {
+        if (!m_importMenu->isEmpty())
+            m_importMenu->addSeparator();
+        add("import.menu.help", "help-contents", std::move(commands.help));
+    }
+    m_importButton->setEnabled(!m_importMenu->isEmpty());
+}
+
+void LibraryWindow::setShareCommand(ShareCommand share)
+{
+    m_share = std::move(share);
+    m_shareAction->setVisible(bool(m_share));
+}
+
+void LibraryWindow::setState(std::shared_ptr<QYState> state)
+{
+    if (!state || state == m_state)
+        return;
+    // The node shown so far stays the shown one.
+    if (!state->currentTreeObject())
+        state->setCurrentTreeObject(m_state->currentTreeObject());
+    m_state = std::move(state);
+}
+
 LibraryWindow::~LibraryWindow()
 {
     for (int token : std::as_const(m_observers))
@@ -529,8 +613,9 @@ void LibraryWindow::showNode(const QString& uid)
     const QYTreeObjectPtr node = nodeForUID(m_treeModel->roots(), uid);
     if (!node)
         return;
-    const bool same = uid == m_shownUid && m_shownNode && m_shownNode->isEqual(*node);
-    m_shownNode = node;
+    const QYTreeObjectPtr shown = m_state->currentTreeObject();
+    const bool same = uid == m_shownUid && shown && shown->isEqual(*node);
+    m_state->setCurrentTreeObject(node);
     if (same)
         return;
     // Another node (not the first of a new window, nor the same one given back by a rebuilt tree)
@@ -676,7 +761,7 @@ void LibraryWindow::updateListArea()
     // A library without any document shows how to import in place of the list and its pane; the
     // trash and the recent imports keep their (empty) list.
     const bool special =
-        m_shownNode && (m_shownNode->kind() == QYTreeObject::Kind::Trash || m_shownUid == u"filter/recent");
+        shownNode() && (shownNode()->kind() == QYTreeObject::Kind::Trash || m_shownUid == u"filter/recent");
     const bool empty = m_documentCount == 0 && !special;
     m_listArea->setCurrentWidget(empty ? static_cast<QWidget*>(m_emptyLibrary) : m_documentsArea);
 }
@@ -703,7 +788,7 @@ void LibraryWindow::updateRightPane()
         else
             for (const QModelIndex& index : selected)
                 uids.append(m_documents->uidAt(index.row()));
-        m_dashboard->setRepresentedObject(m_library, m_shownNode ? m_shownNode->title() : QString(), uids);
+        m_dashboard->setRepresentedObject(m_library, shownNode() ? shownNode()->title() : QString(), uids);
         m_rightPane->setCurrentWidget(m_dashboard);
     } break;
     case RightPane::Placeholder: m_rightPane->setCurrentWidget(m_placeholder); break;
@@ -1002,16 +1087,17 @@ void LibraryWindow::newEntry()
 {
     using Node = DocumentCommands::Node;
     Node node = Node::Other;
-    if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Category)
+    const QYTreeObjectPtr shown = shownNode();
+    if (shown && shown->kind() == QYTreeObject::Kind::Category)
         node = Node::Category;
-    else if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Contact)
+    else if (shown && shown->kind() == QYTreeObject::Kind::Contact)
         node = Node::Contact;
-    else if (m_shownNode && m_shownNode->kind() == QYTreeObject::Kind::Tag)
+    else if (shown && shown->kind() == QYTreeObject::Kind::Tag)
         node = Node::Tag;
     // In a tag's node the new document is tagged only while Alt or Shift is held.
     const bool tagged = QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ShiftModifier);
     const QString uid =
-        DocumentCommands(m_context.get()).newEntry(node, m_shownNode ? m_shownNode->entityUid() : QString(), tagged);
+        DocumentCommands(m_context.get()).newEntry(node, shown ? shown->entityUid() : QString(), tagged);
     if (uid.isEmpty())
         return;
     // Selected once the list has fetched it: looked for before that, it would seem hidden by the

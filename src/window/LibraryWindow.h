@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/FilterMenus.h"
+#include "window/QYState.h"
 #include "window/TreeCommands.h"
 
 #include "kit/QYOutlineView.h"
@@ -28,6 +29,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QToolBar;
 class QToolButton;
 class QYImport;
 class QYTabrinoLibrary;
@@ -65,6 +67,32 @@ public:
         std::function<void(const QStringList& uids)> print;
     };
     void setDocumentOutput(DocumentOutput output) { m_output = std::move(output); }
+
+    // The window state of the library, shared with the program: the list sets the shown node in
+    // it. A window starts with a state of its own.
+    void setState(std::shared_ptr<QYState> state);
+    const std::shared_ptr<QYState>& state() const { return m_state; }
+
+    // The commands of the toolbar's import menu, which the program provides; the menu offers
+    // those that are given, the import help page after a separator.
+    struct ImportCommands
+    {
+        std::function<void()> files;
+        std::function<void()> folder;
+        std::function<void()> webAddress;
+        std::function<void()> help;
+    };
+    void setImportCommands(ImportCommands commands);
+    QMenu* importMenu() const { return m_importMenu; }
+    QToolButton* importButton() const { return m_importButton; }
+    // The toolbar's share button hands the list's documents to `share` (the button is the anchor
+    // of what it shows); without a command the button is not offered.
+    using ShareCommand = std::function<void(QWidget* anchor)>;
+    void setShareCommand(ShareCommand share);
+    QToolButton* shareButton() const { return m_shareButton; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    // Adds a command of the program to the toolbar, after the import menu and the share button.
+    void addToolbarAction(QAction* action);
 
     // The library's import module, which drops, pastes and the stop button reach; held weakly.
     void setImport(std::weak_ptr<QYImport> import) { m_import = std::move(import); }
@@ -168,7 +196,9 @@ signals:
     void searchChanged(const QString& text);
 
 private:
+    void buildToolbar();
     void showNode(const QString& uid);
+    QYTreeObjectPtr shownNode() const { return m_state->currentTreeObject(); }
     void rebuildFilters(QYTreeObject::Kind kind);
     void updateRightPane();
     void updateListArea();
@@ -197,6 +227,13 @@ private:
     QYTreeController* m_treeController;
     QYTableView* m_table;
     QLineEdit* m_search;
+    QToolBar* m_toolbar = nullptr;
+    QMenu* m_importMenu = nullptr;
+    QToolButton* m_importButton = nullptr;
+    QToolButton* m_shareButton = nullptr;
+    QAction* m_shareAction = nullptr;
+    QAction* m_toolbarSpacer = nullptr;
+    ShareCommand m_share;
     QAction* m_findAction = nullptr;
     QAction* m_clipboardSearchAction = nullptr;
     QToolButton* m_archivedButton = nullptr;
@@ -224,7 +261,7 @@ private:
     QHash<FilterMenus::Button, PredicatePtr> m_chosen;
     QList<FilterMenus::Button> m_activeButtons;
     QString m_shownUid;
-    QYTreeObjectPtr m_shownNode; // kept alive across rebuilds of the tree
+    std::shared_ptr<QYState> m_state; // holds the shown node across rebuilds of the tree
     QList<int> m_observers;
     QString m_pendingDocument;
     QString m_rowsNode; // the node whose rows the list shows

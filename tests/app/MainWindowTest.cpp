@@ -1,8 +1,10 @@
 // The program's library window on a real library: the detail's buttons, the menu commands on
-// the list, and the session bus's new-library request where something is already in place.
+// the list, the toolbar's import menu, and the session bus's new-library request where something
+// is already in place.
 #include "app/MainWindow.h"
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
+#include "app/LibraryPanels.h"
 #include "app/QYAppDelegate.h"
 
 #include "detail/DocumentDetailView.h"
@@ -31,13 +33,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -66,10 +74,11 @@ protected:
     void SetUp() override
     {
         for (const char* key : {"QYPrefLastOpenDocumentURL", "RecentLibraries", "FirstLaunchCheck",
-                                "QYOutlineSelection", "QYOutlineExpansionArray"})
+                                "QYOutlineSelection", "QYOutlineExpansionArray", "ObservedFolderReminderOff"})
             UserDefaults::standard().removeObject(QString::fromLatin1(key));
         ASSERT_TRUE(folder.isValid());
     }
+    void TearDown() override { UserDefaults::standard().removeObject(QStringLiteral("ObservedFolderReminderOff")); }
 
     // The program's launch, up to its first window.
     struct Launched
@@ -82,6 +91,26 @@ protected:
             delegate.applicationDidFinishLaunching(CommandLine{});
         }
     };
+
+    // A new library in euros; empty when it could not be made.
+    QString newLibrary()
+    {
+        const QString package = folder.filePath(QStringLiteral("Books.papyrant"));
+        StateCreate state;
+        state.currency = QStringLiteral("EUR");
+        return NewLibraryCreator::createNewLibrary(package, state) ? package : QString();
+    }
+
+    // Opens the library in the program and waits for its window to have loaded it.
+    static MainWindow* openWindow(Launched& app, const QString& package)
+    {
+        app.delegate.openDocumentAtUrl(package);
+        if (!app.delegate.documentController().currentDocument())
+            return nullptr;
+        return testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000)
+                   ? libraryWindow()
+                   : nullptr;
+    }
 
     static MainWindow* libraryWindow()
     {
@@ -118,23 +147,27 @@ protected:
         return testsupport::pumpUntil([&] { return window.detailView()->record() == doc; }, 20000);
     }
 
+    static QString screenshotPath(const QString& name)
+    {
+        const QString shots = QStringLiteral(PAPYRANT_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        return shots + u'/' + name;
+    }
+
     QTemporaryDir folder;
 };
 
 TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
 {
-    const QString package = folder.filePath(QStringLiteral("Books.papyrant"));
-    StateCreate state;
-    state.currency = QStringLiteral("EUR");
-    ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
+    const QString package = newLibrary();
+    ASSERT_FALSE(package.isEmpty());
     auto keys = std::make_shared<HeldKeys>();
     ScopedService<ModifierKeyProvider> provider(keys);
     Launched app;
-    app.delegate.openDocumentAtUrl(package);
+    MainWindow* shown = openWindow(app, package);
+    ASSERT_TRUE(shown);
+    MainWindow& window = *shown;
     auto library = app.delegate.documentController().currentDocument();
-    ASSERT_TRUE(library);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
-    MainWindow& window = *libraryWindow();
     ManagedObjectContext* moc = library->moc().get();
     SettingsSchema* settings = library->settingsShare();
     settings->setValue(QStringLiteral("sShowReference"), true);
@@ -203,6 +236,127 @@ TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
         20000));
     EXPECT_EQ(made->stringValue(QStringLiteral("contact")), acme->uid());
     app.delegate.applicationShouldTerminate();
+}
+
+TEST_F(MainWindowTest, TheToolbarsImportMenuTakesAFolderAndAWebAddress)
+{
+    const QString package = newLibrary();
+    ASSERT_FALSE(package.isEmpty());
+    // A folder of two invoices (one in a folder of its own) to import.
+    const QString scans = folder.filePath(QStringLiteral("Scans"));
+    ASSERT_TRUE(QDir().mkpath(scans + QStringLiteral("/March")));
+    for (const QString& name : {QStringLiteral("/invoice-1.pdf"), QStringLiteral("/March/invoice-2.pdf")}) {
+        QPdfWriter writer(scans + name);
+        QPainter painter(&writer);
+        // Files of equal bytes would be one document and a duplicate.
+        painter.drawText(QPointF(200, 200),
+                         QStringLiteral("Invoice %1 from Acme Office Supplies, total 12.50 EUR").arg(name));
+    }
+
+    // The offer to observe an imported folder is another test's.
+    UserDefaults::standard().setValue(QStringLiteral("ObservedFolderReminderOff"), true);
+
+    Launched app;
+    MainWindow* shown = openWindow(app, package);
+    ASSERT_TRUE(shown);
+    MainWindow& window = *shown;
+    auto library = app.delegate.documentController().currentDocument();
+    EXPECT_TRUE(window.toolbar()->grab().save(screenshotPath(QStringLiteral("main-window-toolbar.png"))));
+    QStringList titles;
+    for (QAction* action : window.importMenu()->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{lc(QStringLiteral("import.menu.files")), lc(QStringLiteral("import.menu.folder")),
+                                   lc(QStringLiteral("import.menu.webAddress")), QStringLiteral("-"),
+                                   lc(QStringLiteral("import.menu.help"))}));
+    const auto item = [&](const char* key) {
+        for (QAction* action : window.importMenu()->actions())
+            if (action->text() == lc(QString::fromLatin1(key)))
+                return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    const auto documents = [&] { return library->moc()->zqCount(QString::fromUtf16(DocumentSchema::kEntityName)); };
+
+    // Folder…: the panel picks folders only, starts at home, and its choice is imported with what
+    // the folder holds, sub-folders included.
+    QString startedAt;
+    QTimer choose;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel)
+            return;
+        choose.stop();
+        startedAt = panel->directory().absolutePath();
+        EXPECT_EQ(panel->objectName(), QStringLiteral("importFolderPanel"));
+        EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+        panel->setDirectory(scans);
+        EXPECT_TRUE(panel->grab().save(screenshotPath(QStringLiteral("import-folder-panel.png"))));
+        QMetaObject::invokeMethod(panel, "accept"); // the panel's Import button
+    });
+    choose.start(10);
+    ASSERT_TRUE(item("import.menu.folder"));
+    item("import.menu.folder")->trigger();
+    EXPECT_FALSE(choose.isActive()) << "no panel shown";
+    EXPECT_EQ(startedAt, QDir::homePath());
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 2; }, 60000)) << documents();
+
+    // Web Address…: Import waits for an address it can take; Cancel imports nothing.
+    bool refused = false;
+    bool offered = false;
+    QTimer type;
+    QObject::connect(&type, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* field = panel ? panel->findChild<QLineEdit*>(QStringLiteral("webAddress")) : nullptr;
+        if (!field)
+            return;
+        type.stop();
+        QAbstractButton* import = nullptr;
+        for (QAbstractButton* button : panel->findChild<QDialogButtonBox*>()->buttons())
+            if (button->text() == lc(QStringLiteral("Import")))
+                import = button;
+        ASSERT_TRUE(import);
+        field->setText(QStringLiteral("ftp://example.com/bill.pdf"));
+        refused = !import->isEnabled();
+        field->setText(QStringLiteral("example.com/bill.pdf"));
+        offered = import->isEnabled();
+        EXPECT_TRUE(panel->grab().save(screenshotPath(QStringLiteral("import-web-address-panel.png"))));
+        panel->reject();
+    });
+    type.start(10);
+    ASSERT_TRUE(item("import.menu.webAddress"));
+    item("import.menu.webAddress")->trigger();
+    EXPECT_FALSE(type.isActive()) << "no panel shown";
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(documents(), 2);
+    app.delegate.applicationShouldTerminate();
+}
+
+TEST(LibraryPanelsTest, TheWebAddressesTheImportTakes)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* taken; // empty: refused
+    };
+    const Case cases[] = {
+        {"https://example.com/bill.pdf", "https://example.com/bill.pdf"},
+        {"  http://example.com/a?b=c  ", "http://example.com/a?b=c"},
+        {"example.com/bill.pdf", "https://example.com/bill.pdf"}, // no scheme: https
+        {"", ""},
+        {"   ", ""},
+        {"ftp://example.com/bill.pdf", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"https://", ""},              // no host
+        {"https://exa mple.com/", ""}, // not one address
+    };
+    for (const Case& c : cases) {
+        const std::optional<QUrl> url = LibraryPanels::webAddressToImport(QString::fromUtf8(c.typed));
+        if (*c.taken == 0)
+            EXPECT_FALSE(url.has_value()) << c.typed << " gave " << url->toString().toStdString();
+        else
+            EXPECT_EQ(url.value_or(QUrl()).toString(), QString::fromUtf8(c.taken)) << c.typed;
+    }
 }
 
 TEST_F(MainWindowTest, ANewLibraryAskedForOverSomethingThatIsThereAsksFirst)

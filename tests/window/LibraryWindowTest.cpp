@@ -1,5 +1,6 @@
 #include "window/LibraryWindow.h"
 #include "window/DocumentListModel.h"
+#include "window/DocumentRowDelegate.h"
 #include "window/DocumentViewMode.h"
 #include "window/MainViewController.h"
 #include "window/QYDashboardViewController.h"
@@ -49,6 +50,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -734,6 +736,114 @@ TEST_F(LibraryWindowTest, TheRowsShowTheirImagesAndTheStatusBarKeepsTheCount)
     ASSERT_TRUE(settled(window));
     EXPECT_EQ(window.countLabel()->text(), QStringLiteral("Documents: 2"));
     Localization::installTable({});
+}
+
+TEST_F(LibraryWindowTest, TheToolbarHoldsTheImportMenuTheShareButtonAndTheSearchAndStaysShown)
+{
+    Localization::installTable(translationTable("en"));
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    // Until the program gives its commands the import menu has nothing to offer and there is no
+    // share button.
+    EXPECT_FALSE(window.importButton()->isEnabled());
+    EXPECT_FALSE(window.shareButton()->isVisible());
+
+    QStringList ran;
+    window.setImportCommands({[&] { ran << QStringLiteral("files"); }, [&] { ran << QStringLiteral("folder"); },
+                              [&] { ran << QStringLiteral("web"); }, [&] { ran << QStringLiteral("help"); }});
+    EXPECT_TRUE(window.importButton()->isEnabled());
+    QStringList titles;
+    for (QAction* action : window.importMenu()->actions()) {
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        if (!action->isSeparator())
+            action->trigger();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Files…"), QStringLiteral("Folder…"), QStringLiteral("Web Address…"),
+                                   QStringLiteral("-"), QStringLiteral("How to Import")}));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("files"), QStringLiteral("folder"), QStringLiteral("web"),
+                                QStringLiteral("help")}));
+    // Given again, the menu is made anew; without the help page it has no separator.
+    window.setImportCommands({[&] { ran << QStringLiteral("files again"); }, {}, {}, {}});
+    ASSERT_EQ(window.importMenu()->actions().size(), 1);
+    window.importMenu()->actions().first()->trigger();
+    EXPECT_EQ(ran.last(), QStringLiteral("files again"));
+    window.setImportCommands({[] {}, [] {}, [] {}, [] {}});
+
+    // The share button acts on the press and hands itself over as the anchor of what it shows.
+    QWidget* anchor = nullptr;
+    window.setShareCommand([&](QWidget* from) { anchor = from; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.shareButton()->isVisible(); }, 20000));
+    QTest::mousePress(window.shareButton(), Qt::LeftButton);
+    EXPECT_EQ(anchor, window.shareButton());
+    QTest::mouseRelease(window.shareButton(), Qt::LeftButton);
+
+    // Import and share on the left, the search field on the right.
+    QApplication::processEvents();
+    EXPECT_LT(window.importButton()->x(), window.shareButton()->x());
+    EXPECT_LT(window.shareButton()->x(), window.searchField()->x());
+    EXPECT_GT(window.searchField()->x(), window.toolbar()->width() / 2);
+
+    // The toolbar holds the window's commands: nothing offers to hide it, not even its context menu.
+    EXPECT_FALSE(window.toolbar()->toggleViewAction()->isVisible());
+    EXPECT_FALSE(window.toolbar()->toggleViewAction()->isEnabled());
+    const std::unique_ptr<QMenu> popup(window.createPopupMenu());
+    EXPECT_TRUE(!popup || popup->isEmpty());
+
+    ASSERT_TRUE(window.toolbar()->grab().save(screenshotPath(QStringLiteral("library-toolbar.png"))));
+    window.importMenu()->popup(window.importButton()->mapToGlobal(QPoint(0, window.importButton()->height())));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.importMenu()->isVisible(); }, 20000));
+    ASSERT_TRUE(window.importMenu()->grab().save(screenshotPath(QStringLiteral("library-import-menu.png"))));
+    window.importMenu()->hide();
+    Localization::installTable({});
+}
+
+TEST_F(LibraryWindowTest, TheShownNodeIsTheSharedStateAndTheRecentImportsMarkTheirDuplicates)
+{
+    generate(3);
+    ManagedObjectContext* moc = library->moc().get();
+    DocumentSchema* duplicate = DocumentSchema::zqMakeDocumentSchema(moc);
+    duplicate->setValue(QStringLiteral("title"), QStringLiteral("Found again"));
+    duplicate->setValue(QStringLiteral("confirmed"), true);
+    duplicate->setValue(QStringLiteral("statusCode"), 333);
+    duplicate->setValue(QStringLiteral("importGroupDate"), QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    // The program's state takes over the node the window shows.
+    auto state = std::make_shared<QYState>();
+    window.setState(state);
+    EXPECT_EQ(state->currentUid(), QStringLiteral("all"));
+
+    auto* rows = dynamic_cast<DocumentRowDelegate*>(
+        window.documentList()->itemDelegateForColumn(DocumentListModel::TitleColumn));
+    ASSERT_TRUE(rows);
+    const auto markOf = [&](const QString& uid) {
+        for (int row = 0; row < window.documents()->rowCount(); ++row)
+            if (window.documents()->uidAt(row) == uid)
+                return rows->iconsAt(row).mark;
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(markOf(duplicate->uid()), QString());
+
+    ASSERT_TRUE(window.selectNode(QStringLiteral("filter/recent")));
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(state->currentUid(), QStringLiteral("filter/recent"));
+    EXPECT_EQ(markOf(duplicate->uid()), QStringLiteral("ListDuplicate"));
+
+    // A rebuilt tree: the state still holds the shown node, alive and equal to the new tree's.
+    const int applied = window.controller()->treesApplied();
+    NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldUpdateTree, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->treesApplied() > applied; }, 20000));
+    ASSERT_TRUE(settled(window));
+    const QYTreeObjectPtr rebuilt = window.tree()->nodeAt(window.tree()->indexOfUid(QStringLiteral("filter/recent")));
+    ASSERT_TRUE(rebuilt && state->currentTreeObject());
+    EXPECT_TRUE(state->currentTreeObject()->isEqual(*rebuilt));
+    EXPECT_EQ(markOf(duplicate->uid()), QStringLiteral("ListDuplicate"));
 }
 
 TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)

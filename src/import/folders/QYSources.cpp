@@ -57,15 +57,9 @@ QYSources::QYSources(std::shared_ptr<Clock> clock) : m_clock(std::move(clock))
 
 QYSources::~QYSources()
 {
+    detachOnDestruction();
     if (m_observer)
         m_observer->stopObservingDirectories();
-}
-
-void QYSources::setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library)
-{
-    if (m_library.lock())
-        removeObservers();
-    m_library = library;
 }
 
 void QYSources::removeObservers()
@@ -98,7 +92,7 @@ void QYSources::setConfirmed(const QString& libraryKey, const QString& sourceUID
 QList<SourceSchema*> QYSources::sourcesOfThisComputer() const
 {
     QList<SourceSchema*> sources;
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return sources;
     const QStringList confirmed = confirmedSources(confirmationKey(*library));
@@ -143,7 +137,7 @@ bool QYSources::stopAll()
 
 void QYSources::startUp()
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return;
     // Records of this computer's id that were not made here are asked about first.
@@ -193,7 +187,7 @@ void QYSources::updateFileObservers()
         else
             MuraLogger::warning(QStringLiteral("#source Failed to get library or moc in file observer callback."));
     });
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return;
     library->moc()->processPendingChanges();
@@ -227,7 +221,7 @@ bool QYSources::isHiddenPath(const QString& path)
 
 void QYSources::handleReport(const QStringList& reported)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc()) {
         MuraLogger::warning(QStringLiteral("#source Failed to get library or moc in file observer callback."));
         return;
@@ -242,7 +236,7 @@ void QYSources::handleReport(const QStringList& reported)
     std::weak_ptr<QYSources> weakSelf = weak_from_this();
     m_clock->runAfter(reportDelay, [weakSelf, paths] {
         const auto self = weakSelf.lock();
-        const auto library = self ? self->m_library.lock() : nullptr;
+        const auto library = self ? self->library() : nullptr;
         if (!library || !library->moc())
             return;
         NotificationCenter::defaultCenter().postValue(NOTIFICATION_willUpdateWatchedFoldersList, paths);
@@ -292,7 +286,7 @@ void QYSources::handleReport(const QStringList& reported)
 
 void QYSources::newSource(const QString& folderPath)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     if (!library || !library->moc())
         return;
     const QString path = zqGetNormalizedPath(folderPath).value_or(folderPath);
@@ -318,7 +312,7 @@ void QYSources::newSource(const QString& folderPath)
 
 bool QYSources::importSourceFolder(SourceSchema& source)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     const QUrl folder = source.folderURL();
     if (folder.isEmpty() || !QFileInfo(folder.toLocalFile()).isDir()) {
         std::weak_ptr<QYSources> weakSelf = weak_from_this();
@@ -343,7 +337,7 @@ bool QYSources::importSourceFolder(SourceSchema& source)
 
 void QYSources::askAboutMissingFolder(const QString& sourceUID)
 {
-    const auto library = m_library.lock();
+    const auto library = this->library();
     const auto questions = importQuestions();
     if (!library || !library->moc() || !questions)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/QYTabrinoUtil.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,6 @@
 class Clock;
 class DirectoryObserver;
 class QYImport;
-class QYTabrinoLibrary;
 class SourceSchema;
 
 // The observed folders of one open library on this computer: every file written into one of them
@@ -17,14 +18,13 @@ class SourceSchema;
 // folders are the source records of this computer's device id that the user has confirmed on this
 // computer: a record that arrives from another computer (or names this one falsely) is not
 // observed until it is confirmed here. Main thread.
-class QYSources : public std::enable_shared_from_this<QYSources>
+class QYSources : public std::enable_shared_from_this<QYSources>, public QYTabrinoUtil
 {
 public:
     static std::shared_ptr<QYSources> create(std::shared_ptr<Clock> clock = {});
-    ~QYSources();
+    ~QYSources() override;
 
-    // The library whose folders are observed; nullptr detaches it.
-    void setLibrary(const std::shared_ptr<QYTabrinoLibrary>& library);
+    // The library whose folders are observed (setLibrary); detaching it stops the observation.
     // The import module of the same library, which imports the folders' files.
     void setImport(std::weak_ptr<QYImport> import) { m_import = std::move(import); }
     // The folder paths this computer observes for the library.
@@ -60,11 +60,10 @@ private:
 
     QList<SourceSchema*> sourcesOfThisComputer() const;
     void startUp();
-    void removeObservers();
+    void removeObservers() override;
     void askAboutMissingFolder(const QString& sourceUID);
 
     std::shared_ptr<Clock> m_clock;
-    std::weak_ptr<QYTabrinoLibrary> m_library;
     std::weak_ptr<QYImport> m_import;
     std::unique_ptr<DirectoryObserver> m_observer;
 };
