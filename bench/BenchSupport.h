@@ -2,6 +2,8 @@
 
 // What the benchmarks share: inputs made by a separate run of the benchmark program itself (so a
 // baseline's memory and process time hold only its own work), and the peak memory of a benchmark.
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -120,6 +122,14 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 12
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// The peak resident memory since the benchmark began, and what it added to the memory the process
+// held then.
+inline void reportPeakMemory(benchmark::State& state, double residentAtStart)
+{
+    state.counters["peak_MB"] = peakResidentBytes() / 1e6;
+    state.counters["added_MB"] = (peakResidentBytes() - residentAtStart) / 1e6;
 }
 
 } // namespace bench

@@ -7,6 +7,7 @@
 // documents. Inputs (packages, the rows of a rebuild, the large file) are made by a separate run of
 // this program, so no benchmark's memory or process time holds another's work.
 #include "BenchSupport.h"
+#include "StoreRebuild.h"
 
 #include "sync/SyncChecksum.h"
 #include "sync/SyncConflictScan.h"
@@ -55,33 +56,18 @@
 
 namespace {
 
+using bench::BenchHost;
+using bench::Clock;
+using bench::Rebuild;
+using bench::reportPeakMemory;
+using bench::runWhileLooping;
+using bench::secondsSince;
+using bench::timedRebuild;
+
 constexpr int kRecords = 100000; // of the narrow-table lower bound
 constexpr int kRecordsPerFile = 1000;
 constexpr qint64 kLargeFileBytes = qint64(192) << 20;
 const QString kClient = QStringLiteral("ffffffffffffffffffffffffff");
-
-class BenchHost : public SyncLibraryHost
-{
-public:
-    QString package;
-    ManagedObjectContextPtr moc;
-    QString packagePath() const override { return package; }
-    ManagedObjectContextPtr mainContext() const override { return moc; }
-};
-
-// Work that hops to the main thread runs on a worker while the main loop turns. The loop sleeps
-// until there is work, as an application's does: a polling loop would take a core from the work.
-void runWhileLooping(const std::function<void()>& fn)
-{
-    QEventLoop loop;
-    std::thread worker([&] {
-        fn();
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-}
 
 QVariantMap changeRecord(int i)
 {
@@ -141,77 +127,6 @@ bool writeLargeTransaction(const QString& folder)
 QString packageWith(int count)
 {
     return bench::preparedInput(QStringLiteral("package-%1").arg(count)) + QStringLiteral("/Library.papyrant");
-}
-
-// One fresh build of a computer's store from `package` into `dataFolder`.
-class Rebuild
-{
-public:
-    Rebuild(const QString& package, const QString& dataFolder)
-    {
-        m_host.package = package;
-        m_engine = SyncDataObserverCRDT::create(m_host, true, dataFolder);
-        m_host.moc = setupStore(m_engine->localDatabaseUrl(), std::make_shared<AppWorkspace>());
-        m_engine->addObservers();
-    }
-    ~Rebuild()
-    {
-        runWhileLooping([&] { m_engine->queue().waitUntilAllOperationsAreFinished(); });
-        m_engine->stop();
-    }
-    Rebuild(const Rebuild&) = delete;
-    Rebuild& operator=(const Rebuild&) = delete;
-
-    // True when the read pass's save succeeded.
-    bool run()
-    {
-        bool saved = false;
-        runWhileLooping([&] {
-            SyncOperation operation(m_engine->readOperationParts());
-            operation.main();
-            saved = operation.saved();
-        });
-        return saved;
-    }
-    qint64 documentCount() const { return m_host.moc->zqCount(QStringLiteral("DocumentSchema")); }
-    QString databasePath() const { return m_engine->localDatabaseUrl(); }
-
-private:
-    BenchHost m_host;
-    std::shared_ptr<SyncDataObserverCRDT> m_engine; // goes before the host's context
-};
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// One rebuild into a new data folder: from the start of the read pass until its records, contexts
-// and store are released, as the user waits for it; the check that every record arrived is not
-// timed, as the direct insert's count is not. Gives the seconds, or a negative number when not
-// every record arrived.
-double timedRebuild(const QString& package, int count)
-{
-    QTemporaryDir data;
-    auto rebuild = std::make_unique<Rebuild>(package, data.path());
-    auto start = Clock::now();
-    const bool saved = rebuild->run();
-    double seconds = secondsSince(start);
-    const bool complete = saved && rebuild->documentCount() == count;
-    start = Clock::now();
-    rebuild.reset();
-    seconds += secondsSince(start);
-    return complete ? seconds : -1;
-}
-
-// The peak resident memory since the benchmark began, and what it added to the memory the process
-// held then.
-void reportPeakMemory(benchmark::State& state, double residentAtStart)
-{
-    state.counters["peak_MB"] = bench::peakResidentBytes() / 1e6;
-    state.counters["added_MB"] = (bench::peakResidentBytes() - residentAtStart) / 1e6;
 }
 
 void BM_RebuildStoreFromPackage(benchmark::State& state)

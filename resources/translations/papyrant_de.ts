@@ -2425,6 +2425,38 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>Interrupt the current scanner task and close window?</source>
         <translation>Den laufenden Scan abbrechen und das Fenster schließen?</translation>
+        <source>Migrate old library?</source>
+        <translation>Alte Bibliothek umwandeln?</translation>
+    </message>
+    <message>
+        <source>Found an old library, do you want to migrate it?
+If you choose to migrate, you will have to choose a new location for the library.
+
+Be aware that the process may take some time and UI may freeze for some seconds.</source>
+        <translation>Eine Bibliothek einer älteren Version wurde gefunden. Soll sie umgewandelt werden?
+Dafür wählen Sie einen neuen Ort für die Bibliothek.
+
+Das kann eine Weile dauern, und das Programm reagiert dabei manchmal einige Sekunden lang nicht.</translation>
+    </message>
+    <message>
+        <source>Migrate and choose new location</source>
+        <translation>Umwandeln und neuen Ort wählen</translation>
+    </message>
+    <message>
+        <source>The old library could not be migrated.</source>
+        <translation>Die alte Bibliothek konnte nicht umgewandelt werden.</translation>
+    </message>
+    <message>
+        <source>No place was chosen for the new library.</source>
+        <translation>Für die neue Bibliothek wurde kein Ort gewählt.</translation>
+    </message>
+    <message>
+        <source>The new library cannot be placed in the old library.</source>
+        <translation>Die neue Bibliothek kann nicht in der alten liegen.</translation>
+    </message>
+    <message>
+        <source>The new library cannot replace the folder that holds the old library.</source>
+        <translation>Die neue Bibliothek kann nicht den Ordner ersetzen, in dem die alte liegt.</translation>
     </message>
 </context>
 </TS>

@@ -2425,6 +2425,38 @@ Open the program's home page?</translation>
     <message>
         <source>Interrupt the current scanner task and close window?</source>
         <translation>Interrupt the current scanner task and close window?</translation>
+        <source>Migrate old library?</source>
+        <translation>Migrate old library?</translation>
+    </message>
+    <message>
+        <source>Found an old library, do you want to migrate it?
+If you choose to migrate, you will have to choose a new location for the library.
+
+Be aware that the process may take some time and UI may freeze for some seconds.</source>
+        <translation>Found an old library, do you want to migrate it?
+If you choose to migrate, you will have to choose a new location for the library.
+
+Be aware that the process may take some time and UI may freeze for some seconds.</translation>
+    </message>
+    <message>
+        <source>Migrate and choose new location</source>
+        <translation>Migrate and choose new location</translation>
+    </message>
+    <message>
+        <source>The old library could not be migrated.</source>
+        <translation>The old library could not be migrated.</translation>
+    </message>
+    <message>
+        <source>No place was chosen for the new library.</source>
+        <translation>No place was chosen for the new library.</translation>
+    </message>
+    <message>
+        <source>The new library cannot be placed in the old library.</source>
+        <translation>The new library cannot be placed in the old library.</translation>
+    </message>
+    <message>
+        <source>The new library cannot replace the folder that holds the old library.</source>
+        <translation>The new library cannot replace the folder that holds the old library.</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "app/LibrarySession.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
+#include "app/MigrationOffer.h"
 
 #include "kit/LibraryLink.h"
 
@@ -58,6 +59,13 @@ public:
             return JavascriptEInvoiceAPI(scripts).pdfFromJson(invoice);
         };
         return LibrarySession::open(library, std::move(modules));
+    }
+    void askToMigrateOldLibrary(const QString& packagePath) override
+    {
+        MigrationOffer::askToMigrateOldLibrary(packagePath, [](const QString& newPackage) {
+            if (QYLibraryController* controller = QYLibraryController::sharedController())
+                controller->openDocumentAtUrl(newPackage);
+        });
     }
     void openFile(const QString& path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
     SampleLibrary::SampleContentSource sampleContentSource() override

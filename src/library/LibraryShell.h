@@ -42,8 +42,6 @@ public:
     virtual void showErrorAlert(const QString& message);
     // Opens a file with the application the desktop associates with it.
     virtual void openFile(const QString& /*path*/) {}
-    // After the first read: the settings migration of older packages.
-    virtual void migrateSettings(QYTabrinoLibrary& /*library*/) {}
     // The sample-data script for a new sample library; nothing where the program has no scripts.
     virtual SampleLibrary::SampleContentSource sampleContentSource() { return {}; }
 };

@@ -136,7 +136,9 @@ DomainError QYLibraryController::openUntitledDocument() const
 bool QYLibraryController::presentError(const DomainError& error)
 {
     if ((error.domain == UserError::kDomain && error.code == UserError::kCode)
-        || isDocumentReadError(error, DocumentReadError::invalidFormat))
+        || isDocumentReadError(error, DocumentReadError::invalidFormat)
+        // An old library: the migration question has just been answered, nothing more to say.
+        || isDocumentReadError(error, DocumentReadError::shouldNotOpen))
         return false;
     MuraLogger::warning(QStringLiteral("Library Error ") + error.domain + QLatin1Char(' ') + QString::number(error.code)
                         + QStringLiteral(": ") + error.localizedDescription());

@@ -3,6 +3,7 @@
 #include "library/LibraryCurrencies.h"
 #include "library/LibraryShell.h"
 #include "library/LibraryTemplates.h"
+#include "library/NewLibraryCreator.h"
 #include "library/QYLibraryController.h"
 #include "library/ReferenceNumbers.h"
 #include "library/zqWebServer.h"
@@ -15,6 +16,7 @@
 #include "model/DocumentSchema.h"
 #include "model/LocalSchema.h"
 #include "model/ModelStore.h"
+#include "model/SettingsMigration.h"
 #include "model/SettingsSchema.h"
 
 #include "store/AttributeDescription.h"
@@ -276,7 +278,12 @@ void QYTabrinoLibrary::doSyncFull()
 
 void QYTabrinoLibrary::migrateSettings()
 {
-    libraryShell()->migrateSettings(*this);
+    // A library converted from the previous generation takes over its old settings once.
+    if (m_moc) {
+        SettingsMigration migration(UserDefaults::standard(), QDateTime::currentDateTimeUtc());
+        if (migration.migrateSettings(settingsShare(), settingsLocal(), m_fileURL))
+            writeLibraryReadme(m_fileURL);
+    }
     // Templates written in the form earlier versions stored are stored in the current form once.
     SettingsSchema* settings = m_moc ? settingsShare() : nullptr;
     if (settings && rewriteStoredTemplates(*settings) > 0) {

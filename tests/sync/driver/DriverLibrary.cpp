@@ -10,12 +10,16 @@
 #include "sync/SyncOutbox.h"
 #include "sync/SyncTransactionStore.h"
 
+#include "model/LocalSchema.h"
 #include "model/ModelStore.h"
+#include "model/SettingsMigration.h"
 #include "model/SettingsSchema.h"
 
+#include "foundation/FileUtils.h"
 #include "foundation/Identifiers.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/UserDefaults.h"
 #include "foundation/XLogThrowException.h"
 
 #include "store/StoreSetup.h"
@@ -61,6 +65,16 @@ bool DriverLibrary::createPackage(const QString& packagePath, QString* error)
         return false;
     }
     return true;
+}
+
+void DriverLibrary::migrateSettings()
+{
+    // Only a converted library holds a settings file; other packages get no settings records here.
+    if (!m_moc || !zqIsReadableFile(m_packagePath + QStringLiteral("/Settings.plist")))
+        return;
+    SettingsMigration migration(UserDefaults::standard(), QDateTime::currentDateTimeUtc());
+    (void)migration.migrateSettings(SettingsSchema::zqSingleton(m_moc.get()), LocalSchema::zqSingleton(m_moc.get()),
+                                    m_packagePath);
 }
 
 bool DriverLibrary::open(QString* error, int waitMs)

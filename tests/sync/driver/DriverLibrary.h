@@ -31,6 +31,8 @@ public:
 
     QString packagePath() const override { return m_packagePath; }
     ManagedObjectContextPtr mainContext() const override { return m_moc; }
+    // As the library does at the end of its first read: a converted old library's settings, once.
+    void migrateSettings() override;
 
     ManagedObjectContext& moc() const { return *m_moc; }
     SyncDataObserverCRDT& engine() const { return *m_engine; }

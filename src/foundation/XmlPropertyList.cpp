@@ -1,6 +1,8 @@
-#include "app/XmlPropertyList.h"
+#include "foundation/XmlPropertyList.h"
 
 #include "foundation/Decimal.h"
+
+#include <plist/plist.h>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -184,4 +186,25 @@ PropertyListResult<QVariant> XmlPropertyList::parse(const QByteArray& data)
     if (!result)
         return Failure{PropertyListError{reader.error.isEmpty() ? reader.xml.errorString() : reader.error}};
     return std::move(*result);
+}
+
+PropertyListResult<QVariant> XmlPropertyList::parseAnyForm(const QByteArray& data, qsizetype maxBytes)
+{
+    if (data.size() > maxBytes)
+        return Failure{PropertyListError{QStringLiteral("the property list is too large")}};
+    if (!data.startsWith("bplist00"))
+        return parse(data);
+    plist_t root = nullptr;
+    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
+    if (!root)
+        return Failure{PropertyListError{QStringLiteral("not a readable binary property list")}};
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    plist_free(root);
+    if (!xml)
+        return Failure{PropertyListError{QStringLiteral("not a readable binary property list")}};
+    const QByteArray text(xml, qsizetype(length));
+    plist_to_xml_free(xml);
+    return parse(text);
 }

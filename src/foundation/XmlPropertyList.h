@@ -6,7 +6,8 @@
 #include <QString>
 #include <QVariant>
 
-// XML property lists: the export command's "plist" format and the import package's Info.plist.
+// XML property lists: the export command's "plist" format, the import package's Info.plist and the
+// settings file of older libraries.
 // Maps, lists, texts, whole numbers, decimals, flags, dates and bytes.
 struct PropertyListError
 {
@@ -25,5 +26,10 @@ PropertyListResult<QByteArray> serialize(const QVariant& value);
 // A document read from outside: a failure with the reason when it is not a well-formed property
 // list, nests deeper than 32 levels or holds a DOCTYPE with an internal subset.
 PropertyListResult<QVariant> parse(const QByteArray& xml);
+
+// A property list in either form a settings file may have: XML, or the binary form ("bplist00"),
+// which is turned into XML first and then read like any other. Files larger than `maxBytes` are
+// refused.
+PropertyListResult<QVariant> parseAnyForm(const QByteArray& data, qsizetype maxBytes = 16 * 1024 * 1024);
 
 } // namespace XmlPropertyList
