@@ -10,6 +10,8 @@
 
 #include "library/OldLibraryMigration.h"
 
+#include "sync/SyncDeviceId.h"
+
 #include "model/SyncServices.h"
 
 #include "foundation/Decimal.h"

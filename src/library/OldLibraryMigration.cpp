@@ -21,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kSuffix = QStringLiteral(".dat");
@@ -74,6 +77,17 @@ QVariantMap listedRecord(const OldListedRecord& record, const QString& type)
             {QStringLiteral("title"), orNull(record.title)},
             {QStringLiteral("notes"), orNull(record.notes)},
             {QStringLiteral("hide"), record.archived}};
+}
+
+// Flushes every file of the file system that holds `folder`.
+bool syncFileSystemOf(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 MigrationFailure failure(MigrationFailure::Code code, const QString& message)
@@ -212,10 +226,19 @@ std::optional<QString> OldLibraryMigration::copyStorage(const std::optional<OldS
         MuraLogger::warning(QStringLiteral("Asset file is empty or too small, skipping copy: ") + source);
         return std::nullopt;
     }
-    if (auto written = atomicWriteFile(target, bytes); !written) {
-        MuraLogger::warning(QStringLiteral("Error copying asset file: ") + written.error().message);
+    // The new package is nobody's library until its transaction is written, and that is written
+    // only after everything before it is on disk (see run()): a flush per file would make a
+    // large library take minutes for nothing. A new file only: an existing one is never replaced.
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        MuraLogger::warning(QStringLiteral("Error copying asset file: ") + out.errorString());
+        if (out.isOpen()) {
+            out.close();
+            out.remove();
+        }
         return std::nullopt;
     }
+    out.close();
     // Asset URLs carry MIME types, which the library serves and exports files with; the old store
     // kept type identifiers.
     const QString uti = storage->uti.value_or(ContentTypes::kData);
@@ -323,6 +346,10 @@ Result<MigrationSummary, MigrationFailure> OldLibraryMigration::run()
         return Failure{failure(MigrationFailure::Code::cannotWriteChanges,
                                QStringLiteral("Error writing changes: ") + QString::fromUtf8(e.what()))};
     }
+    // The copied files reach the disk before the transaction that refers to them.
+    if (!syncFileSystemOf(m_newPackage))
+        return Failure{failure(MigrationFailure::Code::cannotWriteChanges,
+                               QStringLiteral("Error writing changes: the copied files could not be flushed"))};
     const QByteArray transaction = encodeTransaction(changes, QDateTime::currentSecsSinceEpoch());
     if (auto written = atomicWriteFile(target, transaction); !written)
         return Failure{failure(MigrationFailure::Code::cannotWriteChanges,

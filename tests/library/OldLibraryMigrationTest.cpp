@@ -1,4 +1,8 @@
+#include "LibraryFixture.h"
 #include "OldLibraryMaker.h"
+
+#include "library/DocumentReadError.h"
+#include "library/LibraryShell.h"
 
 #include "library/OldLibraryMigration.h"
 
@@ -8,6 +12,11 @@
 
 #include "foundation/DateUtils.h"
 #include "foundation/Decimal.h"
+#include "foundation/ScopedService.h"
+
+#include "model/SettingsSchema.h"
+
+#include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +330,50 @@ TEST(MigrationTargetTest, ThePlaceMayNeitherBeNorHoldNorLieInTheOldLibrary)
                             {dir.filePath(QStringLiteral("sub/../New.papyrant")), true}};
     for (const Case& c : cases)
         EXPECT_EQ(migrationTargetProblem(old, c.target).isEmpty(), c.allowed) << c.target.toStdString();
+}
+
+// The library document with a converted package, and with the old one.
+using ConvertedLibraryTest = librarytest::LibraryFixture;
+
+class AskingShell : public LibraryShell
+{
+public:
+    void askToMigrateOldLibrary(const QString& packagePath) override { asked.append(packagePath); }
+    QStringList asked;
+};
+
+TEST_F(ConvertedLibraryTest, TheNewPackageOpensWithItsRecordsFilesAndSettingsAndTheOldOneOnlyAsks)
+{
+    const QString old = root.filePath(QStringLiteral("Old.papyrant"));
+    ASSERT_TRUE(OldLibraryMaker::makeSample(old));
+    package = root.filePath(QStringLiteral("Converted.papyrant"));
+    ASSERT_TRUE(OldLibraryMigration(old, package).migrateLibraryToNG());
+    {
+        auto library = open(computerA);
+        ASSERT_TRUE(library);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return library->currency() == u"CHF"; }, 10000));
+        SettingsSchema* settings = library->settingsShare();
+        ASSERT_TRUE(settings);
+        EXPECT_TRUE(settings->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false));
+        EXPECT_EQ(settings->stringValue(QStringLiteral("sSepaDebitorName")), QStringLiteral("Muster AG"));
+        EXPECT_TRUE(QFileInfo::exists(package + QStringLiteral("/README.txt")));
+        DocumentSchema* receipt = document(*library, QStringLiteral("doc-receipt"));
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->title(), QStringLiteral("Fahrkarte Berlin–München"));
+        EXPECT_EQ(bytesOf(library->fileUrlForAssetUrl(receipt->zqAsset()).value_or(QString())),
+                  bytesOf(old + QStringLiteral("/Documents/file-pdf")));
+        library->close();
+    }
+
+    auto shell = std::make_shared<AskingShell>();
+    ScopedService<LibraryShell> registered(shell);
+    QYTabrinoLibrary::Options options;
+    options.dataFolder = computerB;
+    auto library = QYTabrinoLibrary::create(options);
+    const auto opened = library->read(old);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(isDocumentReadError(opened.error(), DocumentReadError::shouldNotOpen));
+    EXPECT_EQ(shell->asked, QStringList{QDir::cleanPath(old)});
 }
 
 } // namespace
