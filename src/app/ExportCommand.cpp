@@ -1,6 +1,6 @@
 #include "app/ExportCommand.h"
 
-#include "app/XmlPropertyList.h"
+#include "foundation/XmlPropertyList.h"
 
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"

@@ -1,7 +1,7 @@
 #include "app/ImportPackage.h"
 
 #include "app/AppIdentity.h"
-#include "app/XmlPropertyList.h"
+#include "foundation/XmlPropertyList.h"
 
 #include "foundation/MuraLogger.h"
 

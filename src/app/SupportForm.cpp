@@ -2,7 +2,7 @@
 
 #include "app/FrameworkServices.h"
 #include "app/MuraManager.h"
-#include "app/XmlPropertyList.h"
+#include "foundation/XmlPropertyList.h"
 
 #include "foundation/JsonWriter.h"
 #include "foundation/Localization.h"

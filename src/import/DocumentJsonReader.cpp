@@ -9,14 +9,18 @@
 
 #include "foundation/DecimalConversion.h"
 #include "foundation/DecimalUtils.h"
+#include "foundation/FileSystem.h"
 #include "foundation/MuraLogger.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 
 namespace {
+
+constexpr qint64 kMaxLocalPdfBytes = 256LL * 1024 * 1024;
 
 bool isText(const QVariant& value)
 {
@@ -214,6 +218,29 @@ std::optional<DocumentJsonReader::Asset> DocumentJsonReader::assetFromJSON(const
     return asset;
 }
 
+std::optional<DocumentJsonReader::Asset> DocumentJsonReader::localPdfFromJSON(const QVariantMap& object)
+{
+    const QVariant address = object.value(QStringLiteral("url"));
+    if (!isText(address))
+        return std::nullopt;
+    const QUrl url(address.toString(), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile() || info.size() > kMaxLocalPdfBytes)
+        return std::nullopt;
+    Asset asset;
+    const QVariant name = object.value(QStringLiteral("name"));
+    asset.name = isText(name) ? name.toString() : info.fileName();
+    asset.mime = QStringLiteral("application/pdf");
+    const FileResult<void> read = FileSystem::local()->readFile(info.filePath(), kMaxLocalPdfBytes, asset.data);
+    if (!read.ok() || !ImportTypes::isCompletePDF(asset.data)) {
+        MuraLogger::warning(QStringLiteral("#import the file named by an asset is no readable PDF; not read"));
+        return std::nullopt;
+    }
+    return asset;
+}
+
 void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& input, Options options)
 {
     QVariantMap object = input;
@@ -288,7 +315,9 @@ void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& 
         const QVariant value = object.value(original ? QStringLiteral("assetOriginal") : QStringLiteral("asset"));
         if (!isMap(value))
             continue;
-        const auto asset = assetFromJSON(value.toMap(), options.trusted);
+        auto asset = assetFromJSON(value.toMap(), options.trusted);
+        if (!asset && !original && options.localPdfFiles)
+            asset = localPdfFromJSON(value.toMap());
         if (!asset)
             continue;
         // A file that claims to be the PDF is stored as it only when it is one.

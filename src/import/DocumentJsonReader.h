@@ -25,6 +25,9 @@ public:
     {
         bool isDuplicate = false;
         bool trusted = false;
+        // An object from outside may name its PDF ("asset") by the address of a local file: read
+        // only when it is a regular file holding a whole PDF.
+        bool localPdfFiles = false;
     };
 
     static void fromJSONObject(DocumentSchema& doc, const QVariantMap& object, Options options);
@@ -37,6 +40,9 @@ public:
         QString mime;
     };
     static std::optional<Asset> assetFromJSON(const QVariantMap& object, bool trusted);
+    // The PDF named by the asset object's "url" when that is the address of a local regular file
+    // holding a whole PDF; nothing otherwise.
+    static std::optional<Asset> localPdfFromJSON(const QVariantMap& object);
 
     // A date value unchanged; text in the writer's form ("2024-03-15T00:00:00.000Z") or another
     // ISO 8601 date-time or date; nothing for anything else.

@@ -3,7 +3,7 @@
 #include "app/ExportCommand.h"
 #include "app/ImportCommand.h"
 #include "app/ShellImport.h"
-#include "app/XmlPropertyList.h"
+#include "foundation/XmlPropertyList.h"
 
 #include "foundation/JsonReader.h"
 

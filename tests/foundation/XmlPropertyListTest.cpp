@@ -1,4 +1,4 @@
-#include "app/XmlPropertyList.h"
+#include "foundation/XmlPropertyList.h"
 
 #include <QDateTime>
 
