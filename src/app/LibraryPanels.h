@@ -26,5 +26,7 @@ std::optional<NewLibraryChoice> runNewLibraryPanel(QWidget* parent, const QStrin
 std::optional<QString> runOpenPanel(QWidget* parent);
 // Files and folders to import; empty when cancelled.
 QStringList runImportPanel(QWidget* parent);
+// A file of invoices exported by the invoicing program GrandTotal; nothing when cancelled.
+std::optional<QString> runGrandTotalPanel(QWidget* parent);
 
 } // namespace LibraryPanels
