@@ -160,6 +160,31 @@ void applyRelation(DocumentSchema& doc, const QVariant& value, const QString& ke
     }
 }
 
+// The PDF named by an asset object's "url" when that is the address of a local regular file
+// holding a whole PDF; nothing otherwise (nor is anything fetched from the network).
+std::optional<DocumentJsonReader::Asset> localPdfFromJSON(const QVariantMap& object)
+{
+    const QVariant address = object.value(QStringLiteral("url"));
+    if (!isText(address))
+        return std::nullopt;
+    const QUrl url(address.toString(), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile() || info.size() > kMaxLocalPdfBytes)
+        return std::nullopt;
+    DocumentJsonReader::Asset asset;
+    const QVariant name = object.value(QStringLiteral("name"));
+    asset.name = isText(name) ? name.toString() : info.fileName();
+    asset.mime = QStringLiteral("application/pdf");
+    const FileResult<void> read = FileSystem::local()->readFile(info.filePath(), kMaxLocalPdfBytes, asset.data);
+    if (!read.ok() || !ImportTypes::isCompletePDF(asset.data)) {
+        MuraLogger::warning(QStringLiteral("#import the file named by an asset is no readable PDF; not read"));
+        return std::nullopt;
+    }
+    return asset;
+}
+
 } // namespace
 
 std::optional<QDateTime> DocumentJsonReader::dateFromJSONValue(const QVariant& value)
@@ -213,29 +238,6 @@ std::optional<DocumentJsonReader::Asset> DocumentJsonReader::assetFromJSON(const
     }
     if (asset.data.isEmpty()) {
         MuraLogger::warning(QStringLiteral("No asset data found for ") + asset.name);
-        return std::nullopt;
-    }
-    return asset;
-}
-
-std::optional<DocumentJsonReader::Asset> DocumentJsonReader::localPdfFromJSON(const QVariantMap& object)
-{
-    const QVariant address = object.value(QStringLiteral("url"));
-    if (!isText(address))
-        return std::nullopt;
-    const QUrl url(address.toString(), QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
-        return std::nullopt;
-    const QFileInfo info(url.toLocalFile());
-    if (!info.isFile() || info.size() > kMaxLocalPdfBytes)
-        return std::nullopt;
-    Asset asset;
-    const QVariant name = object.value(QStringLiteral("name"));
-    asset.name = isText(name) ? name.toString() : info.fileName();
-    asset.mime = QStringLiteral("application/pdf");
-    const FileResult<void> read = FileSystem::local()->readFile(info.filePath(), kMaxLocalPdfBytes, asset.data);
-    if (!read.ok() || !ImportTypes::isCompletePDF(asset.data)) {
-        MuraLogger::warning(QStringLiteral("#import the file named by an asset is no readable PDF; not read"));
         return std::nullopt;
     }
     return asset;

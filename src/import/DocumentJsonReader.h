@@ -40,9 +40,6 @@ public:
         QString mime;
     };
     static std::optional<Asset> assetFromJSON(const QVariantMap& object, bool trusted);
-    // The PDF named by the asset object's "url" when that is the address of a local regular file
-    // holding a whole PDF; nothing otherwise.
-    static std::optional<Asset> localPdfFromJSON(const QVariantMap& object);
 
     // A date value unchanged; text in the writer's form ("2024-03-15T00:00:00.000Z") or another
     // ISO 8601 date-time or date; nothing for anything else.

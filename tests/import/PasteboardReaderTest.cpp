@@ -237,6 +237,10 @@ TEST_F(PasteboardReaderTest, EntriesOfMimeData)
     text.setText(QStringLiteral("hello"));
     EXPECT_FALSE(PasteboardTypes::containsSupportedType(&text));
     EXPECT_FALSE(PasteboardTypes::containsSupportedType(nullptr));
+    // Invoices of the invoicing program are taken in drops and pastes.
+    QMimeData invoices;
+    invoices.setData(QStringLiteral("application/x-com.mediaatelier.GrandTotal.interchangeRecords"), "<plist/>");
+    EXPECT_TRUE(PasteboardTypes::containsSupportedType(&invoices));
 }
 
 // The import records of transactions, as a table.
