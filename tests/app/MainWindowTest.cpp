@@ -91,6 +91,25 @@ protected:
         return nullptr;
     }
 
+    // A new library in euros; empty when it could not be made.
+    QString newLibrary()
+    {
+        const QString package = folder.filePath(QStringLiteral("Books.papyrant"));
+        StateCreate state;
+        state.currency = QStringLiteral("EUR");
+        return NewLibraryCreator::createNewLibrary(package, state) ? package : QString();
+    }
+
+    // The library opened by the program, once its window has loaded; nothing when it did not.
+    static QYTabrinoLibraryPtr openInWindow(Launched& app, const QString& package)
+    {
+        app.delegate.openDocumentAtUrl(package);
+        auto library = app.delegate.documentController().currentDocument();
+        if (!library || !testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000))
+            return nullptr;
+        return library;
+    }
+
     static QAction* menuAction(MainWindow& window, const QString& menuKey, const QString& key)
     {
         for (QAction* menu : window.menuBar()->actions())
@@ -123,17 +142,13 @@ protected:
 
 TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
 {
-    const QString package = folder.filePath(QStringLiteral("Books.papyrant"));
-    StateCreate state;
-    state.currency = QStringLiteral("EUR");
-    ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
+    const QString package = newLibrary();
+    ASSERT_FALSE(package.isEmpty());
     auto keys = std::make_shared<HeldKeys>();
     ScopedService<ModifierKeyProvider> provider(keys);
     Launched app;
-    app.delegate.openDocumentAtUrl(package);
-    auto library = app.delegate.documentController().currentDocument();
+    auto library = openInWindow(app, package);
     ASSERT_TRUE(library);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
     MainWindow& window = *libraryWindow();
     ManagedObjectContext* moc = library->moc().get();
     SettingsSchema* settings = library->settingsShare();
@@ -249,15 +264,11 @@ TEST_F(MainWindowTest, ANewLibraryAskedForOverSomethingThatIsThereAsksFirst)
 // same for a file the user picks.
 TEST_F(MainWindowTest, AnInvoiceFileOpenedWithTheProgramLandsInTheLibrary)
 {
-    const QString package = folder.filePath(QStringLiteral("Books.papyrant"));
-    StateCreate state;
-    state.currency = QStringLiteral("EUR");
-    ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, state));
+    const QString package = newLibrary();
+    ASSERT_FALSE(package.isEmpty());
     Launched app;
-    app.delegate.openDocumentAtUrl(package);
-    auto library = app.delegate.documentController().currentDocument();
+    auto library = openInWindow(app, package);
     ASSERT_TRUE(library);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
     MainWindow& window = *libraryWindow();
     ASSERT_TRUE(menuAction(window, QStringLiteral("menu.file"), QStringLiteral("menu.importFromGrandTotal")));
 
