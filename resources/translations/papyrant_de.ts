@@ -968,6 +968,26 @@ Die Website des Programms öffnen?</translation>
         <translation>Alle Dateien</translation>
     </message>
     <message>
+        <source>import.grandTotalPanel</source>
+        <translation>Von GrandTotal exportierte Rechnungen</translation>
+    </message>
+    <message>
+        <source>import.filterGrandTotal</source>
+        <translation>GrandTotal-Rechnungen</translation>
+    </message>
+    <message>
+        <source>Cannot read the file exported by GrandTotal.</source>
+        <translation>Die von GrandTotal exportierte Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Did not receive data from GrandTotal</source>
+        <translation>Keine Daten von GrandTotal erhalten</translation>
+    </message>
+    <message>
+        <source>The file holds no invoices exported by GrandTotal.</source>
+        <translation>Die Datei enthält keine von GrandTotal exportierten Rechnungen.</translation>
+    </message>
+    <message>
         <source>import.filterDocuments</source>
         <translation>Dokumente</translation>
     </message>
@@ -1202,6 +1222,10 @@ Die Website des Programms öffnen?</translation>
     <message>
         <source>menu.import</source>
         <translation>Dateien importieren…</translation>
+    </message>
+    <message>
+        <source>menu.importFromGrandTotal</source>
+        <translation>Aus GrandTotal importieren…</translation>
     </message>
     <message>
         <source>menu.importHelp</source>

@@ -968,6 +968,26 @@ Open the program's home page?</translation>
         <translation>All files</translation>
     </message>
     <message>
+        <source>import.grandTotalPanel</source>
+        <translation>Invoices Exported by GrandTotal</translation>
+    </message>
+    <message>
+        <source>import.filterGrandTotal</source>
+        <translation>GrandTotal invoices</translation>
+    </message>
+    <message>
+        <source>Cannot read the file exported by GrandTotal.</source>
+        <translation>Cannot read the file exported by GrandTotal.</translation>
+    </message>
+    <message>
+        <source>Did not receive data from GrandTotal</source>
+        <translation>Did not receive data from GrandTotal</translation>
+    </message>
+    <message>
+        <source>The file holds no invoices exported by GrandTotal.</source>
+        <translation>The file holds no invoices exported by GrandTotal.</translation>
+    </message>
+    <message>
         <source>import.filterDocuments</source>
         <translation>Documents</translation>
     </message>
@@ -1202,6 +1222,10 @@ Open the program's home page?</translation>
     <message>
         <source>menu.import</source>
         <translation>Import Files…</translation>
+    </message>
+    <message>
+        <source>menu.importFromGrandTotal</source>
+        <translation>Import from GrandTotal…</translation>
     </message>
     <message>
         <source>menu.importHelp</source>

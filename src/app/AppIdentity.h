@@ -23,6 +23,8 @@ inline const QStringList kUrlSchemes{QStringLiteral("tabrino"), QStringLiteral("
 inline const QString kLibraryExtension = QStringLiteral("papyrant");
 inline const QString kImportPackageExtension = QStringLiteral("tabrino-package");
 inline const QString kImportPackageType = QStringLiteral("de.quenby.tabrino.import-package");
+// The import file: a property list of invoice records exported by the invoicing program GrandTotal.
+inline const QString kImportFileExtension = QStringLiteral("tabrino-import");
 inline const QString kOlderLibraryType = QStringLiteral("com.borvane.tabrino.library");
 
 } // namespace AppIdentity

@@ -23,6 +23,7 @@
 #include "settings/UserDefaultsSetup.h"
 #include "window/ScannerWindowController.h"
 
+#include "import/QYImport.h"
 #include "import/ocr/zqVisionOCR.h"
 
 #include "library/LibraryShell.h"
@@ -457,6 +458,12 @@ void CocoaAppDelegate::importPdfData(const QByteArray& pdf)
 {
     if (const auto import = currentImport())
         (void)import->importData(pdf, QStringLiteral("com.adobe.pdf"), ImportSessionOptions{});
+}
+
+void CocoaAppDelegate::importInvoiceRecords(const QVariantList& records)
+{
+    if (const auto session = LibrarySession::current(); session && session->import())
+        session->import()->importFromGrandTotal(records);
 }
 
 bool CocoaAppDelegate::confirmLinkImport(qsizetype bytes)

@@ -111,6 +111,7 @@ public:
     bool hasCurrentLibrary() const override;
     void importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session) override;
     void importPdfData(const QByteArray& pdf) override;
+    void importInvoiceRecords(const QVariantList& records) override;
     void showSupportForm(const QString& threadId) override { handleSupportURL(threadId); }
     bool confirmLinkImport(qsizetype bytes) override;
     void queueOnMain(std::function<void()> work) override;

@@ -7,6 +7,7 @@
 
 #include "import/ImportTypes.h"
 #include "import/QYImport.h"
+#include "import/QYImportGrandTotal.h"
 
 #include "library/QYTabrinoLibrary.h"
 
@@ -71,6 +72,25 @@ void LibraryActions::handleData(const QByteArray& data)
         if (session && session->import())
             session->import()->addImportWithData(data, ImportTypes::kPNG);
     });
+}
+
+void LibraryActions::doImportFromGrandTotal(QWidget* window)
+{
+    if (const auto path = LibraryPanels::runGrandTotalPanel(window))
+        importGrandTotalFile(*path);
+}
+
+void LibraryActions::importGrandTotalFile(const QString& path)
+{
+    const auto session = m_session.lock();
+    if (!session || !session->import())
+        return;
+    const auto records = QYImportGrandTotal::invoicesFromFile(path);
+    if (!records) {
+        zqShowErrorAlert(lc(records.error()));
+        return;
+    }
+    session->import()->importFromGrandTotal(*records);
 }
 
 QString LibraryActions::doNewEntry()

@@ -25,6 +25,10 @@ public:
     // Scanned image data into the library's import, as PNG; returns at once, the import is queued
     // from the main loop.
     void handleData(const QByteArray& data);
+    // The invoices of a file exported by the invoicing program GrandTotal, picked in a panel.
+    void doImportFromGrandTotal(QWidget* window);
+    // The invoices of such a file; a file that holds none is told to the user.
+    void importGrandTotalFile(const QString& path);
     // A new empty document, saved and selected; its uid (empty without a library).
     QString doNewEntry();
     // Asks first; `confirm` answers the question (the window shows it).

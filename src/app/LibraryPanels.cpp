@@ -113,6 +113,20 @@ std::optional<QString> LibraryPanels::runOpenPanel(QWidget* parent)
     return std::nullopt;
 }
 
+std::optional<QString> LibraryPanels::runGrandTotalPanel(QWidget* parent)
+{
+    QFileDialog dialog(parent, lc(QStringLiteral("import.grandTotalPanel")), QDir::homePath());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({lc(QStringLiteral("import.filterGrandTotal")) + QStringLiteral(" (*.")
+                               + AppIdentity::kImportFileExtension + QStringLiteral(" *.plist)"),
+                           lc(QStringLiteral("import.filterAll")) + QStringLiteral(" (*)")});
+    localizeDialog(dialog);
+    dialog.setLabelText(QFileDialog::Accept, lc(QStringLiteral("Import")));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
 QStringList LibraryPanels::runImportPanel(QWidget* parent)
 {
     QFileDialog dialog(parent, lc(QStringLiteral("Import")), QDir::homePath());

@@ -35,5 +35,7 @@ std::optional<QUrl> runWebAddressPanel(QWidget* parent);
 // The http(s) address the user means by the text ("example.com/bill.pdf" is taken as https);
 // nothing for an empty text, another scheme or an address without host.
 std::optional<QUrl> webAddressToImport(const QString& text);
+// A file of invoices exported by the invoicing program GrandTotal; nothing when cancelled.
+std::optional<QString> runGrandTotalPanel(QWidget* parent);
 
 } // namespace LibraryPanels

@@ -187,6 +187,8 @@ void MainWindow::buildMenus()
     file->addAction(lc(QStringLiteral("menu.importFromScanner")), [this] { m_actions.doImportFromScanner(); });
     file->addAction(lc(QStringLiteral("menu.importFromScannerWithFileMode")),
                     [this] { m_actions.doImportFromScannerWithFileMode(); });
+    file->addAction(lc(QStringLiteral("menu.importFromGrandTotal")),
+                    [this] { m_libraryActions.doImportFromGrandTotal(this); });
     file->addAction(lc(QStringLiteral("menu.newEntry")), QKeySequence::New, [this] { newEntry(); });
     file->addAction(lc(QStringLiteral("menu.saveCopy")), [this] { m_libraryActions.doSaveCopyTo(); });
     file->addSeparator();

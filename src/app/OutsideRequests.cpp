@@ -4,6 +4,10 @@
 #include "app/ImportPackage.h"
 #include "app/OutsideUrl.h"
 
+#include "import/QYImportGrandTotal.h"
+
+#include "foundation/ErrorAlert.h"
+#include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 
 #include <QDir>
@@ -22,6 +26,12 @@ bool OutsideRequests::isLibraryPackage(const QString& path)
 {
     const QFileInfo info(path);
     return info.isDir() && info.suffix() == AppIdentity::kLibraryExtension;
+}
+
+bool OutsideRequests::isImportFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.suffix() == AppIdentity::kImportFileExtension;
 }
 
 bool OutsideRequests::isMoveAfterImportFile(const QString& path, const QString& tempRoot)
@@ -82,6 +92,9 @@ void OutsideRequests::openFiles(const QStringList& paths)
         const QString path = QFileInfo(entry).absoluteFilePath();
         if (isLibraryPackage(path)) {
             libraries << path;
+        } else if (isImportFile(path)) {
+            items << path;
+            display = true;
         } else if (ImportPackage::isImportPackage(path)) {
             items << path;
             display = false;
@@ -110,6 +123,15 @@ void OutsideRequests::importItems(const QStringList& items, ImportSessionOptions
 {
     QList<QUrl> urls;
     for (const QString& item : items) {
+        if (isImportFile(item)) {
+            // The file itself is not imported, only the invoices it lists.
+            const auto records = QYImportGrandTotal::invoicesFromFile(item);
+            if (records)
+                m_target.importInvoiceRecords(*records);
+            else
+                zqShowErrorAlert(lc(records.error()));
+            continue;
+        }
         if (ImportPackage::isImportPackage(item)) {
             const ImportPackage package = ImportPackage::read(item);
             if (!package.note.isEmpty())

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantList>
 
 #include <functional>
 
@@ -25,6 +26,8 @@ public:
     // Into the current library; nothing without one.
     virtual void importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session) = 0;
     virtual void importPdfData(const QByteArray& pdf) = 0;
+    // The invoice records of an import file, into the current library; nothing without one.
+    virtual void importInvoiceRecords(const QVariantList& records) = 0;
     virtual void showSupportForm(const QString& threadId) = 0;
     // A link asks to put a PDF into the library: true when the user agrees.
     virtual bool confirmLinkImport(qsizetype bytes) = 0;
@@ -41,13 +44,16 @@ public:
 
     // Only the first URL of an own scheme is handled; without one, the file URLs go on as files.
     void openURLs(const QList<QUrl>& urls);
-    // Libraries are opened (the last one), everything else imported into the library.
+    // Libraries are opened (the last one), everything else imported into the library: the records of
+    // import files, the files and web addresses of import packages, other files as they are.
     void openFiles(const QStringList& paths);
 
     // Names that mean "import, then move to the trash"; honoured only for files inside `tempRoot`
     // (the program's and the system's temporary folders), so that no other file is thrown away.
     static bool isMoveAfterImportFile(const QString& path, const QString& tempRoot);
     static bool isLibraryPackage(const QString& path);
+    // A file of the invoicing program's records (its name ends in ".tabrino-import").
+    static bool isImportFile(const QString& path);
 
 private:
     void importItems(const QStringList& items, ImportSessionOptions session);

@@ -9,14 +9,18 @@
 
 #include "foundation/DecimalConversion.h"
 #include "foundation/DecimalUtils.h"
+#include "foundation/FileSystem.h"
 #include "foundation/MuraLogger.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 
 namespace {
+
+constexpr qint64 kMaxLocalPdfBytes = 256LL * 1024 * 1024;
 
 bool isText(const QVariant& value)
 {
@@ -156,6 +160,31 @@ void applyRelation(DocumentSchema& doc, const QVariant& value, const QString& ke
     }
 }
 
+// The PDF named by an asset object's "url" when that is the address of a local regular file
+// holding a whole PDF; nothing otherwise (nor is anything fetched from the network).
+std::optional<DocumentJsonReader::Asset> localPdfFromJSON(const QVariantMap& object)
+{
+    const QVariant address = object.value(QStringLiteral("url"));
+    if (!isText(address))
+        return std::nullopt;
+    const QUrl url(address.toString(), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile() || info.size() > kMaxLocalPdfBytes)
+        return std::nullopt;
+    DocumentJsonReader::Asset asset;
+    const QVariant name = object.value(QStringLiteral("name"));
+    asset.name = isText(name) ? name.toString() : info.fileName();
+    asset.mime = QStringLiteral("application/pdf");
+    const FileResult<void> read = FileSystem::local()->readFile(info.filePath(), kMaxLocalPdfBytes, asset.data);
+    if (!read.ok() || !ImportTypes::isCompletePDF(asset.data)) {
+        MuraLogger::warning(QStringLiteral("#import the file named by an asset is no readable PDF; not read"));
+        return std::nullopt;
+    }
+    return asset;
+}
+
 } // namespace
 
 std::optional<QDateTime> DocumentJsonReader::dateFromJSONValue(const QVariant& value)
@@ -288,7 +317,9 @@ void DocumentJsonReader::fromJSONObject(DocumentSchema& doc, const QVariantMap& 
         const QVariant value = object.value(original ? QStringLiteral("assetOriginal") : QStringLiteral("asset"));
         if (!isMap(value))
             continue;
-        const auto asset = assetFromJSON(value.toMap(), options.trusted);
+        auto asset = assetFromJSON(value.toMap(), options.trusted);
+        if (!asset && !original && options.localPdfFiles)
+            asset = localPdfFromJSON(value.toMap());
         if (!asset)
             continue;
         // A file that claims to be the PDF is stored as it only when it is one.

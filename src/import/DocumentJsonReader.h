@@ -25,6 +25,9 @@ public:
     {
         bool isDuplicate = false;
         bool trusted = false;
+        // An object from outside may name its PDF ("asset") by the address of a local file: read
+        // only when it is a regular file holding a whole PDF.
+        bool localPdfFiles = false;
     };
 
     static void fromJSONObject(DocumentSchema& doc, const QVariantMap& object, Options options);

@@ -15,6 +15,7 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
+#include "foundation/PropertyList.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -167,6 +168,13 @@ bool PasteboardReader::read(const std::optional<QList<PasteboardEntry>>& entries
         if (entry.has(PasteboardTypes::own3)) {
             if (const auto envelope = jsonDictionary(entry.value(PasteboardTypes::own3))) {
                 readOwnRecords(*envelope, library, *import, session);
+                return true;
+            }
+        }
+        if (entry.has(PasteboardTypes::grandTotal)) {
+            if (const auto records = PropertyList::parse(entry.value(PasteboardTypes::grandTotal))) {
+                MuraLogger::info(QStringLiteral("#paste from GrandTotal"));
+                import->importFromGrandTotal(*records, true);
                 return true;
             }
         }

@@ -25,8 +25,8 @@ struct PasteboardEntry
 // The reading side of drops and paste: turns what another program or this one offered into
 // imports of one library. One read makes one manual import session for everything it hands over.
 // Items are tried in order; per item the first kind it offers decides: own document records, the
-// banking application's transactions, PDF or image data, a file, a web address. Records and
-// transactions take over the whole read. Main thread.
+// invoicing program's invoices, the banking application's transactions, PDF or image data, a
+// file, a web address. Records, invoices and transactions take over the whole read. Main thread.
 class PasteboardReader
 {
 public:

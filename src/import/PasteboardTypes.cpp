@@ -6,7 +6,7 @@ namespace PasteboardTypes {
 
 QStringList supportedPasteboardTypes()
 {
-    return {own3, moneyMoney, pdf, png, jpeg, tiff, uriList, mailMessage};
+    return {own3, grandTotal, moneyMoney, pdf, png, jpeg, tiff, uriList, mailMessage};
 }
 
 bool containsSupportedType(const QMimeData* data)

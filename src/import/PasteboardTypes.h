@@ -11,11 +11,13 @@ class QMimeData;
 // UTF-8 JSON; files travel as text/uri-list.
 namespace PasteboardTypes {
 
-// The own record types and the banking application's transactions, each under the MIME format of
+// The own record types and the records of other applications, each under the MIME format of
 // its type identifier ("application/x-" + the identifier).
 inline const QString own1 = pasteboardMimeType(QYPasteboardType);
 inline const QString own2 = pasteboardMimeType(QYPasteboardType2);
 inline const QString own3 = pasteboardMimeType(QYPasteboardType3);
+// Invoices of the invoicing program: a property list (binary or XML) of its records.
+inline const QString grandTotal = pasteboardMimeType(GrandTotalPasteboardType);
 // Transactions as JSON with a "transactions" array.
 inline const QString moneyMoney = pasteboardMimeType(MoneyMoneyPasteboardType);
 

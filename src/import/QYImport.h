@@ -76,6 +76,11 @@ public:
     // nothing; a file that is already another document's is asked about first.
     QYImportSessionPtr addFileToDocument(const QUrl& file, const QString& documentUid);
     void addImportWithJson(const QVariant& value, const QYImportSessionPtr& session);
+    // The invoices of the invoicing program GrandTotal (a list of its records), each created as a
+    // document or, when its document exists, refreshed there; with `showAllDuplicates` (pasted
+    // invoices) existing documents are also marked as duplicates. A batch of its own; the source
+    // list is asked to show the recent imports.
+    void importFromGrandTotal(const QVariant& records, bool showAllDuplicates = false);
 
     // Folder expansion and ordering of a batch.
     QList<QUrl> expandImportCandidates(const QList<QUrl>& urls, const QYImportSessionPtr& session);

@@ -127,7 +127,8 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
             notice = name + QStringLiteral(": ")
                      + lc(QStringLiteral("already in the library; marked as a duplicate, its values left unchanged"));
         } else {
-            DocumentJsonReader::fromJSONObject(*doc, object, {.isDuplicate = found, .trusted = false});
+            DocumentJsonReader::fromJSONObject(
+                *doc, object, {.isDuplicate = found, .trusted = false, .localPdfFiles = session->localPdfFiles});
             if (found)
                 notice = name + QStringLiteral(": ") + lc(QStringLiteral("updated"));
         }

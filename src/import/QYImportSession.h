@@ -40,6 +40,9 @@ public:
     // Where records from outside the program (JSON files, pasted records, command payloads) may
     // update existing documents. Off unless the entry that made the batch trusts its records.
     bool allowRecordUpdates = false;
+    // Where such a record may name its PDF by the address of a local file, which is then read when
+    // it is a PDF (never another kind of file, nothing from the network).
+    bool localPdfFiles = false;
 
     // The end of the batch while the batch is being queued: every job queued meanwhile holds it,
     // and it runs once the last of them has finished or was dropped.

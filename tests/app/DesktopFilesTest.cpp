@@ -35,6 +35,7 @@ TEST(DesktopFilesTest, TheDesktopFileNamesEverySchemeAndType)
         EXPECT_TRUE(types.contains(QStringLiteral("x-scheme-handler/") + scheme)) << scheme.toStdString();
     EXPECT_TRUE(types.contains(QStringLiteral("application/x-papyrant-library")));
     EXPECT_TRUE(types.contains(QStringLiteral("application/x-papyrant-import-package")));
+    EXPECT_TRUE(types.contains(QStringLiteral("application/x-papyrant-import")));
     EXPECT_EQ(desktopEntry(QStringLiteral("Exec")), QStringList{QStringLiteral("papyrant %U")});
     EXPECT_EQ(desktopEntry(QStringLiteral("DBusActivatable")), QStringList{QStringLiteral("true")});
 }
@@ -46,6 +47,7 @@ TEST(DesktopFilesTest, TheMimeTypesAreReadByTheDesktopsDatabase)
     const QByteArray text = xml.readAll();
     EXPECT_TRUE(text.contains("<glob pattern=\"*." + AppIdentity::kLibraryExtension.toUtf8() + "\"/>"));
     EXPECT_TRUE(text.contains("<glob pattern=\"*." + AppIdentity::kImportPackageExtension.toUtf8() + "\"/>"));
+    EXPECT_TRUE(text.contains("<glob pattern=\"*." + AppIdentity::kImportFileExtension.toUtf8() + "\"/>"));
 
     QTemporaryDir mime;
     QDir().mkpath(mime.filePath(QStringLiteral("packages")));

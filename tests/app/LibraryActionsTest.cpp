@@ -3,7 +3,15 @@
 #include "app/LibraryActions.h"
 #include "app/LibrarySession.h"
 
+#include "import/QYImport.h"
+
 #include "model/ContactSchema.h"
+
+#include "foundation/ErrorAlert.h"
+#include "foundation/OperationQueue.h"
+#include "foundation/ScopedService.h"
+
+#include <QFile>
 
 #include "foundation/Notifications.h"
 
@@ -29,6 +37,56 @@ protected:
 
     std::shared_ptr<LibrarySession> session;
 };
+
+class RecordingAlerts : public ErrorAlertPresenter
+{
+public:
+    void showErrorAlert(const UserError& error) override { messages << error.message; }
+    QStringList messages;
+};
+
+// A file of exported invoices imported twice gives one document per invoice, with the amounts of
+// the second file; a file that holds no invoices is told to the user.
+TEST_F(LibraryActionsTest, ExportedInvoicesImportedTwiceStayOneDocumentEach)
+{
+    session->import()->configure();
+    session->import()->kickOffImports();
+    auto importFile = [&](const QString& gross) {
+        const QString path = root.filePath(QStringLiteral("sent.tabrino-import"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array>
+  <dict><key>uid</key><string>gt-a</string><key>name</key><string>Invoice A</string>
+    <key>grossAsString</key><string>)"
+                   + gross.toUtf8() + R"(</string></dict>
+  <dict><key>uid</key><string>gt-b</string><key>name</key><string>Invoice B</string></dict>
+</array></plist>)");
+        file.close();
+        LibraryActions(session).importGrandTotalFile(path);
+        EXPECT_TRUE(testsupport::pumpUntil(
+            [&] {
+                auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(moc(), QStringLiteral("gt-a"));
+                return session->import()->importQueue()->operationCount() == 0 && doc
+                       && doc->zqGross() == Decimal::fromString(gross);
+            },
+            30000));
+    };
+    importFile(QStringLiteral("10.00"));
+    importFile(QStringLiteral("12.50"));
+    EXPECT_EQ(moc()->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("deleted_ <> TRUE"))),
+              2);
+
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ScopedService<ErrorAlertPresenter> alertsGuard(alerts);
+    const QString empty = root.filePath(QStringLiteral("empty.tabrino-import"));
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    LibraryActions(session).importGrandTotalFile(empty);
+    EXPECT_EQ(alerts->messages, QStringList{QStringLiteral("Did not receive data from GrandTotal")});
+}
 
 TEST_F(LibraryActionsTest, SearchTermsAreAppended)
 {

@@ -398,4 +398,50 @@ TEST_F(MainWindowTest, ANewLibraryAskedForOverSomethingThatIsThereAsksFirst)
     app.delegate.applicationShouldTerminate();
 }
 
+// A file of exported invoices opened with the running program lands in the open library as one
+// document per invoice, and opened again adds none; File › Import from GrandTotal… offers the
+// same for a file the user picks.
+TEST_F(MainWindowTest, AnInvoiceFileOpenedWithTheProgramLandsInTheLibrary)
+{
+    const QString package = newLibrary();
+    ASSERT_FALSE(package.isEmpty());
+    Launched app;
+    MainWindow* shown = openWindow(app, package);
+    ASSERT_TRUE(shown);
+    MainWindow& window = *shown;
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(menuAction(window, QStringLiteral("menu.file"), QStringLiteral("menu.importFromGrandTotal")));
+
+    const QString invoices = folder.filePath(QStringLiteral("sent.tabrino-import"));
+    QFile file(invoices);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array>
+  <dict><key>uid</key><string>gt-w1</string><key>name</key><string>Invoice W1</string>
+    <key>grossAsString</key><string>80.00</string><key>currency</key><string>EUR</string></dict>
+  <dict><key>uid</key><string>gt-w2</string><key>name</key><string>Invoice W2</string></dict>
+</array></plist>)");
+    file.close();
+    ManagedObjectContext* moc = library->moc().get();
+    auto listed = [&] {
+        QStringList uids;
+        for (int row = 0; row < window.documents()->rowCount(); ++row)
+            uids << window.documents()->uidAt(row);
+        uids.sort();
+        return uids;
+    };
+    for (int round = 0; round < 2; ++round) {
+        app.delegate.outsideRequests().openFiles({invoices});
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] {
+                return listed() == QStringList{QStringLiteral("gt-w1"), QStringLiteral("gt-w2")};
+            },
+            20000));
+    }
+    EXPECT_EQ(moc->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("deleted_ <> TRUE"))), 2);
+    EXPECT_EQ(BaseSchema::zqGetRecord<DocumentSchema>(moc, QStringLiteral("gt-w1"))->title(),
+              QStringLiteral("Invoice W1"));
+    app.delegate.applicationShouldTerminate();
+}
+
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "support/LogCapture.h"
 
+#include "foundation/ErrorAlert.h"
+#include "foundation/ScopedService.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +14,13 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+class RecordingAlerts : public ErrorAlertPresenter
+{
+public:
+    void showErrorAlert(const UserError& error) override { messages << error.message; }
+    QStringList messages;
+};
 
 // Records what the routing asks for; openings report back at once unless refused.
 class RecordingTarget : public OutsideRequestTarget
@@ -38,6 +48,13 @@ public:
         lastSession = session;
     }
     void importPdfData(const QByteArray& pdf) override { calls << QStringLiteral("import data %1").arg(pdf.size()); }
+    void importInvoiceRecords(const QVariantList& records) override
+    {
+        QStringList uids;
+        for (const QVariant& record : records)
+            uids << record.toMap().value(QStringLiteral("uid")).toString();
+        calls << QStringLiteral("invoices ") + uids.join(QLatin1Char(','));
+    }
     void showSupportForm(const QString& threadId) override { calls << QStringLiteral("support ") + threadId; }
     bool confirmLinkImport(qsizetype) override { return confirm; }
     void queueOnMain(std::function<void()> work) override { queued << work; }
@@ -217,6 +234,30 @@ TEST_F(OutsideRequestsTest, MoveAfterImportOnlyForTemporaryFiles)
     target.drain();
     EXPECT_EQ(target.calls.first(), QStringLiteral("default display=0"));
     EXPECT_TRUE(target.lastSession.deleteAfterImport.contains(inTemp));
+}
+
+// An import file hands over the invoices it lists, never itself; one that lists none is told to
+// the user and imports nothing. A drag from a hidden window still shows the library.
+TEST_F(OutsideRequestsTest, ImportFilesGiveTheirInvoiceRecords)
+{
+    const QByteArray records = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><array>
+  <dict><key>uid</key><string>gt-1</string><key>name</key><string>Invoice 1</string></dict>
+  <dict><key>uid</key><string>gt-2</string></dict>
+</array></plist>)";
+    write(path(QStringLiteral("sent.tabrino-import")), records);
+    write(path(QStringLiteral("broken.tabrino-import")), "<plist><dict></dict></plist>");
+    EXPECT_TRUE(OutsideRequests::isImportFile(path(QStringLiteral("sent.tabrino-import"))));
+    EXPECT_FALSE(OutsideRequests::isImportFile(path(QStringLiteral("a.pdf"))));
+
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ScopedService<ErrorAlertPresenter> alertsGuard(alerts);
+    requests.openFiles({path(QStringLiteral("sent.tabrino-import")), path(QStringLiteral("broken.tabrino-import")),
+                        path(QStringLiteral("a.pdf"))});
+    target.drain();
+    EXPECT_EQ(target.calls, (QStringList{QStringLiteral("default display=1"), QStringLiteral("invoices gt-1,gt-2"),
+                                         QStringLiteral("import a.pdf")}));
+    EXPECT_EQ(alerts->messages, QStringList{QStringLiteral("The file holds no invoices exported by GrandTotal.")});
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include "model/DocumentSchema.h"
 
+#include "foundation/NotificationCenter.h"
+#include "foundation/Notifications.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/ScopedService.h"
 
@@ -117,6 +119,27 @@ public:
     QStringList shownTitles;
     MissingFolderAnswer missingFolderAnswer = MissingFolderAnswer::keep;
     QStringList missingFolders;
+};
+
+// The source-list nodes asked for while it lives, in order.
+class TreeSelections
+{
+public:
+    TreeSelections()
+        : m_token(NotificationCenter::defaultCenter().addObserver(
+            NOTIFICATION_shouldSelectTreeNode, nullptr,
+            [this](const Notification& n) { m_values.append(n.value.toString()); }))
+    {
+    }
+    ~TreeSelections() { NotificationCenter::defaultCenter().removeObserver(m_token); }
+    TreeSelections(const TreeSelections&) = delete;
+    TreeSelections& operator=(const TreeSelections&) = delete;
+
+    const QStringList& values() const { return m_values; }
+
+private:
+    QStringList m_values;
+    int m_token;
 };
 
 // The modules the program's session attaches to an open library, made anew for each opening.

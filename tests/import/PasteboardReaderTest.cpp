@@ -62,13 +62,9 @@ protected:
         shell->steps.recognizer = std::make_shared<OcrTextRecognizer>();
         library = openWithImport();
         ASSERT_TRUE(library);
-        token = NotificationCenter::defaultCenter().addObserver(
-            NOTIFICATION_shouldSelectTreeNode, nullptr,
-            [this](const Notification& n) { selections.append(n.value.toString()); });
     }
     void TearDown() override
     {
-        NotificationCenter::defaultCenter().removeObserver(token);
         if (library)
             library->close();
         ImportFixture::TearDown();
@@ -93,8 +89,7 @@ protected:
     QYTabrinoLibraryPtr library;
     std::shared_ptr<FakePasteboardQuestions> pasteQuestions = std::make_shared<FakePasteboardQuestions>();
     ScopedService<PasteboardQuestions> pasteQuestionsGuard{pasteQuestions};
-    QStringList selections;
-    int token = 0;
+    TreeSelections selections;
 };
 
 } // namespace
@@ -105,14 +100,14 @@ TEST_F(PasteboardReaderTest, NothingToReadTakesNothing)
 {
     EXPECT_FALSE(PasteboardReader::read(std::nullopt, *library, shell->module.get()));
     EXPECT_FALSE(PasteboardReader::read(QList<PasteboardEntry>{}, *library, shell->module.get()));
-    EXPECT_TRUE(selections.isEmpty());
+    EXPECT_TRUE(selections.values().isEmpty());
     testsupport::pumpFor(20);
-    EXPECT_EQ(selections, QStringList{QStringLiteral("filter/recent")});
+    EXPECT_EQ(selections.values(), QStringList{QStringLiteral("filter/recent")});
     // With a document to update the list stays where it is.
     EXPECT_FALSE(
         PasteboardReader::read(QList<PasteboardEntry>{}, *library, shell->module.get(), QStringLiteral("some-doc")));
     testsupport::pumpFor(20);
-    EXPECT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections.values().size(), 1);
 }
 
 // PDF data and the banking application's transactions in one read: both arrive.
@@ -242,6 +237,10 @@ TEST_F(PasteboardReaderTest, EntriesOfMimeData)
     text.setText(QStringLiteral("hello"));
     EXPECT_FALSE(PasteboardTypes::containsSupportedType(&text));
     EXPECT_FALSE(PasteboardTypes::containsSupportedType(nullptr));
+    // Invoices of the invoicing program are taken in drops and pastes.
+    QMimeData invoices;
+    invoices.setData(QStringLiteral("application/x-com.mediaatelier.GrandTotal.interchangeRecords"), "<plist/>");
+    EXPECT_TRUE(PasteboardTypes::containsSupportedType(&invoices));
 }
 
 // The import records of transactions, as a table.
