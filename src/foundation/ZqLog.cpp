@@ -472,10 +472,19 @@ void ZqLog::setSharedObject(std::shared_ptr<ZqLog> logger)
 
 void ZqLog::reinitSharedObject()
 {
-    if (auto old = sharedObject()) {
-        old->flush();
-        old->closeFile();
+    std::shared_ptr<ZqLog> old;
+    {
+        std::lock_guard lock(state().lock);
+        old = state().shared;
     }
+    // Without an instance the new one is the first: making one only to replace it would rotate
+    // twice and throw the previous run's log away.
+    if (!old) {
+        (void)sharedObject();
+        return;
+    }
+    old->flush();
+    old->closeFile();
     setSharedObject(std::make_shared<ZqLog>());
 }
 

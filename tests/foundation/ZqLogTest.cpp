@@ -190,6 +190,17 @@ TEST_F(ZqLogFixture, RotationKeepsOnePreviousLog)
     EXPECT_FALSE(readAll(previous).contains("first run"));
     EXPECT_EQ(readAll(current), QByteArray());
     EXPECT_EQ(ZqLog::sharedObject()->dataOfPreviousLogFile(), readAll(previous));
+
+    // A program's first logger rotates once: the last run's log is the previous one, not lost.
+    ZqLog::setSharedObject(nullptr);
+    {
+        QFile last(current);
+        ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+        last.write("I|*    2024-05-01T10:00:00Z [x] last run\n");
+    }
+    ZqLog::resetSharedObject();
+    EXPECT_TRUE(readAll(previous).contains("last run"));
+    EXPECT_EQ(readAll(current), QByteArray());
 }
 
 TEST_F(ZqLogFixture, LinesLevelsTagsAndHandlers)
