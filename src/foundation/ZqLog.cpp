@@ -379,8 +379,16 @@ void ZqLog::writeScreenLine(ZqLogFlag level, const QString& file, int line, cons
     const QList<Frame> frames = callStack();
     // Frame 0 is this function, 1 the logging call, 2 its caller (inlined frames aside).
     QString imageTag;
+    // The caller is the first frame outside the logger's own image (the facade calls through it).
+    Dl_info own{};
+    const QString ownImage = ::dladdr(reinterpret_cast<void*>(&writeAll), &own) && own.dli_fname
+                                 ? QFileInfo(QString::fromLocal8Bit(own.dli_fname)).fileName()
+                                 : QString();
+    qsizetype caller = 2;
+    while (caller < frames.size() - 1 && frames.at(caller).image == ownImage)
+        ++caller;
     if (frames.size() >= 3) {
-        const QString image = frames.at(2).image;
+        const QString image = frames.at(caller).image;
         const QString executable = platform().infoDictionary.value(QStringLiteral("CFBundleExecutable")).toString();
         if (!image.isEmpty() && image != executable)
             imageTag = QLatin1Char('@') + image + QLatin1Char(' ');
