@@ -97,6 +97,11 @@ QStringList FrameworkServices::shareLogFiles()
     return logFilesOf(QStringLiteral("papyrant/papyrant-share/Logs"), AppIdentity::kShareApplicationId);
 }
 
+void FrameworkServices::startScreenLog()
+{
+    showLogOnScreen(*ZqLog::sharedObject());
+}
+
 void FrameworkServices::startLogFile()
 {
     ZqLogPlatform platform;

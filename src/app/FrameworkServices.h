@@ -26,6 +26,9 @@ QString uidShort();
 QString currentLogFile();
 QString previousLogFile();
 QStringList shareLogFiles();
+// PAPYRANT_LOG_LEVEL=info|debug|verbose shows the log on standard error from the start, before a
+// log file is open (a second start that hands over its command line opens none).
+void startScreenLog();
 // Names the program to the logger, which renames the last run's log to the previous one and
 // starts a new log file.
 void startLogFile();

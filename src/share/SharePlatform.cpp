@@ -103,9 +103,20 @@ void SharePlatform::open(const QList<QUrl>& locations, const QString& applicatio
     std::optional<QString> error;
     if (commands.isEmpty() || commands.first().isEmpty())
         error = QStringLiteral("The application entry %1 names no command").arg(application);
-    for (const QStringList& command : commands)
-        if (!error && !QProcess::startDetached(command.first(), command.mid(1)))
+    for (const QStringList& command : commands) {
+        if (error)
+            break;
+        // The program outlives this one: it must not write into this program's output, which may
+        // be a pipe that closes when this one ends.
+        QProcess started;
+        started.setProgram(command.first());
+        started.setArguments(command.mid(1));
+        started.setStandardInputFile(QProcess::nullDevice());
+        started.setStandardOutputFile(QProcess::nullDevice());
+        started.setStandardErrorFile(QProcess::nullDevice());
+        if (!started.startDetached())
             error = QStringLiteral("%1 could not be started").arg(command.first());
+    }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [done, error] { done(error); }, Qt::QueuedConnection);
 }
