@@ -449,6 +449,11 @@ void sendWithTheShareProgram(const QString& program, const QString& share, const
     // To the running instance.
     send({copySample(0), copySample(1), pages.url(QStringLiteral("/bon/1"))}, QStringLiteral("quartal drei"));
     const QJsonArray first = documentsWithNote(QStringLiteral("quartal drei"), 3);
+    QStringList titles;
+    for (const QJsonValue& item : first)
+        titles << item.toObject().value(QStringLiteral("title")).toString();
+    out << "shared documents: " << titles.join(QStringLiteral(" | ")) << Qt::endl;
+    check(pumpUntil([&] { return pages.requests > 0; }, 30000), QStringLiteral("the page was fetched"));
     check(first.size() == 3,
           QStringLiteral("the running Papyrant imports both files and the page with the note (%1)").arg(first.size()));
     pumpFor(500);
@@ -694,6 +699,13 @@ int main(int argc, char** argv)
     }
     // 8. Sending to Papyrant from another program, into the library of step 2.
     if (argc > 3) {
+        {
+            // The test's page is on this computer: the user allows the import to fetch from it.
+            QSettings defaults(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                   + QStringLiteral("/UserDefaults.ini"),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("AllowedLocalHosts"), QStringLiteral("127.0.0.1"));
+        }
         Program papyrant(program, environment);
         papyrant.start({QStringLiteral("--library"), h + QStringLiteral("/Belege.papyrant")});
         check(papyrant.waitForLog("#app main window shown with 1 documents", 60000),
