@@ -17,7 +17,8 @@ endforeach()
 # The settings edit the export's templates with its tokens.
 list(APPEND allowed_settings export)
 set(allowed_app foundation kit print store model sync library pdf import window detail export settings app)
-set(allowed_share share)
+# The share program is a program of its own: the foundation and itself.
+set(allowed_share foundation share)
 
 set(layers foundation kit print store model sync library pdf import window detail export settings app share)
 

@@ -2327,6 +2327,46 @@ Die Website des Programms öffnen?</translation>
         <translation>Bericht…</translation>
     </message>
     <message>
+        <source>list.share</source>
+        <translation>Teilen</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Report...</source>
+        <translation>Bericht…</translation>
+    </message>
+    <message>
+        <source>Print Documents...</source>
+        <translation>Belege drucken…</translation>
+    </message>
+    <message>
+        <source>Print Documents Formatted...</source>
+        <translation>Belege formatiert drucken…</translation>
+    </message>
+    <message>
+        <source>share.email</source>
+        <translation>Per E-Mail senden…</translation>
+    </message>
+    <message>
+        <source>share.openWith</source>
+        <translation>Öffnen mit…</translation>
+    </message>
+    <message>
+        <source>share.copy</source>
+        <translation>Dateien kopieren</translation>
+    </message>
+    <message>
+        <source>No documents to share</source>
+        <translation>Keine Belege zum Teilen</translation>
+    </message>
+    <message>
+        <source>Please select documents to share.</source>
+        <translation>Bitte wählen Sie die Belege, die Sie teilen möchten.</translation>
+    </message>
+    <message>
         <source>list.print</source>
         <translation>Drucken…</translation>
     </message>

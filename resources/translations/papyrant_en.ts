@@ -2327,6 +2327,46 @@ Open the program's home page?</translation>
         <translation>Report…</translation>
     </message>
     <message>
+        <source>list.share</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Report...</source>
+        <translation>Report…</translation>
+    </message>
+    <message>
+        <source>Print Documents...</source>
+        <translation>Print Documents…</translation>
+    </message>
+    <message>
+        <source>Print Documents Formatted...</source>
+        <translation>Print Documents Formatted…</translation>
+    </message>
+    <message>
+        <source>share.email</source>
+        <translation>Send by E-Mail…</translation>
+    </message>
+    <message>
+        <source>share.openWith</source>
+        <translation>Open With…</translation>
+    </message>
+    <message>
+        <source>share.copy</source>
+        <translation>Copy Files</translation>
+    </message>
+    <message>
+        <source>No documents to share</source>
+        <translation>No documents to share</translation>
+    </message>
+    <message>
+        <source>Please select documents to share.</source>
+        <translation>Please select documents to share.</translation>
+    </message>
+    <message>
         <source>list.print</source>
         <translation>Print…</translation>
     </message>

@@ -11,6 +11,8 @@ inline const QString kApplicationId = QStringLiteral("de.quenby.Papyrant");
 inline const QString kObjectPath = QStringLiteral("/de/quenby/Papyrant");
 inline const QString kApplicationInterface = QStringLiteral("org.freedesktop.Application");
 inline const QString kScriptingInterface = QStringLiteral("de.quenby.Papyrant.Scripting");
+// The share program: the application's id and one component more.
+inline const QString kShareApplicationId = QStringLiteral("de.quenby.Papyrant.ShareExtension");
 inline const QString kProductName = QStringLiteral("Papyrant");
 // The team prefix of the two shared group identifiers.
 inline const QString kTeamId = QStringLiteral("QY4PAPYRNT");

@@ -24,6 +24,8 @@
 #include "window/ScannerWindowController.h"
 
 #include "import/QYImport.h"
+#include "window/PasteboardHelper.h"
+
 #include "import/ocr/zqVisionOCR.h"
 
 #include "library/LibraryShell.h"
@@ -43,6 +45,7 @@
 #include "foundation/UserDefaults.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTextStream>
@@ -394,6 +397,19 @@ bool CocoaAppDelegate::activateAction(const QString& name, const QVariantList& p
     }
     if (name == QLatin1String("open-library")) {
         QTimer::singleShot(0, &m_context, [this] { doOpenDocument(); });
+        return true;
+    }
+    if (name == QLatin1String("import-clipboard")) {
+        // What the user copied in another program goes into the library, as a paste would.
+        QTimer::singleShot(0, &m_context, [this] {
+            openDefaultLibrary(true, [] {
+                const auto session = LibrarySession::current();
+                if (!session || !session->library())
+                    return;
+                (void)PasteboardHelper::shared().read(QGuiApplication::clipboard()->mimeData(), *session->library(),
+                                                      session->import().get());
+            });
+        });
         return true;
     }
     if (name == QLatin1String("quit")) {

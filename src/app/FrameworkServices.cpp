@@ -1,7 +1,10 @@
 #include "app/FrameworkServices.h"
 
+#include "app/AppIdentity.h"
+
 #include "foundation/Identifiers.h"
-#include "foundation/MuraLog.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/ZqLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +17,28 @@ namespace {
 std::mutex tempLock;
 QString tempFolder; // guarded by tempLock
 
-QString logFolder()
+// The log files of a program that logs into `folder` (relative to the user's state folder) under
+// the identifier `id`.
+QStringList logFilesOf(const QString& folder, const QString& id)
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return base + QStringLiteral("/papyrant/logs");
+    QString base = id;
+    base.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString path = zqUserStateFolder() + QLatin1Char('/') + folder + QLatin1Char('/') + base;
+    return {path + QStringLiteral(".log"), path + QStringLiteral("-prev.log")};
+}
+
+// PAPYRANT_LOG_LEVEL=info|debug|verbose shows the log on standard error as it is written.
+void showLogOnScreen(ZqLog& logger)
+{
+    const QByteArray asked = qgetenv("PAPYRANT_LOG_LEVEL");
+    const std::optional<ZqLogLevel> level = asked == "info"      ? std::optional(ZqLogLevel::info)
+                                            : asked == "debug"   ? std::optional(ZqLogLevel::debug)
+                                            : asked == "verbose" ? std::optional(ZqLogLevel::verbose)
+                                                                 : std::nullopt;
+    if (!level)
+        return;
+    logger.setDebug(true);
+    logger.setLevel(*level);
 }
 
 } // namespace
@@ -63,20 +84,36 @@ QString FrameworkServices::uidShort()
 
 QString FrameworkServices::currentLogFile()
 {
-    return logFolder() + QStringLiteral("/papyrant.log");
+    return logFilesOf(QStringLiteral("papyrant"), AppIdentity::kApplicationId).first();
 }
 
 QString FrameworkServices::previousLogFile()
 {
-    return logFolder() + QStringLiteral("/papyrant-prev.log");
+    return logFilesOf(QStringLiteral("papyrant"), AppIdentity::kApplicationId).last();
+}
+
+QStringList FrameworkServices::shareLogFiles()
+{
+    return logFilesOf(QStringLiteral("papyrant/papyrant-share/Logs"), AppIdentity::kShareApplicationId);
+}
+
+void FrameworkServices::startScreenLog()
+{
+    showLogOnScreen(*ZqLog::sharedObject());
 }
 
 void FrameworkServices::startLogFile()
 {
-    QDir().mkpath(logFolder());
-    if (QFile::exists(currentLogFile())) {
-        QFile::remove(previousLogFile());
-        QFile::rename(currentLogFile(), previousLogFile());
-    }
-    (void)MuraLog::sharedObject().setLogFile(currentLogFile());
+    ZqLogPlatform platform;
+    platform.bundleIdentifier = AppIdentity::kApplicationId;
+    platform.processName = QStringLiteral("papyrant");
+    platform.infoDictionary.insert(QStringLiteral("CFBundleExecutable"), QStringLiteral("papyrant"));
+    platform.userLogsFolder = zqUserStateFolder();
+    platform.groupContainer = zqUserStateFolder() + QStringLiteral("/papyrant");
+    platform.boolDefault = [](const QString& key) { return UserDefaults::standard().boolForKey(key); };
+    // Standard output carries the answers of the commands.
+    platform.notices = stderr;
+    ZqLog::setPlatform(std::move(platform));
+    ZqLog::resetSharedObject();
+    showLogOnScreen(*ZqLog::sharedObject());
 }

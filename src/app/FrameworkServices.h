@@ -21,10 +21,16 @@ void destroyPrivateTempFolder();
 // A short unique text: 12 characters of the identifier alphabet.
 QString uidShort();
 
-// The log file of this run and of the previous one (<XDG state or cache>/papyrant/...).
+// The log file of this run and of the previous one (<XDG state>/papyrant/...), and those of the
+// share program (current, previous), which keeps its own below that folder.
 QString currentLogFile();
 QString previousLogFile();
-// Renames the last run's log to the previous one and starts a new log file.
+QStringList shareLogFiles();
+// PAPYRANT_LOG_LEVEL=info|debug|verbose shows the log on standard error from the start, before a
+// log file is open (a second start that hands over its command line opens none).
+void startScreenLog();
+// Names the program to the logger, which renames the last run's log to the previous one and
+// starts a new log file.
 void startLogFile();
 
 } // namespace FrameworkServices

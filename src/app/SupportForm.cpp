@@ -78,7 +78,9 @@ SupportForm::Attachment SupportForm::preferences(UserDefaults& defaults)
 QList<SupportForm::Attachment> SupportForm::logFiles()
 {
     QList<Attachment> result;
-    for (const QString& path : {FrameworkServices::currentLogFile(), FrameworkServices::previousLogFile()})
+    const QStringList paths = QStringList{FrameworkServices::currentLogFile(), FrameworkServices::previousLogFile()}
+                              + FrameworkServices::shareLogFiles();
+    for (const QString& path : paths)
         if (auto attachment = fileAttachment(path))
             result << *attachment;
     return result;

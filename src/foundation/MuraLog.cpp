@@ -2,9 +2,7 @@
 
 #include "foundation/LogFilter.h"
 
-#include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "foundation/ZqLog.h"
 
 #include <QFileInfo>
 
@@ -14,49 +12,12 @@
 struct MuraLog::Private
 {
     std::mutex mutex;
-    std::shared_ptr<spdlog::logger> logger;
     std::map<int, Handler> handlers;
     int nextHandlerId = 1;
-    QString logFile;
 };
-
-namespace {
-
-spdlog::level::level_enum spdLevel(int level)
-{
-    switch (level) {
-    case MuraLog::Error: return spdlog::level::err;
-    case MuraLog::Warning: return spdlog::level::warn;
-    case MuraLog::Info: return spdlog::level::info;
-    case MuraLog::Debug: return spdlog::level::debug;
-    default: return spdlog::level::trace;
-    }
-}
-
-spdlog::level::level_enum consoleLevel()
-{
-    // The console stays quiet unless asked; the log file keeps everything from info up.
-    const QByteArray env = qgetenv("PAPYRANT_LOG_LEVEL");
-    if (env == "debug")
-        return spdlog::level::debug;
-    if (env == "verbose")
-        return spdlog::level::trace;
-    if (env == "info")
-        return spdlog::level::info;
-    if (env == "off")
-        return spdlog::level::off;
-    return spdlog::level::warn;
-}
-
-} // namespace
 
 MuraLog::MuraLog() : d(std::make_unique<Private>())
 {
-    auto console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-    console->set_level(consoleLevel());
-    d->logger = std::make_shared<spdlog::logger>("papyrant", console);
-    d->logger->set_level(spdlog::level::trace);
-    d->logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
 }
 
 MuraLog::~MuraLog() = default;
@@ -80,11 +41,11 @@ void MuraLog::logLevel(int level, const char* file, const char* function, int li
         entry.context = context;
         entry.message = message;
 
-        const bool written = !LogFilter::isExcluded(message);
+        // The one writer of the log files and the screen; it applies its level itself.
+        if (!LogFilter::isExcluded(message))
+            ZqLog::sharedObject()->log(ZqLogFlag(static_cast<std::uint8_t>(level)), entry.file, entry.function, line,
+                                       context.isEmpty() ? std::nullopt : std::optional<QString>(context), message);
         std::lock_guard lock(d->mutex);
-        if (written)
-            d->logger->log(spdLevel(level), "{} ({}:{})", message.toStdString(),
-                           QFileInfo(entry.file).fileName().toStdString(), line);
         for (const auto& [id, handler] : d->handlers)
             handler(entry);
     } catch (...) {
@@ -115,26 +76,12 @@ void MuraLog::removeHandler(int handlerId)
 
 bool MuraLog::setLogFile(const QString& path)
 {
-    try {
-        auto fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), 5 * 1024 * 1024, 3);
-        fileSink->set_level(spdlog::level::info);
-        std::lock_guard lock(d->mutex);
-        auto& sinks = d->logger->sinks();
-        if (sinks.size() > 1)
-            sinks.resize(1);
-        sinks.push_back(fileSink);
-        // Every line reaches the file at once, so the log shown while running (and the one left
-        // after a crash) holds the last lines.
-        d->logger->flush_on(spdlog::level::info);
-        d->logFile = path;
-        return true;
-    } catch (const spdlog::spdlog_ex&) {
-        return false;
-    }
+    ZqLog::setLogFolderPath(QFileInfo(path).path());
+    ZqLog::reinitSharedObject();
+    return ZqLog::sharedObject()->currentLogFilePath().has_value();
 }
 
 QString MuraLog::logFile() const
 {
-    std::lock_guard lock(d->mutex);
-    return d->logFile;
+    return ZqLog::sharedObject()->currentLogFilePath().value_or(QString());
 }

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-// The process-wide run-time logger. Entries go to spdlog (console, and a rotating file once
-// `setLogFile` names one); handlers see every entry as well, which is how the crash reporter
-// collects breadcrumbs and how tests observe what was logged.
+// The process-wide run-time logger. Entries go to `ZqLog` (the log files, the screen in debug mode)
+// unless the log filter excludes them; handlers see every entry at every level, which is how the
+// crash reporter collects breadcrumbs and how tests observe what was logged.
 class MuraLog
 {
 public:
@@ -38,7 +38,7 @@ public:
     int addHandler(Handler handler);
     void removeHandler(int handlerId);
 
-    // Opens (or switches to) a log file; entries keep going to the console too.
+    // Moves the log files into the folder of `path` (the logger names them); true when one is open.
     [[nodiscard]] bool setLogFile(const QString& path);
     QString logFile() const;
 

@@ -17,6 +17,7 @@
 #include "window/ClipboardCommands.h"
 #include "window/DocumentCommands.h"
 #include "window/DocumentListModel.h"
+#include "window/DocumentSharing.h"
 #include "window/DocumentViewMode.h"
 #include "window/EditCommands.h"
 #include "window/LibraryDragAndDrop.h"
@@ -36,6 +37,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -951,6 +953,12 @@ QMenu* LibraryWindow::makeListMenu(QWidget* parent)
         add("list.report", v.clone, [this, uids] { m_output.report(uids); });
     if (m_output.print)
         add("list.print", v.openFile, [this, uids] { m_output.print(uids); });
+    add("list.share", v.openFile, [this, uids] {
+        if (QMenu* share = makeShareMenu(uids, this)) {
+            share->setAttribute(Qt::WA_DeleteOnClose);
+            share->popup(QCursor::pos());
+        }
+    });
     menu->addSeparator();
     add("list.newEntry", bool(m_context), [this] { newEntry(); });
     return menu;
@@ -983,6 +991,43 @@ void LibraryWindow::printCurrentFormatted()
     const QStringList uids = currentUids();
     if (m_exportCommands.printFormatted && !uids.isEmpty())
         m_exportCommands.printFormatted(uids);
+}
+
+void LibraryWindow::doShare(QWidget* sender)
+{
+    QMenu* menu = makeShareMenu(currentUids(), this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* anchor = sender ? sender : m_table;
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+QMenu* LibraryWindow::makeShareMenu(const QStringList& uids, QWidget* parent)
+{
+    const auto library = m_library.lock();
+    const QList<QUrl> files =
+        library ? DocumentSharing::shareFiles(DocumentCommands(m_context.get()).records(uids), *library)
+                : QList<QUrl>();
+    if (files.isEmpty()) {
+        auto* box = new QMessageBox(QMessageBox::Information, lc(QStringLiteral("No documents to share")),
+                                    lc(QStringLiteral("No documents to share")), QMessageBox::Ok, this);
+        box->setInformativeText(lc(QStringLiteral("Please select documents to share.")));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        return nullptr;
+    }
+    DocumentSharing::OwnCommands own;
+    if (m_exportCommands.exportDocuments)
+        own.exportDocuments = [this] { exportCurrent(); };
+    if (m_output.report)
+        own.report = [this] { m_output.report(currentUids()); };
+    if (m_output.print)
+        own.printDocuments = [this] { m_output.print(currentUids()); };
+    if (m_exportCommands.printFormatted)
+        own.printFormatted = [this] { printCurrentFormatted(); };
+    return DocumentSharing::makeMenu(files, own, parent);
 }
 
 void LibraryWindow::showProgress(double max, double value)

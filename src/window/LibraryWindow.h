@@ -147,6 +147,12 @@ public:
     QStringList currentUids() const;
     void exportCurrent();
     void printCurrentFormatted();
+    // The share command: copies of the PDFs of the documents that exporting takes, offered to the
+    // list's own commands and to the desktop's in a menu below `sender`. Without any file the user
+    // is told so (a window-modal message) and nothing is shared.
+    void doShare(QWidget* sender);
+    // The share menu over the documents' files; none, after telling the user, when none has a file.
+    QMenu* makeShareMenu(const QStringList& uids, QWidget* parent);
 
     QTreeView* sourceList() const { return m_tree; }
     QYTreeController* treeController() const { return m_treeController; }

@@ -62,3 +62,23 @@ TEST(DesktopFilesTest, TheMimeTypesAreReadByTheDesktopsDatabase)
 }
 
 } // namespace
+
+TEST(DesktopFilesTest, TheShareProgramIsOfferedForFilesAndWebAddresses)
+{
+    const QString entry = kDesktop + AppIdentity::kShareApplicationId + QStringLiteral(".desktop");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("\nExec=papyrant-share %U\n"));
+    for (const char* type : {"application/pdf;", "image/jpeg;", "message/rfc822;", "x-scheme-handler/https;"})
+        EXPECT_TRUE(text.contains(type)) << type;
+    // The application is the share program's identifier without its last component.
+    EXPECT_TRUE(AppIdentity::kShareApplicationId.startsWith(AppIdentity::kApplicationId + QLatin1Char('.')));
+    EXPECT_EQ(AppIdentity::kShareApplicationId.count(QLatin1Char('.')),
+              AppIdentity::kApplicationId.count(QLatin1Char('.')) + 1);
+
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}

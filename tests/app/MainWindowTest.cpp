@@ -23,6 +23,8 @@
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 
+#include "store/Predicate.h"
+
 #include "foundation/Localization.h"
 #include "foundation/ModifierKeys.h"
 #include "foundation/ScopedService.h"
@@ -32,6 +34,7 @@
 #include "support/MainLoop.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -39,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -441,6 +445,34 @@ TEST_F(MainWindowTest, AnInvoiceFileOpenedWithTheProgramLandsInTheLibrary)
     EXPECT_EQ(moc->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("deleted_ <> TRUE"))), 2);
     EXPECT_EQ(BaseSchema::zqGetRecord<DocumentSchema>(moc, QStringLiteral("gt-w1"))->title(),
               QStringLiteral("Invoice W1"));
+    app.delegate.applicationShouldTerminate();
+}
+
+// The desktop entry's "Import from Clipboard": what another program copied goes into the library.
+TEST_F(MainWindowTest, ImportFromClipboardTakesWhatAnotherProgramCopied)
+{
+    const QString package = folder.filePath(QStringLiteral("Clip.papyrant"));
+    ASSERT_TRUE(NewLibraryCreator::createNewLibrary(package, StateCreate::makeDefault()));
+    const QString pdf = folder.filePath(QStringLiteral("Fahrkarte.pdf"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(PAPYRANT_SOURCE_DIR "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/EN16931_OEPNV.pdf"),
+        pdf));
+    Launched app;
+    app.delegate.openDocumentAtUrl(package);
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+
+    auto* copied = new QMimeData;
+    copied->setUrls({QUrl::fromLocalFile(pdf)});
+    QGuiApplication::clipboard()->setMimeData(copied);
+    EXPECT_TRUE(app.delegate.activateAction(QStringLiteral("import-clipboard"), {}));
+    const auto documents = [&] {
+        return library->moc()
+            ->zqFetch(QStringLiteral("DocumentSchema"), Predicate::withFormat(QStringLiteral("deleted_ <> TRUE")))
+            .size();
+    };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 1; }, 60000));
     app.delegate.applicationShouldTerminate();
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/MuraLog.h"
+#include "foundation/ZqLog.h"
 #include "support/LogCapture.h"
 
 #include <QFile>
@@ -64,14 +65,18 @@ TEST(MuraLogger, XLogAssertIsLazyAndNonFatal)
 TEST(MuraLogger, EachLineIsInTheLogFileAtOnce)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("papyrant.log"));
-    ASSERT_TRUE(MuraLog::sharedObject().setLogFile(path));
+    ZqLog::setLogFolderPath(dir.path());
+    ZqLog::reinitSharedObject();
     MuraLogger::info(QStringLiteral("#lib first line"));
     MuraLogger::warning(QStringLiteral("#lib second line"));
+    MuraLogger::debug(QStringLiteral("#lib below the level"));
 
-    QFile file(path);
+    QFile file(dir.filePath(QStringLiteral("app.log")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    EXPECT_TRUE(written.contains("#lib first line"));
+    EXPECT_TRUE(written.contains("I|*    "));
+    EXPECT_TRUE(written.contains("[foundation] #lib first line\n"));
     EXPECT_TRUE(written.contains("#lib second line"));
+    EXPECT_FALSE(written.contains("below the level"));
+    ZqLog::resetSharedObject();
 }

@@ -107,6 +107,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KitApplication app(argc, argv);
     nameApplication();
+    FrameworkServices::startScreenLog();
     QApplication::setApplicationDisplayName(AppIdentity::kProductName);
     QGuiApplication::setDesktopFileName(AppIdentity::kApplicationId);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/papyrant.svg")));

@@ -8,7 +8,10 @@
 // for its contact finds it. Then the start-up time with a library of 250 documents is measured and
 // printed.
 //
-// Usage: test_app_EndToEnd <papyrant program> <screenshot folder>
+// Given the share program as well, it then sends two invoices and a web page (served by the test)
+// with a typed note to the running program.
+//
+// Usage: test_app_EndToEnd <papyrant program> <screenshot folder> [<share program>]
 
 #include "Driver.h"
 
@@ -24,12 +27,14 @@
 #include "foundation/NotificationCenter.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +44,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -166,8 +173,10 @@ public:
         unsigned int count = 0;
         if (!m_query(m_display, m_root(m_display), &rootReturn, &parent, &children, &count))
             return false;
+        // The last window of that title: a program may have an unmapped one of the same name made
+        // before its visible window, which cannot take the focus.
         unsigned long found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
+        for (unsigned int i = 0; i < count; ++i) {
             char* name = nullptr;
             if (m_fetchName(m_display, children[i], &name) && name) {
                 if (QString::fromUtf8(name) == title)
@@ -207,6 +216,7 @@ public:
     }
 
     static constexpr unsigned long kControl = 0xffe3; // Control_L
+    static constexpr unsigned long kAlt = 0xffe9;     // Alt_L
     static constexpr unsigned long kBackSpace = 0xff08;
 
 private:
@@ -320,6 +330,135 @@ bool assignContact(const QString& package, const QString& uid, const QString& co
     const bool saved = document && library->moc()->zqSaveAndHandleError();
     library->close();
     return saved;
+}
+
+// A web page of the test, served on 127.0.0.1 to whoever asks.
+class PageServer
+{
+public:
+    PageServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    ++requests;
+                    const QByteArray body =
+                        "<html><head><meta charset=\"utf-8\"><title>Quittung Tankstelle Nord</title>"
+                        "</head><body><h1>Quittung</h1><p>Tankstelle Nord, Summe 42,00 EUR</p>"
+                        "<p>"
+                        + request.left(request.indexOf(' ', 4)).mid(4) + "</p></body></html>";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+// The imported documents of the running instance whose notes are `note`, as the export command
+// answers; waits until there are `count` of them.
+QJsonArray documentsWithNote(const QString& note, int count)
+{
+    QJsonArray found;
+    pumpUntil(
+        [&] {
+            const QDBusMessage answer =
+                busCall(QStringLiteral("de.quenby.Papyrant.Scripting"), QStringLiteral("Export"),
+                        {QStringLiteral("DocumentSchema"), QVariantMap()});
+            if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty())
+                return false;
+            found = QJsonArray();
+            const QJsonArray items = QJsonDocument::fromJson(answer.arguments().first().toString().toUtf8())
+                                         .object()
+                                         .value(QStringLiteral("items"))
+                                         .toArray();
+            for (const QJsonValue& item : items)
+                if (item.toObject().value(QStringLiteral("notes")).toString() == note)
+                    found.append(item);
+            return found.size() >= count;
+        },
+        120000);
+    return found;
+}
+
+// The share program sends two invoices and a web page to the running Papyrant with a typed note;
+// all three become documents with that note. The desktop entry is there as installed, for the
+// share program's look-up of the application.
+void sendWithTheShareProgram(const QString& program, const QString& share, const QProcessEnvironment& environment,
+                             const QString& home, const QString& shots, Program& running)
+{
+    const QString applications = home + QStringLiteral("/.local/share/applications");
+    QDir().mkpath(applications);
+    QFile entry(applications + QStringLiteral("/de.quenby.Papyrant.desktop"));
+    entry.open(QIODevice::WriteOnly);
+    entry.write("[Desktop Entry]\nType=Application\nName=Papyrant\nExec=" + program.toUtf8() + " %U\n");
+    entry.close();
+    PageServer pages;
+    const QStringList samples{QStringLiteral("EN16931_Gutschrift.pdf"), QStringLiteral("EN16931_OEPNV.pdf"),
+                              QStringLiteral("EN16931_Reisekostenabrechnung.pdf"),
+                              QStringLiteral("EN16931_Betriebskostenabrechnung.pdf")};
+    Keyboard keyboard;
+    const auto send = [&](const QStringList& arguments, const QString& note) {
+        QProcess sender;
+        sender.setProcessEnvironment(environment);
+        sender.setProcessChannelMode(QProcess::MergedChannels);
+        sender.start(share, arguments);
+        const bool shown = pumpUntil([&] { return keyboard.focusWindow(QStringLiteral("Papyrant")); }, 30000);
+        check(shown, QStringLiteral("the share program shows its window"));
+        // Once it is mapped, the window itself takes the keyboard (its shortcuts need that).
+        pumpFor(1500);
+        keyboard.focusWindow(QStringLiteral("Papyrant"));
+        pumpFor(300);
+        keyboard.type(note);
+        screenshot(shots, QStringLiteral("share-compose-window-") + QString(note).replace(u' ', u'-')
+                              + QStringLiteral(".png"));
+        keyboard.chord({Keyboard::kAlt, 's'});
+        const bool ended = pumpUntil([&] { return sender.state() == QProcess::NotRunning; }, 60000);
+        if (!ended) {
+            // What the share program did, and what it shows.
+            screenshot(shots, QStringLiteral("share-not-ended.png"));
+            QFile log(home
+                      + QStringLiteral("/.local/state/papyrant/papyrant-share/Logs/"
+                                       "de_quenby_Papyrant_ShareExtension.log"));
+            if (log.open(QIODevice::ReadOnly))
+                out << "share program's log:\n" << QString::fromUtf8(log.readAll()) << Qt::endl;
+            out << "Papyrant's last output:\n" << QString::fromUtf8(running.log().right(4000)) << Qt::endl;
+        }
+        check(ended && sender.exitStatus() == QProcess::NormalExit && sender.exitCode() == 0,
+              QStringLiteral("Send hands the package over and ends the share program: ")
+                  + QString::fromUtf8(sender.readAll().right(2000)));
+    };
+    const auto copySample = [&](int i) {
+        const QString path = home + QStringLiteral("/Geteilt %1.pdf").arg(i);
+        QFile::copy(QStringLiteral(PAPYRANT_PDF_SAMPLES "/corpus/XML-Rechnung/FX/") + samples[i], path);
+        return path;
+    };
+
+    // To the running instance.
+    send({copySample(0), copySample(1), pages.url(QStringLiteral("/bon/1"))}, QStringLiteral("quartal drei"));
+    const QJsonArray first = documentsWithNote(QStringLiteral("quartal drei"), 3);
+    QStringList titles;
+    for (const QJsonValue& item : first)
+        titles << item.toObject().value(QStringLiteral("title")).toString();
+    out << "shared documents: " << titles.join(QStringLiteral(" | ")) << Qt::endl;
+    check(pumpUntil([&] { return pages.requests > 0; }, 30000), QStringLiteral("the page was fetched"));
+    check(first.size() == 3,
+          QStringLiteral("the running Papyrant imports both files and the page with the note (%1)").arg(first.size()));
+    pumpFor(500);
+    screenshot(shots, QStringLiteral("main-window-shared.png"));
+    check(running.quit(), QStringLiteral("the program ends cleanly"));
 }
 
 } // namespace
@@ -557,6 +696,21 @@ int main(int argc, char** argv)
               QStringLiteral("main window at 2x, dark"));
         screenshot(shots, QStringLiteral("main-window-dark-2x.png"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
+    }
+    // 8. Sending to Papyrant from another program, into the library of step 2.
+    if (argc > 3) {
+        {
+            // The test's page is on this computer: the user allows the import to fetch from it.
+            QSettings defaults(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                   + QStringLiteral("/UserDefaults.ini"),
+                               QSettings::IniFormat);
+            defaults.setValue(QStringLiteral("AllowedLocalHosts"), QStringLiteral("127.0.0.1"));
+        }
+        Program papyrant(program, environment);
+        papyrant.start({QStringLiteral("--library"), h + QStringLiteral("/Belege.papyrant")});
+        check(papyrant.waitForLog("#app main window shown with 1 documents", 60000),
+              QStringLiteral("the library of the first import is shown"));
+        sendWithTheShareProgram(program, QString::fromLocal8Bit(argv[3]), environment, h, shots, papyrant);
     }
     if (failures)
         out << failures << " checks failed" << Qt::endl;
