@@ -77,6 +77,7 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     setImportCommands({[this] { m_libraryActions.doImport(this); }, [this] { m_libraryActions.doImportFolder(this); },
                        [this] { m_libraryActions.doImportWebAddress(this); },
                        [this] { m_libraryActions.doOpenImportHelpPage(); }});
+    setShareCommand([this](QWidget* anchor) { doShare(anchor); });
     // The library settings are at hand in the tool bar too, after the import menu.
     m_librarySettingsAction->setIcon(QIcon::fromTheme(QStringLiteral("preferences-other")));
     addToolbarAction(m_librarySettingsAction);
