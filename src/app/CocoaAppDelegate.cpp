@@ -466,8 +466,14 @@ bool CocoaAppDelegate::hasCurrentLibrary() const
 
 void CocoaAppDelegate::importUrls(const QList<QUrl>& urls, const ImportSessionOptions& session)
 {
-    if (const auto import = currentImport())
-        (void)import->importUrls(urls, session);
+    const auto import = currentImport();
+    if (!import)
+        return;
+    (void)import->importUrls(urls, session);
+    // The queue of a library waits for its window to be on screen; one opened without a window
+    // (an import package handed over while the program was not running) has none to release it.
+    if (const auto library = LibrarySession::current(); library && !library->windowController() && library->import())
+        library->import()->kickOffImports();
 }
 
 void CocoaAppDelegate::importPdfData(const QByteArray& pdf)

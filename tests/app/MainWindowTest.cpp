@@ -448,6 +448,33 @@ TEST_F(MainWindowTest, AnInvoiceFileOpenedWithTheProgramLandsInTheLibrary)
     app.delegate.applicationShouldTerminate();
 }
 
+// A library opened without its window, as for an import package handed over while the program
+// was not running, still imports what it is handed.
+TEST_F(MainWindowTest, ALibraryOpenedWithoutItsWindowImportsWhatItIsHanded)
+{
+    const QString package = newLibrary();
+    ASSERT_FALSE(package.isEmpty());
+    const QString pdf = folder.filePath(QStringLiteral("Fahrschein.pdf"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(PAPYRANT_SOURCE_DIR "/tests/data/invoices/pdf-text/corpus/XML-Rechnung/FX/EN16931_OEPNV.pdf"),
+        pdf));
+    Launched app;
+    bool opened = false;
+    app.delegate.openLibrary(package, false, [&] { opened = true; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return opened; }, 20000));
+    auto library = app.delegate.documentController().currentDocument();
+    ASSERT_TRUE(library);
+    EXPECT_FALSE(libraryWindow());
+    app.delegate.importUrls({QUrl::fromLocalFile(pdf)}, ImportSessionOptions{});
+    const auto documents = [&] {
+        return library->moc()
+            ->zqFetch(QStringLiteral("DocumentSchema"), Predicate::withFormat(QStringLiteral("deleted_ <> TRUE")))
+            .size();
+    };
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 1; }, 60000));
+    app.delegate.applicationShouldTerminate();
+}
+
 // The desktop entry's "Import from Clipboard": what another program copied goes into the library.
 TEST_F(MainWindowTest, ImportFromClipboardTakesWhatAnotherProgramCopied)
 {
