@@ -1,8 +1,7 @@
 #include "foundation/XmlPropertyList.h"
 
 #include "foundation/Decimal.h"
-
-#include <plist/plist.h>
+#include "foundation/PropertyList.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -192,19 +191,5 @@ PropertyListResult<QVariant> XmlPropertyList::parseAnyForm(const QByteArray& dat
 {
     if (data.size() > maxBytes)
         return Failure{PropertyListError{QStringLiteral("the property list is too large")}};
-    if (!data.startsWith("bplist00"))
-        return parse(data);
-    plist_t root = nullptr;
-    plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    if (!root)
-        return Failure{PropertyListError{QStringLiteral("not a readable binary property list")}};
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    plist_free(root);
-    if (!xml)
-        return Failure{PropertyListError{QStringLiteral("not a readable binary property list")}};
-    const QByteArray text(xml, qsizetype(length));
-    plist_to_xml_free(xml);
-    return parse(text);
+    return PropertyList::parse(data);
 }

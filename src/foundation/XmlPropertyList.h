@@ -28,8 +28,7 @@ PropertyListResult<QByteArray> serialize(const QVariant& value);
 PropertyListResult<QVariant> parse(const QByteArray& xml);
 
 // A property list in either form a settings file may have: XML, or the binary form ("bplist00"),
-// which is turned into XML first and then read like any other. Files larger than `maxBytes` are
-// refused.
+// read as `PropertyList::parse` reads it. Files larger than `maxBytes` are refused.
 PropertyListResult<QVariant> parseAnyForm(const QByteArray& data, qsizetype maxBytes = 16 * 1024 * 1024);
 
 } // namespace XmlPropertyList
