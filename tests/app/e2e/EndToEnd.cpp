@@ -459,6 +459,23 @@ void sendWithTheShareProgram(const QString& program, const QString& share, const
     pumpFor(500);
     screenshot(shots, QStringLiteral("main-window-shared.png"));
     check(running.quit(), QStringLiteral("the program ends cleanly"));
+
+    // With no Papyrant running, the share program starts it, and it imports into its default
+    // library (the one just shown).
+    send({copySample(2), copySample(3)}, QStringLiteral("ohne programm"));
+    const QJsonArray second = documentsWithNote(QStringLiteral("ohne programm"), 2);
+    check(second.size() == 2,
+          QStringLiteral("the Papyrant the share program started imports both files with the note (%1)")
+              .arg(second.size()));
+    busCall(QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"),
+            {QStringLiteral("quit"), QVariantList(), QVariantMap()});
+    check(pumpUntil(
+              [] {
+                  return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                      QStringLiteral("de.quenby.Papyrant"));
+              },
+              30000),
+          QStringLiteral("the Papyrant the share program started ends when asked"));
 }
 
 } // namespace
