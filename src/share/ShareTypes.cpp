@@ -11,7 +11,7 @@ QStringList ShareTypes::identifiersForLocation(const QUrl& location)
     // Apple Mail's message files start with a byte count, which reads as plain text.
     const QString suffix = QFileInfo(location.toLocalFile()).suffix();
     if (suffix.compare(QLatin1String("emlx"), Qt::CaseInsensitive) == 0)
-        return {kEmlx};
+        return {ContentTypes::kMailEmlx};
     QString identifier = utiForMIME(mimeForURL(location));
     if (identifier.isEmpty())
         identifier = utiForFilenameExtension(suffix);

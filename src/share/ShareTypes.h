@@ -11,8 +11,6 @@ namespace ShareTypes {
 inline const QString kPdf = QStringLiteral("com.adobe.pdf");
 inline const QString kImage = QStringLiteral("public.image");
 inline const QString kTiff = QStringLiteral("public.tiff");
-inline const QString kEmail = QStringLiteral("com.apple.mail.email");
-inline const QString kEmlx = QStringLiteral("com.apple.mail.emlx");
 inline const QString kUrl = QStringLiteral("public.url");
 
 // Most specific first; "public.data" for a file of no known kind. Conformance and extensions are

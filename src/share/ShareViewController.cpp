@@ -212,11 +212,11 @@ void ShareViewController::sendToTabrino(const QList<std::shared_ptr<ShareExtensi
                 extension = registered.isEmpty() ? QString() : filenameExtensionForUTI(registered.first());
                 if (extension.isEmpty())
                     extension = QStringLiteral("tiff");
-            } else if (conformsTo(ShareTypes::kEmail)) {
-                identifier = ShareTypes::kEmail;
+            } else if (conformsTo(ContentTypes::kMailMessage)) {
+                identifier = ContentTypes::kMailMessage;
                 extension = QStringLiteral("eml");
-            } else if (conformsTo(ShareTypes::kEmlx)) {
-                identifier = ShareTypes::kEmlx;
+            } else if (conformsTo(ContentTypes::kMailEmlx)) {
+                identifier = ContentTypes::kMailEmlx;
                 extension = QStringLiteral("emlx");
             } else if (conformsTo(ShareTypes::kUrl)) {
                 identifier = ShareTypes::kUrl;
