@@ -735,6 +735,7 @@ void BM_OpenWindowMemory(benchmark::State& state)
     for (auto _ : state) {
         bench::returnFreePages();
         const double before = bench::residentBytes();
+        const double privateBefore = bench::statusBytes("RssAnon:");
         const double heapBefore = bench::heapBytes();
         const double sqliteBefore = double(sqlite3_memory_used());
         bench::resetPeakMemory();
@@ -755,6 +756,12 @@ void BM_OpenWindowMemory(benchmark::State& state)
         state.counters["held_MB"] = (bench::residentBytes() - before) / 1e6;
         state.counters["held_bytes_per_row"] =
             (bench::residentBytes() - before) / std::max(1, open.window->documents()->rowCount());
+        // The memory of this process alone: the rest of the resident size is the code of the
+        // libraries the window starts using (the dashboard's web engine most of it), shared with
+        // every other process that maps them.
+        state.counters["private_added_MB"] = (bench::statusBytes("RssAnon:") - privateBefore) / 1e6;
+        state.counters["private_bytes_per_row"] =
+            (bench::statusBytes("RssAnon:") - privateBefore) / std::max(1, open.window->documents()->rowCount());
         open.close();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Decimal.h"
 #include "foundation/Executor.h"
+#include "foundation/FreePages.h"
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
@@ -35,6 +36,9 @@ struct DocumentListModel::Shared
 };
 
 namespace {
+
+// A fetch of this many rows or more gives the pages of its values back.
+constexpr qsizetype kManyRows = 5000;
 
 std::shared_ptr<std::atomic<bool>> renewed(std::shared_ptr<std::atomic<bool>>& flag)
 {
@@ -154,6 +158,9 @@ void DocumentListModel::start()
             context->performAndWait([&] { fetchedRows = query.fetch(*context, *cancelled); });
         if (!fetchedRows || *cancelled)
             return;
+        // The values the rows were made of are gone; the allocator would keep their pages.
+        if (fetchedRows->size() >= kManyRows)
+            returnFreePages();
         const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*fetchedRows));
         // The search of the moment is done here; a newer one is started on the main thread.
         std::optional<QVector<int>> shown = searched(rows);
@@ -227,7 +234,7 @@ void DocumentListModel::apply(quint64 generation, Rows rows, QVector<int> shown)
     m_firstRowsShown = false;
     bool continues = first >= 0 && shown.size() >= first;
     for (qsizetype i = 0; continues && i < first; ++i)
-        continues = rows->at(shown[i]).uid == m_shownFrom->at(m_rows[i]).uid;
+        continues = rows->at(shown[i]).uid() == m_shownFrom->at(m_rows[i]).uid();
     if (continues) {
         const bool more = shown.size() > first;
         if (more)
@@ -251,7 +258,7 @@ void DocumentListModel::apply(quint64 generation, Rows rows, QVector<int> shown)
 QString DocumentListModel::uidAt(int row) const
 {
     const DocumentRow* document = rowAt(row);
-    return document ? document->uid : QString();
+    return document ? document->uid() : QString();
 }
 
 const DocumentRow* DocumentListModel::rowAt(int row) const
@@ -262,7 +269,7 @@ const DocumentRow* DocumentListModel::rowAt(int row) const
 int DocumentListModel::rowOfUid(const QString& uid) const
 {
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        if (m_shownFrom->at(m_rows[i]).uid == uid)
+        if (m_shownFrom->at(m_rows[i]).uid() == uid)
             return int(i);
     return -1;
 }
@@ -283,25 +290,25 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
     if (!row)
         return {};
     if (role == UidRole)
-        return row->uid;
+        return row->uid();
     if (role == Qt::TextAlignmentRole && index.column() == AmountColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case TitleColumn: return row->text("title");
-    case ContactColumn: return row->text("zqContactTitle");
+    case TitleColumn: return row->title();
+    case ContactColumn: return row->contactTitle();
     case DateColumn: {
-        const QDateTime date = row->value(attr::date).toDateTime();
+        const QDateTime& date = row->date();
         return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
     }
     case AmountColumn: {
-        const QVariant gross = row->value(attr::gross);
-        if (gross.typeId() != qMetaTypeId<Decimal>())
+        if (!row->gross())
             return {};
         // Two decimals with the locale's marks, as amount fields show them.
-        const QString amount = ValueTransformer::transformedValue<QYAmountTransformer>(gross).toString();
-        const QString currency = row->text("currencyCode");
+        const QString amount =
+            ValueTransformer::transformedValue<QYAmountTransformer>(QVariant::fromValue(*row->gross())).toString();
+        const QString& currency = row->currencyCode();
         return currency.isEmpty() ? amount : amount + u' ' + currency;
     }
     default: return {};

@@ -27,6 +27,21 @@ int compareForSort(const QVariant& a, const QVariant& b)
     return order == QPartialOrdering::Less ? -1 : order == QPartialOrdering::Greater ? 1 : 0;
 }
 
+// As compareForSort() of the values, without making them for the columns the list sorts by.
+int compareForSort(const DocumentRow& a, const DocumentRow& b, DocumentRow::Key key)
+{
+    const bool absentA = !a.has(key), absentB = !b.has(key);
+    if (absentA || absentB)
+        return absentA == absentB ? 0 : (absentA ? -1 : 1);
+    switch (key) {
+    case DocumentRow::Title: return textfolding::localizedCompare(a.title(), b.title(), true);
+    case DocumentRow::ContactTitle: return textfolding::localizedCompare(a.contactTitle(), b.contactTitle(), true);
+    case DocumentRow::Date: return a.date() < b.date() ? -1 : (b.date() < a.date() ? 1 : 0);
+    case DocumentRow::Gross: return *a.gross() < *b.gross() ? -1 : (*b.gross() < *a.gross() ? 1 : 0);
+    default: return compareForSort(a.value(key), b.value(key));
+    }
+}
+
 } // namespace
 
 QHash<QString, QString> DocumentListQuery::titles(ManagedObjectContext& context, const QString& entity)
@@ -74,8 +89,9 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
     QVector<DocumentRow> rows(count);
     DocumentRow* const out = rows.data(); // detached once here, written by the threads in place
     const auto make = [&](qsizetype from, qsizetype to) {
+        DocumentRow::Maker maker(contacts, categories, tags);
         for (qsizetype i = from; i < to && !cancelled; ++i)
-            out[i] = DocumentRow::fromValues(fetched->at(i), contacts, categories, tags);
+            out[i] = maker.make(fetched->at(i));
     };
     constexpr qsizetype kRowsPerThread = 5000;
     constexpr int kMostThreads = 4;
@@ -91,10 +107,10 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
     if (cancelled)
         return std::nullopt;
     if (user) {
-        const QString key = user->key;
+        const int key = DocumentRow::keyOf(user->key);
         const bool ascending = user->ascending;
         std::stable_sort(rows.begin(), rows.end(), [&](const DocumentRow& a, const DocumentRow& b) {
-            const int c = compareForSort(a.value(key), b.value(key));
+            const int c = key < 0 ? 0 : compareForSort(a, b, DocumentRow::Key(key));
             return ascending ? c < 0 : c > 0;
         });
     }

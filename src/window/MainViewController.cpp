@@ -1,5 +1,6 @@
 #include "window/MainViewController.h"
 
+#include "foundation/FreePages.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
@@ -191,6 +192,7 @@ void MainViewController::countBadges()
             // keep those pages for its life; the next pass reads them again from the system's cache.
             if (const PersistentStorePtr& store = parent->persistentStore())
                 store->releaseCachedPages();
+            returnFreePages();
         }
         zqRunOnMainAsync([self, alive, counts] {
             if (!self)

@@ -2,6 +2,8 @@
 
 #include "foundation/MuraLogger.h"
 
+#include <array>
+
 namespace {
 
 // A row as the store's evaluator reads it.
@@ -10,31 +12,45 @@ class RowRecord final : public EvaluatedRecord
 public:
     explicit RowRecord(const DocumentRow& row) : m_row(row) {}
 
-    QVariant value(int index) const override { return index < m_row.values.size() ? m_row.values[index] : QVariant(); }
+    QVariant value(int index) const override
+    {
+        const int key = index < attributes().size() ? attributes()[index].key : -1;
+        return key >= 0 ? m_row.value(DocumentRow::Key(key)) : QVariant();
+    }
 
     std::optional<FoldedText> foldedText(int index) const override
     {
-        const int text = index < searchTexts().size() ? searchTexts()[index] : -1;
+        const int text = index < attributes().size() ? attributes()[index].text : -1;
         if (text < 0)
             return std::nullopt;
-        const bool present = m_row.hasText & (1u << text);
-        return FoldedText{present ? &m_row.folded[text] : nullptr, bool(m_row.nullFold & (1u << text))};
+        bool nullFold = false;
+        const std::optional<QByteArrayView> folded = m_row.folded(DocumentRow::SearchText(text), &nullFold);
+        if (!folded)
+            return FoldedText{nullptr, false};
+        // A view of the row's buffer, for as long as this record lives.
+        m_texts[text] = QByteArray::fromRawData(folded->data(), folded->size());
+        return FoldedText{&m_texts[text], nullFold};
     }
 
 private:
-    // The search text of each attribute of the row's entity, or -1.
-    static const QVector<int>& searchTexts()
+    struct Attribute
     {
-        static const QVector<int> texts = [] {
-            QVector<int> t;
+        int key = -1;  // the DocumentRow::Key of each attribute of the row's entity, or -1
+        int text = -1; // its search text, or -1
+    };
+    static const QVector<Attribute>& attributes()
+    {
+        static const QVector<Attribute> list = [] {
+            QVector<Attribute> a;
             for (const AttributeDescription& attribute : DocumentRow::entity().attributes())
-                t.append(DocumentRow::searchTextOf(attribute.name()));
-            return t;
+                a.append({DocumentRow::keyOf(attribute.name()), DocumentRow::searchTextOf(attribute.name())});
+            return a;
         }();
-        return texts;
+        return list;
     }
 
     const DocumentRow& m_row;
+    mutable std::array<QByteArray, DocumentRow::SearchTextCount> m_texts;
 };
 
 } // namespace
