@@ -25,4 +25,9 @@ struct FetchRequest
     bool includesPendingChanges = true;
     // Records of sub-entities take part (a fetch of an abstract entity finds all of its children).
     bool includesSubentities = true;
+    // Only records whose key lies in [keysFrom, keysBefore) (0: no bound). A record keeps the key
+    // it was given at its insertion, so stretches that do not overlap share no record: a large
+    // table can be read in several fetches at once.
+    qint64 keysFrom = 0;
+    qint64 keysBefore = 0;
 };

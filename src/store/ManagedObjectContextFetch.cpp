@@ -102,7 +102,25 @@ PersistentStore::Query queryFor(const EntityDescription* entity, const FetchRequ
     q.limit = request.fetchLimit;
     q.offset = request.fetchOffset;
     q.includesSubentities = request.includesSubentities;
+    q.keysFrom = request.keysFrom;
+    q.keysBefore = request.keysBefore;
     return q;
+}
+
+// The unsaved records of `overlay` that lie in the request's stretch of keys.
+QHash<qint64, ManagedObjectContext::Private::OverlayEntry>
+inStretch(QHash<qint64, ManagedObjectContext::Private::OverlayEntry> overlay, const FetchRequest& request)
+{
+    if (request.keysFrom <= 0 && request.keysBefore <= 0)
+        return overlay;
+    for (auto it = overlay.begin(); it != overlay.end();) {
+        if ((request.keysFrom > 0 && it.key() < request.keysFrom)
+            || (request.keysBefore > 0 && it.key() >= request.keysBefore))
+            it = overlay.erase(it);
+        else
+            ++it;
+    }
+    return overlay;
 }
 
 } // namespace
@@ -117,7 +135,7 @@ StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(con
 
     QHash<qint64, Private::OverlayEntry> overlay;
     if (request.includesPendingChanges)
-        overlay = d->overlay(*entity, request.includesSubentities);
+        overlay = inStretch(d->overlay(*entity, request.includesSubentities), request);
 
     QList<PersistentStore::Row> rows;
     if (overlay.isEmpty()) {
@@ -192,7 +210,9 @@ StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(c
     QList<QVector<QVariant>> result;
     const bool oneTable =
         !entity->isAbstract() && (!request.includesSubentities || entity->concreteEntities().size() == 1);
-    if (!oneTable || (request.includesPendingChanges && !d->overlay(*entity, request.includesSubentities).isEmpty())) {
+    if (!oneTable
+        || (request.includesPendingChanges
+            && !inStretch(d->overlay(*entity, request.includesSubentities), request).isEmpty())) {
         // Unsaved records decide membership and order: the records themselves answer.
         auto objects = executeFetchRequest(request);
         if (!objects)
@@ -233,7 +253,7 @@ StoreResult<qint64> ManagedObjectContext::countForFetchRequest(const FetchReques
     query.offset = 0;
     QHash<qint64, Private::OverlayEntry> overlay;
     if (request.includesPendingChanges)
-        overlay = d->overlay(*entity, request.includesSubentities);
+        overlay = inStretch(d->overlay(*entity, request.includesSubentities), request);
 
     qint64 total = 0;
     if (overlay.isEmpty()) {

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -69,24 +71,30 @@ struct PersistentStore::Private
             sqlite3_finalize(c.statement);
         for (const InsertPlan& plan : std::as_const(insertPlans))
             sqlite3_finalize(plan.statement);
-        if (reader)
-            sqlite3_close_v2(reader);
+        for (sqlite3* r : idleReaders)
+            sqlite3_close_v2(r);
         if (db)
             sqlite3_close_v2(db);
     }
 
-    // A second, read-only connection for the reads of many rows (fetchAttributes), opened on its
-    // first use: it reads the last committed state of the WAL file beside the writer and beside
-    // the other reads, so a list's long read keeps no other caller waiting for the connection's
-    // lock. nullptr when the file cannot be opened so (the reads then take the main connection).
-    sqlite3* reader = nullptr;
-    bool readerTried = false;
-    std::mutex readerLock; // held while the reader is used
-    sqlite3* readConnection()
+    // Read-only connections for the reads of many rows (fetchAttributes), opened as they are
+    // needed, up to kMostReaders: each reads the last committed state of the WAL file beside the
+    // writer and beside the other reads, so a list's long read keeps no other caller waiting for
+    // the connection's lock, and a large table can be read in stretches at once. None when the
+    // file cannot be opened so (the reads then take the main connection).
+    // The committed writes of each table (writeCount()), under their own lock: a long write holds
+    // `lock` meanwhile.
+    mutable std::mutex writesLock;
+    QHash<const EntityDescription*, quint64> writes;
+
+    static constexpr int kMostReaders = 4;
+    std::mutex readersLock;
+    std::condition_variable readerReturned;
+    std::vector<sqlite3*> idleReaders;
+    int openReaders = 0;
+    bool readersRefused = false;
+    sqlite3* openReader() const
     {
-        if (readerTried)
-            return reader;
-        readerTried = true;
         const QByteArray file = path.toUtf8();
         sqlite3* r = nullptr;
         bool ok =
@@ -106,8 +114,43 @@ struct PersistentStore::Private
             sqlite3_close_v2(r);
             return nullptr;
         }
-        reader = r;
-        return reader;
+        return r;
+    }
+    // A reader of the caller's own until it hands it back; waits while all are in use. nullptr when
+    // the file allows none.
+    sqlite3* takeReader()
+    {
+        std::unique_lock guard(readersLock);
+        for (;;) {
+            if (readersRefused)
+                return nullptr;
+            if (!idleReaders.empty()) {
+                sqlite3* r = idleReaders.back();
+                idleReaders.pop_back();
+                return r;
+            }
+            if (openReaders < kMostReaders)
+                break;
+            readerReturned.wait(guard);
+        }
+        ++openReaders;
+        guard.unlock();
+        sqlite3* r = openReader();
+        guard.lock();
+        if (!r) {
+            --openReaders;
+            readersRefused = true;
+            readerReturned.notify_all();
+        }
+        return r;
+    }
+    void returnReader(sqlite3* r)
+    {
+        {
+            std::lock_guard guard(readersLock);
+            idleReaders.push_back(r);
+        }
+        readerReturned.notify_one();
     }
 
     // A new statement that the caller owns.
@@ -414,17 +457,29 @@ struct PersistentStore::Private
     static bool where(const Query& q, const EntityDescription& table, QString& sql, QVariantList& bindings,
                       StoreError* error)
     {
-        if (!q.predicate)
-            return true;
-        const auto bound = BoundPredicate::bind(*q.predicate, table);
-        if (!bound) {
-            StoreError e = bound.error();
-            e.userInfo.insert(QStringLiteral("predicate"), q.predicate->format());
-            setError(error, e);
-            return false;
+        QStringList conditions;
+        if (q.keysFrom > 0) {
+            conditions.append(QStringLiteral("Z_PK >= ?"));
+            bindings.append(q.keysFrom);
         }
-        sql += QStringLiteral(" WHERE ");
-        bound->appendSql(sql, bindings);
+        if (q.keysBefore > 0) {
+            conditions.append(QStringLiteral("Z_PK < ?"));
+            bindings.append(q.keysBefore);
+        }
+        if (q.predicate) {
+            const auto bound = BoundPredicate::bind(*q.predicate, table);
+            if (!bound) {
+                StoreError e = bound.error();
+                e.userInfo.insert(QStringLiteral("predicate"), q.predicate->format());
+                setError(error, e);
+                return false;
+            }
+            QString condition;
+            bound->appendSql(condition, bindings);
+            conditions.append(conditions.isEmpty() ? condition : u'(' + condition + u')');
+        }
+        if (!conditions.isEmpty())
+            sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         return true;
     }
 
@@ -684,20 +739,28 @@ StoreResult<QList<PersistentStore::Row>> PersistentStore::fetchAttributes(const 
         bindings.append(query.offset);
     }
     // The reader when there is one, with a statement of this call; else the main connection.
-    std::unique_lock readerGuard(d->readerLock);
-    sqlite3* db = d->readConnection();
+    struct Reader
+    {
+        Private& d;
+        sqlite3* connection = d.takeReader();
+        ~Reader()
+        {
+            if (connection)
+                d.returnReader(connection);
+        }
+    } reader{*d};
+    sqlite3* db = reader.connection;
     std::unique_lock guard(d->lock, std::defer_lock);
     sqlite3_stmt* s = nullptr;
     if (db) {
         s = Private::prepareOn(db, sql, &e);
     } else {
-        readerGuard.unlock();
         guard.lock();
         db = d->db;
         s = d->statement(sql, &e);
     }
     const auto finish = [&] {
-        if (readerGuard.owns_lock())
+        if (reader.connection)
             sqlite3_finalize(s);
         else if (s)
             sqlite3_reset(s);
@@ -763,6 +826,26 @@ StoreResult<QList<qint64>> PersistentStore::fetchKeys(const Query& query)
     if (!ok)
         return Failure{e};
     return keys;
+}
+
+StoreResult<std::optional<std::pair<qint64, qint64>>> PersistentStore::keyBounds(const EntityDescription& entity)
+{
+    using Bounds = std::optional<std::pair<qint64, qint64>>;
+    if (entity.isAbstract())
+        return Bounds();
+    std::lock_guard guard(d->lock);
+    StoreError e;
+    sqlite3_stmt* s = d->statement(QStringLiteral("SELECT min(Z_PK), max(Z_PK) FROM ") + tableName(entity), &e);
+    if (!s)
+        return Failure{e};
+    const int rc = sqlite3_step(s);
+    Bounds bounds;
+    if (rc == SQLITE_ROW && sqlite3_column_type(s, 0) != SQLITE_NULL)
+        bounds = std::pair(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW)
+        return Failure{sqlError(d->db, rc, QStringLiteral("fetch"))};
+    return bounds;
 }
 
 StoreResult<qint64> PersistentStore::count(const Query& query)
@@ -884,7 +967,22 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
     }
     if (!d->exec("COMMIT", &e))
         return rollback(e);
+    QSet<const EntityDescription*> written;
+    for (const Change& c : changes)
+        written.insert(c.entity);
+    std::lock_guard counting(d->writesLock);
+    for (const EntityDescription* entity : std::as_const(written))
+        ++d->writes[entity];
     return {};
+}
+
+quint64 PersistentStore::writeCount(const EntityDescription& entity) const
+{
+    std::lock_guard guard(d->writesLock);
+    quint64 count = 0;
+    for (const EntityDescription* table : entity.concreteEntities())
+        count += d->writes.value(table);
+    return count;
 }
 
 PersistentStore::StatementCacheStats PersistentStore::statementCacheStats() const

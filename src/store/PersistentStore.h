@@ -17,10 +17,10 @@
 class PersistentStore;
 using PersistentStorePtr = std::shared_ptr<PersistentStore>;
 
-// The SQLite file behind a chain of contexts: one table per concrete entity, one connection (WAL
-// journal), statements prepared once and kept while they are among the most recently used
-// (MaxCachedStatements of them; the inserts of each table are kept always). Decimals are stored as exact text, dates as
-// milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock.
+// The SQLite file behind a chain of contexts: one table per concrete entity, one connection for
+// writing (WAL journal) and a few read-only ones for long reads, statements prepared once and kept while they are among
+// the most recently used (MaxCachedStatements of them; the inserts of each table are kept always). Decimals are stored
+// as exact text, dates as milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock.
 //
 // Contexts are its only ordinary callers; they hand it rows and read rows back.
 class PersistentStore
@@ -55,15 +55,22 @@ public:
         qint64 limit = 0; // 0: none
         qint64 offset = 0;
         bool includesSubentities = true;
+        // Only rows whose key lies in [keysFrom, keysBefore); 0: no bound.
+        qint64 keysFrom = 0;
+        qint64 keysBefore = 0;
     };
 
     [[nodiscard]] StoreResult<QList<Row>> fetch(const Query& query);
     // The same rows with only the attributes named by `keys` read, each row's `values` indexed like
     // `keys`: for a list that shows a few values of many rows, so that the other columns are never
     // read. Read on a read-only connection of its own where the file allows it (the last committed
-    // state, without holding the lock of the other calls). A query of one table only (InvalidRequest for an abstract
-    // entity or one whose sub-entities take part); UnknownKey for a key the entity does not have.
+    // state, without holding the lock of the other calls); a few such reads run at once. A query of one table only
+    // (InvalidRequest for an abstract entity or one whose sub-entities take part); UnknownKey for a key the entity does
+    // not have.
     [[nodiscard]] StoreResult<QList<Row>> fetchAttributes(const Query& query, const QStringList& keys);
+    // The smallest and the largest key of the entity's table (its own rows, no sub-entity's);
+    // nullopt for an empty table.
+    [[nodiscard]] StoreResult<std::optional<std::pair<qint64, qint64>>> keyBounds(const EntityDescription& entity);
     // The keys of the matching rows (no sorting, no limit).
     [[nodiscard]] StoreResult<QList<qint64>> fetchKeys(const Query& query);
     [[nodiscard]] StoreResult<qint64> count(const Query& query);
@@ -83,6 +90,9 @@ public:
         QVector<QVariant> values; // Insert: all values; Update: the changed ones (others ignored)
         QBitArray changed;        // Update: which values changed
     };
+    // How many committed transactions wrote rows of the entity (its sub-entities' included) since
+    // the store was opened: values read from those rows and kept are stale once the count moved.
+    quint64 writeCount(const EntityDescription& entity) const;
     // Writes the changes in one transaction; on failure nothing is written.
     [[nodiscard]] StoreResult<void> apply(const QList<Change>& changes);
 

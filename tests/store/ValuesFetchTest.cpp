@@ -4,6 +4,10 @@
 
 #include <QDateTime>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString kDoc = QStringLiteral("DocumentSchema");
@@ -145,4 +149,76 @@ TEST_F(ValuesFetch, AbstractEntitiesAndWrongKeys)
     const auto refused = store->fetchAttributes(query, keys);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, StoreError::Code::InvalidRequest);
+}
+
+TEST_F(ValuesFetch, StretchesOfKeysTogetherHoldEveryRecordOnce)
+{
+    QList<ManagedObject*> docs;
+    for (int i = 0; i < 12; ++i)
+        docs.append(
+            insertDoc(main, QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("t%1").arg(i)));
+    ASSERT_TRUE(main->save());
+    const auto bounds = store->keyBounds(*model->entity(kDoc));
+    ASSERT_TRUE(bounds && *bounds);
+    EXPECT_FALSE(*store->keyBounds(*model->entity(QStringLiteral("ContactSchema")))); // an empty table
+    const qint64 middle = ((*bounds)->first + (*bounds)->second) / 2;
+    const auto stretch = [&](qint64 from, qint64 before) {
+        FetchRequest request = byTitle(Predicate::parse(QStringLiteral("deleted_ != TRUE")));
+        request.keysFrom = from;
+        request.keysBefore = before;
+        return request;
+    };
+    const auto uidsOf = [&](const FetchRequest& request) {
+        QStringList uids = column(values(main->zqPrivateMOC(), request), 0);
+        const QStringList fromObjects = column(objectValues(main->zqPrivateMOC(), request), 0);
+        EXPECT_EQ(uids, fromObjects);
+        qint64 counted = -1;
+        const auto child = main->zqPrivateMOC();
+        child->performAndWait([&] { counted = child->countForFetchRequest(request).value_or(-1); });
+        EXPECT_EQ(counted, uids.size());
+        return uids;
+    };
+    const auto split = [&] {
+        QStringList joined = uidsOf(stretch(0, middle)) + uidsOf(stretch(middle, 0));
+        joined.sort();
+        return joined;
+    };
+    QStringList all = column(values(main->zqPrivateMOC(), stretch(0, 0)), 0);
+    all.sort();
+    EXPECT_EQ(all.size(), 12);
+    EXPECT_EQ(split(), all);
+    EXPECT_FALSE(uidsOf(stretch(0, middle)).isEmpty());
+    EXPECT_FALSE(uidsOf(stretch(middle, 0)).isEmpty());
+
+    // Unsaved records fall into the stretch of their key: a new one after the stored ones, an
+    // edited one and a deleted one where they were.
+    insertDoc(main, QStringLiteral("new"), QStringLiteral("n"));
+    docs[0]->setValue(QStringLiteral("title"), QStringLiteral("edited"));
+    main->deleteObject(docs[11]);
+    all.append(QStringLiteral("new"));
+    all.removeAll(QStringLiteral("d11"));
+    all.sort();
+    EXPECT_EQ(split(), all);
+    EXPECT_TRUE(uidsOf(stretch(middle, 0)).contains(QStringLiteral("new")));
+}
+
+TEST_F(ValuesFetch, LongReadsRunAtOnce)
+{
+    for (int i = 0; i < 200; ++i)
+        insertDoc(main, QStringLiteral("d%1").arg(i), QStringLiteral("t%1").arg(i));
+    ASSERT_TRUE(main->save());
+    // More readers at once than the store keeps connections for: each waits for one and reads all.
+    std::vector<std::thread> threads;
+    std::atomic<int> complete{0};
+    PersistentStore::Query query{model->entity(kDoc), {}, {}, 0, 0, true};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 5; ++round)
+                if (const auto rows = store->fetchAttributes(query, {QStringLiteral("uid")});
+                    rows && rows->size() == 200)
+                    ++complete;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(complete.load(), 40);
 }
