@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class DashboardReceiptCache;
 class ManagedObjectContext;
 
 // What the dashboard sums, read from the library's store: the receipts among some documents and
@@ -19,8 +20,11 @@ struct DashboardSnapshot
     QList<DashboardReceipt> receipts;
     QList<DashboardTag> tags;
 
-    // Nothing when `cancelled` said so while reading, or without a store.
+    // Nothing when `cancelled` said so while reading, or without a store. With a cache, many
+    // documents are taken from the receipts it keeps while they hold, else every live document's
+    // receipt is read into it.
     static std::optional<DashboardSnapshot> read(ManagedObjectContext& main, const QStringList& uids,
                                                  bool paymentDateSignificant, const QString& currency,
-                                                 const std::function<bool()>& cancelled);
+                                                 const std::function<bool()>& cancelled,
+                                                 DashboardReceiptCache* cache = nullptr);
 };

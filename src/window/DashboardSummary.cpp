@@ -27,6 +27,18 @@ using Receipts = DashboardSummary::Receipts;
 // From this many receipts on, the parts of a summary are made on several threads.
 constexpr qsizetype kReceiptsMadeAtOnce = 5000;
 
+// Parts of a summary that do not depend on each other: for tens of thousands of receipts made at
+// once, else one after the other.
+void runParts(std::vector<std::function<void()>> parts, qsizetype receipts)
+{
+    if (receipts < kReceiptsMadeAtOnce) {
+        for (const auto& part : parts)
+            part();
+    } else {
+        Executor::store().runTogether(std::move(parts));
+    }
+}
+
 QString formatted(const std::optional<Decimal>& value)
 {
     return ValueTransformer::transformedValue<QYAmountTransformer>(value ? QVariant::fromValue(*value) : QVariant())
@@ -267,7 +279,6 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
     Receipts all;
     for (const DashboardReceipt& r : m_receipts)
         all.append(&r);
-    // The parts do not depend on each other: for tens of thousands of receipts they are made at once.
     bool wasCancelled = false;
     QVariantMap chart, credit, debit;
     QVariantList tags;
@@ -278,15 +289,15 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
     parts.emplace_back([&] { debit = prepareItems(false); });
     parts.emplace_back([&] { tags = calculateTags(); });
     parts.emplace_back([&] { tax = calculateTaxesForItems(all, false); });
-    if (m_receipts.size() < kReceiptsMadeAtOnce) {
-        for (const auto& part : parts)
-            part();
-    } else {
-        Executor::store().runTogether(std::move(parts));
-    }
+    std::pair<QDateTime, QDateTime> range;
+    parts.emplace_back([&] { range = dateRange(all); });
+    Decimal gross, net;
+    parts.emplace_back([&] { gross = sumOf(all, &DashboardReceipt::signedAmountNormalized); });
+    parts.emplace_back([&] { net = sumOf(all, &DashboardReceipt::signedNetNormalized); });
+    runParts(std::move(parts), m_receipts.size());
     if (wasCancelled)
         return std::nullopt;
-    const auto [first, last] = dateRange(all);
+    const auto& [first, last] = range;
     return QVariantMap{
         {QStringLiteral("locale"), m_settings.locale},
         {QStringLiteral("strings"), strings()},
@@ -295,8 +306,8 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
         {QStringLiteral("currency"), m_settings.currency},
         {QStringLiteral("minDate"), shortDate(first)},
         {QStringLiteral("maxDate"), shortDate(last)},
-        {QStringLiteral("gross"), formatted(sumOf(all, &DashboardReceipt::signedAmountNormalized))},
-        {QStringLiteral("net"), formatted(sumOf(all, &DashboardReceipt::signedNetNormalized))},
+        {QStringLiteral("gross"), formatted(gross)},
+        {QStringLiteral("net"), formatted(net)},
         {QStringLiteral("tax"), tax},
         {QStringLiteral("count"), qsizetype(all.size())},
         {QStringLiteral("credit"), credit},
@@ -364,10 +375,20 @@ QVariantMap DashboardSummary::prepareItems(bool credit) const
     for (const DashboardReceipt& r : m_receipts)
         all.append(&r);
     const Receipts side = onSide(all, credit);
-    const auto [first, last] = dateRange(side);
-    const Decimal gross = sumOf(side, &DashboardReceipt::amountNormalized);
-    const Decimal net = sumOf(side, &DashboardReceipt::netNormalized);
-    const Decimal total = sumNormalized(side);
+    std::pair<QDateTime, QDateTime> range;
+    Decimal gross, net;
+    QString tax;
+    runParts({[&] { range = dateRange(side); }, [&] { gross = sumOf(side, &DashboardReceipt::amountNormalized); },
+              [&] { net = sumOf(side, &DashboardReceipt::netNormalized); },
+              [&] { tax = calculateTaxesForItems(side, !credit); }},
+             side.size());
+    // The groups' lists need the side's total, which is one of the two sums.
+    const Decimal& total = m_settings.showNet ? net : gross;
+    QVariantList categories, contacts;
+    runParts({[&] { categories = groupList(side, QStringLiteral("category"), total); },
+              [&] { contacts = groupList(side, QStringLiteral("contact"), total); }},
+             side.size());
+    const auto& [first, last] = range;
     return {
         {QStringLiteral("minDate"), shortDate(first)},
         {QStringLiteral("maxDate"), shortDate(last)},
@@ -375,10 +396,10 @@ QVariantMap DashboardSummary::prepareItems(bool credit) const
         {QStringLiteral("net"), formatted(net)},
         {QStringLiteral("grossValue"), number(gross)},
         {QStringLiteral("netValue"), number(net)},
-        {QStringLiteral("tax"), calculateTaxesForItems(side, !credit)},
+        {QStringLiteral("tax"), tax},
         {QStringLiteral("count"), qsizetype(side.size())},
-        {QStringLiteral("category"), groupList(side, QStringLiteral("category"), total)},
-        {QStringLiteral("contact"), groupList(side, QStringLiteral("contact"), total)},
+        {QStringLiteral("category"), categories},
+        {QStringLiteral("contact"), contacts},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "window/QYDashboardViewController.h"
 
 #include "window/DashboardPageGuard.h"
+#include "window/DashboardReceiptCache.h"
 #include "window/DashboardSnapshot.h"
 #include "window/DashboardSummary.h"
 #include "window/VatHandOff.h"
@@ -226,13 +227,18 @@ void QYDashboardViewController::updateValuesInWebView()
     settings.locale = QLocale().name();
     settings.monthNames = DashboardSummary::localizedMonthNames();
     const std::shared_ptr<ManagedObjectContext> main = library->moc();
+    if (!m_receiptCache || !m_receiptCache->isFor(*main))
+        m_receiptCache = std::make_shared<DashboardReceiptCache>(main);
+    // Unsaved changes of the main context take part in a reading, but their change events may not
+    // have come yet: such a reading neither takes the kept receipts nor keeps its own.
+    const std::shared_ptr<DashboardReceiptCache> cache = main->hasChanges() ? nullptr : m_receiptCache;
     const QStringList uids = m_uids;
     const auto current = m_generation;
     QPointer<QYDashboardViewController> self(this);
     Executor::store().start([=] {
         const auto cancelled = [&] { return current->load() != generation; };
         const auto snapshot =
-            DashboardSnapshot::read(*main, uids, paymentDateSignificant, settings.currency, cancelled);
+            DashboardSnapshot::read(*main, uids, paymentDateSignificant, settings.currency, cancelled, cache.get());
         if (!snapshot || cancelled())
             return;
         const auto summary = DashboardSummary(settings, snapshot->receipts, snapshot->tags).calculateValues(cancelled);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+class DashboardReceiptCache;
 class QCheckBox;
 class QPushButton;
 class QWebEngineView;
@@ -70,4 +71,6 @@ private:
     // A newer computation makes the older ones stop and their results go unshown.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
     QList<int> m_observers;
+    // The receipts of the library's live documents between selections.
+    std::shared_ptr<DashboardReceiptCache> m_receiptCache;
 };

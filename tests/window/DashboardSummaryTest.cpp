@@ -1,14 +1,24 @@
 #include "window/DashboardSummary.h"
+#include "window/DashboardReceiptCache.h"
 #include "window/DashboardSnapshot.h"
 
 #include "../library/LibraryFixture.h"
 
 #include "model/AttributeKeys.h"
+#include "model/CategorySchema.h"
+#include "model/ContactSchema.h"
 #include "model/DocumentSchema.h"
+#include "model/LocalSchema.h"
+#include "model/SettingsSchema.h"
+#include "model/TagSchema.h"
+
+#include "store/StoreSetup.h"
 
 #include "foundation/DateUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -384,4 +394,198 @@ TEST_F(DashboardReceiptTest, TheStoreReadingGivesEachReceiptAsItsRecord)
         }
     }
     library->close();
+}
+
+// A large library is read in several stretches of the table at once: each receipt comes once, in
+// the table's order, unsaved changes of the main context included wherever their record lies.
+TEST(DashboardSnapshotTest, ALargeLibraryGivesEveryReceiptOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ManagedObjectContextPtr main = zqSetupCoreDataStack(folder.filePath(QStringLiteral("store.sqlite")));
+    ASSERT_TRUE(main);
+    const QString entity = QString::fromUtf16(DocumentSchema::kEntityName);
+    constexpr int kCount = 12000;
+    QList<ManagedObject*> docs;
+    QStringList uids;
+    Decimal expected;
+    for (int i = 1; i <= kCount; ++i) {
+        ManagedObject* doc = main->insertNewObject(entity);
+        ASSERT_TRUE(doc);
+        doc->setValue(attr::gross, QVariant::fromValue(Decimal(i)));
+        doc->setValue(attr::currencyCode, QStringLiteral("EUR"));
+        doc->setValue(attr::credit, i % 3 == 0);
+        doc->setValue(attr::date, day(2024, 1 + i % 12, 1));
+        docs.append(doc);
+        uids.append(doc->value(attr::uid).toString());
+        expected += Decimal(i);
+    }
+    ASSERT_TRUE(main->save());
+    // Unsaved: a changed amount near the start, a deleted receipt near the end and a new one.
+    docs.first()->setValue(attr::gross, QVariant::fromValue(Decimal(100000)));
+    expected += Decimal(100000) - Decimal(1);
+    main->deleteObject(docs.last());
+    expected -= Decimal(kCount);
+    ManagedObject* added = main->insertNewObject(entity);
+    added->setValue(attr::gross, QVariant::fromValue(Decimal(7)));
+    added->setValue(attr::currencyCode, QStringLiteral("EUR"));
+    uids.append(added->value(attr::uid).toString());
+    expected += Decimal(7);
+
+    for (const bool saved : {false, true}) {
+        if (saved) {
+            ASSERT_TRUE(main->save());
+        }
+        const auto snapshot = DashboardSnapshot::read(*main, uids, false, QStringLiteral("EUR"), {});
+        ASSERT_TRUE(snapshot);
+        ASSERT_EQ(snapshot->receipts.size(), kCount);
+        Decimal sum;
+        for (const DashboardReceipt& r : snapshot->receipts)
+            sum += *r.amountNormalized;
+        EXPECT_EQ(sum, expected) << "saved: " << saved;
+        EXPECT_EQ(snapshot->receipts.first().amountNormalized, Decimal(100000));
+        EXPECT_EQ(snapshot->receipts.last().amountNormalized, Decimal(7));
+        // The stored ones in the order of their insertion.
+        EXPECT_EQ(snapshot->receipts.at(kCount / 2).amountNormalized, Decimal(kCount / 2 + 1));
+    }
+}
+
+namespace {
+
+ManagedObject* insertRecord(ManagedObjectContext& main, const char16_t* entity, const QString& uid,
+                            const QString& title)
+{
+    ManagedObject* record = main.insertNewObject(QString::fromUtf16(entity));
+    record->setValue(attr::uid, uid);
+    record->setValue(attr::title, title);
+    return record;
+}
+
+// What a summary is made of, as far as a change can show in it.
+void expectSameReceipts(const DashboardSnapshot& a, const DashboardSnapshot& b, const std::string& what)
+{
+    ASSERT_EQ(a.receipts.size(), b.receipts.size()) << what;
+    for (qsizetype i = 0; i < a.receipts.size(); ++i) {
+        const DashboardReceipt& x = a.receipts[i];
+        const DashboardReceipt& y = b.receipts[i];
+        ASSERT_TRUE(x.amountNormalized == y.amountNormalized && x.netNormalized == y.netNormalized
+                    && x.signedAmountNormalized == y.signedAmountNormalized && x.tax == y.tax && x.credit == y.credit
+                    && x.periodDate == y.periodDate && x.currencyCode == y.currencyCode && x.category == y.category
+                    && x.categoryTitle == y.categoryTitle && x.contact == y.contact && x.contactTitle == y.contactTitle
+                    && x.tags == y.tags)
+            << what << ", receipt " << i;
+    }
+    ASSERT_EQ(a.tags.size(), b.tags.size()) << what;
+    for (qsizetype i = 0; i < a.tags.size(); ++i)
+        EXPECT_TRUE(a.tags[i].uid == b.tags[i].uid && a.tags[i].title == b.tags[i].title) << what;
+}
+
+} // namespace
+
+// The receipts kept between selections are taken while nothing they are made of changed, and read
+// again after any change of a document, a contact, a category, a tag or the library's settings,
+// saved or made in the main context; a change of anything else keeps them.
+TEST(DashboardSnapshotTest, KeptReceiptsFollowEveryChangeOfWhatTheyAreMadeOf)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const ManagedObjectContextPtr main = zqSetupCoreDataStack(folder.filePath(QStringLiteral("store.sqlite")));
+    ASSERT_TRUE(main);
+    ManagedObject* contact =
+        insertRecord(*main, ContactSchema::kEntityName, QStringLiteral("k1"), QStringLiteral("Acme"));
+    ManagedObject* category =
+        insertRecord(*main, CategorySchema::kEntityName, QStringLiteral("c1"), QStringLiteral("Office"));
+    ManagedObject* tag = insertRecord(*main, TagSchema::kEntityName, QStringLiteral("t1"), QStringLiteral("Travel"));
+    ManagedObject* settings = main->insertNewObject(QString::fromUtf16(SettingsSchema::kEntityName));
+    ManagedObject* local = main->insertNewObject(QString::fromUtf16(LocalSchema::kEntityName));
+    QList<ManagedObject*> docs;
+    QStringList uids;
+    // Most documents come straight into the store from another context, as the sync engine writes
+    // them: the main context never holds them.
+    const ManagedObjectContextPtr writer = main->zqPrivateMOC();
+    const auto addDocument = [&](ManagedObjectContext& context, int i) {
+        ManagedObject* doc =
+            insertRecord(context, DocumentSchema::kEntityName, QStringLiteral("d%1").arg(i), QString());
+        doc->setValue(attr::gross, QVariant::fromValue(Decimal(i)));
+        doc->setValue(attr::currencyCode, QStringLiteral("EUR"));
+        doc->setValue(attr::date, day(2024, 1 + i % 12, 1));
+        if (i % 2 == 0) {
+            doc->setValue(attr::contact, QStringLiteral("k1"));
+            doc->setValue(attr::category, QStringLiteral("c1"));
+            doc->setValue(attr::tagsJson, QByteArray(R"({"t1":true})"));
+        }
+        uids.append(QStringLiteral("d%1").arg(i));
+        return doc;
+    };
+    for (int i = 1; i <= 10; ++i)
+        docs.append(addDocument(*main, i));
+    writer->performAndWait([&] {
+        for (int i = 11; i <= 1200; ++i)
+            addDocument(*writer, i);
+    });
+    ASSERT_TRUE(main->save());
+    writer->performAndWait([&] { ASSERT_TRUE(writer->saveDirectlyToStore()); });
+    ASSERT_TRUE(settings && local);
+    const auto writeDirectly = [&](int round) {
+        const ManagedObjectContextPtr other = main->zqPrivateMOC();
+        other->performAndWait([&] {
+            const auto found = other->executeFetchRequest(FetchRequest(
+                QString::fromUtf16(DocumentSchema::kEntityName), Predicate::parse(QStringLiteral("uid = 'd600'"))));
+            ASSERT_TRUE(found && found->size() == 1);
+            found->first()->setValue(attr::gross, QVariant::fromValue(Decimal(600 + round)));
+            ASSERT_TRUE(other->saveDirectlyToStore());
+        });
+    };
+
+    DashboardReceiptCache cache(main);
+    const auto read = [&](DashboardReceiptCache* from, const QString& currency = QStringLiteral("EUR")) {
+        auto snapshot = DashboardSnapshot::read(*main, uids, false, currency, {}, from);
+        EXPECT_TRUE(snapshot);
+        return snapshot.value_or(DashboardSnapshot());
+    };
+    DashboardSnapshot last = read(&cache);
+    ASSERT_EQ(last.receipts.size(), 1200);
+    EXPECT_TRUE(read(&cache).receipts.isSharedWith(last.receipts)); // kept: nothing read again
+    // A selection of some of them comes from the kept receipts too.
+    const QStringList half = uids.mid(0, 1100);
+    const auto some = DashboardSnapshot::read(*main, half, false, QStringLiteral("EUR"), {}, &cache);
+    ASSERT_TRUE(some);
+    ASSERT_EQ(some->receipts.size(), 1100);
+    EXPECT_EQ(some->receipts.last().amountNormalized, Decimal(1100));
+
+    int round = 0;
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        bool keeps;
+    } changes[] = {
+        {"a document's amount", [&] { docs[5]->setValue(attr::gross, QVariant::fromValue(Decimal(-3 - round))); },
+         false},
+        {"a contact's title", [&] { contact->setValue(attr::title, QStringLiteral("Acme %1").arg(round)); }, false},
+        {"a category's title", [&] { category->setValue(attr::title, QStringLiteral("Rent %1").arg(round)); }, false},
+        {"a tag's title", [&] { tag->setValue(attr::title, QStringLiteral("Trips %1").arg(round)); }, false},
+        {"a new document", [&] { insertRecord(*main, DocumentSchema::kEntityName, QStringLiteral("d1"), {}); }, false},
+        {"the library's settings", [&] { settings->setValue(attr::title, QStringLiteral("x%1").arg(round)); }, false},
+        {"a document written straight into the store", [&] { writeDirectly(round); }, false},
+        {"this computer's settings", [&] { local->setValue(attr::title, QStringLiteral("y%1").arg(round)); }, true},
+    };
+    for (const bool saved : {true, false}) {
+        ++round;
+        for (const Change& change : changes) {
+            const std::string what = std::string(change.what) + (saved ? ", saved" : ", not saved");
+            change.make();
+            if (saved) {
+                ASSERT_TRUE(main->save()) << what;
+            } else {
+                main->processPendingChanges(); // the change event comes when the main loop turns
+            }
+            const DashboardSnapshot now = read(&cache);
+            EXPECT_EQ(now.receipts.isSharedWith(last.receipts), change.keeps) << what;
+            expectSameReceipts(now, read(nullptr), what);
+            last = now;
+        }
+    }
+    // Another currency reads them again.
+    EXPECT_FALSE(read(&cache, QStringLiteral("USD")).receipts.isSharedWith(last.receipts));
 }
