@@ -13,6 +13,7 @@
 #include "library/NewLibraryCreator.h"
 #include "library/QYTabrinoLibrary.h"
 #include "library/SampleLibrary.h"
+#include "model/DocumentSchema.h"
 #include "model/SyncServices.h"
 #include "store/BoundPredicate.h"
 #include "store/ManagedObjectContext.h"
@@ -886,8 +887,9 @@ void BM_DashboardSummary(benchmark::State& state)
 
 // A selection change in the list of all documents until the dashboard's page shows the sums of the
 // new selection (goal: 300 ms): every document selected, two, none (the dashboard over every listed
-// document, the same sums as all of them selected, so it comes after another selection) and half of
-// them, round by round.
+// document, the same sums as all of them selected, so it comes after another selection), half of
+// them, and a third of them after a saved change of one of their amounts (so that nothing read
+// before can serve), round by round.
 void BM_DashboardAfterSelectionChange(benchmark::State& state)
 {
     const QString folder = libraryFolder();
@@ -911,17 +913,30 @@ void BM_DashboardAfterSelectionChange(benchmark::State& state)
     {
         const char* name;
         std::function<void()> select;
+        std::function<void()> before = {}; // not timed
         double seconds = 0, worst = 0;
+    };
+    // A cent more on the first listed document, saved, and the list settled again.
+    const auto changeAnAmount = [&] {
+        auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(open.library->moc().get(), documents->uidAt(0));
+        if (!doc)
+            return;
+        doc->setZqGross(doc->zqGross().value_or(Decimal()) + Decimal::fromString(u"0.01"));
+        open.library->moc()->zqSaveAndHandleError();
+        pumpUntil([&] { return open.settled(); });
     };
     Step steps[] = {
         {"all", [&] { table->selectAll(); }},
         {"two", [&] { selectRows(10, 11); }},
         {"none", [&] { table->clearSelection(); }},
         {"half", [&] { selectRows(0, rows / 2 - 1); }},
+        {"third_changed", [&] { selectRows(0, rows / 3 - 1); }, changeAnAmount},
     };
     // Until the page shows the summary of the selection just made: the text the dashboard last
     // handed over, new since the change, and its evaluation in the page done.
     const auto change = [&](Step& step) {
+        if (step.before)
+            step.before();
         const QString before = dashboard->lastJson();
         QElapsedTimer timer;
         timer.start();
