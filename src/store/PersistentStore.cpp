@@ -77,16 +77,16 @@ struct PersistentStore::Private
             sqlite3_close_v2(db);
     }
 
-    // Read-only connections for the reads of many rows (fetchAttributes), opened as they are
-    // needed, up to kMostReaders: each reads the last committed state of the WAL file beside the
-    // writer and beside the other reads, so a list's long read keeps no other caller waiting for
-    // the connection's lock, and a large table can be read in stretches at once. None when the
-    // file cannot be opened so (the reads then take the main connection).
     // The committed writes of each table (writeCount()), under their own lock: a long write holds
     // `lock` meanwhile.
     mutable std::mutex writesLock;
     QHash<const EntityDescription*, quint64> writes;
 
+    // Read-only connections for the reads of many rows (fetchAttributes), opened as they are
+    // needed, up to kMostReaders: each reads the last committed state of the WAL file beside the
+    // writer and beside the other reads, so a list's long read keeps no other caller waiting for
+    // the connection's lock, and a large table can be read in stretches at once. None when the
+    // file cannot be opened so (the reads then take the main connection).
     static constexpr int kMostReaders = 4;
     std::mutex readersLock;
     std::condition_variable readerReturned;
@@ -148,6 +148,10 @@ struct PersistentStore::Private
     {
         {
             std::lock_guard guard(readersLock);
+            // The connections beyond one serve reads at once, long ones: they keep no pages cached
+            // in between.
+            if (!idleReaders.empty())
+                sqlite3_db_release_memory(r);
             idleReaders.push_back(r);
         }
         readerReturned.notify_one();
@@ -895,8 +899,13 @@ StoreResult<std::optional<PersistentStore::Row>> PersistentStore::fetchRow(const
 
 void PersistentStore::releaseCachedPages()
 {
-    std::lock_guard guard(d->lock);
-    sqlite3_db_release_memory(d->db);
+    {
+        std::lock_guard guard(d->lock);
+        sqlite3_db_release_memory(d->db);
+    }
+    std::lock_guard readers(d->readersLock);
+    for (sqlite3* r : d->idleReaders)
+        sqlite3_db_release_memory(r);
 }
 
 StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
