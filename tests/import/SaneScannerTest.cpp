@@ -133,38 +133,62 @@ TEST_F(SaneScannerTest, ADeviceThatIsNotThereDoesNotOpen)
     EXPECT_TRUE(pages.isEmpty());
 }
 
-// Every kind of page the frontend tester sends: grey and colour, 1, 8 and 16 bits, colour in
-// three passes.
+// Every kind of page: grey and colour, 1, 8 and 16 bits, colour in three passes. The image-file
+// reader sends what needs no more than 8 bits; the frontend tester the 16-bit pages. The tester
+// hands each page over through a reader thread that it stops when the page ends, which now and
+// then leaves a lock of the C library held under the sanitizers and hangs the next scan, so its
+// pages here are the ones nothing else can send.
 TEST_F(SaneScannerTest, PagesOfEveryModeAndDepth)
 {
     struct Case
     {
-        const char* mode;
-        int depth;
+        QImage::Format written;
         bool threePass;
         QImage::Format format;
     };
-    const Case cases[] = {
-        {"Gray", 8, false, QImage::Format_Grayscale8},   {"Gray", 1, false, QImage::Format_Mono},
-        {"Gray", 16, false, QImage::Format_Grayscale16}, {"Color", 8, false, QImage::Format_RGB888},
-        {"Color", 16, false, QImage::Format_RGBX64},     {"Color", 8, true, QImage::Format_RGB888},
+    const Case files[] = {
+        {QImage::Format_Grayscale8, false, QImage::Format_Grayscale8},
+        {QImage::Format_Mono, false, QImage::Format_Mono},
+        {QImage::Format_RGB888, false, QImage::Format_RGB888},
+        {QImage::Format_RGB888, true, QImage::Format_RGB888},
     };
-    ASSERT_TRUE(open(QStringLiteral("test:0"), {{QStringLiteral("resolution"), 100}}));
-    ASSERT_TRUE(set(QStringLiteral("test-picture"), QStringLiteral("Color pattern")));
-    for (const Case& c : cases) {
-        ASSERT_TRUE(set(QStringLiteral("mode"), QString::fromLatin1(c.mode))) << c.mode;
-        ASSERT_TRUE(set(QStringLiteral("depth"), c.depth)) << c.mode << c.depth;
-        if (QString::fromLatin1(c.mode) == QLatin1String("Color")) {
-            ASSERT_TRUE(set(QStringLiteral("three-pass"), c.threePass));
-        }
+    QImage picture(120, 80, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 60, 80, Qt::black);
+        painter.fillRect(100, 60, 20, 20, Qt::red); // a colour page stays one
+    }
+    ASSERT_TRUE(open(QStringLiteral("pnm:0")));
+    for (const Case& c : files) {
+        const QString file = devices.writePnm(QStringLiteral("mode.pnm"), picture.convertToFormat(c.written));
+        ASSERT_FALSE(file.isEmpty());
+        ASSERT_TRUE(set(QStringLiteral("filename"), file));
+        ASSERT_TRUE(set(QStringLiteral("three-pass"), c.threePass));
         pages.clear();
         ASSERT_TRUE(scan());
-        EXPECT_EQ(finished, ScanOutcome::done) << c.mode << c.depth << ": " << finishMessage.toStdString();
-        ASSERT_EQ(pages.size(), 1) << c.mode << c.depth;
+        EXPECT_EQ(finished, ScanOutcome::done) << c.format << ": " << finishMessage.toStdString();
+        ASSERT_EQ(pages.size(), 1) << c.format;
+        EXPECT_EQ(pages.first().size(), QSize(120, 80)) << c.format;
+        EXPECT_EQ(pages.first().format(), c.format) << c.format << c.threePass;
+        EXPECT_EQ(pages.first().pixel(10, 10) & 0xffffff, 0u) << c.format << c.threePass;
+        EXPECT_EQ(pages.first().pixel(100, 10) & 0xffffff, 0xffffffu) << c.format << c.threePass;
+    }
+
+    ASSERT_TRUE(open(QStringLiteral("test:0"), {{QStringLiteral("resolution"), 100}}));
+    ASSERT_TRUE(set(QStringLiteral("test-picture"), QStringLiteral("Color pattern")));
+    ASSERT_TRUE(set(QStringLiteral("depth"), 16));
+    for (const auto& [mode, format] :
+         {std::pair{"Gray", QImage::Format_Grayscale16}, {"Color", QImage::Format_RGBX64}}) {
+        ASSERT_TRUE(set(QStringLiteral("mode"), QString::fromLatin1(mode))) << mode;
+        pages.clear();
+        ASSERT_TRUE(scan());
+        EXPECT_EQ(finished, ScanOutcome::done) << mode << ": " << finishMessage.toStdString();
+        ASSERT_EQ(pages.size(), 1) << mode;
         // The default area is 80 x 100 mm: at 100 dpi 314 pixels by 393 lines.
-        EXPECT_EQ(pages.first().size(), QSize(314, 393)) << c.mode << c.depth;
-        EXPECT_EQ(pages.first().format(), c.format) << c.mode << c.depth;
-        EXPECT_EQ(pages.first().dotsPerMeterX(), 3937) << c.mode << c.depth;
+        EXPECT_EQ(pages.first().size(), QSize(314, 393)) << mode;
+        EXPECT_EQ(pages.first().format(), format) << mode;
+        EXPECT_EQ(pages.first().dotsPerMeterX(), 3937) << mode;
     }
 }
 

@@ -32,7 +32,10 @@ public:
     // Writes `page` as a PNM file for the image-file reader; its path.
     QString writePnm(const QString& name, const QImage& page) const
     {
+        // A black-and-white picture as a bitmap, a grey one as a grey map, every other in colour.
         const QString path = m_folder.filePath(name);
+        if (page.format() == QImage::Format_Mono)
+            return page.save(path, "PBM") ? path : QString();
         const QImage image =
             page.convertToFormat(page.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
         return image.save(path, image.format() == QImage::Format_Grayscale8 ? "PGM" : "PPM") ? path : QString();
