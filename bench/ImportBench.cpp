@@ -229,11 +229,23 @@ struct Fixture
         }
         auto session = std::make_shared<QYImportSession>();
         module.addImportWithUrls(urls, session);
+        // How many import steps ran at once, over the time of the batch: the queue runs as many of
+        // its jobs as its width allows, so the lesser of the two is the number running.
+        double stepSeconds = 0;
+        auto sampledAt = std::chrono::steady_clock::now();
+        const auto started = sampledAt;
         pumpUntil([&] {
             if (progress)
                 progress(session->importCount());
-            return module.importQueue()->operationCount() == 0;
+            const int count = module.importQueue()->operationCount();
+            const auto now = std::chrono::steady_clock::now();
+            stepSeconds += std::min(count, module.importQueue()->maxConcurrentOperationCount())
+                           * std::chrono::duration<double>(now - sampledAt).count();
+            sampledAt = now;
+            return count == 0;
         });
+        const double seconds = std::chrono::duration<double>(sampledAt - started).count();
+        stepsAtOnce = seconds > 0 ? stepSeconds / seconds : 0;
         imported = session->importCount();
         if (!session->errorMessages().isEmpty())
             std::fprintf(stderr, "%d failed, first: %s\n", static_cast<int>(session->errorMessages().size()),
@@ -247,6 +259,7 @@ struct Fixture
     QList<QUrl> urls;
     QYTabrinoLibraryPtr library;
     qint64 imported = 0;
+    double stepsAtOnce = 0; // the average number of import steps running during importAll()
 };
 
 // The processor time of all the program's threads, in seconds.
@@ -779,6 +792,7 @@ void BM_SampleImportAgainstFloor(benchmark::State& state)
     const int count = static_cast<int>(mixedSamples().size());
     double import = 0;
     double floor = 0;
+    double stepsAtOnce = 0;
     qint64 done = 0;
     ProcessorUse use;
     for (auto _ : state) {
@@ -792,6 +806,7 @@ void BM_SampleImportAgainstFloor(benchmark::State& state)
         use.end();
         import += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         done += fixture->imported;
+        stepsAtOnce += fixture->stepsAtOnce;
         start = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<QProcess>> running;
         int next = 0;
@@ -825,6 +840,9 @@ void BM_SampleImportAgainstFloor(benchmark::State& state)
     state.counters["import_ms"] = import / static_cast<double>(state.iterations());
     state.counters["floor_ms"] = floor / static_cast<double>(state.iterations());
     state.counters["import_over_floor"] = floor > 0 ? import / floor : 0;
+    // Beside processors_busy: steps that run but use less than a processor each wait (for the
+    // main thread's saves, for a processor on a loaded machine).
+    state.counters["steps_at_once"] = stepsAtOnce / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SampleImportAgainstFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

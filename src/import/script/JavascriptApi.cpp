@@ -25,13 +25,15 @@ using namespace scriptvalue;
 
 namespace {
 
-// A fresh global context runs its script's functions once: code the engine compiles for those
-// that grow hot within that one run is thrown away with the context, while its compilation costs
-// more than it saves. The interpreter and the compiled regular expressions stay. The engine reads
-// its options from the environment when the first machine starts, so this is set before main(),
-// before any thread exists; an explicit setting in the environment is left alone.
-const bool kBaselineCompilerOff = [] {
-    return std::getenv("JSC_useBaselineJIT") == nullptr && setenv("JSC_useBaselineJIT", "false", 0) == 0;
+// A fresh global context runs its script's functions once, so the optimising compilers, which
+// pay off only for code that runs long, cost more than they save. The baseline compiler stays on:
+// the loops over a document's bytes and characters (base64, UTF-8, the XML scan) run hot within one
+// run, and interpreted they make a large invoice cost several times what it does compiled (a
+// 1 MB XML invoice 400 ms instead of 110). The engine reads its options from the environment when
+// the first machine starts, so this is set before main(), before any thread exists; an explicit
+// setting in the environment is left alone.
+const bool kOptimisingCompilersOff = [] {
+    return std::getenv("JSC_useDFGJIT") == nullptr && setenv("JSC_useDFGJIT", "false", 0) == 0;
 }();
 
 // How long past its limit a task is waited for (in the processor time of the engine's thread):
