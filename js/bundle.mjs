@@ -47,9 +47,32 @@ const noPng = {
   },
 };
 
-export function bundleOptions(entry) {
+// A package a script loads with import() is bundled on its own into the body of one function,
+// which the engine compiles and runs only when the script loads it. Bundled as a lazy module of
+// the script, its top-level functions and variables would still be declared whenever the script
+// is evaluated (the bundler hoists them out of the module): for the PDF library that was most of
+// what evaluating the e-invoice script cost in a fresh context that renders an invoice.
+const lazyPackages = {
+  name: 'lazy-packages',
+  setup(build) {
+    build.onResolve({ filter: /^[^./]/ }, (args) =>
+      args.kind === 'dynamic-import' ? { path: args.path, namespace: 'lazy-package', pluginData: args.resolveDir } : undefined,
+    );
+    build.onLoad({ filter: /.*/, namespace: 'lazy-package' }, async (args) => {
+      const { build: bundle } = await import('esbuild');
+      const result = await bundle({
+        ...commonOptions(),
+        stdin: { contents: `module.exports = require(${JSON.stringify(args.path)});`, resolveDir: args.pluginData, loader: 'js' },
+        globalName: 'lazyPackage',
+        write: false,
+      });
+      return { contents: `module.exports = (() => {\n${result.outputFiles[0].text}\nreturn lazyPackage;\n})();\n`, loader: 'js' };
+    });
+  },
+};
+
+function commonOptions() {
   return {
-    entryPoints: [entry],
     bundle: true,
     format: 'iife',
     platform: 'neutral',
@@ -61,6 +84,10 @@ export function bundleOptions(entry) {
     // A fresh script context parses the whole script for every document; shorter is faster.
     minify: true,
     logLevel: 'warning',
-    plugins: [standardFonts, noPng],
+    plugins: [standardFonts, noPng, lazyPackages],
   };
+}
+
+export function bundleOptions(entry) {
+  return { ...commonOptions(), entryPoints: [entry] };
 }

@@ -3,48 +3,72 @@
 
 const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
 const DECODE = new Int16Array(256).fill(-1);
-for (let i = 0; i < ALPHABET.length; i++) DECODE[ALPHABET.charCodeAt(i)] = i;
+const ENCODE = new Uint8Array(64);
+for (let i = 0; i < ALPHABET.length; i++) {
+  DECODE[ALPHABET.charCodeAt(i)] = i;
+  ENCODE[i] = ALPHABET.charCodeAt(i);
+}
 
 export class InputError extends Error {}
 
+const BASE64 = /^[A-Za-z0-9+/]*$/;
+
+// The engine's own base64 codec where it has one; else the loops below, which work four
+// characters at a time: in an engine that interprets, every step per character counts.
+const NATIVE_BASE64 = typeof Uint8Array.fromBase64 === 'function' && typeof Uint8Array.prototype.toBase64 === 'function';
+
+// Standard base64, the padding optional; anything else (blanks too) is refused.
 export function base64Decode(text) {
   let length = text.length;
   while (length > 0 && text.charCodeAt(length - 1) === 61 /* = */) length--;
+  if (length % 4 === 1 || !BASE64.test(length === text.length ? text : text.slice(0, length)))
+    throw new InputError('The data is not valid base64');
+  if (NATIVE_BASE64) return Uint8Array.fromBase64(length === text.length ? text : text.slice(0, length));
   const out = new Uint8Array(Math.floor((length * 3) / 4));
-  let bits = 0;
-  let count = 0;
+  const whole = length - (length % 4);
   let at = 0;
-  for (let i = 0; i < length; i++) {
-    const value = DECODE[text.charCodeAt(i) & 0xff];
-    if (value < 0 || text.charCodeAt(i) > 0xff) throw new InputError('The data is not valid base64');
-    bits = (bits << 6) | value;
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out[at++] = (bits >> count) & 0xff;
-    }
+  for (let i = 0; i < whole; i += 4) {
+    const n =
+      (DECODE[text.charCodeAt(i)] << 18) |
+      (DECODE[text.charCodeAt(i + 1)] << 12) |
+      (DECODE[text.charCodeAt(i + 2)] << 6) |
+      DECODE[text.charCodeAt(i + 3)];
+    out[at] = n >> 16;
+    out[at + 1] = n >> 8;
+    out[at + 2] = n;
+    at += 3;
+  }
+  // Two or three characters left give one or two bytes.
+  if (length - whole >= 2) {
+    const n = (DECODE[text.charCodeAt(whole)] << 18) | (DECODE[text.charCodeAt(whole + 1)] << 12) | (length - whole === 3 ? DECODE[text.charCodeAt(whole + 2)] << 6 : 0);
+    out[at++] = n >> 16;
+    if (length - whole === 3) out[at++] = n >> 8;
   }
   return at === out.length ? out : out.subarray(0, at);
 }
 
 export function base64Encode(bytes) {
-  const parts = [];
-  const step = 3 * 4096;
-  for (let start = 0; start < bytes.length; start += step) {
-    const end = Math.min(start + step, bytes.length);
-    let chunk = '';
-    for (let i = start; i < end; i += 3) {
-      const a = bytes[i];
-      const b = i + 1 < end ? bytes[i + 1] : 0;
-      const c = i + 2 < end ? bytes[i + 2] : 0;
-      const n = (a << 16) | (b << 8) | c;
-      chunk += ALPHABET[(n >> 18) & 63] + ALPHABET[(n >> 12) & 63];
-      chunk += i + 1 < end ? ALPHABET[(n >> 6) & 63] : '=';
-      chunk += i + 2 < end ? ALPHABET[n & 63] : '=';
-    }
-    parts.push(chunk);
+  if (NATIVE_BASE64) return bytes.toBase64();
+  const codes = new Uint8Array(Math.ceil(bytes.length / 3) * 4);
+  const whole = bytes.length - (bytes.length % 3);
+  let at = 0;
+  for (let i = 0; i < whole; i += 3) {
+    const n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    codes[at] = ENCODE[n >> 18];
+    codes[at + 1] = ENCODE[(n >> 12) & 63];
+    codes[at + 2] = ENCODE[(n >> 6) & 63];
+    codes[at + 3] = ENCODE[n & 63];
+    at += 4;
   }
-  return parts.join('');
+  if (whole < bytes.length) {
+    const two = whole + 1 < bytes.length;
+    const n = (bytes[whole] << 16) | (two ? bytes[whole + 1] << 8 : 0);
+    codes[at] = ENCODE[n >> 18];
+    codes[at + 1] = ENCODE[(n >> 12) & 63];
+    codes[at + 2] = two ? ENCODE[(n >> 6) & 63] : 61; /* = */
+    codes[at + 3] = 61;
+  }
+  return fromCodes(codes, codes.length);
 }
 
 // The parts, `total` bytes in all, in one array.
@@ -85,49 +109,23 @@ function fromCodes(codes, length) {
   return text;
 }
 
-// Strict UTF-8: a malformed sequence is an error, not a replacement character.
+const NON_ASCII = /[^\x00-\x7f]/;
+
+// Strict UTF-8: a malformed sequence (also an overlong form, a surrogate, a code point beyond
+// U+10FFFF, a sequence cut off) is an error, not a replacement character. The bytes are taken as
+// Latin-1 text first, which is the answer when they are all ASCII; otherwise the engine's own
+// URI decoding, which is strict UTF-8, reads the escaped bytes (both run natively).
 export function decodeUtf8(bytes) {
-  const codes = new Uint16Array(bytes.length);
-  let n = 0;
-  let i = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
-  const bad = () => {
+  const start = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
+  const latin1 = fromCodes(start ? bytes.subarray(start) : bytes, bytes.length - start);
+  if (!NON_ASCII.test(latin1)) return latin1;
+  try {
+    return decodeURIComponent(escape(latin1));
+  } catch {
     throw new InputError('The XML is not valid UTF-8');
-  };
-  const length = bytes.length;
-  while (i < length) {
-    const a = bytes[i];
-    if (a < 0x80) {
-      // A run of ASCII is found first and copied in one go.
-      const start = i;
-      while (i < length && bytes[i] < 0x80) i++;
-      codes.set(bytes.subarray(start, i), n);
-      n += i - start;
-      continue;
-    }
-    let cp;
-    let need;
-    if (a >= 0xc2 && a <= 0xdf) [cp, need] = [a & 0x1f, 1];
-    else if (a >= 0xe0 && a <= 0xef) [cp, need] = [a & 0x0f, 2];
-    else if (a >= 0xf0 && a <= 0xf4) [cp, need] = [a & 0x07, 3];
-    else bad();
-    for (let k = 1; k <= need; k++) {
-      const c = bytes[i + k];
-      if (c === undefined || (c & 0xc0) !== 0x80) bad();
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    if ((need === 2 && cp < 0x800) || (need === 3 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff)) bad();
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      codes[n++] = 0xd800 + (cp >> 10);
-      codes[n++] = 0xdc00 + (cp & 0x3ff);
-    } else {
-      codes[n++] = cp;
-    }
-    i += need + 1;
   }
-  return fromCodes(codes, n);
 }
 
 export function decodeLatin1(bytes) {
-  return fromCodes(Uint16Array.from(bytes), bytes.length);
+  return fromCodes(bytes, bytes.length);
 }

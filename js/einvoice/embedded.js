@@ -1,18 +1,18 @@
 // The invoice XML embedded in a PDF: an attachment under one of the names the hybrid invoice
 // formats use, or one the catalogue's associated files point to. The PDF and the attachment's
 // stream are read with caps, so a huge file or a compression bomb is refused, not unpacked.
-import pako from 'pako';
 import { InputError, joinBytes } from './bytes.js';
 import { MAX_XML_BYTES } from './xml.js';
 
 export const MAX_PDF_BYTES = 64 * 1024 * 1024;
 const MAX_NAME_TREE_NODES = 10000;
-// The PDF library is loaded on first use: a fresh context that renders an invoice never needs it,
-// and setting it up is a good part of what evaluating the whole script costs.
+// The PDF library and the decompressor are loaded on first use: a fresh context that renders an
+// invoice never needs them, and setting them up is most of what evaluating the whole script costs.
 let lib;
-async function pdfLib() {
+let pako;
+async function pdfLibraries() {
   lib ??= await import('pdf-lib');
-  return lib;
+  pako ??= (await import('pako')).default;
 }
 
 const INVOICE_NAMES = ['factur-x.xml', 'zugferd-invoice.xml', 'xrechnung.xml']; // compared in lower case
@@ -95,7 +95,7 @@ function fileBytes(fileEntry) {
 export async function embeddedInvoice(pdfBytes) {
   if (pdfBytes.length > MAX_PDF_BYTES) throw new InputError(`The PDF is too large (${pdfBytes.length} bytes)`);
   let pdf;
-  await pdfLib();
+  await pdfLibraries();
   try {
     pdf = await lib.PDFDocument.load(pdfBytes, { ignoreEncryption: true, parseSpeed: Infinity, updateMetadata: false, throwOnInvalidObject: false });
   } catch (error) {

@@ -1,7 +1,7 @@
 // An invoice drawn as a paginated A4 PDF: heading, seller and buyer, the lines, the tax
 // breakdown, the totals and the payment details, in the words of the language asked for.
 import { labelsFor } from './labels.js';
-import { FONTS, PdfWriter, textWidth, winAnsiCode } from './pdf.js';
+import { FONTS, LATIN, PdfWriter, textUnits, textWidth, winAnsiCode } from './pdf.js';
 
 const WIDTH = 595.28;
 const HEIGHT = 841.89;
@@ -28,6 +28,7 @@ class Writer {
   // Characters the standard fonts cannot show become '?', so no text stops the rendering.
   clean(text) {
     const spaced = String(text ?? '').replace(/[\r\n\t]+/g, ' ');
+    if (LATIN.test(spaced)) return spaced;
     let out = '';
     for (let i = 0; i < spaced.length; i++) {
       const code = spaced.charCodeAt(i);
@@ -59,16 +60,27 @@ class Writer {
     this.page.drawText(clean, { x: at, y: this.y, size, font, color });
   }
 
-  // The words of `text` in lines no wider than `width`.
+  // The words of `text` in lines no wider than `width`. Widths add up (no kerning), so each word
+  // is measured once.
   wrap(text, width, size, bold = false) {
+    const font = bold ? this.bold : this.regular;
+    const space = textUnits(font, ' ');
     const lines = [];
     let line = '';
-    for (const word of this.clean(text).split(' ').filter(Boolean)) {
-      const next = line ? `${line} ${word}` : word;
-      if (this.width(next, size, bold) <= width || !line) line = next;
-      else {
+    let units = 0;
+    for (const word of this.clean(text).split(' ')) {
+      if (!word) continue;
+      const wordUnits = textUnits(font, word);
+      if (!line) {
+        line = word;
+        units = wordUnits;
+      } else if (((units + space + wordUnits) * size) / 1000 <= width) {
+        line += ` ${word}`;
+        units += space + wordUnits;
+      } else {
         lines.push(line);
         line = word;
+        units = wordUnits;
       }
     }
     if (line) lines.push(line);

@@ -238,6 +238,8 @@ test('a rendered invoice is a valid PDF that shows its values in the language as
   const { rejected } = await call(context, 'hostAsyncPdfFromJson', { ...invoice, date: 'yesterday' }, 'de');
   assert.match(rejected, /issue date/);
   const textOf = (b64) => execFileSync('pdftotext', ['-layout', '-', '-'], { input: Buffer.from(b64, 'base64') }).toString();
+  // Full pages are compressed (small ones are not), so the text below is read through both.
+  assert.match(Buffer.from(answer.pdfData, 'base64').toString('latin1'), /\/FlateDecode/);
   const german = textOf(answer.pdfData);
   assert.match(german, /Gesamtbetrag brutto\s+1\.284,00 EUR/);
   assert.match(german, /Bäckerei Körner/);
