@@ -299,6 +299,33 @@ TEST_F(JavascriptApiTest, HostsAreIsolatedAndTheirEnginesReused)
     EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
 }
 
+// An engine keeps each script it has evaluated: hosts of the same resource name in other folders,
+// made one after another so that an idle engine runs both, each get their own script, and a
+// script that does not parse is still reported whenever its host is made.
+TEST_F(JavascriptApiTest, EnginesKeepEachFoldersOwnScript)
+{
+    ScriptFolder other;
+    other.write(QStringLiteral("dump09"), QStringLiteral("function answer() { return { other: true }; }"));
+    other.write(QStringLiteral("dump02"), QStringLiteral("function answer( { return {}; }"));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const bool mine = i % 2 == 0;
+        JavascriptApi host(QStringLiteral("dump09"), QStringLiteral("js-test"), mine ? folder.path() : other.path(),
+                           kLimit);
+        const auto answer = host.call(QStringLiteral("answer"), {7});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->contains(QStringLiteral("echo")), mine);
+        EXPECT_EQ(answer->value(QStringLiteral("other")).toBool(), !mine);
+    }
+    for (int i = 0; i < 2; ++i) {
+        log.clear();
+        JavascriptApi broken(QStringLiteral("dump02"), QStringLiteral("js-test"), other.path(), kLimit);
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("#js Failed to evaluate JavaScript for dump02: SyntaxError"), MuraLog::Error));
+        EXPECT_FALSE(broken.call(QStringLiteral("answer"), {}));
+    }
+}
+
 // A call held where the engine's watchdog cannot stop it (here: a completion the test holds
 // behind a gate, native code inside the call; in the wild: a regular expression that backtracks
 // for minutes) gives nothing once the limit and the grace have passed, its engine is given up,

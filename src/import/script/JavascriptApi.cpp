@@ -19,6 +19,7 @@ extern "C" {
 typedef bool (*JSShouldTerminateCallback)(JSContextRef, void*);
 void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef, double seconds, JSShouldTerminateCallback, void*);
 void JSSynchronousGarbageCollectForDebugging(JSContextRef);
+JSValueRef JSScriptEvaluate(JSContextRef, JSScriptRef, JSValueRef thisValue, JSValueRef* exception);
 }
 
 using namespace scriptvalue;
@@ -125,12 +126,18 @@ struct JavascriptApi::Inside
         JSStringRelease(key);
     }
 
-    void evaluate(const QString& script)
+    // Evaluates the engine's kept form of the script, or the text when it has none.
+    void evaluate(const QString& script, JSScriptRef kept)
     {
-        JSStringRef source = makeString(script);
         JSValueRef exception = nullptr;
-        JSValueRef result = JSEvaluateScript(context, source, nullptr, nullptr, 1, &exception);
-        JSStringRelease(source);
+        JSValueRef result = nullptr;
+        if (kept) {
+            result = JSScriptEvaluate(context, kept, nullptr, &exception);
+        } else {
+            JSStringRef source = makeString(script);
+            result = JSEvaluateScript(context, source, nullptr, nullptr, 1, &exception);
+            JSStringRelease(source);
+        }
         if (exception)
             reportException(exception);
         if (result && !exception) {
@@ -186,7 +193,9 @@ JavascriptApi::JavascriptApi(const QString& name, const QString& clearName, cons
     };
     // The script text is read here, so that a missing one is logged on the caller's side too.
     const std::optional<QString> script = getScript(name, scriptsFolder);
-    runInside(QStringLiteral("making the context"), [group = m_engine->group(), script](Inside& inside) {
+    ScriptEngine* machine = m_engine.engine().get(); // alive while this host waits for the task
+    const QString key = scriptsFolder + u'/' + name;
+    runInside(QStringLiteral("making the context"), [machine, group = m_engine->group(), script, key](Inside& inside) {
         inside.context = JSGlobalContextCreateInGroup(group, nullptr);
         inside.useTimeLimit();
         if (zqIsDebug())
@@ -201,7 +210,7 @@ JavascriptApi::JavascriptApi(const QString& name, const QString& clearName, cons
             MuraLogger::error(QStringLiteral("#js No script found for ") + inside.name);
             return;
         }
-        inside.evaluate(*script);
+        inside.evaluate(*script, machine->script(key, *script));
     });
 }
 

@@ -4,9 +4,17 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <QHash>
+#include <QString>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+
+// The engine exports its kept scripts without a public header.
+extern "C" {
+typedef struct OpaqueJSScript* JSScriptRef;
+}
 
 // One script engine: a virtual machine (context group) and the one thread that ever enters it,
 // made once and kept for many hosts, one host at a time. What the machine keeps between hosts is
@@ -26,6 +34,12 @@ public:
     // Used only on the engine's thread; null when the engine could not make it.
     JSContextGroupRef group() const { return m_group; }
 
+    // The script `text` (known as `key`) parsed for this machine once and kept with it: evaluated
+    // in a fresh context, a kept script finds its compiled form without the text being copied and
+    // hashed again. Null when the text does not parse (evaluating it as text says why). Used only
+    // on the engine's thread; the machine holds the script until it is released itself.
+    JSScriptRef script(const QString& key, const QString& text);
+
     // Gives the engine up for good after a task that overran its limit: the thread finishes that
     // task (a regular expression the watchdog cannot stop, say), releases the machine and ends,
     // and `onEnd` runs last on it.
@@ -35,6 +49,12 @@ public:
 private:
     EngineThread m_thread;
     JSContextGroupRef m_group = nullptr;
+    struct Kept
+    {
+        QString text;
+        JSScriptRef script = nullptr;
+    };
+    QHash<QString, Kept> m_scripts; // touched only on the engine's thread
     std::atomic<bool> m_abandoned{false};
     std::function<void()> m_onEnd;
 };
