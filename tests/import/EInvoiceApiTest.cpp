@@ -16,7 +16,9 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTimeZone>
 
 #include <atomic>
@@ -372,6 +374,21 @@ TEST_F(EInvoiceScript, RootElementIsFoundWhateverThePrologAndTheStartTagHold)
 
 namespace {
 
+// The names of the process's threads with how many bear each, for a failure's message.
+std::string threadNames()
+{
+    QMap<QString, int> names;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            ++names[QString::fromUtf8(comm.readAll().trimmed())];
+    }
+    QStringList listed;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        listed << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+    return listed.join(QStringLiteral(", ")).toStdString();
+}
+
 int threadCount()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -413,11 +430,16 @@ TEST_F(EInvoiceScript, ManyDocumentsAtOnceThroughThePool)
     EXPECT_EQ(right.load(), kThreads * kDocuments);
     EXPECT_LE(ScriptEnginePool::shared().enginesMade(), ScriptEnginePool::shared().size());
     // The workers are gone again, and the store pool's threads that ran their contexts, kept for
-    // the next work, end here; what is left beyond the start are the engines, each with the
-    // collector thread of its machine, and the engine's shared helpers.
+    // the next work, end here (the system counts a thread until its exit is through, which can
+    // come a little after the pool let it go); what is left beyond the start are the engines,
+    // each with the collector thread of its machine, and the engine's shared helpers: the
+    // collector's marking helpers (at most seven), the compiler's workers (three) and its signal
+    // thread, as many whatever the number of documents.
     Executor::store().waitForDone();
-    EXPECT_LE(threadCount(), before + 2 * ScriptEnginePool::shared().size() + 8)
-        << "before: " << before << ", engines: " << ScriptEnginePool::shared().enginesMade();
+    const int bound = before + 2 * ScriptEnginePool::shared().size() + 12;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return threadCount() <= bound; }, 10000))
+        << "threads: " << threadCount() << ", bound: " << bound
+        << ", engines: " << ScriptEnginePool::shared().enginesMade() << "; " << threadNames();
 }
 
 } // namespace
