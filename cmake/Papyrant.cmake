@@ -59,6 +59,15 @@ function(papyrant_tests folder)
   endforeach()
 endfunction()
 
+# papyrant_scanning_test(<test target>)
+# A test program that scans through the backends' frontend tester keeps the cancellation of
+# threads deferred (tests/support/scanning/DeferredCancellation.cpp): the definition in the program comes
+# before the C library's for the backends it loads.
+function(papyrant_scanning_test target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/scanning/DeferredCancellation.cpp)
+  target_link_options(${target} PRIVATE "LINKER:--export-dynamic-symbol=pthread_setcanceltype")
+endfunction()
+
 # papyrant_use_allocator(<executable>)
 # Links the program's allocator where the build has one (see the top-level CMakeLists.txt).
 function(papyrant_use_allocator target)
