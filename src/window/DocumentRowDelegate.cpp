@@ -195,7 +195,7 @@ void DocumentRowDelegate::paintCell(QPainter* painter, const QStyleOptionViewIte
     const QString date = index.sibling(index.row(), DocumentListModel::DateColumn).data().toString();
     const QString amount = index.sibling(index.row(), DocumentListModel::AmountColumn).data().toString();
     const DocumentRow* row = m_context.row ? m_context.row(index.row()) : nullptr;
-    const QString currency = row ? row->text("currencyCode") : QString();
+    const QString currency = row ? row->currencyCode() : QString();
     const bool defaultCurrency = currency.isEmpty() || !m_context.currency || currency == m_context.currency();
     const bool selected = option.state & QStyle::State_Selected;
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);

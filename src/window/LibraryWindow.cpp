@@ -779,7 +779,7 @@ void LibraryWindow::updateRightPane()
         if (m_showDetail)
             m_showDetail(m_documents->uidAt(row));
         else if (auto* label = qobject_cast<QLabel*>(m_detail))
-            label->setText(m_documents->rowAt(row) ? m_documents->rowAt(row)->text("title") : QString());
+            label->setText(m_documents->rowAt(row) ? m_documents->rowAt(row)->title() : QString());
         return;
     }
     case RightPane::Dashboard: {
