@@ -12,6 +12,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/ZQAsyncBlockOperation.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,7 +173,11 @@ bool SyncOutbox::storeHoldsTransaction(ManagedObjectContext& moc, const QByteArr
 
 void SyncOutbox::publishReady()
 {
-    m_writeQueue.addOperation([this] { publishNow(); });
+    // One step of the serial write queue: the next one starts only once this one has ended.
+    m_writeQueue.addOperation(std::make_shared<ZQAsyncBlockOperation>([this](const std::function<void()>& done) {
+        publishNow();
+        done();
+    }));
 }
 
 int SyncOutbox::readyCount() const

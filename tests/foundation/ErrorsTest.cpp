@@ -1,11 +1,44 @@
 #include "foundation/ErrorAlert.h"
 #include "foundation/ScopedService.h"
 #include "foundation/XLogThrowException.h"
+#include "foundation/ZqExceptionBridge.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+TEST(ZqExceptionBridge, PlatformExceptionBecomesAnError)
+{
+    const QVariantMap info{{QStringLiteral("line"), 3}};
+    DomainError error;
+    const bool ok = ZqExceptionBridge::zqCatchException(
+        [&] { throw PlatformException(QStringLiteral("JSException"), QStringLiteral("boom"), info); }, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error.domain, QStringLiteral("JSException"));
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.userInfo, info);
+    // Without a place for the error the outcome is still reported.
+    EXPECT_FALSE(ZqExceptionBridge::zqCatchException([] { throw PlatformException(u"N"_qs, u"R"_qs); }, nullptr));
+}
+
+TEST(ZqExceptionBridge, NormalReturnLeavesTheErrorUntouched)
+{
+    DomainError error{QStringLiteral("before"), 7, {}};
+    bool ran = false;
+    EXPECT_TRUE(ZqExceptionBridge::zqCatchException([&] { ran = true; }, &error));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(error.domain, QStringLiteral("before"));
+    EXPECT_EQ(error.code, 7);
+}
+
+TEST(ZqExceptionBridge, OtherExceptionsPassThrough)
+{
+    DomainError error;
+    EXPECT_THROW((void)ZqExceptionBridge::zqCatchException([] { throw std::runtime_error("other"); }, &error),
+                 std::runtime_error);
+    EXPECT_TRUE(error.domain.isEmpty());
+}
 
 namespace {
 struct RecordingPresenter : ErrorAlertPresenter

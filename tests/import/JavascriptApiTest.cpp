@@ -126,7 +126,7 @@ TEST_F(JavascriptApiTest, FailuresEndWithinTheLimitAndTheHostGoesOn)
         {"resolveNull", true, false, "#js resolve called with undefined or null value"},
         {"rejectReason", true, false, "#js Error: reject(\"no invoice here\")"},
         {"neverSettles", true, false, "#js JavaScript method 'neverSettles' timed out after 0.4 seconds"},
-        {"throwsAsync", true, false, "#js exception: Error: async boom"},
+        {"throwsAsync", true, false, "#js Error calling JavaScript method 'throwsAsync': Error: async boom"},
         {"endlessAsync", true, true, "#js Error: error("},
     };
     auto host = makeHost();
@@ -144,6 +144,26 @@ TEST_F(JavascriptApiTest, FailuresEndWithinTheLimitAndTheHostGoesOn)
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged), MuraLog::Warning));
         EXPECT_TRUE(host->call(QStringLiteral("answer"), {1}));
     }
+}
+
+// The exception a promise-style call raises ends the call with the exception's text; the handler
+// it installed still hears of exceptions of later calls on the host.
+TEST_F(JavascriptApiTest, ExceptionOfAnAsynchronousCallBecomesItsError)
+{
+    auto host = makeHost();
+    std::vector<JavascriptError> errors;
+    host->callAsyncWithCompletionHandler(QStringLiteral("throwsAsync"), {}, [&](const JavascriptApi::AsyncResult& r) {
+        if (!r.ok())
+            errors.push_back(r.error());
+    });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front(), JavascriptError::error(QStringLiteral("Error calling JavaScript method: Error: async boom")));
+    EXPECT_FALSE(log.contains(QStringLiteral("#js exception: ")));
+
+    EXPECT_FALSE(host->call(QStringLiteral("thrower"), {}));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors.back(), JavascriptError::error(QStringLiteral("Error: boom")));
+    EXPECT_TRUE(log.contains(QStringLiteral("#js exception: Error: boom"), MuraLog::Warning));
 }
 
 TEST_F(JavascriptApiTest, BlockingCallGivesTheResolvedObject)

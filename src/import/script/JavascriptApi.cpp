@@ -5,6 +5,7 @@
 #include "foundation/MuraLog.h"
 #include "foundation/MuraLogger.h"
 #include "import/script/DataRegistry.h"
+#include "import/script/ScriptException.h"
 #include "import/script/ScriptText.h"
 
 #include <QSemaphore>
@@ -48,11 +49,6 @@ constexpr int kMostWaits = 3;
 // How many hosts an engine serves between two full collections of its machine.
 constexpr int kHostsPerCollection = 32;
 
-QString exceptionText(JSContextRef context, JSValueRef exception)
-{
-    return toText(context, exception).value_or(QStringLiteral("unknown error"));
-}
-
 } // namespace
 
 // What the host keeps on the engine's side, touched only on the engine's thread (apart from
@@ -75,24 +71,31 @@ struct JavascriptApi::Inside
     std::atomic<bool> givenUp{false};
     std::function<void(std::function<void()>)> releaser; // runs a release on the engine's thread
 
-    void reportException(JSValueRef exception)
+    void reportException(const DomainError& error)
     {
-        if (!exception)
-            return;
         // Copied first: a handler may be replaced while it runs (a script that settles a later call).
         const ExceptionHandler handler = exceptionHandler;
         if (handler)
-            handler(exceptionText(context, exception));
+            handler(scriptexception::text(error));
+    }
+
+    // One call into the engine; an exception it raises goes to the context's handler.
+    JSValueRef callEngine(const std::function<JSValueRef(JSValueRef* exception)>& call)
+    {
+        DomainError error;
+        JSValueRef result = scriptexception::callEngine(context, call, &error);
+        if (!result && !error.domain.isEmpty())
+            reportException(error);
+        return result;
     }
 
     JSValueRef lookUp(const QString& methodName)
     {
         JSStringRef key = makeString(methodName);
-        JSValueRef exception = nullptr;
-        JSValueRef value = JSObjectGetProperty(context, JSContextGetGlobalObject(context), key, &exception);
+        JSValueRef value = callEngine([&](JSValueRef* exception) {
+            return JSObjectGetProperty(context, JSContextGetGlobalObject(context), key, exception);
+        });
         JSStringRelease(key);
-        if (exception)
-            reportException(exception);
         if (!value || JSValueIsUndefined(context, value))
             return nullptr;
         return value;
@@ -129,23 +132,27 @@ struct JavascriptApi::Inside
     // Evaluates the engine's kept form of the script, or the text when it has none.
     void evaluate(const QString& script, JSScriptRef kept)
     {
-        JSValueRef exception = nullptr;
-        JSValueRef result = nullptr;
-        if (kept) {
-            result = JSScriptEvaluate(context, kept, nullptr, &exception);
-        } else {
-            JSStringRef source = makeString(script);
-            result = JSEvaluateScript(context, source, nullptr, nullptr, 1, &exception);
-            JSStringRelease(source);
-        }
-        if (exception)
-            reportException(exception);
-        if (result && !exception) {
+        DomainError error;
+        JSValueRef result = scriptexception::callEngine(
+            context,
+            [&](JSValueRef* exception) {
+                if (kept)
+                    return JSScriptEvaluate(context, kept, nullptr, exception);
+                JSStringRef source = makeString(script);
+                JSValueRef value = JSEvaluateScript(context, source, nullptr, nullptr, 1, exception);
+                JSStringRelease(source);
+                return value;
+            },
+            &error);
+        const bool raised = !error.domain.isEmpty();
+        if (raised)
+            reportException(error);
+        if (result && !raised) {
             initialised = true;
             MuraLogger::debug(QStringLiteral("#js Successfully initialized JavaScript context for ") + name);
         } else {
             MuraLogger::error(QStringLiteral("#js Failed to evaluate JavaScript for ") + name + QStringLiteral(": ")
-                              + (exception ? exceptionText(context, exception) : QStringLiteral("unknown error")));
+                              + (raised ? scriptexception::text(error) : QStringLiteral("unknown error")));
         }
     }
 
@@ -338,11 +345,16 @@ std::optional<QVariantMap> JavascriptApi::call(const QString& methodName, const 
             MuraLogger::warning(QStringLiteral("#js Method with name ") + methodName + QStringLiteral(" not found"));
             return;
         }
-        JSValueRef exception = nullptr;
-        JSValueRef result = callValue(inside.context, function, toArguments(inside.context, arguments), &exception);
-        if (exception) {
+        DomainError error;
+        JSValueRef result = scriptexception::callEngine(
+            inside.context,
+            [&](JSValueRef* exception) {
+                return callValue(inside.context, function, toArguments(inside.context, arguments), exception);
+            },
+            &error);
+        if (!error.domain.isEmpty()) {
             // As the engine's own bridge does: the exception goes to the handler, the call gives undefined.
-            inside.reportException(exception);
+            inside.reportException(error);
             result = JSValueMakeUndefined(inside.context);
         }
         if (!result) {
@@ -401,10 +413,18 @@ void JavascriptApi::callAsyncWithCompletionHandler(const QString& methodName, co
             std::vector<JSValueRef> scriptArguments{resolve, reject};
             for (JSValueRef value : toArguments(inside.context, arguments))
                 scriptArguments.push_back(value);
-            JSValueRef exception = nullptr;
-            (void)callValue(inside.context, function, scriptArguments, &exception);
-            if (exception)
-                inside.reportException(exception);
+            // What the function returns is of no interest; an exception it raises ends the call.
+            DomainError error;
+            (void)scriptexception::callEngine(
+                inside.context,
+                [&](JSValueRef* exception) { return callValue(inside.context, function, scriptArguments, exception); },
+                &error);
+            if (!error.domain.isEmpty()) {
+                const QString text = scriptexception::text(error);
+                MuraLogger::warning(QStringLiteral("#js Error calling JavaScript method '") + methodName
+                                    + QStringLiteral("': ") + text);
+                done(Failure{JavascriptError::error(QStringLiteral("Error calling JavaScript method: ") + text)});
+            }
         });
     // Without an engine the host is one without a script; one given up ends the call at once.
     if (!ran)
