@@ -3,7 +3,9 @@
 #include "app/AppIdentity.h"
 
 #include "foundation/ErrorAlert.h"
+#include "foundation/Executor.h"
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/Trash.h"
 
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThreadPool>
 
 namespace {
 
@@ -87,17 +88,15 @@ void MigrationOffer::askToMigrateOldLibrary(const QString& oldPackage, Opener op
     const auto target = runTargetPanel(parent, oldPackage);
     if (!target)
         return;
-    QThreadPool::globalInstance()->start([oldPackage, newPackage = *target, open = std::move(open)] {
+    // The conversion reads the old store and writes the new package: store work.
+    Executor::store().start([oldPackage, newPackage = *target, open = std::move(open)] {
         const auto converted = convert(oldPackage, newPackage);
-        QMetaObject::invokeMethod(
-            qApp,
-            [converted, newPackage, open] {
-                if (converted)
-                    open(newPackage);
-                else
-                    zqShowErrorAlert(lc(QStringLiteral("The old library could not be migrated."))
-                                     + QStringLiteral("\n\n") + converted.error().message);
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([converted, newPackage, open] {
+            if (converted)
+                open(newPackage);
+            else
+                zqShowErrorAlert(lc(QStringLiteral("The old library could not be migrated.")) + QStringLiteral("\n\n")
+                                 + converted.error().message);
+        });
     });
 }

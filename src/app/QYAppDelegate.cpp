@@ -1,6 +1,7 @@
 #include "app/QYAppDelegate.h"
 
 #include "app/AppIdentity.h"
+#include "app/BindingTransformers.h"
 #include "app/Updater.h"
 
 #include "sync/SyncDeviceId.h"
@@ -25,6 +26,7 @@ void QYAppDelegate::applicationDidFinishLaunching(const CommandLine& commandLine
 {
     Updater::shared().start();
     CocoaAppDelegate::applicationDidFinishLaunching(commandLine);
+    bindingtransformers::registerAll();
 }
 
 QString QYAppDelegate::deviceId()

@@ -1,13 +1,12 @@
 #include "detail/QYComboBox.h"
 
+#include "model/ArrayController.h"
 #include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
-#include "model/FetchPredicates.h"
 #include "store/ManagedObjectContext.h"
 #include "store/Predicate.h"
 
-#include <QCollator>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -134,26 +133,32 @@ void QYComboBox::textEdited(const QString& text)
 
 QStringList QYComboBox::titlesMatching(const QString& format, const QString& text) const
 {
-    ManagedObjectContext* moc = m_document ? m_document->managedObjectContext() : nullptr;
-    if (!moc || m_entity.isEmpty())
+    ArrayController* list = pickList();
+    if (!list)
         return {};
-    QString live = kNotDeletedNotArchivedPredicate;
-    if (!format.isEmpty())
-        live += QStringLiteral(" AND ") + format;
-    const auto found = moc->executeFetchRequest(
-        FetchRequest(m_entity, format.isEmpty() ? Predicate::withFormat(live) : Predicate::withFormat(live, text)));
-    if (!found.ok())
-        return {};
+    // Records made a moment ago count too, before the context has announced them.
+    list->forceLoad();
+    // The store's own matching, so that case and accents fold as in its fetches.
+    const PredicatePtr match = format.isEmpty() ? nullptr : Predicate::withFormat(format, text);
     QStringList titles;
-    for (const ManagedObject* record : found.value()) {
+    for (ManagedObject* record : list->arrangedObjects()) {
+        if (match && !match->evaluate(*record))
+            continue;
         const QString title = record->value(attr::title).toString();
         if (!title.isEmpty() && !titles.contains(title))
             titles << title;
     }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(titles.begin(), titles.end(), collator);
     return titles;
+}
+
+ArrayController* QYComboBox::pickList() const
+{
+    ManagedObjectContext* moc = m_document ? m_document->managedObjectContext() : nullptr;
+    if (!moc || m_entity.isEmpty())
+        return nullptr;
+    if (!m_pickList || m_pickList->managedObjectContext().get() != moc || m_pickList->entityName() != m_entity)
+        m_pickList = ArrayController::pickList(moc->shared_from_this(), m_entity);
+    return m_pickList.get();
 }
 
 void QYComboBox::reloadItems()

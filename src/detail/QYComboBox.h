@@ -4,7 +4,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
+class ArrayController;
 class DocumentSchema;
 class ManagedObject;
 
@@ -43,6 +45,8 @@ public:
 private:
     void textEdited(const QString& text);
     QStringList titlesMatching(const QString& format, const QString& text) const;
+    // The live candidates of the entity in the shown document's context, made on first use.
+    ArrayController* pickList() const;
     ManagedObject* referencedRecord() const;
     void observeReferenced();
     void stopObserving();
@@ -55,4 +59,5 @@ private:
     int m_referencedToken = 0;
     bool m_updating = false;
     QString m_partial;
+    mutable std::unique_ptr<ArrayController> m_pickList;
 };

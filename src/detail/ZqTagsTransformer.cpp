@@ -71,21 +71,26 @@ QList<TagSchema*> ZqTagsTransformer::records(const QStringList& titles) const
 
 QStringList ZqTagsTransformer::completions(const QString& substring) const
 {
+    ArrayController* list = pickList();
+    if (!list)
+        return {};
+    // Tags made a moment ago count too, before the context has announced them.
+    list->forceLoad();
+    // The store's own matching, so that case and accents fold as in its fetches.
+    const PredicatePtr beginsWith = Predicate::withFormat(QStringLiteral("title BEGINSWITH[cd] %@"), substring);
+    QStringList result;
+    for (ManagedObject* object : list->arrangedObjects())
+        if (auto* tag = dynamic_cast<TagSchema*>(object); tag && !tag->title().isEmpty() && beginsWith->evaluate(*tag))
+            result.append(tag->title());
+    return result;
+}
+
+ArrayController* ZqTagsTransformer::pickList() const
+{
     ManagedObjectContext* moc = m_context ? m_context() : nullptr;
     if (!moc)
-        return {};
-    const auto found = moc->executeFetchRequest(
-        FetchRequest(QString::fromUtf16(TagSchema::kEntityName),
-                     Predicate::withFormat(
-                         kNotDeletedNotArchivedPredicate + QStringLiteral(" AND title BEGINSWITH[cd] %@"), substring)));
-    if (!found.ok())
-        return {};
-    QStringList result;
-    for (ManagedObject* object : found.value())
-        if (auto* tag = dynamic_cast<TagSchema*>(object); tag && !tag->title().isEmpty())
-            result.append(tag->title());
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(result.begin(), result.end(), collator);
-    return result;
+        return nullptr;
+    if (!m_pickList || m_pickList->managedObjectContext().get() != moc)
+        m_pickList = ArrayController::pickList(moc->shared_from_this(), QString::fromUtf16(TagSchema::kEntityName));
+    return m_pickList.get();
 }

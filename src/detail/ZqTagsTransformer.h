@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/ValueTransformer.h"
+#include "model/ArrayController.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ManagedObjectContext;
 class TagSchema;
@@ -34,5 +36,9 @@ public:
     QStringList completions(const QString& substring) const;
 
 private:
+    // The live tags of the context, made on first use.
+    ArrayController* pickList() const;
+
     ContextSource m_context;
+    mutable std::unique_ptr<ArrayController> m_pickList;
 };

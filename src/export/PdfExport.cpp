@@ -279,10 +279,15 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
             const SheetSource& input = inputs[i];
             const CornerTexts* texts = numbers ? &input.texts : nullptr;
             if (input.path.isEmpty()) {
-                // No file: one blank sheet, framed and with its texts.
+                // No file: one blank sheet, framed and with its texts, and for two-sided printing
+                // its empty back, so that the next document starts on a sheet of its own.
                 report.unreadable << i;
                 appendSheet(out.pdf(), sheet, nullptr, texts, out.font());
                 ++report.pages;
+                if (duplex) {
+                    appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font());
+                    ++report.pages;
+                }
                 continue;
             }
             std::unique_ptr<QPDF> source = openPdf(input.path);
@@ -324,14 +329,19 @@ CornerTexts PdfExport::cornerTextsFor(const DocumentSchema& document) const
             evaluated(m_corners.bottomRight)};
 }
 
-PdfWriteReport PdfExport::pdfForPositions(const QList<DocumentSchema*>& documents, bool duplex, bool numbers,
-                                          const QString& path) const
+QList<PdfExport::SheetSource> PdfExport::sheetSources(const QList<DocumentSchema*>& documents, bool numbers) const
 {
     QList<SheetSource> sources;
     sources.reserve(documents.size());
     for (const DocumentSchema* document : documents)
         sources.append({pdfPath(*document), numbers ? cornerTextsFor(*document) : CornerTexts{}});
-    return writeFormattedPDF(path, sources, m_paper, duplex, numbers);
+    return sources;
+}
+
+PdfWriteReport PdfExport::pdfForPositions(const QList<DocumentSchema*>& documents, bool duplex, bool numbers,
+                                          const QString& path) const
+{
+    return writeFormattedPDF(path, sheetSources(documents, numbers), m_paper, duplex, numbers);
 }
 
 PdfWriteReport PdfExport::exportPDFForPositions(const QList<DocumentSchema*>& documents, const QString& path,

@@ -77,6 +77,10 @@ public:
     };
     static PdfWriteReport writeFormattedPDF(const QString& path, const QList<SheetSource>& sources, QSizeF paper,
                                             bool duplex, bool numbers);
+    // The files and corner texts of the documents (texts only with `numbers`), read on the
+    // documents' thread, for writeFormattedPDF() on any other.
+    QList<SheetSource> sheetSources(const QList<DocumentSchema*>& documents, bool numbers) const;
+    QSizeF paper() const { return m_paper; }
 
 private:
     CornerTexts cornerTextsFor(const DocumentSchema& document) const;

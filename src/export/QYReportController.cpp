@@ -1,6 +1,7 @@
 #include "export/QYReportController.h"
 
 #include "export/ExportColumns.h"
+#include "export/PdfExport.h"
 #include "export/QYPrintDocumentSectionDefault.h"
 #include "export/ReportLayout.h"
 #include "export/ReportPdfJoin.h"
@@ -356,33 +357,51 @@ void QYReportController::doPDFToURL(const QString& path, std::function<void(bool
         }
         return;
     }
-    if (m_settings.attachFormatted)
-        MuraLogger::info(QStringLiteral("#export the documents follow the report as stored: formatted pages are "
-                                        "made by the PDF export"));
     const QString target = printing ? temporaryPdf() : path;
     const QString table = temporaryPdf();
     QStringList sources{table};
-    for (const DocumentSchema* document : m_documents) {
-        const QUrl file = document->zqAssetFileUrl();
-        if (file.isLocalFile())
-            sources << file.toLocalFile();
+    // Formatted: the PDF export's sheets of the documents, numbered, one-sided, in a file of their
+    // own behind the table. The records are read here; the sheets are written on the queue.
+    QString formatted;
+    QList<PdfExport::SheetSource> sheets;
+    QSizeF paper;
+    if (m_settings.attachFormatted) {
+        const auto library = m_library.lock();
+        const SettingsSchema* shared = library ? library->settingsShare() : nullptr;
+        const PdfExport exporter(shared ? PdfCornerTemplates::of(*shared) : PdfCornerTemplates(),
+                                 PdfExport::defaultPaperSize());
+        sheets = exporter.sheetSources(m_documents, true);
+        paper = exporter.paper();
+        formatted = temporaryPdf();
+        sources << formatted;
+    } else {
+        for (const DocumentSchema* document : m_documents) {
+            const QUrl file = document->zqAssetFileUrl();
+            if (file.isLocalFile())
+                sources << file.toLocalFile();
+        }
     }
     m_printDocument->writeToURL(table);
     const QPointer<QYReportController> self(this);
     std::shared_ptr<YQPrintDocument> document = m_printDocument;
-    document->addOperation([self, sources, table, target, printing, done = std::move(done), document] {
-        const int pages = ReportPdfJoin::join(sources, target);
-        QFile::remove(table);
-        zqRunOnMainSync([&] {
-            document->dismissProgressWindow();
-            if (printing && pages > 0 && self)
-                self->printJoined(target);
-            else if (printing)
-                QFile::remove(target);
-            if (done)
-                done(pages > 0);
+    document->addOperation(
+        [self, sources, table, formatted, sheets, paper, target, printing, done = std::move(done), document] {
+            if (!formatted.isEmpty())
+                (void)PdfExport::writeFormattedPDF(formatted, sheets, paper, false, true);
+            const int pages = ReportPdfJoin::join(sources, target);
+            QFile::remove(table);
+            if (!formatted.isEmpty())
+                QFile::remove(formatted);
+            zqRunOnMainSync([&] {
+                document->dismissProgressWindow();
+                if (printing && pages > 0 && self)
+                    self->printJoined(target);
+                else if (printing)
+                    QFile::remove(target);
+                if (done)
+                    done(pages > 0);
+            });
         });
-    });
 }
 
 void QYReportController::printJoined(const QString& path)

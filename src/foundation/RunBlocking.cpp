@@ -60,8 +60,7 @@ bool zqRunBlocking(std::chrono::milliseconds timeout, ZQAsyncBlock fn)
     // A pool thread that waits here lends its place, so that the work can have one.
     const Executor::BlockingWait wait;
     std::unique_lock lock(state->mutex);
-    return state->finished.wait_for(lock, std::max(timeout, std::chrono::milliseconds(0)),
-                                    [&] { return state->done; });
+    return state->finished.wait_for(lock, std::max(timeout, std::chrono::milliseconds(0)), [&] { return state->done; });
 }
 
 bool zqRunBlocking(std::chrono::milliseconds timeout, std::function<void()> fn)

@@ -1,6 +1,7 @@
 #include "import/QYImportOperation.h"
 
 #include "import/EmailMessage.h"
+#include "import/ImportAssetStore.h"
 #include "import/ImportQuestions.h"
 #include "import/ImportTrash.h"
 #include "import/ImportTypes.h"
@@ -12,6 +13,9 @@
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/ImportServices.h"
+
+#include "pdf/QYPDFDocument.h"
+#include "pdf/SmartPDFDocument.h"
 
 #include "foundation/FileSystem.h"
 #include "foundation/FileUtils.h"
@@ -196,6 +200,7 @@ QYImportOperation::Stage QYImportOperation::mainImport()
     if (Stage stage = checkCancelled(); !stage)
         return stage;
     applyFeatures();
+    markRecognisedTextLayer();
     if (Stage stage = checkCancelled(); !stage)
         return stage;
     return finishDocument();
@@ -641,6 +646,21 @@ QYImportOperation::Stage QYImportOperation::handlePDFOCRIfNeeded()
     return {};
 }
 
+// The words of a text layer that a recognition program made carry no confidence, so the feature
+// script does not see them as recognised; the program's name in the PDF says they are.
+void QYImportOperation::markRecognisedTextLayer()
+{
+    if (!m_doc)
+        return;
+    bool recognised = false;
+    m_privateMOC->performAndWait([&] { recognised = m_doc->flagValue(attr::ocr).value_or(false); });
+    if (recognised)
+        return;
+    const SmartPDFDocument::Ptr document = SmartPDFDocument::fromData(m_data);
+    if (document && QYPDFDocument::isOCRDocument(*document))
+        m_privateMOC->performAndWait([&] { m_doc->setValue(attr::ocr, true); });
+}
+
 void QYImportOperation::applyFeatures()
 {
     if (!m_context.features || m_context.features->isEmpty())
@@ -687,56 +707,54 @@ QYImportOperation::Stage QYImportOperation::finishDocument()
     return {};
 }
 
-// Stores the PDF and, when it differs, the source file. The library writes each file before it
-// hands out the reference, and the reference's size and checksum must be those of the bytes: only
-// then is the document's file taken to be in the library.
+// Stores the PDF and, when it differs, the source file. The library takes them on the main thread
+// while this thread waits, at most ten seconds: files that come later are not the document's. The
+// library writes each file before it hands out the reference, and the reference's size and
+// checksum must be those of the bytes: only then is the document's file taken to be in the library.
 QYImportOperation::Stage QYImportOperation::storeAssets()
 {
     const auto library = m_library.lock();
     if (!library || !m_doc || m_data.isEmpty())
         return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
-    QString fileName;
+    ImportAssetStore::Request request;
     if (!m_assetOriginal.isEmpty())
-        fileName = zqGetLastPathComponent(m_assetOriginal).value_or(m_assetOriginal);
-
-    auto store = [&](const QByteArray& bytes, const QString& mime, const QString& current) -> std::optional<QString> {
-        const auto reference = library->assetStoreLocally(bytes, fileName, mime, current);
-        if (!reference)
-            return {};
-        // A new file of the package: it goes again when the import does not end with it saved.
-        if (*reference != current)
-            m_storedReferences.append(*reference);
-        const auto key = DuplicateCache::keyFromAssetUrl(*reference);
-        if (!key || !(*key == DuplicateCache::keyForData(bytes))) {
-            MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
-                                + QStringLiteral(" does not match"));
-            return {};
-        }
-        return reference;
-    };
-
-    QString currentAsset;
-    QString currentOriginal;
+        request.fileName = zqGetLastPathComponent(m_assetOriginal).value_or(m_assetOriginal);
     m_privateMOC->performAndWait([&] {
-        currentAsset = m_doc->zqAsset();
-        currentOriginal = m_doc->zqAssetOriginal();
+        request.currentAsset = m_doc->zqAsset();
+        request.currentOriginal = m_doc->zqAssetOriginal();
     });
-    m_previousAsset = currentAsset;
-    m_previousOriginal = currentOriginal;
-    const auto asset = store(m_data, QStringLiteral("application/pdf"), currentAsset);
-    if (!asset)
-        return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
-    m_assetReference = *asset;
+    m_previousAsset = request.currentAsset;
+    m_previousOriginal = request.currentOriginal;
+    request.pdf = m_data;
     MuraLogger::debug(QStringLiteral("#import originalUTI=")
                       + (m_originalUTI.isEmpty() ? QStringLiteral("nil") : m_originalUTI) + QStringLiteral(" data=")
                       + (m_originalData.isEmpty() ? QStringLiteral("nil") : QStringLiteral("exists"))
                       + QStringLiteral(", mime"));
-    if (!m_originalUTI.isEmpty() && !m_originalData.isEmpty() && m_originalData != m_data) {
-        const auto original = store(m_originalData, ImportTypes::mimeForType(m_originalUTI), currentOriginal);
-        if (!original)
-            return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
-        m_originalReference = *original;
+    const bool withOriginal = !m_originalUTI.isEmpty() && !m_originalData.isEmpty() && m_originalData != m_data;
+    if (withOriginal) {
+        request.original = m_originalData;
+        request.originalMime = ImportTypes::mimeForType(m_originalUTI);
     }
+
+    const ImportAssetStore::Stored stored = ImportAssetStore::store(library, request);
+    // A new file of the package goes again when the import does not end with it saved.
+    m_storedReferences.append(stored.newReferences);
+    auto matches = [&](const std::optional<QString>& reference, const QByteArray& bytes) {
+        if (!reference)
+            return false;
+        const auto key = DuplicateCache::keyFromAssetUrl(*reference);
+        if (!key || !(*key == DuplicateCache::keyForData(bytes))) {
+            MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
+                                + QStringLiteral(" does not match"));
+            return false;
+        }
+        return true;
+    };
+    if (!stored.inTime || !matches(stored.asset, m_data) || (withOriginal && !matches(stored.original, m_originalData)))
+        return Failure{ImportFailure{ImportError::assetStoreFailed, {}}};
+    m_assetReference = *stored.asset;
+    if (withOriginal)
+        m_originalReference = *stored.original;
     m_privateMOC->performAndWait([&] {
         m_doc->setZqAsset(m_assetReference);
         if (!m_originalReference.isEmpty())
@@ -860,16 +878,8 @@ void QYImportOperation::removeStoredFiles()
 {
     const auto library = m_library.lock();
     const QStringList references = std::exchange(m_storedReferences, {});
-    if (!library)
-        return;
-    for (const QString& reference : references) {
-        const auto path = library->fileUrlForAssetUrl(reference);
-        if (!path)
-            continue;
-        if (const FileResult<void> status = FileSystem::local()->remove(*path); !status.ok())
-            MuraLogger::warning(QStringLiteral("#import stored file of ") + m_docUID
-                                + QStringLiteral(" could not be removed: ") + status.error().message);
-    }
+    if (library)
+        ImportAssetStore::removeFiles(*library, references, QStringLiteral("stored file of ") + m_docUID);
 }
 
 void QYImportOperation::cleanup()

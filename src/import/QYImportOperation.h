@@ -104,6 +104,8 @@ private:
     void applyFeatures();
     Stage finishDocument();
     Stage storeAssets();
+    // Marks the document's text as recognised when its PDF says a recognition program made it.
+    void markRecognisedTextLayer();
     Stage handleSuccessfulImport();
     void postImportNotifications(const QString& uid, bool select);
     void handleDeleteAfterImport();

@@ -1,6 +1,7 @@
 #include "share/SharePlatform.h"
 
 #include "foundation/DesktopEntry.h"
+#include "foundation/Executor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,7 +31,8 @@ std::optional<QString> SharePlatform::itemReplacementDirectory()
 void SharePlatform::loadFileRepresentation(const ShareAttachment& attachment, const QString&, Loaded done)
 {
     const QUrl location = attachment.location;
-    QThreadPool::globalInstance()->start([location, done] {
+    // Answers later, as the file may lie on a slow mount.
+    Executor::store().start([location, done] {
         if (location.isLocalFile() && !QFileInfo(location.toLocalFile()).isReadable()) {
             done(std::nullopt, ShareError{QStringLiteral("NSCocoaErrorDomain"), 260,
                                           QStringLiteral("The file “%1” couldn’t be opened.")

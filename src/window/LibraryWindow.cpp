@@ -10,6 +10,7 @@
 #include "import/QYImport.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/ArrayController.h"
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
@@ -657,15 +658,21 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
     // The month, quarter and year items compare the payment date where the library says it counts.
     const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
     const bool byPayment = settings && settings->flagValue(attr::sPaymentDateSignificant).value_or(false);
-    if (m_context)
-        for (const auto& [entity, list] :
-             {std::pair{QStringLiteral("CategorySchema"), &categories},
-              std::pair{QStringLiteral("ContactSchema"), &contacts}, std::pair{QStringLiteral("TagSchema"), &tags}}) {
-            for (ManagedObject* record : m_context->zqFetch(entity, QYTreeFactory::liveFilter()))
+    if (m_context) {
+        const std::pair<QString, QList<QYTreeFactory::Record>*> lists[] = {
+            {QStringLiteral("CategorySchema"), &categories},
+            {QStringLiteral("ContactSchema"), &contacts},
+            {QStringLiteral("TagSchema"), &tags}};
+        for (const auto& [entity, list] : lists) {
+            std::unique_ptr<ArrayController>& pickList = m_pickLists[entity];
+            if (!pickList)
+                pickList = ArrayController::pickList(m_context, entity);
+            else
+                pickList->forceLoad();
+            for (ManagedObject* record : pickList->arrangedObjects())
                 list->append({record->value(attr::uid).toString(), record->value(attr::title).toString(), {}, false});
-            std::sort(list->begin(), list->end(),
-                      [](const auto& a, const auto& b) { return a.title.compare(b.title, Qt::CaseInsensitive) < 0; });
         }
+    }
     m_filterItems = {
         {FilterMenus::Period, FilterMenus::periodMenu(QDateTime::currentDateTimeUtc(), byPayment, m_periodNames)},
         {FilterMenus::Category, FilterMenus::recordMenu(FilterMenus::Category, categories)},

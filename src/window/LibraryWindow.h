@@ -14,8 +14,10 @@
 #include <optional>
 
 #include <functional>
+#include <map>
 #include <memory>
 
+class ArrayController;
 class DocumentListModel;
 class MainViewController;
 class ManagedObjectContext;
@@ -225,6 +227,8 @@ private:
     DocumentOutput m_output;
     std::optional<qint64> m_documentCount;
     std::shared_ptr<ManagedObjectContext> m_context;
+    // The contacts, categories and tags of the filter menus, by entity.
+    std::map<QString, std::unique_ptr<ArrayController>> m_pickLists;
     QHash<int, QStringList> m_periodNames;
     SourceTreeModel* m_treeModel;
     DocumentListModel* m_documents;

@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/QYAppDelegate.h"
 
+#include "foundation/ValueTransformerRegistry.h"
+
 #include "window/DocumentListModel.h"
 #include "window/DocumentViewMode.h"
 #include "window/EditCommands.h"
@@ -124,6 +126,9 @@ TEST_F(LaunchTest, WithoutALibraryTheFirstLaunchWindowAndUntitledRequestsOnlyAft
     EXPECT_TRUE(app.delegate.applicationShouldOpenUntitledFile());
     EXPECT_FALSE(app.delegate.documentController().currentDocument());
     EXPECT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("FirstLaunchCheck")));
+    // The bindings find the transformers of the tags and templates by name.
+    for (const char* name : {"ZqTagsTransformer", "ZqTemplateTokenTransformer", "QYTokenTransformer"})
+        EXPECT_TRUE(ValueTransformerRegistry::transformerForName(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(LaunchTest, TheLibraryWindowFitsASmallScreen)

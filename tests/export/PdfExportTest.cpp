@@ -207,6 +207,12 @@ TEST_F(PdfExportTest, FormattedSheetsCarryTheCornerTextsAndFillersStayEmpty)
          2,
          {sheet("a", 0).mid(1), sheet("c", 1)},
          {0, 1}},
+        {"duplex without a file: the blank sheet gets its empty back, the next document a sheet of its own",
+         {{QString(), texts("a")}, {two, texts("b")}, {one, texts("c")}},
+         true,
+         6,
+         {sheet("a", 0).mid(1), {}, sheet("b", 1), sheet("b", 2), sheet("c", 1), {}},
+         {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

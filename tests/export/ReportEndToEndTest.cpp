@@ -5,10 +5,12 @@
 
 #include "export/QYReportController.h"
 #include "export/ReportLayout.h"
+#include "export/token/TemplateStorage.h"
 
 #include "print/YQPrintDocument.h"
 
 #include "model/LocalSchema.h"
+#include "model/SettingsSchema.h"
 
 #include "foundation/QYAmountTransformer.h"
 
@@ -128,5 +130,18 @@ TEST_F(ReportEndToEndTest, TheSavedReportShowsEveryDocumentAndTheLibrarysSums)
     const QString joined = saveReport(QStringLiteral("joined.pdf"));
     expectSoundPdf(joined);
     EXPECT_EQ(pageCount(joined), pages + documentPages);
+    EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("papyrant-report-*")}).isEmpty()) << "no temporary file left";
+
+    // As formatted pages: the PDF export's sheets of the same pages, each with its corner texts.
+    library->settingsShare()->setValue(QStringLiteral("sTemplatePDFBottomRight"),
+                                       zqTabrinoDataSerialize(TokenTemplate{QStringLiteral("Sheetmark")}));
+    save();
+    sheet.setAttachFormatted(true);
+    const QString formatted = saveReport(QStringLiteral("formatted.pdf"));
+    expectSoundPdf(formatted);
+    EXPECT_EQ(pageCount(formatted), pages + documentPages);
+    const QString sheets = run(QStringLiteral("pdftotext"), {formatted, QStringLiteral("-")});
+    EXPECT_EQ(sheets.count(QStringLiteral("Sheetmark")), documentPages) << "one corner text on every sheet";
+    EXPECT_FALSE(run(QStringLiteral("pdftotext"), {joined, QStringLiteral("-")}).contains(QStringLiteral("Sheetmark")));
     EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("papyrant-report-*")}).isEmpty()) << "no temporary file left";
 }

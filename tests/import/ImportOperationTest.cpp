@@ -2,6 +2,7 @@
 
 #include "import/HttpDownloader.h"
 #include "import/QYImportOperation.h"
+#include "pdf/SmartPDFDocument.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
@@ -105,6 +106,26 @@ TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
     EXPECT_EQ(docs.first()->integerValue(QStringLiteral("statusCode")), 333);
     EXPECT_EQ(docs.first()->dateValue(QStringLiteral("importGroupDate")), again->date());
     NotificationCenter::defaultCenter().removeObserver(token);
+    library->close();
+}
+
+// The text layer of a PDF that a recognition program made is recognised text; that of one a
+// writing program made is not.
+TEST_F(ImportOperationTest, APdfOfARecognitionProgramHoldsRecognisedText)
+{
+    auto library = openWithImport();
+    ASSERT_TRUE(library);
+    const auto scan = SmartPDFDocument::fromData(textPDF(kInvoice));
+    ASSERT_TRUE(scan);
+    scan->setCreator(QStringLiteral("ScanSnap Manager #iX1600"));
+    const QString scanned = writeFile(QStringLiteral("scan.pdf"), *scan->dataRepresentation());
+    const QString written =
+        writeFile(QStringLiteral("written.pdf"), textPDF("Rechnung 4712 Gaswerke Betrag 19.00 EUR"));
+    auto session = importBatch({QUrl::fromLocalFile(scanned), QUrl::fromLocalFile(written)});
+    ASSERT_EQ(session->importCount(), 2) << session->errorMessages().join(u'\n').toStdString();
+    for (DocumentSchema* doc : documents(*library))
+        EXPECT_EQ(doc->flagValue(QStringLiteral("ocr")).value_or(false), doc->title() == QStringLiteral("scan.pdf"))
+            << doc->title().toStdString();
     library->close();
 }
 

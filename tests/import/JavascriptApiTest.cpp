@@ -157,7 +157,8 @@ TEST_F(JavascriptApiTest, ExceptionOfAnAsynchronousCallBecomesItsError)
             errors.push_back(r.error());
     });
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors.front(), JavascriptError::error(QStringLiteral("Error calling JavaScript method: Error: async boom")));
+    EXPECT_EQ(errors.front(),
+              JavascriptError::error(QStringLiteral("Error calling JavaScript method: Error: async boom")));
     EXPECT_FALSE(log.contains(QStringLiteral("#js exception: ")));
 
     EXPECT_FALSE(host->call(QStringLiteral("thrower"), {}));

@@ -35,15 +35,18 @@ PlatformException fromValue(JSContextRef context, JSValueRef exception)
 {
     const QString reason = toText(context, exception).value_or(QStringLiteral("unknown error"));
     QString name = kPlainName;
-    if (JSValueRef value = property(context, exception, QStringLiteral("name")); value && JSValueIsString(context, value))
+    if (JSValueRef value = property(context, exception, QStringLiteral("name"));
+        value && JSValueIsString(context, value))
         name = toText(context, value).value_or(kPlainName);
     QVariantMap userInfo{{DomainError::kLocalizedDescriptionKey, reason}};
-    if (JSValueRef line = property(context, exception, QStringLiteral("line")); line && JSValueIsNumber(context, line)) {
+    if (JSValueRef line = property(context, exception, QStringLiteral("line"));
+        line && JSValueIsNumber(context, line)) {
         const double number = JSValueToNumber(context, line, nullptr);
         if (std::isfinite(number))
             userInfo.insert(QStringLiteral("line"), static_cast<qint64>(number));
     }
-    if (JSValueRef stack = property(context, exception, QStringLiteral("stack")); stack && JSValueIsString(context, stack))
+    if (JSValueRef stack = property(context, exception, QStringLiteral("stack"));
+        stack && JSValueIsString(context, stack))
         userInfo.insert(QStringLiteral("stack"), toText(context, stack).value_or(QString()));
     return PlatformException(name, reason, userInfo);
 }

@@ -1,0 +1,7 @@
+#include "share/ZqLogger.h"
+
+ZqLogger& ZqLogger::log()
+{
+    static ZqLogger instance;
+    return instance;
+}

@@ -1,0 +1,86 @@
+#include "import/ImportAssetStore.h"
+
+#include "library/LibraryFixture.h"
+#include "support/MainLoop.h"
+
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class ImportAssetStoreTest : public librarytest::LibraryFixture
+{
+protected:
+    // The asset files of the package, by path.
+    QStringList storedFiles() const
+    {
+        QStringList files;
+        QDirIterator it(library->filesFolderPath(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    }
+
+    ImportAssetStore::Request request(const QByteArray& marker) const
+    {
+        ImportAssetStore::Request r;
+        r.fileName = QStringLiteral("scan.jpg");
+        r.pdf = librarytest::pdfBytes(marker);
+        r.original = QByteArray("\xff\xd8\xff") + marker;
+        r.originalMime = QStringLiteral("image/jpeg");
+        return r;
+    }
+
+    QYTabrinoLibraryPtr library;
+};
+
+// The library takes both files on the main thread while the import's thread waits.
+TEST_F(ImportAssetStoreTest, BothFilesAreStoredWhileTheImportWaits)
+{
+    library = open(computerA);
+    ASSERT_TRUE(library);
+    ImportAssetStore::Stored stored;
+    ASSERT_TRUE(testsupport::runOnWorker([&] { stored = ImportAssetStore::store(library, request("both")); }, 20000));
+    EXPECT_TRUE(stored.inTime);
+    ASSERT_TRUE(stored.asset && stored.original);
+    EXPECT_NE(*stored.asset, *stored.original);
+    EXPECT_EQ(stored.newReferences, (QStringList{*stored.asset, *stored.original}));
+    EXPECT_EQ(librarytest::readAll(*library->fileUrlForAssetUrl(*stored.original)), request("both").original);
+    // Off the main thread only.
+    EXPECT_FALSE(ImportAssetStore::store(library, request("main")).inTime);
+    library->close();
+}
+
+// Files that arrive after the wait has ended are nobody's: they are removed again, and the import
+// hears of none of them.
+TEST_F(ImportAssetStoreTest, FilesThatComeTooLateAreRemovedAgain)
+{
+    library = open(computerA);
+    ASSERT_TRUE(library);
+    const QStringList before = storedFiles();
+    ImportAssetStore::Stored stored;
+    // The main loop does not turn while the worker waits: the library answers only afterwards.
+    std::thread([&] { stored = ImportAssetStore::store(library, request("late"), 50ms); }).join();
+    EXPECT_FALSE(stored.inTime);
+    EXPECT_FALSE(stored.asset);
+    EXPECT_TRUE(stored.newReferences.isEmpty());
+    // The library answers in order: once a later store has its answer, the late one has had its
+    // answer too, and what it stored is gone again.
+    ImportAssetStore::Stored next;
+    ASSERT_TRUE(testsupport::runOnWorker([&] { next = ImportAssetStore::store(library, request("next")); }, 20000));
+    ASSERT_TRUE(next.inTime);
+    QStringList expected = before;
+    for (const QString& reference : next.newReferences)
+        expected << *library->fileUrlForAssetUrl(reference);
+    expected.sort();
+    EXPECT_EQ(storedFiles(), expected);
+    library->close();
+}
+
+} // namespace
