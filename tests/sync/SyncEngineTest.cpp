@@ -573,6 +573,19 @@ TEST_F(SyncEngineTest, ARefreshQueuedBeforeItsLibraryWentDoesNotTouchIt)
     EXPECT_EQ(a->changeCountCleared, cleared);
 }
 
+// A read whose library closed while it ran (a damaged last file keeps the first read long) ends
+// without touching the library: neither its unsaved mark nor the end of its loading, though the
+// read itself is still held by its operation.
+TEST_F(SyncEngineTest, AReadThatOutlivesItsLibraryLeavesItAlone)
+{
+    auto a = std::make_unique<Computer>(package, dir.filePath(QStringLiteral("a")));
+    a->open();
+    a->alive.reset();
+    EXPECT_TRUE(a->sync());
+    EXPECT_EQ(a->changeCountCleared, 0);
+    EXPECT_EQ(a->finishLoadingCount, 0);
+}
+
 TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
 {
     auto a = makeComputer(QStringLiteral("a"));
