@@ -88,8 +88,9 @@ void TerminationSignals::watch()
     if (nextByte(pipeFds[0], -1) != 1)
         return;
     MuraLogger::info(QStringLiteral("#app Termination signal: the program ends"));
+    // exit, not quit: quit first asks the windows to close, and one busy with an import may refuse.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     // The main thread may be busy for long (it answers the quit when it comes back to its loop), and
     // closing waits for running work: neither may keep the program from ending.
     const int next = nextByte(pipeFds[0], m_graceMs);
