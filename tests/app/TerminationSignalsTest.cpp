@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdlib>
@@ -10,14 +12,27 @@
 
 // Each case runs in a process of its own (a death test) that sends itself the signal.
 
+namespace {
+
+// A window that will not close, as the library window while it imports.
+class StubbornWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+} // namespace
+
 // With its main loop free, the program ends the normal way: the loop returns and the closing
-// code after it runs.
+// code after it runs, also while a window refuses to close.
 TEST(TerminationSignalsTest, ASignalEndsTheMainLoop)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             {
+                StubbornWindow window;
+                window.show();
                 TerminationSignals termination(nullptr, 60'000);
                 ::raise(SIGTERM);
                 QCoreApplication::exec();
