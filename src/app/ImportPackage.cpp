@@ -6,8 +6,28 @@
 #include "foundation/MuraLogger.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Whether everything below `folder` is a plain file or folder: the import of a folder takes the
+// files that links in it point to.
+bool holdsOnlyPlainFiles(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !(info.isFile() || info.isDir()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool ImportPackage::isImportPackage(const QString& path)
 {
@@ -67,6 +87,11 @@ ImportPackage ImportPackage::read(const QString& packagePath)
             || canonical != files + QLatin1Char('/') + name) {
             MuraLogger::warning(QStringLiteral("#open Import package: refused ") + name
                                 + QStringLiteral(", which is a link, no file or outside the package"));
+            continue;
+        }
+        if (entry.isDir() && !holdsOnlyPlainFiles(canonical)) {
+            MuraLogger::warning(QStringLiteral("#open Import package: refused the folder ") + name
+                                + QStringLiteral(", which holds a link or a special file"));
             continue;
         }
         package.urls.append(QUrl::fromLocalFile(canonical));

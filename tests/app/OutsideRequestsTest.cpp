@@ -223,7 +223,7 @@ TEST_F(OutsideRequestsTest, ImportPackagesGiveTheirWebAddressesAndFiles)
 
 // A package made to reach out of itself through links hands over nothing of what they point to:
 // neither a "Files" that is a link (to a folder, or through a folder link inside the package), nor
-// an "Info.plist" that is one.
+// an "Info.plist" that is one, nor a folder entry with a link inside; special files are left out.
 TEST_F(OutsideRequestsTest, ImportPackagesRefuseLinksOutOfThemselves)
 {
     const QString outside = path(QStringLiteral("outside"));
@@ -244,6 +244,9 @@ TEST_F(OutsideRequestsTest, ImportPackagesRefuseLinksOutOfThemselves)
 
     const QString withFifo = makePackage(QStringLiteral("c.tabrino-package"), {}, 1);
     ASSERT_EQ(::mkfifo(QFile::encodeName(withFifo + QStringLiteral("/Files/pipe.pdf")).constData(), 0600), 0);
+    // A folder among the entries is imported with all it holds: one with a link inside is refused.
+    QDir().mkpath(withFifo + QStringLiteral("/Files/sub/deeper"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.pdf"), withFifo + QStringLiteral("/Files/sub/deeper/s.pdf")));
 
     for (const QString& package : {linkedFiles, throughFolder}) {
         const ImportPackage read = ImportPackage::read(package);
