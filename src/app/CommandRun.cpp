@@ -4,6 +4,8 @@
 
 #include "import/ImportQuestions.h"
 
+#include "library/LibraryShell.h"
+
 #include "foundation/ErrorAlert.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Localization.h"
@@ -24,6 +26,35 @@ std::shared_ptr<T> borrowed(T& object)
     return std::shared_ptr<T>(&object, [](T*) {});
 }
 
+// The program's shell as a run without a window uses it: whatever would ask the user (the
+// migration of a previous-generation library is a modal question) is not asked, and the opening
+// fails with its reason instead of waiting for an answer nobody can give.
+class QuietShell : public LibraryShell
+{
+public:
+    explicit QuietShell(std::shared_ptr<LibraryShell> shell) : m_shell(std::move(shell)) {}
+
+    std::shared_ptr<LibraryOwner> openSession(const std::shared_ptr<QYTabrinoLibrary>& library) override
+    {
+        return m_shell->openSession(library);
+    }
+    void askToMigrateOldLibrary(const QString& packagePath) override
+    {
+        MuraLogger::warning(QStringLiteral("#open ") + packagePath
+                            + QStringLiteral(" is a library of the previous generation; it is not migrated "
+                                             "without a window"));
+    }
+    void showErrorAlert(const QString& message) override
+    {
+        MuraLogger::warning(QStringLiteral("#open ") + message);
+    }
+    void openFile(const QString& /*path*/) override {}
+    SampleLibrary::SampleContentSource sampleContentSource() override { return m_shell->sampleContentSource(); }
+
+private:
+    const std::shared_ptr<LibraryShell> m_shell;
+};
+
 } // namespace
 
 CommandRun::CommandRun(CocoaAppDelegate& delegate, CommandLine commandLine)
@@ -32,7 +63,8 @@ CommandRun::CommandRun(CocoaAppDelegate& delegate, CommandLine commandLine)
       m_ui(borrowed<LibraryControllerUI>(*this)),
       // No alerts and no questions: errors are logged, questions keep their safe answers.
       m_alerts(nullptr),
-      m_questions(nullptr)
+      m_questions(nullptr),
+      m_shell(std::make_shared<QuietShell>(libraryShell()))
 {
     m_syncTimeout.setSingleShot(true);
     m_syncTimeout.setInterval(kFirstSyncTimeoutMs);

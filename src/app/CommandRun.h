@@ -14,13 +14,15 @@
 class CocoaAppDelegate;
 class ErrorAlertPresenter;
 class ImportQuestions;
+class LibraryShell;
 
 // A script command of the command line while no instance of the program runs: this process is the
 // instance for as long as the command takes, without a window. It opens the library ("--library",
 // else the one open last), lets the first sync bring in what the other computers wrote, runs the
 // command, saves and closes the library, prints the answer (a failure on standard error) and ends
 // the main loop. Meanwhile the script commands of other starts are served, requests for windows
-// are refused, and nothing asks the user anything.
+// are refused, and nothing asks the user anything (a library that would need a question fails to
+// open with its reason).
 class CommandRun : public BusRequests, public LibraryControllerUI
 {
 public:
@@ -61,6 +63,7 @@ private:
     ScopedService<LibraryControllerUI> m_ui;
     ScopedService<ErrorAlertPresenter> m_alerts;
     ScopedService<ImportQuestions> m_questions;
+    ScopedService<LibraryShell> m_shell;
     ZqNotificationObserver m_syncs;
     QObject m_context;
     QTimer m_syncTimeout;

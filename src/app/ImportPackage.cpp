@@ -6,8 +6,28 @@
 #include "foundation/MuraLogger.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Whether everything below `folder` is a plain file or folder: the import of a folder takes the
+// files that links in it point to.
+bool holdsOnlyPlainFiles(const QString& folder)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !(info.isFile() || info.isDir()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool ImportPackage::isImportPackage(const QString& path)
 {
@@ -18,8 +38,11 @@ bool ImportPackage::isImportPackage(const QString& path)
 ImportPackage ImportPackage::read(const QString& packagePath)
 {
     ImportPackage package;
-    QFile infoFile(packagePath + QStringLiteral("/Info.plist"));
-    if (infoFile.open(QIODevice::ReadOnly)) {
+    const QString infoPath = packagePath + QStringLiteral("/Info.plist");
+    QFile infoFile(infoPath);
+    if (QFileInfo(infoPath).isSymLink())
+        MuraLogger::warning(QStringLiteral("#open Import package: refused the link Info.plist in ") + packagePath);
+    else if (infoFile.open(QIODevice::ReadOnly)) {
         const auto plist = infoFile.size() <= kMaxInfoBytes
                                ? XmlPropertyList::parse(infoFile.read(kMaxInfoBytes))
                                : PropertyListResult<QVariant>(Failure{PropertyListError{}});
@@ -43,15 +66,32 @@ ImportPackage ImportPackage::read(const QString& packagePath)
                                 + QStringLiteral(": ") + (plist ? QString() : plist.error().message));
         }
     }
-    const QString files = QFileInfo(packagePath + QStringLiteral("/Files")).canonicalFilePath();
-    if (files.isEmpty())
+    // "Files" must be the package's own folder: a link there would hand over any folder of this
+    // computer, and a link among its entries any file.
+    const QString root = QFileInfo(packagePath).canonicalFilePath();
+    const QFileInfo filesInfo(packagePath + QStringLiteral("/Files"));
+    if (root.isEmpty() || (!filesInfo.exists() && !filesInfo.isSymLink()))
         return package;
+    const QString files = filesInfo.canonicalFilePath();
+    if (filesInfo.isSymLink() || !filesInfo.isDir() || files != root + QStringLiteral("/Files")) {
+        MuraLogger::warning(QStringLiteral("#open Import package: refused the folder Files of ") + packagePath
+                            + QStringLiteral(", which is not a folder of the package"));
+        return package;
+    }
     const QDir dir(files);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-        const QString canonical = QFileInfo(dir.filePath(name)).canonicalFilePath();
-        if (canonical.isEmpty() || !canonical.startsWith(files + QLatin1Char('/'))) {
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                             QDir::Name)) {
+        const QFileInfo entry(dir.filePath(name));
+        const QString canonical = entry.canonicalFilePath();
+        if (entry.isSymLink() || !(entry.isFile() || entry.isDir()) || canonical.isEmpty()
+            || canonical != files + QLatin1Char('/') + name) {
             MuraLogger::warning(QStringLiteral("#open Import package: refused ") + name
-                                + QStringLiteral(", which points outside the package"));
+                                + QStringLiteral(", which is a link, no file or outside the package"));
+            continue;
+        }
+        if (entry.isDir() && !holdsOnlyPlainFiles(canonical)) {
+            MuraLogger::warning(QStringLiteral("#open Import package: refused the folder ") + name
+                                + QStringLiteral(", which holds a link or a special file"));
             continue;
         }
         package.urls.append(QUrl::fromLocalFile(canonical));

@@ -117,6 +117,14 @@ void MainWindow::printDocuments(const QStringList& uids)
         session->report()->printForPositions(records(uids), this);
 }
 
+void MainWindow::letGoOfLibrary()
+{
+    m_library.reset();
+    m_session.reset();
+    m_detailPath.clear();
+    m_detailView->setRecord(nullptr, QString());
+}
+
 void MainWindow::showDetail(const QString& uid)
 {
     auto library = m_library.lock();

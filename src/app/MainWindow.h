@@ -23,6 +23,9 @@ public:
 
     // The library this window was made for (the base's library() is the open one).
     std::shared_ptr<QYTabrinoLibrary> shownLibrary() const { return m_library.lock(); }
+    // The library is closing: the window, which goes later, shows none of its records again (an
+    // import that ends during the closing still asks to select what it made).
+    void letGoOfLibrary();
     DocumentDetailView* detailView() const { return m_detailView; }
     // Shows the library settings in place of the list, at one of their sections ("banking" for
     // the payment account, LibrarySettingsView::sectionNames()).

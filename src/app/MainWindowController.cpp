@@ -42,6 +42,7 @@ void MainWindowController::detach()
     m_controller.setLibrary(nullptr);
     m_controller.setWindow(nullptr);
     if (m_window) {
+        m_window->letGoOfLibrary();
         m_window->hide();
         m_window->deleteLater();
     }

@@ -2,16 +2,28 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <thread>
 
 // SIGTERM, SIGINT and SIGHUP end the program the normal way (libraries saved and closed): the
-// signal handler only writes to a pipe, which the main loop reads.
+// signal handler only writes to a pipe, which a thread of its own reads; it asks the main loop to
+// quit. Whatever runs then (a long import on the main thread, imports that do not stop), the
+// program ends `graceMs` after the signal at the latest: what is saved stays saved, what waits in
+// the queues is dropped. A second signal ends it at once.
 class TerminationSignals : public QObject
 {
 public:
-    explicit TerminationSignals(QObject* parent = nullptr);
+    static constexpr int kGraceMs = 5'000;
+    // Exit status of a program that had to be ended after the signal (128 + SIGTERM).
+    static constexpr int kForcedExitStatus = 143;
+
+    explicit TerminationSignals(QObject* parent = nullptr, int graceMs = kGraceMs);
     ~TerminationSignals() override;
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 private:
-    QSocketNotifier* m_notifier = nullptr;
+    void watch();
+
+    const int m_graceMs;
+    std::thread m_watcher;
 };

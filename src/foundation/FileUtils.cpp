@@ -230,3 +230,35 @@ RegularFile openRegularFile(const QByteArray& path, bool followLinks)
     file.size = qint64(info.st_size);
     return file;
 }
+
+RegularFile openRegularFileBelow(const QByteArray& folder, const QList<QByteArray>& components)
+{
+    RegularFile file;
+    if (components.isEmpty())
+        return file;
+    int dir = ::open(folder.constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    for (qsizetype i = 0; dir >= 0 && i + 1 < components.size(); ++i) {
+        const int next = ::openat(dir, components.at(i).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW);
+        ::close(dir);
+        dir = next;
+    }
+    if (dir < 0) {
+        file.error = errno;
+        return file;
+    }
+    const int fd = ::openat(dir, components.last().constData(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    file.error = fd < 0 ? errno : 0;
+    ::close(dir);
+    if (fd < 0)
+        return file;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        file.error = S_ISREG(info.st_mode) ? errno : 0;
+        ::close(fd);
+        return file;
+    }
+    file.fd = fd;
+    file.size = qint64(info.st_size);
+    return file;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -54,3 +55,6 @@ struct RegularFile
 };
 // `followLinks` false refuses a path whose last component is a symbolic link.
 [[nodiscard]] RegularFile openRegularFile(const QByteArray& path, bool followLinks = true);
+// A regular file at `components` below `folder` (itself taken as it is), none of whose components
+// may be a symbolic link: a linked folder on the way would reach any file of this computer.
+[[nodiscard]] RegularFile openRegularFileBelow(const QByteArray& folder, const QList<QByteArray>& components);

@@ -89,9 +89,17 @@ bool LocalDestinations::refuses(const QUrl& url) const
         return true;
     if (!QHostAddress(host).isNull())
         return false; // an address outside the local ranges
-    // A name counts as local when any of its addresses is: the connection may take any of them.
-    const QHostInfo info = QHostInfo::fromName(host);
-    for (const QHostAddress& address : info.addresses())
+    return refusesResolved(host, QHostInfo::fromName(host).addresses());
+}
+
+bool LocalDestinations::refusesResolved(const QString& givenHost, const QList<QHostAddress>& addresses) const
+{
+    const QString host = normalized(givenHost);
+    if (isAllowed(host))
+        return false;
+    if (refusesByName(host))
+        return true;
+    for (const QHostAddress& address : addresses)
         if (isLocalAddress(address) && !isAllowed(normalized(address.toString())))
             return true;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -25,6 +26,9 @@ public:
     bool refusesByName(const QString& host) const;
     // Whether the URL's host is refused, looking its name up when it is one: on threads that may wait.
     bool refuses(const QUrl& url) const;
+    // Whether a connection to `host` is refused when its name gave `addresses`: a name counts as
+    // local when any of them is, since a connection may take any of them.
+    bool refusesResolved(const QString& host, const QList<QHostAddress>& addresses) const;
 
 private:
     bool isAllowed(const QString& host) const;

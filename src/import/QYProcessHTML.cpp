@@ -2,6 +2,7 @@
 
 #include "import/ImportThumbnail.h"
 #include "import/LocalDestinations.h"
+#include "import/WebTrafficGuard.h"
 
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
@@ -160,6 +161,8 @@ struct QYProcessHTML::Private
             // The web engine's sandbox refuses to start as root; an ordinary user keeps it.
             if (geteuid() == 0)
                 qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+            // Before the engine starts, which reads the proxy from its command line.
+            (void)WebTrafficGuard::shared().install();
             closed = std::make_unique<QWebEngineProfile>();
             web = std::make_unique<QWebEngineProfile>();
             closedGuard = std::make_unique<LoadGuard>(HtmlLoads::none, refused);
@@ -189,7 +192,7 @@ QYProcessHTML::~QYProcessHTML()
 
 int QYProcessHTML::refusedRequests() const
 {
-    return d->refused->load();
+    return d->refused->load() + WebTrafficGuard::shared().refusedConnections();
 }
 
 std::optional<QByteArray> QYProcessHTML::pdfFromHTML(const QString& html)
@@ -255,6 +258,12 @@ std::optional<QByteArray> QYProcessHTML::render(const Source& source, HtmlLoads 
     zqRunOnMainAsync([shared, source, loads, finish, loadTimeout, totalTimeout, maxBytes, destinations, file] {
         QWebEngineProfile* profile = shared->profile(loads);
         shared->webGuard->setDestinations(destinations);
+        WebTrafficGuard::shared().setDestinations(destinations);
+        if (loads != HtmlLoads::none && !WebTrafficGuard::shared().isInstalled()) {
+            MuraLogger::warning(QStringLiteral("ProcessHTML: web pages are not loaded without the guard of their connections"));
+            finish(std::nullopt);
+            return;
+        }
         const QUrl fileUrl = file ? QUrl::fromLocalFile(file->path) : QUrl();
         if (file)
             shared->closedGuard->allowPage(fileUrl);

@@ -64,6 +64,16 @@ QString canonical(const QString& path)
     return QDir::cleanPath(resolved.isEmpty() ? info.absoluteFilePath() : resolved);
 }
 
+// Whether the package holds the file itself, not a link to one elsewhere.
+bool isPlainFileInPackage(const QString& package, const QString& name)
+{
+    const RegularFile opened = openRegularFileBelow(QFile::encodeName(package), {QFile::encodeName(name)});
+    if (!opened.isOpen())
+        return false;
+    ::close(opened.fd);
+    return true;
+}
+
 bool isSameOrInside(const QString& path, const QString& folder)
 {
     return path == folder || path.startsWith(folder + u'/');
@@ -194,9 +204,18 @@ std::optional<QString> OldLibraryMigration::copyStorage(const std::optional<OldS
         return std::nullopt;
     }
     const QString source = m_oldPackage + QStringLiteral("/Documents/") + *storage->uid;
-    // A link could hand any file of this computer to the new library and to every computer it syncs with.
-    if (!zqIsReadableFile(source) || QFileInfo(source).isSymLink()) {
+    // A link, of the file or of "Documents", could hand any file of this computer to the new
+    // library and to every computer it syncs with.
+    const RegularFile opened = openRegularFileBelow(QFile::encodeName(m_oldPackage),
+                                                    {QByteArrayLiteral("Documents"), QFile::encodeName(*storage->uid)});
+    if (!opened.isOpen()) {
         MuraLogger::warning(QStringLiteral("asset does not exist ") + source);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        MuraLogger::warning(QStringLiteral("Error copying asset file: ") + file.errorString());
         return std::nullopt;
     }
     MuraLogger::info(QStringLiteral("Copying asset file from ") + source);
@@ -210,11 +229,6 @@ std::optional<QString> OldLibraryMigration::copyStorage(const std::optional<OldS
     if (QFileInfo::exists(target)) {
         MuraLogger::warning(QStringLiteral("Asset file already exists at ") + target
                             + QStringLiteral(", skipping copy."));
-        return std::nullopt;
-    }
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MuraLogger::warning(QStringLiteral("Error copying asset file: ") + file.errorString());
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
@@ -264,7 +278,7 @@ Result<MigrationSummary, MigrationFailure> OldLibraryMigration::migrateLibraryTo
 Result<MigrationSummary, MigrationFailure> OldLibraryMigration::run()
 {
     const QString sqlite = m_oldPackage + QStringLiteral("/Database.sqlite");
-    if (!zqIsReadableFile(sqlite))
+    if (!isPlainFileInPackage(m_oldPackage, QStringLiteral("Database.sqlite")))
         return Failure{
             failure(MigrationFailure::Code::noOldStore, QStringLiteral("SQLite file does not exist at ") + sqlite)};
     if (const QString problem = migrationTargetProblem(m_oldPackage, m_newPackage); !problem.isEmpty())
@@ -297,7 +311,7 @@ Result<MigrationSummary, MigrationFailure> OldLibraryMigration::run()
                      + m_workspaceId + QStringLiteral(" and localClientId: ") + m_clientId);
 
     const QString oldSettings = m_oldPackage + QStringLiteral("/Settings.plist");
-    if (zqIsReadableFile(oldSettings)) {
+    if (isPlainFileInPackage(m_oldPackage, QStringLiteral("Settings.plist"))) {
         QFile settings(oldSettings);
         if (!settings.open(QIODevice::ReadOnly))
             MuraLogger::error(QStringLiteral("Error copying Settings.plist: ") + settings.errorString());

@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString boolText(bool value)
@@ -120,6 +122,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_transactions = std::make_unique<SyncTransactionStore>(m_packagePath, m_extForStorage, *m_files);
     m_outbox = std::make_unique<SyncOutbox>(m_localStorageFolder + QStringLiteral("/outbox"), *m_fileSystem, *m_queue,
                                             *m_transactions, *m_files, *m_status);
+    m_outbox->setWriterSession(zqUUID(), m_previousWriterSession);
     m_history = std::make_unique<SyncHistoryCache>(current.localClientId);
     m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox, isRemoteChangesMode,
                                                              current.localClientId);
@@ -175,6 +178,33 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
     if (!status->computer.isEmpty() && !m_computer.isEmpty() && status->computer != m_computer) {
         MuraLogger::info(QStringLiteral("#sync Status belongs to another computer: ") + status->computer
                          + QStringLiteral(", this one is ") + m_computer);
+        m_freshBuild = true;
+    }
+    // A computer with the same machine id (a cloned disk), a per-device folder restored from a
+    // backup or a system without a machine id: the client folder itself shows that someone wrote
+    // past what this status counts. Going on would write that client's numbers a second time, and
+    // neither writer would ever read the other's; a client of its own reads them all.
+    if (!m_freshBuild) {
+        SyncFileCoordinator reader({}, m_fileSystem);
+        SyncTransactionStore store(m_packagePath, m_extForStorage, reader);
+        const auto mark = store.writerMark(status->localClientId);
+        // Two runs that wrote the mark at once leave a conflict copy of it.
+        const QStringList copies = store.writerMarkCopySessions(status->localClientId, false);
+        const bool twoWriters =
+            mark && std::any_of(copies.begin(), copies.end(), [&](const QString& s) { return s != mark->session; });
+        if (mark && (mark->next > status->localIndex || twoWriters)) {
+            MuraLogger::info(QStringLiteral("#sync Another computer writes as client ") + status->localClientId
+                             + QStringLiteral(": its folder is at ") + QString::number(mark->next)
+                             + QStringLiteral(", this status at ") + QString::number(status->localIndex));
+            m_freshBuild = true;
+        } else if (mark) {
+            m_previousWriterSession = mark->session;
+        }
+    }
+    // The last run met another writer of its client: both wrote it, neither read the other.
+    if (!status->otherWriter.isEmpty()) {
+        MuraLogger::info(QStringLiteral("#sync Another computer wrote as client ") + status->localClientId
+                         + QStringLiteral(" (its session ") + status->otherWriter + QStringLiteral(")"));
         m_freshBuild = true;
     }
 }

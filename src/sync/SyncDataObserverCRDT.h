@@ -138,6 +138,7 @@ private:
     QString m_computer;
     QString m_packagePath;
     QString m_workspaceId;
+    QString m_previousWriterSession; // of the writer's mark this run found its client folder with
     QString m_extForStorage;
     QString m_dataFolder;
     QString m_localStorageFolder;

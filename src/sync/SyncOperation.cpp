@@ -118,19 +118,34 @@ void SyncOperation::main()
     }
     m_parts.status.save();
     m_parts.outbox.publishReady();
-    // The host is asked only while the engine that refers to it lives.
+    // The host is asked only while it lives: this operation keeps the read pass alive, so the
+    // pass says nothing of the library, which may have closed meanwhile.
     std::weak_ptr<const void> lifetime = m_parts.readPass;
-    zqRunOnMainAsync([lifetime, host = &m_parts.host] {
-        if (const auto alive = lifetime.lock())
+    const std::optional<std::weak_ptr<const void>> hostLifetime = m_parts.host.hostLifetime();
+    // Both held while the host is asked; empty when either is gone.
+    const auto hostIsAlive = [lifetime, hostLifetime] {
+        std::pair held{lifetime.lock(), hostLifetime ? hostLifetime->lock() : std::shared_ptr<const void>()};
+        if (!held.first || (hostLifetime && !held.second))
+            held = {};
+        return held;
+    };
+    zqRunOnMainAsync([hostIsAlive, host = &m_parts.host] {
+        if (hostIsAlive().first)
             host->updateChangeCountCleared();
     });
     MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.')
                       + m_uid);
     if (fresh || m_syncReadOperationCount <= 0)
-        zqRunOnMainSync([this] { finishLoading(); });
+        zqRunOnMainSync([this, hostIsAlive] {
+            if (const auto held = hostIsAlive(); held.first)
+                finishLoading();
+        });
     else if (saved && settingsChanged)
         // Another computer changed the library's settings: new documents take its currency now.
-        zqRunOnMainSync([this] { applyDefaultCurrency(); });
+        zqRunOnMainSync([this, hostIsAlive] {
+            if (const auto held = hostIsAlive(); held.first)
+                applyDefaultCurrency();
+        });
 }
 
 void SyncOperation::finishLoading()

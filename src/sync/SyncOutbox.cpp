@@ -225,9 +225,37 @@ void SyncOutbox::publishNow()
     }
     if (!published)
         return;
-    (void)m_status.writeNow();
+    noteOtherWriter();
+    const bool counted = m_status.writeNow();
+    // Only once the status counts them: a mark beyond the status is another computer's.
+    if (counted && !m_writerSession.isEmpty()) {
+        const SyncStatus status = m_status.copy();
+        if (!m_store.writeWriterMark(status.localClientId, {m_writerSession, status.localIndex}))
+            MuraLogger::warning(QStringLiteral("#sync Could not write the writer's mark of ") + status.localClientId);
+    }
     for (const QString& path : std::as_const(outboxFiles))
         (void)m_files.remove(path);
+}
+
+void SyncOutbox::noteOtherWriter()
+{
+    if (m_writerSession.isEmpty())
+        return;
+    const SyncStatus status = m_status.copy();
+    if (!status.otherWriter.isEmpty())
+        return;
+    QStringList sessions = m_store.writerMarkCopySessions(status.localClientId, true);
+    if (const auto mark = m_store.writerMark(status.localClientId))
+        sessions.append(mark->session);
+    for (const QString& session : std::as_const(sessions)) {
+        if (session == m_writerSession || session == m_previousWriterSession)
+            continue;
+        MuraLogger::warning(QStringLiteral("#sync Another computer writes as client ") + status.localClientId
+                            + QStringLiteral(" (its session ") + session
+                            + QStringLiteral("): this computer becomes a client of its own at its next start"));
+        m_status.update([session](SyncStatus& s) { s.otherWriter = session; });
+        return;
+    }
 }
 
 bool SyncOutbox::publishOne(const Entry& entry)

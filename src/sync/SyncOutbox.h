@@ -44,6 +44,16 @@ public:
     // Transactions not yet in the package.
     int readyCount() const;
 
+    // The engine run that writes this computer's transactions: named in the client folder's writer
+    // mark after each publication (none: no mark is written). A mark of any session but this one
+    // and `previous` (the run before, whose mark the folder had at the start) is another
+    // computer's: the status notes it, and the next start rebuilds under a client of its own.
+    void setWriterSession(const QString& session, const QString& previous = {})
+    {
+        m_writerSession = session;
+        m_previousWriterSession = previous;
+    }
+
 private:
     struct Entry
     {
@@ -53,6 +63,8 @@ private:
     };
 
     void publishNow();
+    // Notes in the status a writer's mark of another computer's engine run in the own client folder.
+    void noteOtherWriter();
     [[nodiscard]] bool publishOne(const Entry& entry);
     QString pathFor(qint64 sequence, bool ready) const;
     // Writes the entry's bytes as its staged or ready file (the outbox lock held); false (logged,
@@ -66,6 +78,8 @@ private:
     SyncTransactionStore& m_store;
     SyncFileCoordinator& m_coordinator;
     SyncStatusHolder& m_status;
+    QString m_writerSession;
+    QString m_previousWriterSession;
     mutable std::mutex m_lock;
     qint64 m_nextSequence = 0;
     std::optional<Entry> m_unconfirmed;

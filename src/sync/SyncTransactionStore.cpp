@@ -1,11 +1,14 @@
 #include "sync/SyncTransactionStore.h"
 
+#include "sync/SyncConflictCopies.h"
 #include "sync/SyncFileCoordinator.h"
 #include "sync/SyncIdentifier.h"
 #include "sync/SyncPackagePath.h"
 #include "sync/SyncStatus.h"
 
 #include "foundation/DistributedFile.h"
+#include "foundation/JsonReader.h"
+#include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 
 #include <QDir>
@@ -94,6 +97,64 @@ std::optional<qint64> SyncTransactionStore::appendTransaction(SyncStatus& status
     if (index)
         status.noteTransactionWritten(*index);
     return index;
+}
+
+std::optional<QString> SyncTransactionStore::writerMarkPath(const QString& clientId) const
+{
+    const auto folder = clientFolder(clientId);
+    if (!folder)
+        return std::nullopt;
+    QString path = *folder + QLatin1Char('/') + QLatin1String(kWriterMarkFileName);
+    if (!syncPathStaysInside(m_packagePath, path, m_files.fileSystem()))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<SyncTransactionStore::WriterMark> SyncTransactionStore::writerMark(const QString& clientId) const
+{
+    const auto path = writerMarkPath(clientId);
+    if (!path || !m_files.fileSystem().stat(*path).exists())
+        return std::nullopt;
+    const auto data = m_files.zqReadData(*path, 64 * 1024);
+    if (!data)
+        return std::nullopt;
+    const auto json = parseJson(*data);
+    if (!json || json->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap object = json->toMap();
+    bool ok = false;
+    const qint64 next = object.value(QStringLiteral("next")).toLongLong(&ok);
+    if (!ok || next < 0)
+        return std::nullopt;
+    return WriterMark{object.value(QStringLiteral("session")).toString(), next};
+}
+
+QStringList SyncTransactionStore::writerMarkCopySessions(const QString& clientId, bool remove)
+{
+    QStringList sessions;
+    const auto folder = clientFolder(clientId);
+    if (!folder || !syncPathStaysInside(m_packagePath, *folder, m_files.fileSystem()))
+        return sessions;
+    for (const FileEntry& entry : m_files.fileSystem().list(*folder, ListDepth::children)) {
+        if (!entry.stat.isFile() || conflictCopyOriginalName(entry.name) != QLatin1String(kWriterMarkFileName))
+            continue;
+        const QString path = *folder + QLatin1Char('/') + entry.name;
+        if (const auto data = m_files.zqReadData(path, 64 * 1024))
+            if (const auto json = parseJson(*data); json && json->typeId() == QMetaType::QVariantMap)
+                sessions.append(json->toMap().value(QStringLiteral("session")).toString());
+        if (remove)
+            (void)m_files.fileSystem().remove(path);
+    }
+    return sessions;
+}
+
+bool SyncTransactionStore::writeWriterMark(const QString& clientId, const WriterMark& mark)
+{
+    const auto path = writerMarkPath(clientId);
+    if (!path)
+        return false;
+    const QVariantMap object{{QStringLiteral("session"), mark.session}, {QStringLiteral("next"), mark.next}};
+    return m_files.zqWriteDataAndWait(jsonData(object), *path);
 }
 
 SyncTransactionStore::ReadResult SyncTransactionStore::readTransaction(const QString& clientId, qint64 index) const

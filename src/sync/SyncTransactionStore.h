@@ -58,6 +58,23 @@ public:
     // file is in place does the status count it (its localIndex moves past the number written).
     [[nodiscard]] std::optional<qint64> appendTransaction(SyncStatus& status, QByteArrayView data);
 
+    // The writer's mark of a client folder ("writer.json", which no reader takes for a transaction):
+    // the session of the engine run that wrote the folder last and the number of its next
+    // transaction, written after the status that counts those transactions. A mark that names a
+    // number beyond what this computer's status counts shows that another computer writes as the
+    // same client (a cloned disk, a per-device folder copied or restored from a backup).
+    struct WriterMark
+    {
+        QString session;
+        qint64 next = 0;
+    };
+    std::optional<WriterMark> writerMark(const QString& clientId) const;
+    [[nodiscard]] bool writeWriterMark(const QString& clientId, const WriterMark& mark);
+    // The sessions of the conflict copies of the mark that a cloud client kept when two computers
+    // wrote it at once; `remove` takes the copies away once read.
+    QStringList writerMarkCopySessions(const QString& clientId, bool remove);
+    static constexpr const char* kWriterMarkFileName = "writer.json";
+
     // Touches no state of the store: a read pass reads the next file on a worker thread with it.
     ReadResult readTransaction(const QString& clientId, qint64 index) const;
 
@@ -76,6 +93,8 @@ public:
     static constexpr qint64 kMaxTransactionFileBytes = qint64(1) << 30;
 
 private:
+    std::optional<QString> writerMarkPath(const QString& clientId) const;
+
     QString m_packagePath;
     QString m_transactionsFolder;
     QString m_extension;

@@ -7,6 +7,7 @@
 #include "window/VatHandOff.h"
 
 #include "import/ImportThumbnail.h"
+#include "import/WebTrafficGuard.h"
 
 #include "library/QYTabrinoLibrary.h"
 
@@ -129,6 +130,8 @@ void QYDashboardViewController::ensurePage()
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     chooseWebViewGraphics();
+    // The web engine reads its proxy when it starts, whichever page starts it.
+    (void)WebTrafficGuard::shared().install();
     // A profile of its own, in memory only, whose page reaches nothing beyond itself.
     auto* profile = new QWebEngineProfile(this);
     profile->setUrlRequestInterceptor(new DashboardPageGuard(profile));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -217,6 +219,42 @@ TEST_F(OutsideRequestsTest, ImportPackagesGiveTheirWebAddressesAndFiles)
     requests.openFiles({makePackage(QStringLiteral("y.tabrino-package"), {}, 2)});
     target.drain();
     EXPECT_EQ(target.calls.last(), QStringLiteral("import f0.pdf,f1.pdf"));
+}
+
+// A package made to reach out of itself through links hands over nothing of what they point to:
+// neither a "Files" that is a link (to a folder, or through a folder link inside the package), nor
+// an "Info.plist" that is one, nor a folder entry with a link inside; special files are left out.
+TEST_F(OutsideRequestsTest, ImportPackagesRefuseLinksOutOfThemselves)
+{
+    const QString outside = path(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    write(outside + QStringLiteral("/secret.pdf"), "%PDF-1.4\n");
+    write(outside + QStringLiteral("/Info.plist"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>note</key><string>borrowed</string></dict></plist>)");
+
+    const QString linkedFiles = path(QStringLiteral("a.tabrino-package"));
+    QDir().mkpath(linkedFiles);
+    ASSERT_TRUE(QFile::link(outside, linkedFiles + QStringLiteral("/Files")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Info.plist"), linkedFiles + QStringLiteral("/Info.plist")));
+
+    const QString throughFolder = path(QStringLiteral("b.tabrino-package"));
+    QDir().mkpath(throughFolder + QStringLiteral("/inner"));
+    ASSERT_TRUE(QFile::link(outside, throughFolder + QStringLiteral("/inner/Files")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("inner/Files"), throughFolder + QStringLiteral("/Files")));
+
+    const QString withFifo = makePackage(QStringLiteral("c.tabrino-package"), {}, 1);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(withFifo + QStringLiteral("/Files/pipe.pdf")).constData(), 0600), 0);
+    // A folder among the entries is imported with all it holds: one with a link inside is refused.
+    QDir().mkpath(withFifo + QStringLiteral("/Files/sub/deeper"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.pdf"), withFifo + QStringLiteral("/Files/sub/deeper/s.pdf")));
+
+    for (const QString& package : {linkedFiles, throughFolder}) {
+        const ImportPackage read = ImportPackage::read(package);
+        EXPECT_TRUE(read.urls.isEmpty()) << package.toStdString();
+        EXPECT_TRUE(read.note.isEmpty()) << package.toStdString();
+    }
+    EXPECT_EQ(ImportPackage::read(withFifo).urls,
+              QList<QUrl>{QUrl::fromLocalFile(QFileInfo(withFifo).canonicalFilePath() + QStringLiteral("/Files/f0.pdf"))});
 }
 
 TEST_F(OutsideRequestsTest, MoveAfterImportOnlyForTemporaryFiles)

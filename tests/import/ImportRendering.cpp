@@ -5,6 +5,7 @@
 
 #include "import/ImportThumbnail.h"
 #include "import/OcrTextRecognizer.h"
+#include "import/LocalDestinations.h"
 #include "import/QYProcessHTML.h"
 
 #include "support/LeakCheck.h"
@@ -21,6 +22,10 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <cstdio>
+#include <QHostInfo>
+#include <QMap>
 
 using namespace importtest;
 
@@ -119,6 +124,41 @@ public:
 private:
     QByteArray m_answer;
 };
+
+// A local server that answers each path with its own response (404 for the others).
+class RoutingServer
+{
+public:
+    explicit RoutingServer(QMap<QByteArray, QByteArray> answers = {}) : m_answers(std::move(answers))
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll();
+                    const QByteArray path = head.left(head.indexOf('\r')).split(' ').value(1);
+                    socket->write(m_answers.value(path, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QByteArray port() const { return QByteArray::number(server.serverPort()); }
+    void answer(const QByteArray& path, const QByteArray& response) { m_answers.insert(path, response); }
+
+    QTcpServer server;
+    int connections = 0;
+
+private:
+    QMap<QByteArray, QByteArray> m_answers;
+};
+
+QByteArray htmlAnswer(const QByteArray& page)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size())
+           + "\r\n\r\n" + page;
+}
 
 class ImportRenderingTest : public ImportFixture
 {
@@ -383,6 +423,40 @@ TEST_F(ImportRenderingTest, WebPagesReachNoLocalServices)
     ASSERT_TRUE(testsupport::runOnWorker([&] { refused = renderer->pdfFromURL(site.url()); }, 60000));
     EXPECT_FALSE(refused);
     EXPECT_EQ(site.connections, asked);
+}
+
+// What the engine looks up itself is checked too: a name that resolves to this computer (as the
+// computer's own name does in /etc/hosts) and a redirect of an allowed host to a local address
+// reach no local service, and what such a service would answer is not in the PDF.
+TEST_F(ImportRenderingTest, NamesAndRedirectsToLocalServicesAreRefused)
+{
+    RoutingServer secret({{"/secret", htmlAnswer("<p>SECRETANSWER</p>")}});
+    const QString ownName = QHostInfo::localHostName().toLower();
+    bool ownNameIsLocal = false;
+    for (const QHostAddress& address : QHostInfo::fromName(ownName).addresses())
+        ownNameIsLocal = ownNameIsLocal || LocalDestinations::isLocalAddress(address);
+    RoutingServer site;
+    QByteArray frames = "<iframe src=\"http://localhost:" + site.port() + "/hop\"></iframe>";
+    if (ownNameIsLocal && ownName != u"localhost")
+        frames += "<iframe src=\"http://" + ownName.toUtf8() + ":" + secret.port() + "/secret\"></iframe>";
+    else
+        std::printf("the computer's own name %s is not local here: its case is left out\n", qPrintable(ownName));
+    site.answer("/invoice", htmlAnswer("<html><body><h1>Rechnung 4711</h1>" + frames + "</body></html>"));
+    site.answer("/hop", "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" + secret.port()
+                            + "/secret\r\nContent-Length: 0\r\n\r\n");
+    // The page's own server stands for one outside: the user allowed it by its name only.
+    renderer->allowedLocalHosts = QStringList{QStringLiteral("localhost")};
+    std::optional<QByteArray> pdf;
+    ASSERT_TRUE(testsupport::runOnWorker(
+        [&] { pdf = renderer->pdfFromURL(QUrl(QStringLiteral("http://localhost:%1/invoice").arg(site.server.serverPort()))); },
+        60000));
+    ASSERT_TRUE(pdf);
+    const QString text = pdfText(*pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rechnung 4711"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SECRETANSWER")));
+    testsupport::pumpFor(100);
+    EXPECT_EQ(secret.connections, 0);
+    EXPECT_GE(site.connections, 2); // the page and the redirecting frame
 }
 
 // A page that never ends is dropped once its rendering outgrows the limit, long before the time

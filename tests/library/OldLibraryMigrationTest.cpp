@@ -271,6 +271,43 @@ TEST_F(OldLibraryMigrationTest, OnlyCopiedFilesUseUpAnAssetNumber)
     EXPECT_EQ(assetInfoFromAssetUrl(*second)->index, 1);
 }
 
+// Links anywhere on the way out of the old package are refused: a "Documents" folder that is a
+// link, and a store or settings file that is one. What they point to never reaches the new one.
+TEST_F(OldLibraryMigrationTest, LinksOutOfTheOldPackageAreNotFollowed)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    QFile secret(outside + QStringLiteral("/doc-1"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("a file outside the library");
+    secret.close();
+    QDir().mkpath(oldPackage());
+    ASSERT_TRUE(QFile::link(outside, oldPackage() + QStringLiteral("/Documents")));
+    OldLibraryMigration migration(oldPackage(), newPackage());
+    migration.setClientId(QStringLiteral("0123456789abcdefghjkmnpqrt"));
+    EXPECT_FALSE(migration.copyStorage(OldStoredFile{QStringLiteral("doc-1"), std::nullopt, std::nullopt}));
+
+    // The settings beside a real store: the store converts, the linked settings stay behind.
+    const QString linkedSettings = dir.filePath(QStringLiteral("Settings Link.papyrant"));
+    ASSERT_TRUE(OldLibraryMaker(linkedSettings).write());
+    QFile::remove(linkedSettings + QStringLiteral("/Settings.plist"));
+    QFile settings(outside + QStringLiteral("/Settings.plist"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    settings.close();
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Settings.plist"), linkedSettings + QStringLiteral("/Settings.plist")));
+    ASSERT_TRUE(OldLibraryMigration(linkedSettings, newPackage()).migrateLibraryToNG());
+    EXPECT_FALSE(QFile::exists(newPackage() + QStringLiteral("/Settings.plist")));
+
+    // A store that is a link is no store of the package.
+    const QString linkedStore = dir.filePath(QStringLiteral("Store Link.papyrant"));
+    QDir().mkpath(linkedStore);
+    ASSERT_TRUE(QFile::link(linkedSettings + QStringLiteral("/Database.sqlite"), linkedStore + QStringLiteral("/Database.sqlite")));
+    const auto refused = OldLibraryMigration(linkedStore, dir.filePath(QStringLiteral("Other.papyrant"))).migrateLibraryToNG();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, MigrationFailure::Code::noOldStore);
+}
+
 TEST_F(OldLibraryMigrationTest, AFailedConversionLeavesNothingAndTheOldPackageAsItWas)
 {
     // No store at all.

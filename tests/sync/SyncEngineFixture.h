@@ -11,6 +11,7 @@
 #include "sync/SyncOperation.h"
 #include "sync/SyncOutbox.h"
 #include "sync/SyncTransaction.h"
+#include "sync/SyncTransactionStore.h"
 
 #include "model/BaseSchema.h"
 #include "model/DocumentSchema.h"
@@ -170,13 +171,16 @@ protected:
         return decoded.ok() ? decoded.records : QVariantList();
     }
 
+    // The files below a client folder but its writer's mark: the transactions (and what else
+    // lies there).
     static int fileCount(const QString& folder)
     {
         int count = 0;
         QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            ++count;
+            if (it.fileName() != QLatin1String(SyncTransactionStore::kWriterMarkFileName))
+                ++count;
         }
         return count;
     }

@@ -573,6 +573,19 @@ TEST_F(SyncEngineTest, ARefreshQueuedBeforeItsLibraryWentDoesNotTouchIt)
     EXPECT_EQ(a->changeCountCleared, cleared);
 }
 
+// A read whose library closed while it ran (a damaged last file keeps the first read long) ends
+// without touching the library: neither its unsaved mark nor the end of its loading, though the
+// read itself is still held by its operation.
+TEST_F(SyncEngineTest, AReadThatOutlivesItsLibraryLeavesItAlone)
+{
+    auto a = std::make_unique<Computer>(package, dir.filePath(QStringLiteral("a")));
+    a->open();
+    a->alive.reset();
+    EXPECT_TRUE(a->sync());
+    EXPECT_EQ(a->changeCountCleared, 0);
+    EXPECT_EQ(a->finishLoadingCount, 0);
+}
+
 TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
 {
     auto a = makeComputer(QStringLiteral("a"));
@@ -644,6 +657,103 @@ TEST_F(SyncEngineTest, ReadPositionsWaitForTheSaveOfWhatWasRead)
     ASSERT_TRUE(b->sync());
     ASSERT_NE(b->record(uid), nullptr);
     EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(a->clientId()), 1);
+}
+
+// A cloned disk (the same machine id) or a per-device folder restored from a backup: nothing in
+// the status tells the copy from the original, but the client folder shows that the original wrote
+// on after the copy was taken. The copy becomes a client of its own; each computer then has what
+// the other wrote, before and after.
+TEST_F(SyncEngineTest, AClonedPerDeviceFolderWithTheSameMachineIdStartsAFreshClient)
+{
+    const QString firstHome = dir.filePath(QStringLiteral("first"));
+    const QString cloneHome = dir.filePath(QStringLiteral("clone"));
+    Computer first(package, firstHome);
+    first.open();
+    ASSERT_TRUE(first.sync());
+    first.newDocument(QStringLiteral("before the copy"));
+    ASSERT_TRUE(first.save());
+    const QString firstClient = first.clientId();
+    first.close();
+    ASSERT_TRUE(copyFolder(firstHome, cloneHome));
+
+    // The original goes on writing before the clone starts.
+    first.open();
+    EXPECT_EQ(first.clientId(), firstClient);
+    const QString afterCopy = first.newDocument(QStringLiteral("after the copy"))->uid();
+    ASSERT_TRUE(first.save());
+
+    Computer clone(package, cloneHome); // the same computer id as the first
+    {
+        testsupport::LogCapture logs;
+        clone.open();
+        EXPECT_TRUE(logs.contains(QStringLiteral("#sync Another computer writes as client")));
+    }
+    EXPECT_TRUE(clone.engine->freshBuild());
+    EXPECT_NE(clone.clientId(), firstClient);
+    ASSERT_TRUE(clone.sync());
+    EXPECT_NE(clone.record(afterCopy), nullptr);
+
+    const QString fromFirst = first.newDocument(QStringLiteral("from the first"))->uid();
+    const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
+    ASSERT_TRUE(first.save());
+    ASSERT_TRUE(clone.save());
+    ASSERT_TRUE(first.sync());
+    ASSERT_TRUE(clone.sync());
+    EXPECT_NE(first.record(fromClone), nullptr);
+    EXPECT_NE(clone.record(fromFirst), nullptr);
+
+    // The original restarting on its own status is no second writer.
+    first.close();
+    first.open();
+    EXPECT_FALSE(first.engine->freshBuild());
+    EXPECT_EQ(first.clientId(), firstClient);
+}
+
+// A clone started at the same time as its original: neither has written past the other when they
+// start, so both write as the one client and neither reads what the other writes. Each finds the
+// other's session in the client folder's mark when it publishes; the next start of each is a client
+// of its own that reads the shared client's transactions, the other's among them.
+TEST_F(SyncEngineTest, AClonedComputerStartedWithItsOriginalBecomesAClientOfItsOwnAtItsNextStart)
+{
+    const QString firstHome = dir.filePath(QStringLiteral("first"));
+    const QString cloneHome = dir.filePath(QStringLiteral("clone"));
+    Computer first(package, firstHome);
+    first.open();
+    ASSERT_TRUE(first.sync());
+    first.newDocument(QStringLiteral("before the copy"));
+    ASSERT_TRUE(first.save());
+    const QString shared = first.clientId();
+    first.close();
+    ASSERT_TRUE(copyFolder(firstHome, cloneHome));
+
+    Computer clone(package, cloneHome);
+    first.open();
+    clone.open();
+    ASSERT_EQ(clone.clientId(), shared);
+    const QString fromFirst = first.newDocument(QStringLiteral("from the first"))->uid();
+    ASSERT_TRUE(first.save());
+    const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
+    ASSERT_TRUE(clone.save());
+    const QString againFromFirst = first.newDocument(QStringLiteral("again from the first"))->uid();
+    ASSERT_TRUE(first.save());
+    EXPECT_FALSE(first.engine->statusCopy().otherWriter.isEmpty());
+    EXPECT_FALSE(clone.engine->statusCopy().otherWriter.isEmpty());
+    first.close();
+    clone.close();
+
+    first.open();
+    clone.open();
+    EXPECT_TRUE(first.engine->freshBuild());
+    EXPECT_TRUE(clone.engine->freshBuild());
+    EXPECT_NE(first.clientId(), shared);
+    EXPECT_NE(clone.clientId(), shared);
+    EXPECT_NE(first.clientId(), clone.clientId());
+    ASSERT_TRUE(first.sync());
+    ASSERT_TRUE(clone.sync());
+    for (const QString& uid : {fromFirst, fromClone, againFromFirst}) {
+        EXPECT_NE(first.record(uid), nullptr) << uid.toStdString();
+        EXPECT_NE(clone.record(uid), nullptr) << uid.toStdString();
+    }
 }
 
 // A home copied or restored onto a second computer brings the per-device folder along, with the

@@ -19,9 +19,10 @@ QString title(const QVariantList& records)
     return records.isEmpty() ? QString() : records.first().toMap().value(QStringLiteral("title")).toString();
 }
 
+// The transaction files of the computer's client (they lie in numbered folders), not its writer's mark.
 QString transactionsOf(const Computer& computer)
 {
-    return QStringLiteral("/transactions/") + computer.clientId() + QStringLiteral("/");
+    return QStringLiteral("/transactions/") + computer.clientId() + QStringLiteral("/[0-9]+/");
 }
 
 } // namespace
@@ -156,7 +157,7 @@ TEST_F(SyncEngineTest, AFailedReadOfAnotherComputersFileIsReadAgainOnTheNextPass
     auto b = makeComputer(QStringLiteral("b"));
     document->setValue(QStringLiteral("title"), QStringLiteral("changed"));
     ASSERT_TRUE(a->save());
-    b->files->failOn(FileOp::read, transactionsOf(*a) + QStringLiteral("1/1\\.dat$"));
+    b->files->failOn(FileOp::read, QStringLiteral("/transactions/") + a->clientId() + QStringLiteral("/1/1\\.dat$"));
     b->sync();
     EXPECT_EQ(b->files->failureCount(), 1);
     EXPECT_EQ(b->record(document->uid())->title(), QStringLiteral("remote"));

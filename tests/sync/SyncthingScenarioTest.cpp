@@ -11,6 +11,10 @@
 
 #include "sync/SyncAssetInfo.h"
 #include "sync/SyncAssetUrl.h"
+#include "sync/SyncInfoFile.h"
+#include "sync/SyncLocalStorage.h"
+#include "sync/SyncStatus.h"
+#include "sync/SyncTransactionStore.h"
 
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
@@ -104,6 +108,44 @@ void report(const QString& scenario, quint64 seed, int computers, const Outcome&
     if (file.open(QIODevice::Append))
         file.write(jsonData(line) + '\n');
 }
+
+// A disk image of computer `from` made into computer `to`: the same machine id, the same user
+// defaults and data folder, and the library's per-device folder where `to` finds it for its copy of
+// the package (a clone has the package at the same place). Gives the client id and the next
+// transaction number of the copied status.
+std::optional<std::pair<QString, qint64>> cloneComputer(const Computer& from, const Computer& to)
+{
+    const auto info = readInfoFile(infoFileURL(to.package));
+    if (!info)
+        return std::nullopt;
+    const QString base = QStringLiteral("/papyrant/data/");
+    const auto fromFolder = localWorkspaceHash(info->workspaceId, QDir::cleanPath(from.package));
+    const auto toFolder = localWorkspaceHash(info->workspaceId, QDir::cleanPath(to.package));
+    if (!fromFolder || !toFolder || !QDir(to.data).removeRecursively() || !copyTree(from.data, to.data))
+        return std::nullopt;
+    const QString copied = to.data + base + *toFolder;
+    if (!QDir().rename(to.data + base + *fromFolder, copied))
+        return std::nullopt;
+    const QString statusFile = copied + QStringLiteral("/status-5.json");
+    auto status = readSyncStatus(statusFile);
+    if (!status)
+        return std::nullopt;
+    status->libraryUrl = localLibraryUrl(QDir::cleanPath(to.package));
+    if (!writeSyncStatus(statusFile, *status))
+        return std::nullopt;
+    return std::pair{status->localClientId, status->localIndex};
+}
+
+// The next transaction number that the writer's mark of a client folder names; -1 without one.
+qint64 writerMarkNext(const QString& package, const QString& clientId)
+{
+    QFile file(package + QStringLiteral("/transactions/") + clientId + QLatin1Char('/')
+               + QLatin1String(SyncTransactionStore::kWriterMarkFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return parseJson(file.readAll()).value_or(QVariant()).toMap().value(QStringLiteral("next"), -1).toLongLong();
+}
+
 
 class SyncthingScenarioTest : public ::testing::Test
 {
@@ -234,6 +276,32 @@ TEST_F(SyncthingScenarioTest, TwoComputersEditAtOnce)
     expectFinished(a, 0);
     expectFinished(b, 1);
     expectConverged(QStringLiteral("two computers"), waitForEqualFolders());
+}
+
+// Computer b is a disk clone of computer a, made after a worked a while: the same machine id, the
+// same per-device folder. a goes on working; b starts once a's new transactions have reached it.
+// Both edit at once, and every change either acknowledged reaches the other.
+TEST_F(SyncthingScenarioTest, ClonedComputerWithTheSameMachineId)
+{
+    ASSERT_NO_FATAL_FAILURE(prepare(2));
+    {
+        Driver a;
+        startDriver(a, 0);
+        expectFinished(a, 0);
+    }
+    ASSERT_GE(waitForEqualFolders(), 0);
+    const auto cloned = cloneComputer(m_computers[0], m_computers[1]);
+    ASSERT_TRUE(cloned) << "the clone could not be made";
+    const auto& [client, next] = *cloned;
+    Driver a;
+    startDriver(a, 0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return writerMarkNext(m_computers[1].package, client) > next; }, 120000))
+        << "a's transactions after the copy did not reach b";
+    Driver b;
+    startDriver(b, 1);
+    expectFinished(a, 0);
+    expectFinished(b, 1);
+    expectConverged(QStringLiteral("cloned computer"), waitForEqualFolders());
 }
 
 TEST_F(SyncthingScenarioTest, DriverKilledInTheMiddleStartsAgain)

@@ -129,6 +129,19 @@ int main(int argc, char** argv)
               && exportedTitles(run).isEmpty(),
           QStringLiteral("--export with no instance answers and ends") + run.describe());
 
+    // 3b. A library of the previous generation is not migrated without a window: the command says
+    // why and ends instead of waiting for an answer to a question nobody sees.
+    const QString old = h + QStringLiteral("/Alt.papyrant");
+    QDir().mkpath(old);
+    {
+        QFile store(old + QStringLiteral("/Database.sqlite"));
+        check(store.open(QIODevice::WriteOnly) && store.write("SQLite format 3") > 0,
+              QStringLiteral("a previous-generation package"));
+    }
+    run = papyrant({QStringLiteral("--library"), old, QStringLiteral("--export")});
+    check(run.finished && run.exitCode == 1 && run.output.isEmpty() && run.errors.contains("migrated"),
+          QStringLiteral("--export on a previous-generation library fails with its reason") + run.describe());
+
     // 4. An import with no instance answers with the document it made, which the next command finds
     // in the library opened last.
     const QString invoice = h + QStringLiteral("/Rechnung.pdf");
