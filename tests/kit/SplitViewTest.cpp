@@ -1,4 +1,5 @@
 #include "kit/QYSplitView.h"
+#include "kit/QYSplitViewCollapsable.h"
 
 #include "support/LogCapture.h"
 
@@ -108,4 +109,56 @@ TEST(QYSplitView, WantsExactlyTwoPanes)
     EXPECT_TRUE(log.contains(QStringLiteral("We need exactly 2 subviews, not more not less"), MuraLog::Warning));
     split.show();
     EXPECT_TRUE(log.contains(QStringLiteral("An important assertion did fail."), MuraLog::Warning));
+}
+
+TEST(QYSplitViewCollapsable, ToggleCollapsesAndRestores)
+{
+    Shown<QYSplitViewCollapsable> s(500, {{"minright", 100}, {"minleft", 50}});
+    QPushButton toggle;
+    QWidget group;
+    s.split.setToggleButton(&toggle);
+    s.split.setToggleGroupView(&group);
+    s.split.setSizes({300, 199});
+    QApplication::processEvents();
+    ASSERT_EQ(s.split.paneSizes().first, 300);
+    EXPECT_FALSE(s.split.isCollapsed());
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_TRUE(group.isHidden());
+
+    toggle.click();
+    EXPECT_TRUE(s.split.isCollapsed());
+    EXPECT_EQ(s.split.lastDividerPosition(), 300);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_FALSE(group.isHidden());
+
+    toggle.click();
+    EXPECT_FALSE(s.split.isCollapsed());
+    EXPECT_EQ(s.split.paneSizes().first, 300);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_TRUE(group.isHidden());
+
+    // Restoring never goes beyond the room the second pane needs.
+    s.split.doToggleCollapse();
+    s.split.resize(350, 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.split.isCollapsed());
+    s.split.doToggleCollapse();
+    EXPECT_EQ(s.split.paneSizes().first, 350 - 100);
+}
+
+TEST(QYSplitViewCollapsable, StackedPanesCollapseAlongTheHeight)
+{
+    QYSplitViewCollapsable split(Qt::Vertical);
+    split.setProperty("minbottom", 50);
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.resize(100, 400);
+    split.show();
+    split.setSizes({250, 149});
+    QApplication::processEvents();
+    split.doToggleCollapse();
+    EXPECT_TRUE(split.isCollapsed());
+    EXPECT_EQ(split.paneSizes().second, 0);
+    split.doToggleCollapse();
+    EXPECT_EQ(split.paneSizes().first, 250);
 }
