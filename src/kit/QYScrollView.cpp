@@ -25,8 +25,10 @@ void QYScrollView::setScrollingContent(QAbstractScrollArea* content)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidget(content);
-    observe(content->verticalScrollBar());
-    observe(content->horizontalScrollBar());
+    // The user's steps only: a content that puts its position back after a rebuild has not been
+    // scrolled.
+    for (QScrollBar* bar : {content->verticalScrollBar(), content->horizontalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, &QYScrollView::scrollViewDidScroll);
 }
 
 QYScrollView::~QYScrollView()

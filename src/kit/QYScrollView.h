@@ -24,7 +24,7 @@ public:
     QMargins contentInsets() const { return {0, 8, 0, 8}; }
 
     // Shows `content` filling the view when the content scrolls itself (a list or a tree): the
-    // view's own scroll bars stay off and the content's scrolling counts as the view's.
+    // view's own scroll bars stay off and the user's scrolling of the content counts as the view's.
     void setScrollingContent(QAbstractScrollArea* content);
 
 public slots:

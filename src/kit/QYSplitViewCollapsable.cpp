@@ -14,12 +14,18 @@ QYSplitViewCollapsable::QYSplitViewCollapsable(Qt::Orientation orientation, QWid
 void QYSplitViewCollapsable::childEvent(QChildEvent* event)
 {
     QYSplitView::childEvent(event);
-    // Only the second pane collapses.
-    if (event->added() && count() >= 1) {
+    if (event->added())
+        applyCollapsibility();
+}
+
+void QYSplitViewCollapsable::applyCollapsibility()
+{
+    // Only the second pane collapses, whatever its minimum size. A pane added with addWidget is
+    // counted only after its child event, so this runs again before each toggle.
+    if (count() >= 1)
         setCollapsible(0, false);
-        if (count() >= 2)
-            setCollapsible(1, true);
-    }
+    if (count() >= 2)
+        setCollapsible(1, true);
 }
 
 bool QYSplitViewCollapsable::isCollapsed() const
@@ -54,6 +60,10 @@ void QYSplitViewCollapsable::updateToggle()
     }
     if (m_toggleGroupView)
         m_toggleGroupView->setVisible(collapsed);
+    if (collapsed != m_shownCollapsed) {
+        m_shownCollapsed = collapsed;
+        emit collapsedChanged(collapsed);
+    }
 }
 
 void QYSplitViewCollapsable::setToggleButton(QAbstractButton* button)
@@ -74,6 +84,7 @@ void QYSplitViewCollapsable::setToggleGroupView(QWidget* view)
 
 void QYSplitViewCollapsable::doToggleCollapse()
 {
+    applyCollapsibility();
     const double length = splitLength();
     double position = 0;
     if (isCollapsed()) {

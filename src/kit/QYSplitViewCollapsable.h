@@ -27,6 +27,10 @@ public:
 public slots:
     void doToggleCollapse();
 
+signals:
+    // The second pane collapsed (true) or came back (false).
+    void collapsedChanged(bool collapsed);
+
 protected:
     void childEvent(QChildEvent* event) override;
     void didResizeSubviews() override { updateToggle(); }
@@ -34,7 +38,10 @@ protected:
     void resizeSubviewsWithOldSize(SplitSizes before) override;
 
 private:
+    void applyCollapsibility();
+
     double m_lastDividerPosition = 0;
+    bool m_shownCollapsed = false;
     QPointer<QAbstractButton> m_toggleButton;
     QPointer<QWidget> m_toggleGroupView;
 };

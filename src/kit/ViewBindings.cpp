@@ -34,8 +34,9 @@ void show(QWidget* view, const QString& binding, const BindingInfo& info)
 
 const QStringList& BindingOption::textOptions()
 {
-    static const QStringList options{DisplayName,           DisplayPattern,           MultipleValuesPlaceholder,
-                                     NoSelectionPlaceholder, NotApplicablePlaceholder, NullPlaceholder};
+    static const QStringList options{
+        DisplayName,    DisplayPattern, MultipleValuesPlaceholder, NoSelectionPlaceholder, NotApplicablePlaceholder,
+        NullPlaceholder};
     return options;
 }
 

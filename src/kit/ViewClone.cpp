@@ -15,10 +15,7 @@ namespace {
 class CloneBuilder : public QFormBuilder
 {
 public:
-    explicit CloneBuilder(const QWidget* original)
-    {
-        collect(original);
-    }
+    explicit CloneBuilder(const QWidget* original) { collect(original); }
 
 protected:
     QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override

@@ -8,6 +8,7 @@
 #include "kit/QYPopUpButton.h"
 #include "kit/QYTextEditorField.h"
 #include "kit/QYTextField.h"
+#include "kit/QYTextFieldCell.h"
 #include "kit/QYTextView.h"
 #include "kit/ZqLazyTextField.h"
 
@@ -21,10 +22,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 TEST(QYPopUpButton, ThreeHyphensBecomeSeparators)
 {
@@ -312,4 +317,20 @@ TEST(QYTextView, TabMovesTheFocus)
     EXPECT_TRUE(w.field->hasFocus());
     EXPECT_EQ(w.field->toPlainText(), QString());
     EXPECT_EQ(w.field->tag(), 7);
+}
+
+TEST(QYTextFieldCell, EditorsShowTheRowThrough)
+{
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("Acme")));
+    QTreeView view;
+    QYTextFieldCell cell;
+    view.setModel(&model);
+    view.setItemDelegate(&cell);
+    std::unique_ptr<QWidget> editor(cell.createEditor(view.viewport(), QStyleOptionViewItem(), model.index(0, 0)));
+    auto* field = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->palette().color(QPalette::Base).alpha(), 0);
+    EXPECT_FALSE(field->autoFillBackground());
+    view.setItemDelegate(nullptr);
 }

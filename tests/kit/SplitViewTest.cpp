@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -111,6 +113,20 @@ TEST(QYSplitView, WantsExactlyTwoPanes)
     EXPECT_TRUE(log.contains(QStringLiteral("An important assertion did fail."), MuraLog::Warning));
 }
 
+TEST(QYSplitView, InitialSizesKeepTheFixedPaneOnTheFirstResize)
+{
+    QYSplitView split;
+    split.setFixRight(true);
+    split.setStoredLimits(SplitLimits{200, 300, 0, 0});
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.setInitialPaneSizes({560, 320});
+    split.resize(1200, 100);
+    split.show();
+    QApplication::processEvents();
+    EXPECT_EQ(split.paneSizes(), (SplitSizes{1200 - 320 - 1, 320})); // not shared out 560 : 320
+}
+
 TEST(QYSplitViewCollapsable, ToggleCollapsesAndRestores)
 {
     Shown<QYSplitViewCollapsable> s(500, {{"minright", 100}, {"minleft", 50}});
@@ -118,6 +134,7 @@ TEST(QYSplitViewCollapsable, ToggleCollapsesAndRestores)
     QWidget group;
     s.split.setToggleButton(&toggle);
     s.split.setToggleGroupView(&group);
+    s.split.widget(1)->setMinimumWidth(80); // collapses all the same
     s.split.setSizes({300, 199});
     QApplication::processEvents();
     ASSERT_EQ(s.split.paneSizes().first, 300);
@@ -125,14 +142,19 @@ TEST(QYSplitViewCollapsable, ToggleCollapsesAndRestores)
     EXPECT_FALSE(toggle.isChecked());
     EXPECT_TRUE(group.isHidden());
 
+    QSignalSpy collapsed(&s.split, &QYSplitViewCollapsable::collapsedChanged);
     toggle.click();
     EXPECT_TRUE(s.split.isCollapsed());
+    ASSERT_EQ(collapsed.size(), 1);
+    EXPECT_TRUE(collapsed[0][0].toBool());
     EXPECT_EQ(s.split.lastDividerPosition(), 300);
     EXPECT_TRUE(toggle.isChecked());
     EXPECT_FALSE(group.isHidden());
 
     toggle.click();
     EXPECT_FALSE(s.split.isCollapsed());
+    ASSERT_EQ(collapsed.size(), 2);
+    EXPECT_FALSE(collapsed[1][0].toBool());
     EXPECT_EQ(s.split.paneSizes().first, 300);
     EXPECT_FALSE(toggle.isChecked());
     EXPECT_TRUE(group.isHidden());

@@ -199,7 +199,10 @@ TEST(QYScrollView, ContentThatScrollsItselfSettlesToo)
     int posted = 0;
     const int token = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_showPopover, nullptr,
                                                                       [&](const Notification&) { ++posted; });
-    list->verticalScrollBar()->setValue(30);
+    list->verticalScrollBar()->setValue(30); // put back by the list itself: no scrolling
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(posted, 0);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     clock->advance(std::chrono::milliseconds(150));
     EXPECT_EQ(posted, 1);
     NotificationCenter::defaultCenter().removeObserver(token);

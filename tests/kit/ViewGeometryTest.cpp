@@ -1,6 +1,6 @@
+#include "kit/ViewGeometry.h"
 #include "kit/QYLabel.h"
 #include "kit/ViewClone.h"
-#include "kit/ViewGeometry.h"
 
 #include <gtest/gtest.h>
 
