@@ -29,7 +29,7 @@ QWidget* QYSettingsReference::loadView()
     form->addRow(lc(QStringLiteral("s.templateTokens")), m_palette);
     m_editor = new TemplateFieldEditor(m_section, TemplateSettings::referenceTemplate(), view);
     form->addRow(lc(QStringLiteral("s.templateReference")), m_editor);
-    view->setFixedHeight(kHeight);
+    view->setMaximumHeight(kHeight);
     return view;
 }
 

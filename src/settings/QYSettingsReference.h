@@ -13,7 +13,7 @@ class QYSettingsReference : public QYViewController
 {
     Q_OBJECT
 public:
-    // The height the section gives the controller's view.
+    // The most height the controller's view takes in the section; less when its rows need less.
     static constexpr int kHeight = 101;
 
     explicit QYSettingsReference(SettingsSection& section, QObject* parent = nullptr);

@@ -14,7 +14,11 @@
 #include "foundation/Localization.h"
 
 #include <QFormLayout>
+#include <QLabel>
+#include <QLayoutItem>
 #include <QLineEdit>
+
+#include <algorithm>
 
 ReferenceFoldersSettingsView::ReferenceFoldersSettingsView(const std::shared_ptr<QYTabrinoLibrary>& library,
                                                            QWidget* parent)
@@ -27,6 +31,21 @@ ReferenceFoldersSettingsView::ReferenceFoldersSettingsView(const std::shared_ptr
     m_counter->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     form->addRow(lc(QStringLiteral("s.referenceCountLabel")), m_counter);
     form->addRow(m_reference->view());
+    // The controller's rows have a form of their own: its labels line up with the counter's.
+    auto* inner = qobject_cast<QFormLayout*>(m_reference->view()->layout());
+    QList<QWidget*> labels{form->labelForField(m_counter)};
+    if (inner)
+        for (int row = 0; row < inner->rowCount(); ++row)
+            labels << inner->itemAt(row, QFormLayout::LabelRole)->widget();
+    int width = 0;
+    for (QWidget* label : labels)
+        if (label)
+            width = std::max(width, label->sizeHint().width());
+    for (QWidget* label : labels)
+        if (auto* text = qobject_cast<QLabel*>(label)) {
+            text->setMinimumWidth(width);
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
     connect(m_counter, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto counter = ReferenceCounter::parse(text);
         FieldValidity::show(m_counter, counter.has_value(), lc(QStringLiteral("s.referenceCountInvalid")));

@@ -133,7 +133,7 @@ TEST_F(LibrarySettingsPage, TheControllersOfThePageAndOfTheReferenceTemplate)
     auto* reference = pageOf(*window)->section<ReferenceFoldersSettingsView>(u"reference"_qs);
     ASSERT_TRUE(reference);
     QYSettingsReference* template_ = reference->referenceController();
-    EXPECT_EQ(template_->view()->height(), QYSettingsReference::kHeight);
+    EXPECT_LE(template_->view()->height(), QYSettingsReference::kHeight);
     EXPECT_EQ(template_->referenceSamples()->toolTip(), QYSettingsReference::tooltip());
     const TokenTemplate palette = template_->referenceSamples()->elements();
     ASSERT_EQ(palette.size(), 2); // the counter and today, nothing between them
