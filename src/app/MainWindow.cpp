@@ -16,6 +16,7 @@
 #include "export/QYExport.h"
 #include "export/QYReport.h"
 #include "settings/LibrarySettingsView.h"
+#include "settings/LibrarySettingsViewController.h"
 
 #include "import/QYImport.h"
 
@@ -67,11 +68,12 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
     setDocumentOutput({[this](const QStringList& uids) { reportDocuments(uids); },
                        [this](const QStringList& uids) { printDocuments(uids); }});
     std::weak_ptr<LibrarySession> weakSession = session;
-    setLibrarySettingsPage([weakSession]() -> QWidget* {
+    setLibrarySettingsPage([weakSession]() -> ViewController* {
         const auto shown = weakSession.lock();
         if (!shown || !shown->library() || !shown->library()->moc())
             return nullptr;
-        return new LibrarySettingsView(shown->library(), shown->sources());
+        // The page is built for the open library, the session's.
+        return new LibrarySettingsViewController(shown->sources(), shown->library());
     });
     buildMenus();
     setImportCommands({[this] { m_libraryActions.doImport(this); }, [this] { m_libraryActions.doImportFolder(this); },

@@ -4,6 +4,11 @@
 #include "detail/PdfPageActions.h"
 #include "detail/PdfView.h"
 #include "detail/QYInfoViewController.h"
+
+#include "kit/QYSplitViewCollapsable.h"
+#include "kit/QYView.h"
+#include "kit/ViewGeometry.h"
+
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
@@ -15,6 +20,7 @@
 #include "import/analyze/QYFoundDate.h"
 #include "import/analyze/QYFoundNumber.h"
 #include "library/QYTabrinoLibrary.h"
+#include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/TaxRate.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
@@ -30,11 +36,14 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QScrollArea>
-#include <QSplitter>
 
 #include <utility>
 
 namespace {
+
+// The narrowest page and values sides the divider leaves.
+constexpr double kMinPageWidth = 200;
+constexpr int kMinValuesWidth = 300;
 
 // The files a drop may bring: PDFs and images, as the import takes them.
 bool isPdfOrImage(const QUrl& url)
@@ -92,21 +101,25 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     layout->setContentsMargins(0, 0, 0, 0);
     // The page and the values side by side; the page takes what the values leave, and the divider
     // moves either way.
-    m_split = new QSplitter(Qt::Horizontal, this);
-    m_split->setChildrenCollapsible(false);
+    m_split = new QYSplitViewCollapsable(Qt::Horizontal, this);
     layout->addWidget(m_split);
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_pdfView = new PdfView(m_cache);
     m_scroll->setWidget(m_pdfView);
-    m_split->addWidget(m_scroll);
+    m_pdfSide = new QYViewFlipped;
+    fillWithView(m_pdfSide, m_scroll);
+    m_split->addWidget(m_pdfSide);
     setAcceptDrops(true);
     m_info = new QYInfoViewController(this);
-    m_info->view()->setMinimumWidth(300);
+    m_info->view()->setMinimumWidth(kMinValuesWidth);
     m_split->addWidget(m_info->view());
-    m_split->setStretchFactor(0, 1);
-    m_split->setStretchFactor(1, 0);
-    m_split->setSizes({560, 320});
+    // The values keep their width as the detail grows; the page takes the rest.
+    m_split->setFixRight(true);
+    m_split->setStoredLimits(SplitLimits{kMinPageWidth, kMinValuesWidth, 0, 0});
+    m_split->setInitialPaneSizes({560, 320});
+    connect(m_split, &QYSplitViewCollapsable::collapsedChanged, this,
+            [this] { emit footerHiddenChanged(isFooterHidden()); });
     connect(m_pdfView, &PdfView::valueClicked, this, [this](const std::shared_ptr<const QYFoundElement>& element) {
         if (element)
             assign(*element);
@@ -547,4 +560,11 @@ void DocumentDetailView::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::LinkAction);
     event->accept();
+}
+
+bool DocumentDetailView::isFooterHidden() const
+{
+    // A record still being imported is busy: it has nothing to confirm yet.
+    const bool busy = m_record && m_record->flagValue(attr::busy).value_or(false);
+    return busy || m_split->isCollapsed();
 }

@@ -20,7 +20,8 @@ class PdfView;
 class QMenu;
 class QYImport;
 class QScrollArea;
-class QSplitter;
+class QYSplitViewCollapsable;
+class QYViewFlipped;
 class QYInfoViewController;
 class SmartPDFDocumentManagerGeneric;
 class UndoManager;
@@ -65,6 +66,13 @@ public:
     SmartPDFDocumentManagerGeneric* pdfModel() const { return m_model.get(); }
     // Whether the shown record's PDF is still being read; a placeholder stands in for it then.
     bool isLoading() const { return m_loading; }
+    // The page beside the values; the values side collapses and comes back (doToggleCollapse).
+    QYSplitViewCollapsable* splitView() const { return m_split; }
+    // The view that holds the page's side.
+    QYViewFlipped* pdfSide() const { return m_pdfSide; }
+    // The footer (confirm and reject) is hidden while the record is busy (being imported) or the
+    // values side is collapsed.
+    bool isFooterHidden() const;
 
     // What a click on the value does, with the modifiers held now.
     ValueAssignment::Outcome assign(const QYFoundElement& element);
@@ -104,6 +112,7 @@ signals:
     void pdfStored(bool stored);
     // The record's PDF is read and shown.
     void documentShown();
+    void footerHiddenChanged(bool hidden);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -137,7 +146,8 @@ private:
     std::unique_ptr<OperationQueue> m_loader;
     quint64 m_loadGeneration = 0;
     bool m_loading = false;
-    QSplitter* m_split = nullptr;
+    QYSplitViewCollapsable* m_split = nullptr;
+    QYViewFlipped* m_pdfSide = nullptr;
     QScrollArea* m_scroll = nullptr;
     PdfView* m_pdfView = nullptr;
     std::shared_ptr<DocumentDetailView*> m_self;

@@ -10,6 +10,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/SoftAssert.h"
 #include "foundation/UserDefaults.h"
+#include "kit/QYButton.h"
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
@@ -43,8 +44,10 @@ QWidget* QYInfoViewController::loadView()
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(12, 6, 12, 8);
     m_reject = new QPushButton(lc(QStringLiteral("Reject")), view);
-    m_confirm = new QPushButton(lc(QStringLiteral("Confirm and Next")), view);
-    m_confirm->setDefault(true);
+    auto* confirm = new QYConfirmTintButton(lc(QStringLiteral("Confirm and Next")), view);
+    confirm->awakeFromNib();
+    confirm->setDefault(true);
+    m_confirm = confirm;
     footer->addWidget(m_reject);
     footer->addStretch(1);
     footer->addWidget(m_confirm);

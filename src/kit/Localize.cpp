@@ -1,5 +1,7 @@
 #include "kit/Localize.h"
 
+#include "kit/ViewBindings.h"
+
 #include "foundation/Localization.h"
 
 #include <QAbstractButton>
@@ -179,6 +181,7 @@ void localize(QObject* object)
         field->setPlaceholderText(localize(field->placeholderText()));
         localizeToolTip(field);
         field->setText(localizedFieldText(field, field->text()));
+        localizeBindings(field);
         return;
     }
     if (auto* label = qobject_cast<QLabel*>(widget)) {

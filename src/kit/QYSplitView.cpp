@@ -133,6 +133,12 @@ void QYSplitView::setPaneSizes(SplitSizes panes)
     didResizeSubviews();
 }
 
+void QYSplitView::setInitialPaneSizes(SplitSizes sizes)
+{
+    setSizes({static_cast<int>(sizes.first), static_cast<int>(sizes.second)});
+    m_lastSizes = sizes;
+}
+
 void QYSplitView::rememberSizes()
 {
     m_lastSizes = paneSizes();

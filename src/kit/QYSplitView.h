@@ -36,6 +36,9 @@ public:
 
     // Lays the two panes out from the first pane's current size.
     virtual void updateSplitview();
+    // The panes' sizes to start from, also before the view has a size of its own: the first resize
+    // keeps the fixed pane at its size instead of sharing the room out in proportion.
+    void setInitialPaneSizes(SplitSizes sizes);
 
     // The length along the split, and the panes' lengths.
     double splitLength() const;

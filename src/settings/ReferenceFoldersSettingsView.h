@@ -3,6 +3,7 @@
 #include "settings/SettingsSection.h"
 
 class QLineEdit;
+class QYSettingsReference;
 class QYTokenSettingsReadOnlyField;
 class TemplateFieldEditor;
 
@@ -16,12 +17,12 @@ public:
     explicit ReferenceFoldersSettingsView(const std::shared_ptr<QYTabrinoLibrary>& library, QWidget* parent = nullptr);
 
     QLineEdit* counterField() const { return m_counter; }
-    QYTokenSettingsReadOnlyField* referenceSamples() const { return m_palette; }
-    TemplateFieldEditor* templateEditor() const { return m_editor; }
+    QYSettingsReference* referenceController() const { return m_reference; }
+    QYTokenSettingsReadOnlyField* referenceSamples() const;
+    TemplateFieldEditor* templateEditor() const;
     void refresh() override;
 
 private:
     QLineEdit* m_counter;
-    QYTokenSettingsReadOnlyField* m_palette;
-    TemplateFieldEditor* m_editor;
+    QYSettingsReference* m_reference;
 };

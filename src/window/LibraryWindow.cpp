@@ -29,6 +29,12 @@
 #include "window/QYTreeController.h"
 #include "window/SearchFieldArrows.h"
 #include "window/SettingsPopoverHost.h"
+
+#include "kit/QYMenu.h"
+#include "kit/QYScrollView.h"
+#include "kit/QYView.h"
+#include "kit/ViewController.h"
+#include "kit/ViewGeometry.h"
 #include "window/SourceOpening.h"
 #include "window/SourceRowDelegate.h"
 #include "window/SourceTreeModel.h"
@@ -247,7 +253,13 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     auto* sourceLayout = new QVBoxLayout(sourceColumn);
     sourceLayout->setContentsMargins(0, 0, 0, 0);
     sourceLayout->setSpacing(2);
-    sourceLayout->addWidget(m_tree);
+    // The source list scrolls itself; its scroll view lets a popover beside a row come back (or
+    // close) once the user's scrolling has settled.
+    m_sourceScroll = new QYScrollView;
+    m_sourceScroll->setFrameShape(QFrame::NoFrame);
+    m_sourceScroll->setFocusPolicy(Qt::NoFocus); // the list takes the focus, not its frame
+    m_sourceScroll->setScrollingContent(m_tree);
+    sourceLayout->addWidget(m_sourceScroll);
     m_archivedButton = new QToolButton;
     m_archivedButton->setCheckable(true);
     m_archivedButton->setAutoRaise(true);
@@ -279,7 +291,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
 
     m_documentsArea = new QYSplitView;
     m_documentsArea->addWidget(middle);
-    m_documentsArea->addWidget(m_rightPane);
+    auto* rightPaneHost = new QYView;
+    fillWithView(rightPaneHost, m_rightPane);
+    m_documentsArea->addWidget(rightPaneHost);
     m_documentsArea->setStretchFactor(0, 1);
     m_documentsArea->setStretchFactor(1, 2);
     // The right pane holds the page beside the document's values: it gets the larger share.
@@ -288,6 +302,8 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_documentsArea->setStoredLimits(SplitLimits{300, 400, 0, 0});
     m_listArea->addWidget(m_documentsArea);
     m_listArea->addWidget(m_emptyLibrary);
+    m_destinationView = new QYView;
+    m_listArea->addWidget(m_destinationView);
     auto* splitter = new QYSplitView;
     splitter->addWidget(sourceColumn);
     splitter->addWidget(m_listArea);
@@ -312,7 +328,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     loadingColumn->addStretch();
     m_content->addWidget(loading);
     m_content->addWidget(splitter);
-    setCentralWidget(m_content);
+    auto* contentHost = new QYView;
+    fillWithView(contentHost, m_content);
+    setCentralWidget(contentHost);
     QSize size(1400, 860);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
@@ -348,16 +366,16 @@ void LibraryWindow::buildToolbar()
     m_toolbar->toggleViewAction()->setVisible(false);
     m_toolbar->toggleViewAction()->setEnabled(false);
 
-    m_importMenu = new QMenu(this);
+    m_importMenu = new QYMenu(this);
     m_importMenu->setObjectName(QStringLiteral("importMenu"));
-    m_importButton = new QToolButton;
+    m_importButton = new QYMenuButton;
     m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setText(lc(QStringLiteral("Import")));
     m_importButton->setIcon(
         QIcon::fromTheme(QStringLiteral("document-import"), QIcon::fromTheme(QStringLiteral("document-open"))));
     m_importButton->setToolTip(lc(QStringLiteral("import.menu.tip")));
-    m_importButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_importButton->setPopupMode(QToolButton::InstantPopup);
+    m_importButton->setFlat(true);
+    m_importButton->setFocusPolicy(Qt::TabFocus);
     m_importButton->setMenu(m_importMenu);
     m_importButton->setEnabled(false); // until the program gives the menu its commands
     m_toolbar->addWidget(m_importButton);
@@ -736,36 +754,50 @@ bool LibraryWindow::showsEmptyLibrary() const
     return m_listArea->currentWidget() == m_emptyLibrary;
 }
 
+bool LibraryWindow::isLibrarySettingsActive() const
+{
+    return m_destinationViewController && m_destinationViewController->inherits("LibrarySettingsViewController");
+}
+
+QWidget* LibraryWindow::librarySettingsPage() const
+{
+    return isLibrarySettingsActive() ? m_destinationViewController->view() : nullptr;
+}
+
 void LibraryWindow::doShowLibrarySettings()
 {
-    if (m_settingsPage) {
+    if (m_destinationViewController) {
         closeLibrarySettings();
         updateListArea();
         return;
     }
     if (!m_makeSettingsPage)
         return;
-    m_settingsPage = m_makeSettingsPage();
-    if (!m_settingsPage)
+    ViewController* controller = m_makeSettingsPage();
+    if (!controller)
         return;
-    m_listArea->addWidget(m_settingsPage);
-    m_listArea->setCurrentWidget(m_settingsPage);
+    controller->setParent(this);
+    m_destinationViewController = controller;
+    m_destinationView->setViewController(controller);
+    m_listArea->setCurrentWidget(m_destinationView);
     MuraLogger::info(QStringLiteral("#win the library settings are shown"));
 }
 
 void LibraryWindow::closeLibrarySettings()
 {
-    if (!m_settingsPage)
+    if (!m_destinationViewController)
         return;
-    QWidget* page = std::exchange(m_settingsPage, nullptr);
-    m_listArea->removeWidget(page);
-    page->hide();
-    page->deleteLater();
+    ViewController* controller = m_destinationViewController;
+    m_destinationViewController = nullptr;
+    m_destinationView->setViewController(nullptr);
+    if (QWidget* page = controller->view())
+        page->hide();
+    controller->deleteLater();
 }
 
 void LibraryWindow::updateListArea()
 {
-    if (m_settingsPage)
+    if (m_destinationViewController)
         return;
     // A library without any document shows how to import in place of the list and its pane; the
     // trash and the recent imports keep their (empty) list.

@@ -4,12 +4,16 @@
 #include "window/QYState.h"
 #include "window/TreeCommands.h"
 
+#include "kit/ContinuityHost.h"
+#include "kit/QYMenuButton.h"
 #include "kit/QYOutlineView.h"
 #include "kit/QYSplitView.h"
 #include "kit/QYTableView.h"
 #include "kit/QYWindow.h"
+#include "kit/ViewController.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <optional>
 
@@ -34,13 +38,15 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QYImport;
+class QYScrollView;
+class QYView;
 class QYTabrinoLibrary;
 class SourceTreeModel;
 
 // The library window: the source list, the search field and filter bar over the document list, and
 // the right pane (one document, a summary of several, or the placeholder of an empty list). Until
 // the library's first read has finished it shows a loading note.
-class LibraryWindow : public QYWindow
+class LibraryWindow : public QYWindow, public ContinuityHost
 {
     Q_OBJECT
 public:
@@ -86,7 +92,7 @@ public:
     };
     void setImportCommands(ImportCommands commands);
     QMenu* importMenu() const { return m_importMenu; }
-    QToolButton* importButton() const { return m_importButton; }
+    QYMenuButton* importButton() const { return m_importButton; }
     // The toolbar's share button hands the list's documents to `share` (the button is the anchor
     // of what it shows); without a command the button is not offered.
     using ShareCommand = std::function<void(QWidget* anchor)>;
@@ -106,12 +112,21 @@ public:
     // The library settings take the place of the document list (and its pane) until they are
     // toggled off or a node of the source list is selected; the program makes the page, anew at
     // every showing.
-    using PageMaker = std::function<QWidget*()>;
+    // The controller the maker gives is the destination view's until the page goes; the window
+    // owns it.
+    using PageMaker = std::function<ViewController*()>;
     void setLibrarySettingsPage(PageMaker make) { m_makeSettingsPage = std::move(make); }
     // Shows the settings page, or the list again when the page is shown.
     void doShowLibrarySettings();
-    bool isLibrarySettingsActive() const { return m_settingsPage != nullptr; }
-    QWidget* librarySettingsPage() const { return m_settingsPage; }
+    // Whether the destination view hosts the library settings' controller.
+    bool isLibrarySettingsActive() const;
+    ViewController* destinationViewController() const { return m_destinationViewController; }
+    QWidget* librarySettingsPage() const;
+
+    // While set, a menu of the window offers the import of pictures and scans from nearby devices;
+    // the desktop has no such service, so the window only keeps the flag.
+    bool allowContinuity() const { return m_allowContinuity; }
+    void setAllowContinuity(bool allow) override { m_allowContinuity = allow; }
 
     bool selectNode(const QString& uid);
     // Selects the document in the list, in the list of all documents when the shown node hides it.
@@ -163,6 +178,9 @@ public:
     SourceTreeModel* tree() const { return m_treeModel; }
     MainViewController* controller() const { return m_controller; }
     QStackedWidget* rightPane() const { return m_rightPane; }
+    // The view that hosts what takes the list's place (the library settings).
+    QYView* destinationView() const { return m_destinationView; }
+    QYScrollView* sourceScrollView() const { return m_sourceScroll; }
     QYDashboardViewController* dashboard() const { return m_dashboard; }
     // True while a library without documents shows how to import in place of the list.
     bool showsEmptyLibrary() const;
@@ -239,7 +257,7 @@ private:
     QLineEdit* m_search;
     QToolBar* m_toolbar = nullptr;
     QMenu* m_importMenu = nullptr;
-    QToolButton* m_importButton = nullptr;
+    QYMenuButton* m_importButton = nullptr;
     QToolButton* m_shareButton = nullptr;
     QAction* m_shareAction = nullptr;
     QAction* m_toolbarSpacer = nullptr;
@@ -263,7 +281,10 @@ private:
     QYDashboardViewController* m_dashboard;
     QLabel* m_countLabel = nullptr;
     PageMaker m_makeSettingsPage;
-    QWidget* m_settingsPage = nullptr;
+    QYView* m_destinationView = nullptr;
+    QPointer<ViewController> m_destinationViewController;
+    QYScrollView* m_sourceScroll = nullptr;
+    bool m_allowContinuity = false;
     QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
     QHash<FilterMenus::Button, QAction*> m_filterActions;
     QHash<QPushButton*, QMenu*> m_filterMenus;

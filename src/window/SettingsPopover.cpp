@@ -1,6 +1,7 @@
 #include "window/SettingsPopover.h"
 
 #include "foundation/MainThread.h"
+#include "kit/ZqLazyTextField.h"
 #include "model/AttributeKeys.h"
 #include "window/QYTreeObject.h"
 
@@ -18,10 +19,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -92,8 +91,10 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
       m_uid(uid),
       m_confirm(std::move(confirm)),
       m_report(std::move(report)),
-      m_title(new QLineEdit),
-      m_comment(new QPlainTextEdit),
+      // Each field is written to the record when it loses the focus, not on every key.
+      m_title(
+          new ZqLazyTextField(QStringLiteral("Title"), {}, [this](const QString& text) { commit(attr::title, text); })),
+      m_comment(new ZqLazyTextField({}, {}, [this](const QString& text) { commit(attr::notes, text); })),
       m_archive(new QPushButton),
       m_delete(new QPushButton(lc(QStringLiteral("Delete")))),
       m_ok(new QPushButton(lc(QStringLiteral("OK"))))
@@ -120,11 +121,11 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
         line->addWidget(field);
         column->addLayout(line);
     };
-    m_title->setPlaceholderText(lc(QStringLiteral("Title")));
     row(QStringLiteral("Title"), m_title);
     if (contact) {
-        m_iban = new QLineEdit;
-        m_iban->setPlaceholderText(lc(QStringLiteral("IBAN")));
+        // As typed: the payment writer checks it.
+        m_iban =
+            new ZqLazyTextField(QStringLiteral("IBAN"), {}, [this](const QString& text) { commit(attr::iban, text); });
         row(QStringLiteral("IBAN"), m_iban);
     }
     m_comment->setFixedHeight(m_comment->fontMetrics().lineSpacing() * 6 + 2 * m_comment->frameWidth() + 8);
@@ -138,13 +139,6 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
     column->addLayout(buttons);
     setFixedWidth(contentWidth + column->contentsMargins().left() + column->contentsMargins().right());
 
-    for (QWidget* field :
-         {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_comment), static_cast<QWidget*>(m_iban)})
-        if (field)
-            field->installEventFilter(this);
-    connect(m_title, &QLineEdit::returnPressed, this, [this] { commit(attr::title, m_title->text()); });
-    if (m_iban)
-        connect(m_iban, &QLineEdit::returnPressed, this, [this] { commit(attr::iban, m_iban->text()); });
     connect(m_archive, &QPushButton::clicked, this, &SettingsPopover::toggleArchived);
     connect(m_delete, &QPushButton::clicked, this, &SettingsPopover::deleteRecord);
     connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
@@ -160,19 +154,6 @@ void SettingsPopover::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-bool SettingsPopover::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == m_title)
-            commit(attr::title, m_title->text());
-        else if (watched == m_iban)
-            commit(attr::iban, m_iban->text()); // as typed: the payment writer checks it
-        else if (watched == m_comment)
-            commit(attr::notes, m_comment->toPlainText());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 bool SettingsPopover::save(const std::function<void()>& change)

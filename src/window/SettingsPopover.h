@@ -6,10 +6,9 @@
 #include <functional>
 
 class ManagedObjectContext;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QYTreeObject;
+class ZqLazyTextField;
 
 // The popover of a contact, category or tag in the source list: its title, its comment and, for a
 // contact, its bank account number, written to the record and saved whenever a field loses the
@@ -39,9 +38,9 @@ public:
     static QRect defaultAnchor(const QRect& hostBounds);
 
     const QString& recordUid() const { return m_uid; }
-    QLineEdit* titleField() const { return m_title; }
-    QLineEdit* ibanField() const { return m_iban; } // nullptr unless the record is a contact
-    QPlainTextEdit* commentField() const { return m_comment; }
+    ZqLazyTextField* titleField() const { return m_title; }
+    ZqLazyTextField* ibanField() const { return m_iban; } // nullptr unless the record is a contact
+    ZqLazyTextField* commentField() const { return m_comment; }
     QPushButton* archiveButton() const { return m_archive; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* okButton() const { return m_ok; }
@@ -50,7 +49,6 @@ public:
     void deleteRecord();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // A thin frame: the popover stands over the window without one of its own.
     void paintEvent(QPaintEvent* event) override;
 
@@ -65,9 +63,9 @@ private:
     QString m_uid;
     Confirm m_confirm;
     ErrorReporter m_report;
-    QLineEdit* m_title;
-    QLineEdit* m_iban = nullptr;
-    QPlainTextEdit* m_comment;
+    ZqLazyTextField* m_title;
+    ZqLazyTextField* m_iban = nullptr;
+    ZqLazyTextField* m_comment;
     QPushButton* m_archive;
     QPushButton* m_delete;
     QPushButton* m_ok;

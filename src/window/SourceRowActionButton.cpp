@@ -28,12 +28,12 @@ SourceRowActionButton::SourceRowActionButton(QTreeView* tree, SourceTreeModel* m
                 NOTIFICATION_showPopover, node.get(),
                 {{QStringLiteral("sender"), QVariant::fromValue<QObject*>(m_button)}});
     });
-    // The user's scrolling moves the rows away from the button and closes a popover shown beside
-    // it (a rebuilt tree that restores its position does not).
+    // The user's scrolling moves the rows away from the button (a rebuilt tree that restores its
+    // position does not); the list's scroll view closes a popover shown beside it once the
+    // scrolling settles.
     connect(tree->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         m_row = QModelIndex();
         m_button->hide();
-        NotificationCenter::defaultCenter().post(NOTIFICATION_showPopover, nullptr);
     });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_row = QModelIndex();

@@ -2,6 +2,8 @@
 
 #include "window/SourceTreeModel.h"
 
+#include "kit/QYOptionalDimmedTextField.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,8 +13,13 @@ void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QString badge = index.data(SourceTreeModel::BadgeRole).toString();
-    if (index.data(SourceTreeModel::DimmedRole).toBool())
-        opt.palette.setColor(QPalette::Text, opt.palette.color(QPalette::Disabled, QPalette::Text));
+    const bool dimmed = index.data(SourceTreeModel::DimmedRole).toBool();
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool editing = option.state & QStyle::State_Editing;
+    opt.palette.setColor(QPalette::Text, QYOptionalDimmedTextField::textColor(opt.palette, dimmed, false, editing));
+    if (selected)
+        opt.palette.setColor(QPalette::HighlightedText,
+                             QYOptionalDimmedTextField::textColor(opt.palette, dimmed, true, editing));
     QRect badgeRect;
     if (!badge.isEmpty()) {
         const QFontMetrics metrics(opt.font);
@@ -28,7 +35,6 @@ void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(badgeRect, badgeRect.height() / 2.0, badgeRect.height() / 2.0);
-        const bool selected = option.state & QStyle::State_Selected;
         QColor fill = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Mid);
         fill.setAlpha(selected ? 200 : 160);
         painter->fillPath(path, fill);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "kit/QYTextFieldCell.h"
 
-// Paints a source-list row: its title (dimmed for archived records) and, at the right edge, its
-// badge as a rounded count.
-class SourceRowDelegate : public QStyledItemDelegate
+// Paints a source-list row: its title (dimmed for archived records, in the colours of the dimmed
+// text field) and, at the right edge, its badge as a rounded count. Titles are edited in place.
+class SourceRowDelegate : public QYTextFieldCell
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using QYTextFieldCell::QYTextFieldCell;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

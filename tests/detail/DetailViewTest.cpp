@@ -9,12 +9,15 @@
 #include "foundation/Notifications.h"
 #include "foundation/UserDefaults.h"
 #include "import/analyze/QYFoundNumber.h"
+#include "model/AttributeKeys.h"
 #include "model/ModelFixture.h"
 #include "pdf/SmartPDFDocumentManagerGeneric.h"
 #include "support/MainLoop.h"
 
 #include "kit/DarkPalette.h"
 #include "kit/EditTarget.h"
+#include "kit/QYSplitViewCollapsable.h"
+#include "kit/QYView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +31,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -162,6 +166,30 @@ TEST_F(DetailView, ClickingAFoundAmountSetsTheGross)
     dark.setColor(QPalette::WindowText, Qt::white);
     view->setPalette(dark);
     EXPECT_TRUE(view->grab().toImage().save(QDir::current().filePath(u"detail-dark.png"_qs)));
+}
+
+// The values side collapses and comes back; the footer with the confirm button is hidden exactly
+// while it is collapsed, and the page sits in its own flipped side.
+TEST_F(DetailView, TheValuesSideCollapsesAndTheFooterWithIt)
+{
+    showRecord(record);
+    ASSERT_TRUE(firstPageReady());
+    EXPECT_TRUE(view->pdfSide()->isFlipped());
+    EXPECT_TRUE(view->pdfSide()->isAncestorOf(&view->pdfView()));
+    EXPECT_FALSE(view->isFooterHidden());
+    QSignalSpy footer(view.get(), &DocumentDetailView::footerHiddenChanged);
+    view->splitView()->doToggleCollapse();
+    EXPECT_TRUE(view->splitView()->isCollapsed());
+    EXPECT_TRUE(view->isFooterHidden());
+    ASSERT_EQ(footer.size(), 1);
+    EXPECT_TRUE(footer[0][0].toBool());
+    view->splitView()->doToggleCollapse();
+    EXPECT_FALSE(view->isFooterHidden());
+    EXPECT_GE(view->splitView()->paneSizes().second, 300);
+    ASSERT_EQ(footer.size(), 2);
+    record->setValue(attr::busy, true); // still being imported
+    EXPECT_TRUE(view->isFooterHidden());
+    record->setValue(attr::busy, false);
 }
 
 TEST_F(DetailView, PageEditsAreWrittenBackAndUndone)
@@ -593,7 +621,7 @@ TEST_F(DetailView, ThePagesZoomAndTheKeysPageThroughThem)
 
     // Continuous: a screen further down, then the end and the top.
     QApplication::processEvents();
-    QScrollBar* bar = view->findChild<QScrollArea*>()->verticalScrollBar();
+    QScrollBar* bar = view->pdfSide()->findChild<QScrollArea*>()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QCoreApplication::sendEvent(&pdf, &down);

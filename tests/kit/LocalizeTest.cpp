@@ -1,4 +1,9 @@
 #include "kit/Localize.h"
+#include "kit/LCToolbarItem.h"
+#include "kit/NibLoading.h"
+#include "kit/QYView.h"
+#include "kit/QYWindow.h"
+#include "kit/ViewBindings.h"
 
 #include "foundation/Localization.h"
 
@@ -147,4 +152,51 @@ TEST(Localize, LocalizeNameTranslatesAtOnceEachTimeItIsSet)
     QMenu menu(s("first"));
     menu.setProperty(kLocalizeNameProperty, QString());
     EXPECT_EQ(menu.title(), s("second"));
+}
+
+TEST(Localize, LoadedTreesWakeUpTranslated)
+{
+    Table table(
+        {{s("Library"), s("Bibliothek")}, {s("Import..."), s("Importieren...")}, {s("Name"), s("Bezeichnung")}});
+    QYWindow window;
+    window.setWindowTitle(s("Library"));
+    QToolBar* toolBar = window.addToolBar(s("Main"));
+    auto* item = new LCToolbarItem(s("Import..."), &window);
+    toolBar->addAction(item);
+    auto* pane = new QYView;
+    auto* label = new QLabel(s("Name"), pane);
+    window.setCentralWidget(pane);
+    awakeFromNib(&window);
+    EXPECT_EQ(window.windowTitle(), s("Bibliothek"));
+    EXPECT_EQ(item->text(), s("Importieren…"));
+    EXPECT_EQ(label->text(), s("Bezeichnung"));
+}
+
+TEST(Localize, BindingPlaceholdersAreTranslatedAndRebound)
+{
+    Table table({{s("No title"), s("Ohne Titel")}, {s("Several..."), s("Mehrere...")}, {s("Pattern"), s("Muster")}});
+    QObject document;
+    QLineEdit field;
+    ViewBindings::bind(&field, s("value"), &document, s("title"),
+                       {{BindingOption::NullPlaceholder, s("No title")},
+                        {BindingOption::MultipleValuesPlaceholder, s("Several...")},
+                        {s("NSValueTransformerName"), s("Pattern")}, // no text option: kept as it is
+                        {BindingOption::NotApplicablePlaceholder, 12}});
+    EXPECT_EQ(field.placeholderText(), s("No title"));
+    QLineEdit unbound; // bound to nothing: nothing to translate
+    ViewBindings::bind(&unbound, s("value"), nullptr, s("title"), {{BindingOption::NullPlaceholder, s("No title")}});
+
+    localize(&field);
+    localize(&unbound);
+    const auto info = ViewBindings::infoForBinding(&field, s("value"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->observed, &document);
+    EXPECT_EQ(info->keyPath, s("title"));
+    EXPECT_EQ(info->options.value(BindingOption::NullPlaceholder), s("Ohne Titel"));
+    EXPECT_EQ(info->options.value(BindingOption::MultipleValuesPlaceholder), s("Mehrere…"));
+    EXPECT_EQ(info->options.value(s("NSValueTransformerName")), s("Pattern"));
+    EXPECT_EQ(info->options.value(BindingOption::NotApplicablePlaceholder), 12);
+    EXPECT_EQ(field.placeholderText(), s("Ohne Titel"));
+    EXPECT_EQ(ViewBindings::infoForBinding(&unbound, s("value"))->options.value(BindingOption::NullPlaceholder),
+              s("No title"));
 }

@@ -1,3 +1,4 @@
+#include "kit/BlockTimer.h"
 #include "kit/CurrentEvent.h"
 
 #include "foundation/ModifierKeys.h"
@@ -107,12 +108,36 @@ TEST(ModifierKeys, NoneInsideATimerCallback)
     Keys inTimer{true, true, true, true, true};
     bool fired = false;
     // A timer that fires while a key event with Shift is being handled still sees no event.
-    QTimer::singleShot(0, qApp, [&] {
-        inTimer = keysNow();
-        fired = true;
-    });
+    scheduledTimerWithTimeInterval(
+        0,
+        [&] {
+            inTimer = keysNow();
+            fired = true;
+        },
+        false, qApp);
     Probe probe;
     press(probe, Qt::ShiftModifier);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return fired; }));
     EXPECT_EQ(inTimer, Keys{});
+}
+
+TEST(BlockTimer, RepeatingRunsUntilStoppedSingleRunsOnce)
+{
+    int repeats = 0, once = 0;
+    QTimer* repeating = scheduledTimerWithTimeInterval(
+        0.001, [&] { ++repeats; }, true);
+    QTimer* single = scheduledTimerWithTimeInterval(
+        0.001, [&] { ++once; }, false);
+    QTimer* idle = timerWithTimeInterval(
+        0.001, [&] { ++once; }, false);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return repeats >= 3; }));
+    repeating->stop();
+    const int stoppedAt = repeats;
+    testsupport::pumpFor(20);
+    EXPECT_EQ(repeats, stoppedAt);
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(idle->isActive());
+    delete repeating;
+    delete single;
+    delete idle;
 }

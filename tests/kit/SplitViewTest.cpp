@@ -1,8 +1,11 @@
 #include "kit/QYSplitView.h"
+#include "kit/QYSplitViewCollapsable.h"
 
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 
 #include <QApplication>
 #include <QPushButton>
@@ -108,4 +111,76 @@ TEST(QYSplitView, WantsExactlyTwoPanes)
     EXPECT_TRUE(log.contains(QStringLiteral("We need exactly 2 subviews, not more not less"), MuraLog::Warning));
     split.show();
     EXPECT_TRUE(log.contains(QStringLiteral("An important assertion did fail."), MuraLog::Warning));
+}
+
+TEST(QYSplitView, InitialSizesKeepTheFixedPaneOnTheFirstResize)
+{
+    QYSplitView split;
+    split.setFixRight(true);
+    split.setStoredLimits(SplitLimits{200, 300, 0, 0});
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.setInitialPaneSizes({560, 320});
+    split.resize(1200, 100);
+    split.show();
+    QApplication::processEvents();
+    EXPECT_EQ(split.paneSizes(), (SplitSizes{1200 - 320 - 1, 320})); // not shared out 560 : 320
+}
+
+TEST(QYSplitViewCollapsable, ToggleCollapsesAndRestores)
+{
+    Shown<QYSplitViewCollapsable> s(500, {{"minright", 100}, {"minleft", 50}});
+    QPushButton toggle;
+    QWidget group;
+    s.split.setToggleButton(&toggle);
+    s.split.setToggleGroupView(&group);
+    s.split.widget(1)->setMinimumWidth(80); // collapses all the same
+    s.split.setSizes({300, 199});
+    QApplication::processEvents();
+    ASSERT_EQ(s.split.paneSizes().first, 300);
+    EXPECT_FALSE(s.split.isCollapsed());
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_TRUE(group.isHidden());
+
+    QSignalSpy collapsed(&s.split, &QYSplitViewCollapsable::collapsedChanged);
+    toggle.click();
+    EXPECT_TRUE(s.split.isCollapsed());
+    ASSERT_EQ(collapsed.size(), 1);
+    EXPECT_TRUE(collapsed[0][0].toBool());
+    EXPECT_EQ(s.split.lastDividerPosition(), 300);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_FALSE(group.isHidden());
+
+    toggle.click();
+    EXPECT_FALSE(s.split.isCollapsed());
+    ASSERT_EQ(collapsed.size(), 2);
+    EXPECT_FALSE(collapsed[1][0].toBool());
+    EXPECT_EQ(s.split.paneSizes().first, 300);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_TRUE(group.isHidden());
+
+    // Restoring never goes beyond the room the second pane needs.
+    s.split.doToggleCollapse();
+    s.split.resize(350, 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.split.isCollapsed());
+    s.split.doToggleCollapse();
+    EXPECT_EQ(s.split.paneSizes().first, 350 - 100);
+}
+
+TEST(QYSplitViewCollapsable, StackedPanesCollapseAlongTheHeight)
+{
+    QYSplitViewCollapsable split(Qt::Vertical);
+    split.setProperty("minbottom", 50);
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.resize(100, 400);
+    split.show();
+    split.setSizes({250, 149});
+    QApplication::processEvents();
+    split.doToggleCollapse();
+    EXPECT_TRUE(split.isCollapsed());
+    EXPECT_EQ(split.paneSizes().second, 0);
+    split.doToggleCollapse();
+    EXPECT_EQ(split.paneSizes().first, 250);
 }

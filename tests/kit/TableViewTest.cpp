@@ -1,4 +1,5 @@
 #include "kit/QYOutlineView.h"
+#include "kit/QYScrollView.h"
 #include "kit/QYTableColumn.h"
 #include "kit/QYTableView.h"
 
@@ -155,4 +156,54 @@ TEST(QYTableView, ContextMenuComesFromTheDelegate)
     openContextMenu(outline);
     EXPECT_EQ(onlyMenus.asked, 1);
     EXPECT_EQ(onlyMenus.closed, 0);
+}
+
+TEST(QYScrollView, OneNotificationOnceScrollingSettles)
+{
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    QYScrollView scroll(nullptr, clock);
+    auto* content = new QLabel(QStringLiteral("tall"));
+    content->setMinimumSize(100, 2000);
+    scroll.setWidget(content);
+    scroll.resize(120, 200);
+    scroll.show();
+    EXPECT_EQ(scroll.contentInsets(), QMargins(0, 8, 0, 8));
+
+    int posted = 0;
+    const int token = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_showPopover, nullptr,
+                                                                      [&](const Notification&) { ++posted; });
+    scroll.verticalScrollBar()->setValue(10);
+    clock->advance(std::chrono::milliseconds(100));
+    scroll.verticalScrollBar()->setValue(20);
+    clock->advance(std::chrono::milliseconds(149));
+    EXPECT_EQ(posted, 0);
+    clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(posted, 1);
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(posted, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(QYScrollView, ContentThatScrollsItselfSettlesToo)
+{
+    QStandardItemModel model(200, 1);
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    QYScrollView scroll(nullptr, clock);
+    auto* list = new QYOutlineView;
+    list->setModel(&model);
+    scroll.setScrollingContent(list);
+    scroll.resize(120, 200);
+    scroll.show();
+    EXPECT_EQ(scroll.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    int posted = 0;
+    const int token = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_showPopover, nullptr,
+                                                                      [&](const Notification&) { ++posted; });
+    list->verticalScrollBar()->setValue(30); // put back by the list itself: no scrolling
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(posted, 0);
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(posted, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
 }

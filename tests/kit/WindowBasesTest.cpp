@@ -1,5 +1,6 @@
 #include "FakeLibrary.h"
 
+#include "kit/QYView.h"
 #include "kit/QYViewController.h"
 #include "kit/QYWindow.h"
 #include "kit/QYWindowController.h"
@@ -19,6 +20,66 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+TEST(QYView, HexColoursNormaliseAndParse)
+{
+    const QColor abc = QColor::fromRgbF(170 / 255.f, 187 / 255.f, 204 / 255.f, 0.5f);
+    struct Case
+    {
+        const char* text;
+        std::optional<QColor> colour;
+    } cases[] = {
+        {"#abc", abc},
+        {"abc", abc},
+        {"  #AABBCC\n", abc},
+        {"#abcd", QColor::fromRgbF(0, 0, 0, 0.5f)}, // a wrong length is black
+        {"", QColor::fromRgbF(0, 0, 0, 0.5f)},
+        {"#aabbgc", std::nullopt}, // not a hexadecimal digit
+        {"+1bbcc", std::nullopt},  // a sign is no digit either
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QYView::colorFromHexString(QString::fromLatin1(c.text), 0.5), c.colour) << c.text;
+    EXPECT_EQ(QYView::normalizeColorHexString(QStringLiteral(" #abc ")), QStringLiteral("aabbcc"));
+    EXPECT_EQ(QYView::normalizeColorHexString(QStringLiteral("#abcd")), std::nullopt);
+}
+
+TEST(QYView, KeysOfTheInterfaceDefinition)
+{
+    QYView view;
+    view.setProperty("border", QStringLiteral("top, left,foo"));
+    view.setProperty("prefix", QStringLiteral("pane."));
+    view.setProperty("CornerRadius", 6.5);
+    view.setProperty("bgcolor", QStringLiteral("#abc"));
+    EXPECT_TRUE(view.borderTop());
+    EXPECT_TRUE(view.borderLeft());
+    EXPECT_FALSE(view.borderRight());
+    EXPECT_FALSE(view.borderBottom());
+    EXPECT_TRUE(view.localizeFlag());
+    EXPECT_EQ(view.localizationPrefix(), QStringLiteral("pane."));
+    EXPECT_EQ(view.cornerRadius(), 6.5);
+    ASSERT_TRUE(view.backgroundColor());
+    EXPECT_EQ(view.backgroundColor()->red(), 0xaa);
+
+    // A colour text with a bad digit leaves no colour; a value of another type changes nothing.
+    QYView bad;
+    EXPECT_TRUE(bad.setValueForUndefinedKey(QStringLiteral("color"), QStringLiteral("#aabbgg")));
+    EXPECT_FALSE(bad.backgroundColor());
+    view.setValueForUndefinedKey(QStringLiteral("background"), 12);
+    EXPECT_EQ(view.backgroundColor()->red(), 0xaa);
+
+    // The alpha value of the view at that moment goes into a colour text.
+    QYView faded;
+    faded.setValueForUndefinedKey(QStringLiteral("alpha"), 0.25);
+    faded.setValueForUndefinedKey(QStringLiteral("bg"), QStringLiteral("fff"));
+    EXPECT_NEAR(faded.backgroundColor()->alphaF(), 0.25, 1e-4);
+    // The alpha value is the whole view's opacity, its subviews included.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(faded.graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_NEAR(effect->opacity(), 0.25, 1e-9);
+    faded.setValueForUndefinedKey(QStringLiteral("alpha"), 1);
+    EXPECT_EQ(faded.graphicsEffect(), nullptr);
+    EXPECT_FALSE(faded.setValueForUndefinedKey(QStringLiteral("nosuchkey"), 1));
+}
+
 namespace {
 
 class RecordingController : public QYViewController
@@ -34,6 +95,36 @@ public:
 };
 
 } // namespace
+
+TEST(QYView, HostsOneControllerAtATime)
+{
+    FakeLibraryLink link;
+    QYView host;
+    host.resize(300, 200);
+    auto* stray = new QLabel(QStringLiteral("not a controller's"), &host);
+    QPointer<QLabel> strayGuard(stray);
+
+    RecordingController first;
+    host.setViewController(&first);
+    EXPECT_TRUE(strayGuard.isNull()); // every subview went, not only controllers' views
+    EXPECT_EQ(first.view()->parentWidget(), &host);
+    EXPECT_EQ(first.view()->geometry(), QRect(0, 0, 300, 200));
+
+    host.setViewController(&first); // the same again: nothing happens
+    EXPECT_TRUE(first.represented.isEmpty());
+
+    RecordingController second;
+    host.setViewController(&second);
+    ASSERT_EQ(first.represented.size(), 1);
+    EXPECT_FALSE(first.represented[0].isValid()); // the old one is detached
+    EXPECT_EQ(first.view()->parentWidget(), nullptr);
+    EXPECT_TRUE(first.isViewLoaded()); // and keeps its view
+    EXPECT_EQ(second.view()->parentWidget(), &host);
+
+    host.resize(400, 250); // the hosted view resizes with the host
+    host.show();
+    EXPECT_EQ(second.view()->size(), QSize(400, 250));
+}
 
 TEST(QYViewController, KeepsTheLibraryOfItsCreation)
 {

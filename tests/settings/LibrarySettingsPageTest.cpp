@@ -8,8 +8,10 @@
 #include "settings/FeaturesSettingsView.h"
 #include "settings/FieldValidity.h"
 #include "settings/GeneralSettingsView.h"
+#include "settings/LibrarySettingsViewController.h"
 #include "settings/ObservedFoldersSettingsView.h"
 #include "settings/PropertiesSettingsView.h"
+#include "settings/QYSettingsReference.h"
 #include "settings/QYSettingsTrackedFolders.h"
 #include "settings/QYTokenSettingsField.h"
 #include "settings/ReferenceFoldersSettingsView.h"
@@ -23,6 +25,8 @@
 #include "export/token/DefaultTemplates.h"
 #include "export/token/QYToken.h"
 #include "export/token/TemplateStorage.h"
+
+#include "kit/QYView.h"
 
 #include "model/AttributeKeys.h"
 
@@ -109,6 +113,39 @@ TEST_F(LibrarySettingsPage, TheToggleShowsThePageAndGivesTheListBack)
     const QString other = node == u"all" ? u"filter/recent"_qs : u"all"_qs;
     ASSERT_TRUE(window->selectNode(other));
     EXPECT_FALSE(window->isLibrarySettingsActive());
+}
+
+// The window's destination view hosts the settings' controller, which builds the page for the
+// open library; the reference section hosts the template's own controller.
+TEST_F(LibrarySettingsPage, TheControllersOfThePageAndOfTheReferenceTemplate)
+{
+    auto window = windowFor(library);
+    window->doShowLibrarySettings();
+    ASSERT_TRUE(window->isLibrarySettingsActive());
+    auto* controller = qobject_cast<LibrarySettingsViewController*>(window->destinationViewController());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->library(), library); // the open one
+    EXPECT_EQ(controller->shownLibrary(), library);
+    EXPECT_EQ(window->destinationView()->viewController(), controller);
+    ASSERT_TRUE(pageOf(*window));
+    EXPECT_TRUE(window->destinationView()->isAncestorOf(pageOf(*window)));
+
+    auto* reference = pageOf(*window)->section<ReferenceFoldersSettingsView>(u"reference"_qs);
+    ASSERT_TRUE(reference);
+    QYSettingsReference* template_ = reference->referenceController();
+    EXPECT_LE(template_->view()->height(), QYSettingsReference::kHeight);
+    EXPECT_EQ(template_->referenceSamples()->toolTip(), QYSettingsReference::tooltip());
+    const TokenTemplate palette = template_->referenceSamples()->elements();
+    ASSERT_EQ(palette.size(), 2); // the counter and today, nothing between them
+    QStringList keys;
+    for (const auto& element : palette)
+        keys << std::get<std::shared_ptr<QYToken>>(element)->key();
+    EXPECT_EQ(keys, (QStringList{u"counter"_qs, u"today"_qs}));
+
+    settings().setValue(attr::sTemplateReference, TemplateSettings::exportTemplates().first().makeDefault());
+    template_->doReset();
+    EXPECT_EQ(settings().stringValue(attr::sTemplateReference), TemplateSettings::referenceTemplate().makeDefault());
+    EXPECT_EQ(template_->templateEditor()->field()->storedText(), TemplateSettings::referenceTemplate().makeDefault());
 }
 
 TEST_F(LibrarySettingsPage, EverySectionEditedOnceKeepsItsValueAfterReopening)

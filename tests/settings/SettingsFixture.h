@@ -6,6 +6,7 @@
 #include "../library/LibraryFixture.h"
 
 #include "settings/LibrarySettingsView.h"
+#include "settings/LibrarySettingsViewController.h"
 
 #include "window/LibraryWindow.h"
 
@@ -14,6 +15,9 @@
 #include "import/folders/QYSources.h"
 
 #include "kit/DarkPalette.h"
+#include "kit/LibraryLink.h"
+
+#include "foundation/ScopedService.h"
 
 #include "model/SettingsSchema.h"
 
@@ -46,9 +50,8 @@ protected:
         auto window = std::make_unique<LibraryWindow>(library, QHash<int, QStringList>{});
         std::weak_ptr<QYTabrinoLibrary> weak = library;
         std::weak_ptr<QYSources> weakSources = sources;
-        window->setLibrarySettingsPage([weak, weakSources]() -> QWidget* {
-            const auto shown = weak.lock();
-            return shown ? new LibrarySettingsView(shown, weakSources) : nullptr;
+        window->setLibrarySettingsPage([weak, weakSources]() -> ViewController* {
+            return weak.lock() ? new LibrarySettingsViewController(weakSources, weak) : nullptr;
         });
         window->resize(1200, 900);
         window->finishLoading();
@@ -60,6 +63,9 @@ protected:
     {
         return qobject_cast<LibrarySettingsView*>(window.librarySettingsPage());
     }
+
+    // The settings' controllers take the open library, as in the program.
+    ScopedService<LibraryLink> link{std::make_shared<LibraryLinkTo<QYTabrinoLibrary>>()};
 
     static QString screenshotPath(const QString& name)
     {

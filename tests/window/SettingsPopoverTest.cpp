@@ -12,9 +12,11 @@
 
 #include "foundation/Notifications.h"
 
+#include "kit/ZqLazyTextField.h"
 #include <QApplication>
 #include <QDir>
 #include <QFocusEvent>
+
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -68,8 +70,11 @@ protected:
                                         [this](const QString& message) { reported.append(message); });
     }
 
+    // The field had the focus, and loses it.
     static void loseFocus(QWidget* field)
     {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &in);
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(field, &out);
     }
@@ -253,7 +258,7 @@ TEST_F(SettingsPopoverTest, AnchorAndNotification)
 }
 
 // The action button stands on a hovered contact, category or tag row, not on other rows; its click
-// opens the row's popover; scrolling closes it.
+// opens the row's popover; scrolling closes it once it settles.
 TEST_F(SettingsPopoverTest, ActionButtonOfTheRows)
 {
     LibraryWindow window(library->moc(), {});
@@ -288,7 +293,8 @@ TEST_F(SettingsPopoverTest, ActionButtonOfTheRows)
     EXPECT_EQ(SettingsPopover::shown()->recordUid(), category);
     EXPECT_FALSE(SettingsPopover::shown()->ibanField());
 
+    // The popover closes once the scrolling has settled, not on the step itself.
     window.sourceList()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QApplication::processEvents();
-    EXPECT_FALSE(SettingsPopover::shown());
+    EXPECT_TRUE(SettingsPopover::shown());
+    EXPECT_TRUE(testsupport::pumpUntil([] { return !SettingsPopover::shown(); }, 5000));
 }

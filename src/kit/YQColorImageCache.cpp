@@ -1,0 +1,7 @@
+#include "kit/YQColorImageCache.h"
+
+YQColorImageCache& YQColorImageCache::sharedCache()
+{
+    static YQColorImageCache instance;
+    return instance;
+}
