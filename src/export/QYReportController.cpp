@@ -205,6 +205,12 @@ QVariantList QYReportController::listedColumns() const
 void QYReportController::setRepresentedObject(const QList<DocumentSchema*>& documents)
 {
     m_documents = documents;
+    // A rate the library no longer lists keeps its column for the documents that carry it.
+    const QVariantList columns = ExportColumns::withTaxRatesOf(m_settings.columns, documents);
+    if (columns.size() != m_settings.columns.size()) {
+        m_settings.columns = columns;
+        showSettings();
+    }
     // Their unique export names are remembered for the attachments.
     DocumentSchema::uniquePromisedFileNamesForDocumentEntities(documents, true);
     render();
