@@ -246,9 +246,11 @@ def check_report(files, documents, texts):
         value = d.columns(False)["Amount in EUR"]
         if value is not None and shown(value) not in text:
             fault("the report lacks %s of %r" % (shown(value), d.title[:30]))
+    # Every ticked column is shown or, where the page has no room for it, named; the rates the
+    # documents carry among them, also one the library no longer lists.
     for title in ("Tax 7%", "Tax 7.7%", "Tax 25%", "Tax 19%"):
         if title not in text:
-            fault("the report lacks the column %r" % title)
+            fault("the report neither shows nor names the column %r" % title)
     # The sum row has the rows' sign (unsigned here) and is the sum of the shown rows.
     for title in ("Tax in EUR", "Net in EUR", "Amount in EUR"):
         want = shown(sum((d.columns(False)[title] or D(0)) for d in documents))
