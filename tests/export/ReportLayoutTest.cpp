@@ -15,6 +15,7 @@
 
 #include "foundation/QYAmountTransformer.h"
 
+#include <QLabel>
 #include <QPageSize>
 
 using namespace reporttest;
@@ -325,4 +326,29 @@ TEST_F(ReportLayoutTest, TheSumsNameTheReceiptsTheyLeaveOut)
     EXPECT_TRUE(section->sumNote.contains(QStringLiteral("1")));
     EXPECT_TRUE(std::any_of(pages.front()->cells.cbegin(), pages.front()->cells.cend(),
                             [&](const YQPrintCellView& cell) { return cell.text.contains(section->sumNote); }));
+}
+
+// The sheet names the columns the pages had no room for, beside the page count.
+TEST_F(ReportLayoutTest, TheSheetNamesTheColumnsWithoutRoom)
+{
+    addReceipt({QStringLiteral("One"), Decimal::fromString(u"10.00"), Decimal::fromString(u"0"), false});
+    save();
+    QYReportController sheet;
+    sheet.setLibrary(library);
+    sheet.setRepresentedObject(documents);
+    QVariantList every = sheet.settings().columns;
+    for (QVariant& column : every) {
+        QVariantMap entry = column.toMap();
+        entry.insert(QStringLiteral("hidden"), false);
+        column = entry;
+    }
+    sheet.didChangeColConfig(every);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }, 20000));
+    const auto* section =
+        dynamic_cast<const QYPrintDocumentSectionDefault*>(sheet.printDocument()->sections().front().get());
+    ASSERT_TRUE(section);
+    ASSERT_FALSE(section->columnsNote.isEmpty()) << "more columns than any page holds";
+    EXPECT_TRUE(
+        testsupport::pumpUntil([&] { return sheet.pageCountLabel()->text().contains(section->columnsNote); }, 20000))
+        << sheet.pageCountLabel()->text().toStdString();
 }
