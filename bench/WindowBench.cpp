@@ -774,7 +774,6 @@ DashboardSummary::Settings dashboardSettings(const QYTabrinoLibrary& library)
 {
     DashboardSummary::Settings settings;
     settings.currency = library.currency();
-    settings.title = QStringLiteral("All");
     settings.locale = QLocale().name();
     settings.monthNames = DashboardSummary::localizedMonthNames();
     return settings;
@@ -862,8 +861,9 @@ void BM_DashboardSummary(benchmark::State& state)
         timer.start();
         const auto snapshot = DashboardSnapshot::read(*library->moc(), uids, false, settings.currency, {});
         read += timer.nsecsElapsed() / 1e9;
-        const auto summary =
-            snapshot ? DashboardSummary(settings, snapshot->receipts, snapshot->tags).calculateValues() : std::nullopt;
+        const auto summary = snapshot ? DashboardSummary(settings, snapshot->tags)
+                                            .calculateValuesWithTitle(QStringLiteral("All"), snapshot->receipts)
+                                      : std::nullopt;
         const QString json = summary ? zqJSONString(*summary) : QString();
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (!summary || summary->value(QStringLiteral("count")).toInt() == 0) {

@@ -1,7 +1,7 @@
 // The dashboard page. The program calls two global functions: setDarkMode(bool) and
 // setRepresentedObject(summary). Everything is drawn from the summary; nothing is fetched.
 import { BarController, BarElement, CategoryScale, Chart, Legend, LinearScale, LineController, LineElement, PointElement, Tooltip } from 'chart.js';
-import { cards, chartData, groups, tagRows } from './view.js';
+import { cards, chartData, groups, tagRows, withoutRateLines } from './view.js';
 
 Chart.register(BarController, BarElement, CategoryScale, LinearScale, LineController, LineElement, PointElement, Tooltip, Legend);
 
@@ -61,7 +61,7 @@ function renderChart() {
           callbacks: {
             label: (ctx) => {
               const tip = data.tips[ctx.dataIndex] ?? {};
-              return ctx.datasetIndex === 0 ? `${ctx.dataset.label} ${tip.credit}` : ctx.datasetIndex === 1 ? `${ctx.dataset.label} ${tip.debit}` : tip.revenue;
+              return ctx.datasetIndex === 0 ? `${ctx.dataset.label} ${tip.credit}` : ctx.datasetIndex === 1 ? `${ctx.dataset.label} ${tip.debit}` : [tip.revenue, tip.withoutRate].filter((l) => l);
             },
           },
         },
@@ -89,6 +89,8 @@ function renderGroups() {
       const bar = element('div', 'bar');
       bar.style.width = `${Math.round(row.share * 100)}%`;
       line.append(bar, element('span', 'title', row.title), element('span', 'sum', row.sum));
+      // A sum that leaves receipts out says how many.
+      if (row.withoutRate > 0) line.title = withoutRateLines(summary.strings ?? {}, row.withoutRate)[0];
       node.append(line);
     }
     box.append(node);
@@ -110,6 +112,7 @@ function renderTags() {
   for (const row of rows) {
     const tr = element('tr');
     tr.append(element('td', 'title', row.title), element('td', 'sum', row.credit), element('td', 'sum', row.debit), element('td', 'sum total', row.sum));
+    if (row.withoutRate > 0) tr.title = withoutRateLines(s, row.withoutRate)[0];
     table.append(tr);
   }
   box.append(table);

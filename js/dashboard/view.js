@@ -9,15 +9,23 @@ export function taxLines(text) {
     .filter((line) => line.length > 0);
 }
 
+// The line that says how many receipts a sum leaves out for want of an exchange rate; none when
+// it leaves out none.
+export function withoutRateLines(strings, count) {
+  const n = Number(count) || 0;
+  if (n <= 0) return [];
+  return [String(strings.WithoutRate ?? 'Not in the sums (no exchange rate): %@').replace('%@', String(n))];
+}
+
 export function cards(summary) {
   const s = summary.strings ?? {};
   const side = (key) => summary[key] ?? {};
   const range = [summary.minDate, summary.maxDate].filter((d) => d).join(' – ');
   return [
     { id: 'info', title: s.Info ?? 'Info', value: String(summary.count ?? 0), lines: [range, summary.currency ?? ''].filter((l) => l) },
-    { id: 'credit', title: s.Credit ?? 'Credit', value: side('credit').gross ?? '', lines: [`${s.Net ?? 'Net'} ${side('credit').net ?? ''}`, ...taxLines(side('credit').tax).map((l) => `${s.Tax ?? 'Tax'} ${l}`)], count: side('credit').count ?? 0 },
-    { id: 'debit', title: s.Debit ?? 'Debit', value: side('debit').gross ?? '', lines: [`${s.Net ?? 'Net'} ${side('debit').net ?? ''}`, ...taxLines(side('debit').tax).map((l) => `${s.Tax ?? 'Tax'} ${l}`)], count: side('debit').count ?? 0 },
-    { id: 'total', title: s.Combined ?? 'Combined', value: summary.gross ?? '', lines: [`${s.Net ?? 'Net'} ${summary.net ?? ''}`, ...taxLines(summary.tax).map((l) => `${s.Tax ?? 'Tax'} ${l}`)] },
+    { id: 'credit', title: s.Credit ?? 'Credit', value: side('credit').gross ?? '', lines: [`${s.Net ?? 'Net'} ${side('credit').net ?? ''}`, ...taxLines(side('credit').tax).map((l) => `${s.Tax ?? 'Tax'} ${l}`), ...withoutRateLines(s, side('credit').withoutRate)], count: side('credit').count ?? 0 },
+    { id: 'debit', title: s.Debit ?? 'Debit', value: side('debit').gross ?? '', lines: [`${s.Net ?? 'Net'} ${side('debit').net ?? ''}`, ...taxLines(side('debit').tax).map((l) => `${s.Tax ?? 'Tax'} ${l}`), ...withoutRateLines(s, side('debit').withoutRate)], count: side('debit').count ?? 0 },
+    { id: 'total', title: s.Combined ?? 'Combined', value: summary.gross ?? '', lines: [`${s.Net ?? 'Net'} ${summary.net ?? ''}`, ...taxLines(summary.tax).map((l) => `${s.Tax ?? 'Tax'} ${l}`), ...withoutRateLines(s, summary.withoutRate)] },
   ];
 }
 
@@ -31,6 +39,7 @@ export function groupRows(entries) {
     sum: e.sum ?? '',
     share: largest > 0 ? Math.abs(Number(e.value) || 0) / largest : 0,
     mode: e.mode ?? '',
+    withoutRate: Number(e.withoutRate) || 0,
   }));
 }
 
@@ -53,7 +62,7 @@ export function chartData(summary) {
     credit: items.map((i) => Number(i.creditValue) || 0),
     debit: items.map((i) => Number(i.debitValue) || 0),
     revenue: items.map((i) => Number(i.revenueValue) || 0),
-    tips: items.map((i) => ({ credit: i.creditSum ?? '', debit: i.debitSum ?? '', revenue: i.revenueTitle ?? '' })),
+    tips: items.map((i) => ({ credit: i.creditSum ?? '', debit: i.debitSum ?? '', revenue: i.revenueTitle ?? '', withoutRate: withoutRateLines(summary.strings ?? {}, i.withoutRate)[0] ?? '' })),
   };
 }
 
@@ -63,5 +72,6 @@ export function tagRows(summary) {
     credit: t.creditSum ?? '',
     debit: t.debitSum ?? '',
     sum: t.sum ?? '',
+    withoutRate: Number(t.withoutRate) || 0,
   }));
 }

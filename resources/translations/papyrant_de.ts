@@ -2247,6 +2247,18 @@ Die Website des Programms öffnen?</translation>
         <translation>Felder</translation>
     </message>
     <message>
+        <source>export.sum.withoutRate</source>
+        <translation>Belege ohne Wechselkurs, nicht in den Summen: %@</translation>
+    </message>
+    <message>
+        <source>report.columnsNotShown</source>
+        <translation>Spalten ohne Platz auf der Seite, nicht gezeigt: %@</translation>
+    </message>
+    <message>
+        <source>dashboard.withoutRate</source>
+        <translation>Nicht in den Summen (kein Wechselkurs): %@</translation>
+    </message>
+    <message>
         <source>report.page</source>
         <translation>Seite %@</translation>
     </message>

@@ -2247,6 +2247,18 @@ Open the program's home page?</translation>
         <translation>Fields</translation>
     </message>
     <message>
+        <source>export.sum.withoutRate</source>
+        <translation>Documents without an exchange rate, not in the sums: %@</translation>
+    </message>
+    <message>
+        <source>report.columnsNotShown</source>
+        <translation>Columns without room on the page, not shown: %@</translation>
+    </message>
+    <message>
+        <source>dashboard.withoutRate</source>
+        <translation>Not in the sums (no exchange rate): %@</translation>
+    </message>
+    <message>
         <source>report.page</source>
         <translation>Page %@</translation>
     </message>

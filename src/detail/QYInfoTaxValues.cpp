@@ -48,10 +48,17 @@ void QYInfoTaxValues::buildView(QWidget* view)
     setHighlightField(attr::tax, m_total);
 }
 
-QList<Decimal> QYInfoTaxValues::configuredRates() const
+QList<Decimal> QYInfoTaxValues::shownRates() const
 {
     const SettingsSchema* settings = shared();
-    return settings ? settings->zqTaxRatesList() : QList<Decimal>();
+    QList<Decimal> rates = settings ? settings->zqTaxRatesList() : QList<Decimal>();
+    // A rate taken off the library's list keeps its row where the document carries tax at it.
+    if (const DocumentSchema* shown = document())
+        for (const Decimal& rate : shown->zqTaxDetailRates())
+            if (!rates.contains(rate))
+                rates << rate;
+    std::sort(rates.begin(), rates.end());
+    return rates;
 }
 
 void QYInfoTaxValues::removeRows()
@@ -79,7 +86,7 @@ void QYInfoTaxValues::documentChanged()
     m_totalBinding->attach();
     if (!document())
         return;
-    m_values = std::make_unique<TaxValues>(configuredRates());
+    m_values = std::make_unique<TaxValues>(shownRates());
     handleUpdateTaxes();
     m_sumLabel->setVisible(!m_values->rates().isEmpty());
     view()->setFixedHeight(m_values->paneHeight(kRowHeight));

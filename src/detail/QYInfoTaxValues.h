@@ -41,7 +41,8 @@ protected:
 
 private:
     void removeRows();
-    QList<Decimal> configuredRates() const;
+    // The library's rates and those the document carries, ascending.
+    QList<Decimal> shownRates() const;
 
     std::unique_ptr<TaxValues> m_values;
     QWidget* m_rows = nullptr;

@@ -3,9 +3,11 @@
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
 
+#include "foundation/DecimalUtils.h"
 #include "foundation/Localization.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -56,9 +58,21 @@ QVariantMap entry(const QString& id, const QString& title, bool hidden, bool fix
     return column;
 }
 
-QVariant amount(const std::optional<Decimal>& value)
+QVariantMap taxColumn(const Decimal& rate)
 {
-    return value ? QVariant::fromValue(*value) : QVariant(QString());
+    return entry(ExportColumns::taxColumnId(rate),
+                 lc(QStringLiteral("Tax %@%%"))
+                     .replace(QStringLiteral("%@"), rate.toString())
+                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                 false, true, 0, 1, true, false);
+}
+
+// An amount as it leaves the program: rounded to its currency's smallest unit.
+QVariant amount(const std::optional<Decimal>& value, const QString& currency)
+{
+    if (!value || value->isNaN())
+        return QString();
+    return QVariant::fromValue(mura::roundedToCurrency(*value, currency));
 }
 
 QVariant text(const QString& value)
@@ -72,6 +86,28 @@ QVariant date(const QDateTime& value)
 }
 
 } // namespace
+
+QVariantList ExportColumns::withTaxRatesOf(const QVariantList& columns, const QList<DocumentSchema*>& documents)
+{
+    QSet<QString> known;
+    for (const QVariant& column : columns)
+        known.insert(column.toMap().value(QStringLiteral("id")).toString());
+    QList<Decimal> missing;
+    for (const DocumentSchema* document : documents)
+        for (const Decimal& rate : document->zqTaxDetailRates())
+            if (!known.contains(taxColumnId(rate)) && !missing.contains(rate))
+                missing << rate;
+    std::sort(missing.begin(), missing.end());
+    QVariantList result = columns;
+    for (const Decimal& rate : std::as_const(missing))
+        result.append(taxColumn(rate));
+    return result;
+}
+
+bool ExportColumns::isInDocumentCurrency(const QString& id)
+{
+    return id == u"gross" || id == u"tax" || (id.size() > 3 && id.startsWith(u"tax") && id[3].isDigit());
+}
 
 QString ExportColumns::taxColumnId(const Decimal& rate)
 {
@@ -88,11 +124,7 @@ QVariantList ExportColumns::catalogue(const QString& currency, const QList<Decim
     QList<Decimal> rates = taxRates;
     std::sort(rates.begin(), rates.end());
     for (const Decimal& rate : rates)
-        columns.append(entry(taxColumnId(rate),
-                             lc(QStringLiteral("Tax %@%%"))
-                                 .replace(QStringLiteral("%@"), rate.toString())
-                                 .replace(QStringLiteral("%%"), QStringLiteral("%")),
-                             false, true, 0, 1, true, false));
+        columns.append(taxColumn(rate));
     return columns;
 }
 
@@ -137,6 +169,8 @@ QVariantMap ExportColumns::valuesForDocumentSchema(const DocumentSchema& d, bool
 {
     const bool receipt = d.zqReadIsReceipt();
     const bool foreign = receipt && !d.isDefaultCurrency();
+    const QString own = d.zqReadCurrencyCode();
+    const QString library = d.defaultCurrencyCode();
     QVariantMap row{
         {QStringLiteral("type"), QStringLiteral("row")},
         {QStringLiteral("reference"), text(d.stringValue(QStringLiteral("name")))},
@@ -146,12 +180,19 @@ QVariantMap ExportColumns::valuesForDocumentSchema(const DocumentSchema& d, bool
         {QStringLiteral("provider"), text(d.zqContactTitle())},
         {QStringLiteral("category"), text(d.zqCategoryTitle())},
         {QStringLiteral("tags"), text(d.zqTagsAsCommaSeparatedString())},
-        {QStringLiteral("tax"), amount(sign ? d.signedTax() : d.zqReadTax())},
-        {QStringLiteral("gross"), amount(sign ? d.signedGross() : d.zqGross())},
-        {QStringLiteral("currency"), text(d.zqReadCurrencyCode())},
-        {QStringLiteral("taxNorm"), amount(sign ? d.signedTaxNormalized() : d.taxNormalized())},
-        {QStringLiteral("netNorm"), amount(sign ? d.signedNetNormalized() : d.netNormalized())},
-        {QStringLiteral("amount"), amount(sign ? d.signedAmountNormalized() : d.amountNormalized())},
+        // A plain document has no amounts, signed or not.
+        {QStringLiteral("tax"), amount(!receipt ? std::nullopt
+                                       : sign   ? d.signedTax()
+                                                : d.zqReadTax(),
+                                       own)},
+        {QStringLiteral("gross"), amount(!receipt ? std::nullopt
+                                         : sign   ? d.signedGross()
+                                                  : d.zqGross(),
+                                         own)},
+        {QStringLiteral("currency"), text(own)},
+        {QStringLiteral("taxNorm"), amount(sign ? d.signedTaxNormalized() : d.taxNormalized(), library)},
+        {QStringLiteral("netNorm"), amount(sign ? d.signedNetNormalized() : d.netNormalized(), library)},
+        {QStringLiteral("amount"), amount(sign ? d.signedAmountNormalized() : d.amountNormalized(), library)},
         {QStringLiteral("exchangeRate"), foreign ? d.value(QStringLiteral("exchangeRate")) : QVariant(QString())},
         {QStringLiteral("exchangeRateDate"),
          foreign ? date(d.value(QStringLiteral("exchangeRateDate")).toDateTime()) : QVariant(QString())},
@@ -163,8 +204,14 @@ QVariantMap ExportColumns::valuesForDocumentSchema(const DocumentSchema& d, bool
     else
         row.insert(QStringLiteral("credit"), lc(d.zqIsCredit() ? QStringLiteral("export.doctype.credit")
                                                                : QStringLiteral("export.doctype.debit")));
+    // The library's rates and the document's own: a rate taken off the library's list still has
+    // its tax on the documents that carry it.
     const SettingsSchema* settings = SettingsSchema::zqSingleton(d.managedObjectContext());
-    for (const Decimal& rate : settings ? settings->zqTaxRatesList() : QList<Decimal>())
-        row.insert(taxColumnId(rate), receipt ? amount(d.taxForRate(rate.toDouble(), sign)) : QVariant(QString()));
+    QList<Decimal> rates = settings ? settings->zqTaxRatesList() : QList<Decimal>();
+    for (const Decimal& rate : d.zqTaxDetailRates())
+        if (!rates.contains(rate))
+            rates << rate;
+    for (const Decimal& rate : std::as_const(rates))
+        row.insert(taxColumnId(rate), receipt ? amount(d.taxForRate(rate.toDouble(), sign), own) : QVariant(QString()));
     return row;
 }

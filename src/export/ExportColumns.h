@@ -30,8 +30,17 @@ public:
     // The entry at `source` moved to the drop position `to` (between rows: 0 is above the first).
     static QVariantList moved(const QVariantList& columns, qsizetype source, qsizetype to);
     // The row of one document by column id; with `sign`, the amounts of an expense are negative.
-    // Values are texts, decimals or dates; a value the document lacks is the empty text.
+    // Values are texts, decimals or dates; a value the document lacks is the empty text. Amounts
+    // are rounded to their currency's smallest unit, as they are shown; there is a value for each
+    // tax rate of the library and each rate the document carries.
     static QVariantMap valuesForDocumentSchema(const DocumentSchema& document, bool sign);
+    // The configuration with a column for every tax rate the documents carry, also one the
+    // library's list no longer has: a column the configuration lacks is added, shown, at the end;
+    // the others stay as they are (a stored one hidden stays hidden).
+    static QVariantList withTaxRatesOf(const QVariantList& columns, const QList<DocumentSchema*>& documents);
+    // Whether a column's amounts are in each document's own currency ("gross", "tax", the tax
+    // rates' columns) rather than the library's: such a column has no one sum over currencies.
+    static bool isInDocumentCurrency(const QString& id);
     // The id of a tax rate's column ("tax19", "tax5.5").
     static QString taxColumnId(const Decimal& rate);
 };

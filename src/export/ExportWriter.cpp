@@ -1,5 +1,7 @@
 #include "export/ExportWriter.h"
 
+#include "export/ExportColumns.h"
+
 #include "export/CsvExport.h"
 #include "export/ExportFiles.h"
 #include "export/PdfExport.h"
@@ -159,7 +161,7 @@ ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& docu
         return result;
     }
     const QDir out(folder);
-    const ExportRows rows(m_options.columns, m_options.sign);
+    const ExportRows rows(ExportColumns::withTaxRatesOf(m_options.columns, documents), m_options.sign);
     const auto wrote = [&](const char* name) { result.written << QString::fromLatin1(name); };
     const int total = stepCount(documents.size());
     int done = 0;

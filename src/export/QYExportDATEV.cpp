@@ -26,7 +26,12 @@ namespace {
 
 std::string utf8(const QString& text)
 {
-    return text.toStdString();
+    return QYExportDATEV::xmlText(text).toStdString();
+}
+
+Decimal magnitude(const Decimal& value)
+{
+    return value.isNegative() ? -value : value;
 }
 
 bool loadTemplate(pugi::xml_document& document, const char* name)
@@ -49,11 +54,6 @@ bool save(const pugi::xml_document& document, const QString& path)
     return ExportFiles::write(path, QByteArray::fromStdString(text));
 }
 
-QString withPeriod(const Decimal& value)
-{
-    return value.toString();
-}
-
 std::optional<QString> format(const QDateTime& date, const char* pattern)
 {
     return mura::formatDate(date, QString::fromLatin1(pattern));
@@ -61,24 +61,70 @@ std::optional<QString> format(const QDateTime& date, const char* pattern)
 
 } // namespace
 
-std::optional<QString> QYExportDATEV::invoiceID(const DocumentSchema& document)
+QString QYExportDATEV::xmlText(const QString& text)
 {
-    static const QRegularExpression kId(QStringLiteral("[A-Za-z0-9$&%*+\\-/]{1,12}"));
-    QString text = document.stringValue(QStringLiteral("name"));
-    if (text.isEmpty())
-        text = document.title();
-    if (text.isEmpty())
-        text = document.uid();
-    const QRegularExpressionMatch match = kId.match(text);
-    return match.hasMatch() ? std::optional<QString>(match.captured()) : std::nullopt;
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\t' || c == u'\n' || c == u'\r') {
+            clean += u' ';
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            clean += c;
+            clean += text[++i];
+        } else if (c.unicode() >= 0x20 && !c.isSurrogate() && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
+QString QYExportDATEV::amountText(const Decimal& amount, const QString& currency)
+{
+    return mura::fixedPointText(amount, mura::currencyMinorDigits(currency));
+}
+
+QString QYExportDATEV::currencyOf(const DocumentSchema& document)
+{
+    const QString own = document.stringValue(QStringLiteral("currencyCode")).trimmed();
+    if (!own.isEmpty())
+        return own;
+    const QString library = document.defaultCurrencyCode();
+    return library.isEmpty() ? QStringLiteral("EUR") : library;
+}
+
+QString QYExportDATEV::invoiceID(const DocumentSchema& document)
+{
+    static const QRegularExpression kOutside(QStringLiteral("[^A-Za-z0-9$&%*+\\-/]"));
+    for (const QString& source : {document.stringValue(QStringLiteral("reference")),
+                                  document.stringValue(QStringLiteral("name")), document.uid()}) {
+        const QString id = QString(source).remove(kOutside).left(12);
+        if (!id.isEmpty())
+            return id;
+    }
+    return QStringLiteral("Unbekannt");
+}
+
+QString QYExportDATEV::uniqueInvoiceID(const DocumentSchema& document, QSet<QString>& used)
+{
+    const QString id = invoiceID(document);
+    QString unique = id;
+    for (int n = 2; used.contains(unique); ++n) {
+        const QString suffix = QStringLiteral("-%1").arg(n);
+        unique = id.left(12 - suffix.size()) + suffix;
+    }
+    used.insert(unique);
+    return unique;
 }
 
 QList<std::pair<Decimal, std::optional<Decimal>>>
 QYExportDATEV::bookingLines(const Decimal& gross, const QList<std::pair<Decimal, Decimal>>& taxes)
 {
     QList<std::pair<Decimal, std::optional<Decimal>>> lines;
-    Decimal remaining = gross;
-    for (const auto& [rate, tax] : taxes) {
+    const auto signedLike = [negative = gross.isNegative()](const Decimal& part) { return negative ? -part : part; };
+    Decimal remaining = magnitude(gross);
+    for (const auto& [rate, stored] : taxes) {
+        const Decimal tax = magnitude(stored);
         if (tax.isZero() || rate.isZero())
             continue;
         Decimal part = mura::twoDigits(tax * (Decimal(100) + rate) / rate);
@@ -86,10 +132,10 @@ QYExportDATEV::bookingLines(const Decimal& gross, const QList<std::pair<Decimal,
             > static_cast<float>(remaining.toDouble()))
             part = remaining;
         remaining -= part;
-        lines.append({part, rate});
+        lines.append({signedLike(part), rate});
     }
     if (!remaining.isZero())
-        lines.append({remaining, std::nullopt});
+        lines.append({signedLike(remaining), std::nullopt});
     return lines;
 }
 
@@ -102,13 +148,11 @@ void QYExportDATEV::legderElementFromDoc(pugi::xml_node parent, const DocumentSc
         line.append_child(name).text().set(utf8(value).c_str());
     };
     child("date", format(document.value(QStringLiteral("date")).toDateTime(), "yyyy-MM-dd").value_or(QString()));
-    child("amount", withPeriod(amount));
+    const QString currency = currencyOf(document);
+    child("amount", amountText(amount, currency));
     if (tax)
-        child("tax", withPeriod(*tax));
-    QString currency = document.stringValue(QStringLiteral("currencyCode"));
-    if (currency.isEmpty())
-        currency = document.stringValue(QStringLiteral("defaultCurrencyCode"));
-    child("currencyCode", currency.isEmpty() ? QStringLiteral("EUR") : currency);
+        child("tax", tax->toString());
+    child("currencyCode", currency);
     child("invoiceId", invoiceID.left(12));
     if (const QString iban = document.stringValue(QStringLiteral("iban")); !iban.isEmpty())
         child("iban", iban);
@@ -130,12 +174,16 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
         utf8(format(QDateTime::currentDateTime(), "yyyy'-'MM'-'dd'T'HH':'mm':'ss").value_or(QString())).c_str());
     pugi::xml_node content = root.append_child("content");
 
+    QSet<QString> invoiceIds;
     for (const DocumentSchema* document : documents) {
-        const std::optional<Decimal> gross = document->zqGross();
+        const QString currency = currencyOf(*document);
+        std::optional<Decimal> gross = document->zqGross();
+        if (gross && !gross->isNaN())
+            gross = mura::roundedToCurrency(*gross, currency);
         const QDateTime date = document->value(QStringLiteral("date")).toDateTime();
         const QString base = mura::sliceFrom(zqUUID(), 0, -12);
         const QString pdf = folder.filePath(base + QStringLiteral(".pdf"));
-        if (!gross || gross->isZero() || !date.isValid() || !ExportFiles::copyPdf(*document, pdf)) {
+        if (!gross || gross->isNaN() || gross->isZero() || !date.isValid() || !ExportFiles::copyPdf(*document, pdf)) {
             MuraLogger::info(QStringLiteral("Skip export of ") + document->uid());
             continue;
         }
@@ -161,20 +209,18 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
         bookingRoot.append_attribute("generator_info")
             .set_value(utf8(QStringLiteral("%1 %2 (%2)").arg(zqAppName(), zqAppVersion())).c_str());
         bookingRoot.append_attribute("generating_system").set_value(utf8(kGeneratingSystem).c_str());
-        const std::optional<QString> id = invoiceID(*document);
+        const QString id = uniqueInvoiceID(*document, invoiceIds);
         pugi::xml_node consolidate = bookingRoot.append_child("consolidate");
-        consolidate.append_attribute("consolidatedAmount").set_value(utf8(withPeriod(*gross)).c_str());
+        consolidate.append_attribute("consolidatedAmount").set_value(utf8(amountText(*gross, currency)).c_str());
         consolidate.append_attribute("consolidatedDate")
             .set_value(utf8(format(date, "yyyy-MM-dd").value_or(QString())).c_str());
-        consolidate.append_attribute("consolidatedCurrencyCode")
-            .set_value(utf8(document->stringValue(QStringLiteral("currencyCode"))).c_str());
-        if (id)
-            consolidate.append_attribute("consolidatedInvoiceId").set_value(utf8(*id).c_str());
+        consolidate.append_attribute("consolidatedCurrencyCode").set_value(utf8(currency).c_str());
+        consolidate.append_attribute("consolidatedInvoiceId").set_value(utf8(id).c_str());
         QList<std::pair<Decimal, Decimal>> taxes;
         for (const TaxDetail& detail : document->zqTaxDetailsList())
             taxes.append({Decimal::fromString(QString::number(detail.percent())), detail.amount()});
         for (const auto& [amount, rate] : bookingLines(*gross, taxes))
-            legderElementFromDoc(consolidate, *document, amount, rate, id.value_or(QStringLiteral("Unbekannt")));
+            legderElementFromDoc(consolidate, *document, amount, rate, id);
         (void)save(booking, folder.filePath(base + QStringLiteral(".xml")));
     }
     if (haveIndex)

@@ -5,6 +5,8 @@
 
 #include "foundation/Localization.h"
 
+#include <algorithm>
+
 bool QYPrintDocumentSectionDefault::isSummary(const QVariantMap& row)
 {
     return row.value(QStringLiteral("summary")).toBool();
@@ -82,6 +84,17 @@ void QYPrintDocumentSectionDefault::didAddPageView(const YQPrintDocument&, YQPri
         page.cells.push_back(YQPrintCellView::cellViewWithFrame(
             QRectF(r.x(), r.y() - kTitleHeight, r.width(), kTitleHeight), titleString, title));
     }
+    QStringList notes;
+    if (!columnsNote.isEmpty())
+        notes << columnsNote;
+    if (!sumNote.isEmpty() && std::any_of(page.rows().cbegin(), page.rows().cend(), [](const YQPrintRowView& row) {
+            return isSummary(row.values);
+        }))
+        notes << sumNote;
+    if (!notes.isEmpty())
+        page.cells.push_back(YQPrintCellView::cellViewWithFrame(
+            QRectF(r.x(), page.frame().height() - 34, r.width() - kPageNumberWidth, 28), notes.join(QLatin1Char('\n')),
+            YQPrintText::pageFont(baseFont)));
     QString number = lc(QStringLiteral("report.page"));
     number.replace(QStringLiteral("%@"), QString::number(page.index() + 1));
     page.cells.push_back(YQPrintCellView::cellViewWithFrame(QRectF(r.x(), page.frame().height() - 30, r.width(), 20),

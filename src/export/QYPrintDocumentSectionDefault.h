@@ -14,11 +14,17 @@ class QYPrintDocumentSectionDefault : public YQPrintDocumentSection
 public:
     static constexpr double kTitleHeight = 30;
     static constexpr double kMaximumRowHeight = 160;
+    // Room kept for the page number beside the notes of the bottom margin.
+    static constexpr double kPageNumberWidth = 60;
 
     QFont baseFont;
     QString titleString;
     // "type" → "header", then column identifier → column title.
     QVariantMap headers;
+    // Said in the bottom margin: on every page, which columns found no room; on the page of the
+    // sum row, what the sums leave out.
+    QString columnsNote;
+    QString sumNote;
 
     static bool isSummary(const QVariantMap& row);
     static bool isHeader(const QVariantMap& row);

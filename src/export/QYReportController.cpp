@@ -206,6 +206,12 @@ QVariantList QYReportController::listedColumns() const
 void QYReportController::setRepresentedObject(const QList<DocumentSchema*>& documents)
 {
     m_documents = documents;
+    // A rate the library no longer lists keeps its column for the documents that carry it.
+    const QVariantList columns = ExportColumns::withTaxRatesOf(m_settings.columns, documents);
+    if (columns.size() != m_settings.columns.size()) {
+        m_settings.columns = columns;
+        showSettings();
+    }
     // Their unique export names are remembered for the attachments.
     DocumentSchema::uniquePromisedFileNamesForDocumentEntities(documents, true);
     render();
@@ -287,11 +293,16 @@ void QYReportController::render()
                 lc(QStringLiteral("report.pagesSoFar")).replace(QStringLiteral("%@"), QString::number(count)));
             emit previewChanged(count, false);
         });
-        connect(view, &YQPrintDocumentView::completed, this, [this, weak] {
+        const QString columnsNote = section->columnsNote;
+        connect(view, &YQPrintDocumentView::completed, this, [this, weak, columnsNote] {
             if (weak.lock() != m_printDocument)
                 return;
             const int count = int(m_printDocument->pages().size());
-            m_pages->setText(lc(QStringLiteral("report.pages")).replace(QStringLiteral("%@"), QString::number(count)));
+            QString pages = lc(QStringLiteral("report.pages")).replace(QStringLiteral("%@"), QString::number(count));
+            // The sheet names the columns the pages had no room for, as the pages do.
+            if (!columnsNote.isEmpty())
+                pages += QStringLiteral(" \u00B7 ") + columnsNote;
+            m_pages->setText(pages);
             emit previewChanged(count, true);
         });
     } catch (const std::exception& error) {

@@ -8,6 +8,8 @@
 
 #include "model/DocumentSchema.h"
 
+#include "foundation/DecimalUtils.h"
+#include "foundation/Localization.h"
 #include "foundation/QYAmountTransformer.h"
 #include "foundation/QYExchangeTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
@@ -33,44 +35,96 @@ QVariant amountText(const Decimal& sum)
 
 } // namespace
 
-QFont ReportLayout::baseFont()
+QFont ReportLayout::baseFont(int size)
 {
-    return YQPrintText::pageFont(QStringLiteral("Helvetica Neue"), 8);
+    return YQPrintText::pageFont(QStringLiteral("Helvetica Neue"), size);
 }
 
-YQPrintColumn ReportLayout::makeColumn(const QString& identifier)
+YQPrintColumn ReportLayout::makeColumn(const QString& identifier, int fontSize)
 {
     YQPrintColumn column = YQPrintColumn::columnWithIdentifier(identifier);
-    column.font = baseFont();
+    column.font = baseFont(fontSize);
     column.textColor = Qt::black;
     return column;
 }
 
-ReportLayout::Sums ReportLayout::sums(const QList<DocumentSchema*>& documents)
+ReportLayout::Sums ReportLayout::sums(const QList<DocumentSchema*>& documents, bool sign)
 {
     Sums sums;
     for (const DocumentSchema* document : documents) {
-        sums.taxNorm += document->signedTaxNormalized().value_or(Decimal());
-        sums.netNorm += document->signedNetNormalized().value_or(Decimal());
-        sums.amount += document->signedAmountNormalized().value_or(Decimal());
+        const QString currency = document->defaultCurrencyCode();
+        const auto add = [&](Decimal& sum, const std::optional<Decimal>& value) {
+            if (value && !value->isNaN())
+                sum += mura::roundedToCurrency(*value, currency);
+        };
+        add(sums.taxNorm, sign ? document->signedTaxNormalized() : document->taxNormalized());
+        add(sums.netNorm, sign ? document->signedNetNormalized() : document->netNormalized());
+        add(sums.amount, sign ? document->signedAmountNormalized() : document->amountNormalized());
+        if (document->lacksExchangeRate())
+            ++sums.withoutRate;
     }
     return sums;
+}
+
+ReportLayout::Fit ReportLayout::fit(const QList<QVariantMap>& visible, const YQPrintPaper& paper, bool landscape,
+                                    const YQPrintMargins& margins)
+{
+    const auto isFixed = [](const QVariantMap& column) { return column.value(QStringLiteral("fixed")).toBool(); };
+    // The width the columns need at a font size.
+    const auto needed = [&](const QList<QVariantMap>& columns, int fontSize) {
+        double width = 0;
+        for (const QVariantMap& column : columns)
+            width += isFixed(column) ? kFixedWidth : kFlexibleMinimum;
+        return width * fontSize / kFontSize;
+    };
+    const auto room = [&](const QSizeF& size) { return size.width() - margins.left - margins.right; };
+    QList<QSizeF> sizes;
+    if (!landscape)
+        sizes << paper.size();
+    sizes << paper.landscapeSize();
+    Fit fit;
+    fit.columns = visible;
+    // The chosen orientation at the base font, then landscape, then smaller fonts in landscape.
+    for (const QSizeF& size : std::as_const(sizes)) {
+        if (needed(visible, kFontSize) <= room(size)) {
+            fit.pageSize = size;
+            return fit;
+        }
+    }
+    fit.pageSize = sizes.last();
+    for (int fontSize = kFontSize - 1; fontSize >= kSmallestFontSize; --fontSize) {
+        if (needed(visible, fontSize) <= room(fit.pageSize)) {
+            fit.fontSize = fontSize;
+            return fit;
+        }
+    }
+    // Nothing helps: the last columns go, and are named.
+    fit.fontSize = kSmallestFontSize;
+    while (fit.columns.size() > 1 && needed(fit.columns, fit.fontSize) > room(fit.pageSize))
+        fit.notShown.prepend(fit.columns.takeLast().value(QStringLiteral("title")).toString());
+    return fit;
 }
 
 std::shared_ptr<QYPrintDocumentSectionDefault> ReportLayout::section(const QList<DocumentSchema*>& documents,
                                                                      const ReportSettings& settings,
                                                                      const YQPrintPaper& paper)
 {
-    QVariantMap headers{{QStringLiteral("type"), QStringLiteral("header")}};
-    QList<YQPrintColumn> columns;
+    const YQPrintMargins margins = YQPrintMargins::marginsWithTop(20, 20, 40, 40);
+    QList<QVariantMap> visible;
     for (const QVariant& entry : settings.columns) {
         const QVariantMap column = entry.toMap();
-        if (column.value(QStringLiteral("hidden")).toBool())
-            continue;
+        if (!column.value(QStringLiteral("hidden")).toBool())
+            visible << column;
+    }
+    const Fit placed = fit(visible, paper, settings.showLandscape, margins);
+    const double scale = double(placed.fontSize) / kFontSize;
+    QVariantMap headers{{QStringLiteral("type"), QStringLiteral("header")}};
+    QList<YQPrintColumn> columns;
+    for (const QVariantMap& column : placed.columns) {
         const QString id = column.value(QStringLiteral("id")).toString();
         headers.insert(id, column.value(QStringLiteral("title")));
-        YQPrintColumn printed = makeColumn(id);
-        printed.width = column.value(QStringLiteral("fixed")).toBool() ? 70 : 0;
+        YQPrintColumn printed = makeColumn(id, placed.fontSize);
+        printed.width = column.value(QStringLiteral("fixed")).toBool() ? kFixedWidth * scale : 0;
         printed.textAlignment = column.value(QStringLiteral("align")).toInt();
         columns << printed;
     }
@@ -82,21 +136,28 @@ std::shared_ptr<QYPrintDocumentSectionDefault> ReportLayout::section(const QList
             *it = shown(it.key(), *it);
         rows << row;
     }
+    auto section = std::make_shared<QYPrintDocumentSectionDefault>();
     if (settings.showSum) {
-        const Sums total = sums(documents);
+        // The sums of what the rows show, with their sign.
+        const Sums total = sums(documents, settings.showSign);
         rows << QVariantMap{{QStringLiteral("summary"), true},
                             {QStringLiteral("taxNorm"), amountText(total.taxNorm)},
                             {QStringLiteral("netNorm"), amountText(total.netNorm)},
                             {QStringLiteral("amount"), amountText(total.amount)}};
+        if (total.withoutRate > 0)
+            section->sumNote = lc(QStringLiteral("export.sum.withoutRate"))
+                                   .replace(QStringLiteral("%@"), QString::number(total.withoutRate));
     }
-    auto section = std::make_shared<QYPrintDocumentSectionDefault>();
-    section->baseFont = baseFont();
+    if (!placed.notShown.isEmpty())
+        section->columnsNote = lc(QStringLiteral("report.columnsNotShown"))
+                                   .replace(QStringLiteral("%@"), placed.notShown.join(QStringLiteral(", ")));
+    section->baseFont = baseFont(placed.fontSize);
     section->titleString = settings.titleString;
     section->headers = headers;
     section->setColumnMargins(YQPrintMargins::margins(2));
     section->setColumns(columns);
     section->values = std::move(rows);
-    section->pageMargins = YQPrintMargins::marginsWithTop(20, 20, 40, 40);
-    section->pageSize = settings.showLandscape ? paper.landscapeSize() : paper.size();
+    section->pageMargins = margins;
+    section->pageSize = placed.pageSize;
     return section;
 }

@@ -1,5 +1,6 @@
 #include "export/SpreadsheetExport.h"
 
+#include "export/ExportColumns.h"
 #include "export/QYXLS.h"
 
 #include "model/CategorySchema.h"
@@ -10,6 +11,7 @@
 #include "foundation/Localization.h"
 
 #include <QCollator>
+#include <QMap>
 
 #include <xlsxwriter.h>
 
@@ -71,34 +73,94 @@ void SpreadsheetExport::writePositions(const QList<DocumentSchema*>& documents, 
     xls.setFormat(bold);
     xls.writeObjects(headers);
     xls.setFormat(nullptr);
-    // The sums of the numbers in each column, stored with their formulas.
-    QList<Decimal> sums;
-    for (const DocumentSchema* document : documents) {
-        const QVariantList values = m_rows.valuesForDocumentSchema(*document);
-        sums.resize(std::max(sums.size(), values.size()));
-        for (qsizetype i = 0; i < values.size(); ++i)
-            if (values[i].metaType() == QMetaType::fromType<Decimal>() && !values[i].value<Decimal>().isNaN())
-                sums[i] += values[i].value<Decimal>();
-        xls.writeObjects(values);
-    }
 
-    int column = 0;
+    // The visible columns, and which of them are summed in which currency.
+    struct Column
+    {
+        QString id;
+        bool summed = false;
+        bool ownCurrency = false; // in each document's own currency, not the library's
+        double width = 12;
+    };
+    QList<Column> columns;
+    int currencyColumn = -1;
     for (const QVariant& entry : m_rows.columns()) {
         if (ExportRows::isHidden(entry))
             continue;
         const QVariantMap fields = entry.toMap();
-        if (fields.value(QStringLiteral("sum")).toBool()) {
-            char range[64];
-            lxw_rowcol_to_range_abs(range, 1, static_cast<lxw_col_t>(column), static_cast<lxw_row_t>(xls.row() - 1),
-                                    static_cast<lxw_col_t>(column));
-            xls.setCol(column);
-            xls.writeObject(QVariant::fromValue(QYXLSFormula{QStringLiteral("=SUM(%1)").arg(QLatin1String(range)),
-                                                             sums.value(column).toDouble()}),
-                            sum);
-        }
-        xls.writeColumn(column, 12.0 * std::max(1, fields.value(QStringLiteral("col")).toInt()), nullptr);
-        ++column;
+        Column column{fields.value(QStringLiteral("id")).toString(), fields.value(QStringLiteral("sum")).toBool()};
+        column.width = 12.0 * std::max(1, fields.value(QStringLiteral("col")).toInt());
+        column.ownCurrency = ExportColumns::isInDocumentCurrency(column.id);
+        if (column.id == u"currency")
+            currencyColumn = int(columns.size());
+        columns << column;
     }
+    // The sums of the shown (rounded) values: per column, and per column and currency.
+    QList<Decimal> sums(columns.size());
+    QMap<QString, QList<Decimal>> sumsByCurrency;
+    int withoutRate = 0;
+    const int first = xls.row();
+    for (DocumentSchema* document : documents) {
+        const QVariantList values = m_rows.valuesForDocumentSchema(*document);
+        const QString currency = document->zqReadCurrencyCode();
+        QList<Decimal>& own = sumsByCurrency[currency];
+        own.resize(columns.size());
+        for (qsizetype i = 0; i < values.size() && i < columns.size(); ++i) {
+            if (values[i].metaType() != QMetaType::fromType<Decimal>() || values[i].value<Decimal>().isNaN())
+                continue;
+            sums[i] += values[i].value<Decimal>();
+            own[i] += values[i].value<Decimal>();
+        }
+        if (document->lacksExchangeRate())
+            ++withoutRate;
+        xls.writeObjects(values);
+    }
+    const int last = xls.row() - 1;
+    const auto range = [&](int column) {
+        char text[64];
+        lxw_rowcol_to_range_abs(text, static_cast<lxw_row_t>(first), static_cast<lxw_col_t>(column),
+                                static_cast<lxw_row_t>(last), static_cast<lxw_col_t>(column));
+        return QString::fromLatin1(text);
+    };
+    // Amounts of several currencies have no one sum: they are summed per currency below.
+    sumsByCurrency.remove(QString());
+    const bool oneCurrency = sumsByCurrency.size() <= 1;
+    QVariantList totals(columns.size());
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].summed && (oneCurrency || !columns[c].ownCurrency))
+            totals[c] = QVariant::fromValue(QYXLSFormula{QStringLiteral("=SUM(%1)").arg(range(c)), sums[c].toDouble()});
+    xls.setFormat(sum);
+    xls.writeObjects(totals);
+    if (!oneCurrency) {
+        for (auto it = sumsByCurrency.cbegin(); it != sumsByCurrency.cend(); ++it) {
+            QVariantList row(columns.size());
+            int label = -1;
+            for (int c = 0; c < columns.size(); ++c) {
+                if (columns[c].summed && columns[c].ownCurrency) {
+                    // A formula where the sheet shows the currencies, else the plain sum.
+                    const QString criterion = QStringLiteral("\"%1\"").arg(QString(it.key()).remove(u'"'));
+                    row[c] = currencyColumn >= 0 ? QVariant::fromValue(QYXLSFormula{
+                                 QStringLiteral("=SUMIF(%1,%2,%3)").arg(range(currencyColumn), criterion, range(c)),
+                                 it.value()[c].toDouble()})
+                                                 : QVariant::fromValue(it.value()[c]);
+                } else if (label < 0 && !columns[c].ownCurrency) {
+                    label = c;
+                }
+            }
+            if (label >= 0)
+                row[label] = it.key();
+            xls.writeObjects(row);
+        }
+    }
+    xls.setFormat(nullptr);
+    if (withoutRate > 0) {
+        QVariantList note(std::max<qsizetype>(1, columns.size()));
+        note[0] =
+            lc(QStringLiteral("export.sum.withoutRate")).replace(QStringLiteral("%@"), QString::number(withoutRate));
+        xls.writeObjects(note);
+    }
+    for (int c = 0; c < columns.size(); ++c)
+        xls.writeColumn(c, columns[c].width, nullptr);
 }
 
 bool SpreadsheetExport::exportXLSForPositions(const QList<DocumentSchema*>& documents, const QString& path,

@@ -60,6 +60,8 @@ std::optional<QString> formatWithPattern(const QString& pattern, const std::stri
             formatter.reset();
             return std::nullopt;
         }
+        // Halves away from zero, as amounts are rounded everywhere else (10.005 shows 10.01).
+        formatter->setRoundingMode(icu::DecimalFormat::kRoundHalfUp);
     }
     icu::UnicodeString out;
     if (number == "NaN")

@@ -83,14 +83,24 @@ public:
         std::optional<bool> credit;
 
         std::optional<Decimal> net() const;
+        // In the library's currency: the stored values, or a foreign currency's conversion, which
+        // needs both the converted amount and its rate. Without them every value in the library's
+        // currency is empty, never the foreign figure.
+        bool hasLibraryCurrencyValues() const { return defaultCurrency || (amount && exchangeRate); }
+        // A foreign amount that the sums in the library's currency must leave out (and count).
+        bool lacksExchangeRate() const;
         std::optional<Decimal> amountNormalized() const;
         std::optional<Decimal> netNormalized() const;
+        std::optional<Decimal> taxNormalized() const;
         // Negated for a debit (`credit` set and false).
         std::optional<Decimal> signedValue(const std::optional<Decimal>& value) const;
     };
     StoredAmounts storedAmounts() const;
 
     std::optional<Decimal> net() const;
+    // A receipt with a gross in a foreign currency and no exchange rate yet: its values in the
+    // library's currency are empty, and sums of them say they leave it out.
+    bool lacksExchangeRate() const;
     std::optional<Decimal> amountNormalized() const;
     std::optional<Decimal> exchangeRateNormalized() const;
     std::optional<Decimal> netNormalized() const;
@@ -116,6 +126,9 @@ public:
     QMap<QString, Decimal> zqTaxDetailsObject() const;
     // Stores the details as sorted JSON; `tax` is not changed.
     void setZqTaxDetailsObject(const QMap<QString, Decimal>& details);
+    // The rates of a receipt's tax details (keys that are numbers other than 0), ascending: what
+    // the document carries, whether or not the library still lists the rate.
+    QList<Decimal> zqTaxDetailRates() const;
     // One entry per detail; percent read from the key (0 when it is no number), amount to cents.
     QList<TaxDetail> zqTaxDetailsList() const;
     // Sets (or with nothing removes) the entry of the rate; `tax` is not changed.

@@ -169,8 +169,15 @@ std::optional<Decimal> DocumentSchema::StoredAmounts::net() const
     return *gross - *tax;
 }
 
+bool DocumentSchema::StoredAmounts::lacksExchangeRate() const
+{
+    return !hasLibraryCurrencyValues() && gross && !gross->isNaN() && !gross->isZero();
+}
+
 std::optional<Decimal> DocumentSchema::StoredAmounts::amountNormalized() const
 {
+    if (!hasLibraryCurrencyValues())
+        return std::nullopt;
     return defaultCurrency ? gross : amount;
 }
 
@@ -179,7 +186,23 @@ std::optional<Decimal> DocumentSchema::StoredAmounts::netNormalized() const
     const std::optional<Decimal> value = net();
     if (!value || defaultCurrency)
         return value;
-    return *value * exchangeRate.value_or(Decimal(1));
+    // Never the foreign figure as if it were one of the library's currency.
+    if (!hasLibraryCurrencyValues())
+        return std::nullopt;
+    return *value * *exchangeRate;
+}
+
+std::optional<Decimal> DocumentSchema::StoredAmounts::taxNormalized() const
+{
+    if (defaultCurrency)
+        return tax;
+    const std::optional<Decimal> converted = netNormalized();
+    if (!converted || !amount)
+        return std::nullopt;
+    const Decimal remainder = *amount - *converted;
+    if (remainder.isZero())
+        return std::nullopt;
+    return remainder;
 }
 
 std::optional<Decimal> DocumentSchema::StoredAmounts::signedValue(const std::optional<Decimal>& value) const
@@ -211,6 +234,11 @@ std::optional<Decimal> DocumentSchema::net() const
     return stored.net();
 }
 
+bool DocumentSchema::lacksExchangeRate() const
+{
+    return !zqIsDocument() && storedAmounts().lacksExchangeRate();
+}
+
 std::optional<Decimal> DocumentSchema::amountNormalized() const
 {
     if (zqIsDocument())
@@ -224,7 +252,8 @@ std::optional<Decimal> DocumentSchema::exchangeRateNormalized() const
         return std::nullopt;
     if (isDefaultCurrency())
         return Decimal(1);
-    return decimalValue(attr::exchangeRate).value_or(Decimal(1));
+    // No rate is no rate: 1 would pass a foreign amount off as one of the library's currency.
+    return decimalValue(attr::exchangeRate);
 }
 
 std::optional<Decimal> DocumentSchema::netNormalized() const
@@ -238,16 +267,7 @@ std::optional<Decimal> DocumentSchema::taxNormalized() const
 {
     if (zqIsDocument())
         return std::nullopt;
-    if (isDefaultCurrency())
-        return decimalValue(attr::tax);
-    const std::optional<Decimal> converted = netNormalized();
-    const std::optional<Decimal> amount = decimalValue(attr::amount);
-    if (!converted || !amount)
-        return std::nullopt;
-    const Decimal remainder = *amount - *converted;
-    if (remainder.isZero())
-        return std::nullopt;
-    return remainder;
+    return storedAmounts().taxNormalized();
 }
 
 std::optional<Decimal> DocumentSchema::signedValue(const std::optional<Decimal>& value) const

@@ -1,6 +1,8 @@
 // Tax details of a document: rate key -> tax amount, kept as JSON in `taxDetailsJson`.
 #include "model/DocumentSchema.h"
 
+#include <algorithm>
+
 #include "foundation/DecimalUtils.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
@@ -95,6 +97,21 @@ void DocumentSchema::setTaxForRate(const Decimal& tax, double rate)
     removeAllTaxValues();
     zqSetTaxDetailWithPercent(rate, tax);
     zqTaxUpdateSum();
+}
+
+QList<Decimal> DocumentSchema::zqTaxDetailRates() const
+{
+    QList<Decimal> rates;
+    if (zqIsDocument())
+        return rates;
+    const QMap<QString, Decimal> details = zqTaxDetailsObject();
+    for (auto it = details.cbegin(); it != details.cend(); ++it) {
+        const Decimal rate = Decimal::fromString(it.key());
+        if (!rate.isNaN() && !rate.isZero() && !rates.contains(rate))
+            rates << rate;
+    }
+    std::sort(rates.begin(), rates.end());
+    return rates;
 }
 
 std::optional<Decimal> DocumentSchema::taxForRate(double rate, bool isSigned) const

@@ -9,6 +9,7 @@
 #include "store/AttributeDescription.h"
 #include "store/FlagKeys.h"
 
+#include "foundation/DecimalUtils.h"
 #include "foundation/Executor.h"
 #include "foundation/Localization.h"
 #include "foundation/QYAmountTransformer.h"
@@ -65,6 +66,12 @@ Decimal sumOf(const Receipts& receipts, std::optional<Decimal> DashboardReceipt:
     return sum;
 }
 
+// How many of the receipts a sum in the library's currency leaves out.
+qsizetype withoutRate(const Receipts& receipts)
+{
+    return std::count_if(receipts.cbegin(), receipts.cend(), [](const DashboardReceipt* r) { return r->withoutRate; });
+}
+
 Receipts onSide(const Receipts& receipts, bool credit)
 {
     Receipts side;
@@ -89,11 +96,12 @@ std::pair<QDateTime, QDateTime> dateRange(const Receipts& receipts)
     return {first, last};
 }
 
-QVariantMap entry(const QString& title, const Decimal& value, const QString& mode = {})
+QVariantMap entry(const QString& title, const Decimal& value, qsizetype left = 0, const QString& mode = {})
 {
     QVariantMap map{{QStringLiteral("title"), title},
                     {QStringLiteral("value"), number(value)},
-                    {QStringLiteral("sum"), formatted(value)}};
+                    {QStringLiteral("sum"), formatted(value)},
+                    {QStringLiteral("withoutRate"), left}};
     if (!mode.isEmpty())
         map.insert(QStringLiteral("mode"), mode);
     return map;
@@ -136,6 +144,26 @@ QList<Period> periods(const QDateTime& first, const QDateTime& last, const QStri
     return list;
 }
 
+// A value as the lists and exports show it: to its currency's smallest unit, so that the sums
+// here are the sums of the shown values.
+std::optional<Decimal> shown(const std::optional<Decimal>& value, const QString& currency)
+{
+    if (!value || value->isNaN())
+        return value;
+    return mura::roundedToCurrency(*value, currency);
+}
+
+// The receipt's amounts rounded as they are shown: those in the library's currency to its unit,
+// the tax to that of the receipt's own.
+void roundAsShown(DashboardReceipt& r, const QString& libraryCurrency)
+{
+    r.amountNormalized = shown(r.amountNormalized, libraryCurrency);
+    r.netNormalized = shown(r.netNormalized, libraryCurrency);
+    r.signedAmountNormalized = shown(r.signedAmountNormalized, libraryCurrency);
+    r.signedNetNormalized = shown(r.signedNetNormalized, libraryCurrency);
+    r.tax = shown(r.tax, r.currencyCode);
+}
+
 } // namespace
 
 std::optional<DashboardReceipt> DashboardReceipt::of(const DocumentSchema& document, bool paymentDateSignificant)
@@ -152,6 +180,7 @@ std::optional<DashboardReceipt> DashboardReceipt::of(const DocumentSchema& docum
     r.signedAmountNormalized = document.signedAmountNormalized();
     r.signedNetNormalized = document.signedNetNormalized();
     r.tax = document.zqReadTax();
+    r.withoutRate = document.lacksExchangeRate();
     r.currencyCode = document.zqReadCurrencyCode();
     r.category = document.stringValue(attr::category);
     r.contact = document.stringValue(attr::contact);
@@ -160,6 +189,7 @@ std::optional<DashboardReceipt> DashboardReceipt::of(const DocumentSchema& docum
     if (!r.contact.isEmpty())
         r.contactTitle = document.zqContactTitle();
     r.tags = document.zqTagsUIDList();
+    roundAsShown(r, document.defaultCurrencyCode());
     return r;
 }
 
@@ -217,6 +247,7 @@ std::optional<DashboardReceipt> DashboardReceipt::fromValues(const QVector<QVari
     r.signedAmountNormalized = stored.signedValue(r.amountNormalized);
     r.signedNetNormalized = stored.signedValue(r.netNormalized);
     r.tax = stored.tax;
+    r.withoutRate = stored.lacksExchangeRate();
     r.currencyCode = code;
     r.category = text(Category);
     r.contact = text(Contact);
@@ -231,11 +262,12 @@ std::optional<DashboardReceipt> DashboardReceipt::fromValues(const QVector<QVari
             known = lookup.tagLists.insert(json, flagkeys::members(json));
         r.tags = *known;
     }
+    roundAsShown(r, currency);
     return r;
 }
 
-DashboardSummary::DashboardSummary(Settings settings, QList<DashboardReceipt> receipts, QList<DashboardTag> tags)
-    : m_settings(std::move(settings)), m_receipts(std::move(receipts)), m_tags(std::move(tags))
+DashboardSummary::DashboardSummary(Settings settings, QList<DashboardTag> tags)
+    : m_settings(std::move(settings)), m_tags(std::move(tags))
 {
 }
 
@@ -266,35 +298,39 @@ QVariantMap DashboardSummary::strings()
         map.insert(key, lc(key));
     map.insert(QStringLiteral("Net"), lc(QStringLiteral("Subtotal")));
     map.insert(QStringLiteral("Tags"), lc(QStringLiteral("Tags")));
+    map.insert(QStringLiteral("WithoutRate"), lc(QStringLiteral("dashboard.withoutRate")));
     return map;
 }
 
-Decimal DashboardSummary::sumNormalized(const Receipts& receipts) const
+Decimal DashboardSummary::sumNormalizedOfObj(const Receipts& receipts) const
 {
     return sumOf(receipts, m_settings.showNet ? &DashboardReceipt::netNormalized : &DashboardReceipt::amountNormalized);
 }
 
-std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function<bool()>& cancelled) const
+std::optional<QVariantMap> DashboardSummary::calculateValuesWithTitle(const QString& title,
+                                                                      const QList<DashboardReceipt>& items,
+                                                                      const std::function<bool()>& cancelled) const
 {
     Receipts all;
-    for (const DashboardReceipt& r : m_receipts)
+    all.reserve(items.size());
+    for (const DashboardReceipt& r : items)
         all.append(&r);
     bool wasCancelled = false;
     QVariantMap chart, credit, debit;
     QVariantList tags;
     QString tax;
     std::vector<std::function<void()>> parts;
-    parts.emplace_back([&] { chart = barChart(cancelled, wasCancelled); });
-    parts.emplace_back([&] { credit = prepareItems(true); });
-    parts.emplace_back([&] { debit = prepareItems(false); });
-    parts.emplace_back([&] { tags = calculateTags(); });
+    parts.emplace_back([&] { chart = barChart(all, cancelled, wasCancelled); });
+    parts.emplace_back([&] { credit = prepareItems(all, true); });
+    parts.emplace_back([&] { debit = prepareItems(all, false); });
+    parts.emplace_back([&] { tags = calculateTags(all); });
     parts.emplace_back([&] { tax = calculateTaxesForItems(all, false); });
     std::pair<QDateTime, QDateTime> range;
     parts.emplace_back([&] { range = dateRange(all); });
     Decimal gross, net;
     parts.emplace_back([&] { gross = sumOf(all, &DashboardReceipt::signedAmountNormalized); });
     parts.emplace_back([&] { net = sumOf(all, &DashboardReceipt::signedNetNormalized); });
-    runParts(std::move(parts), m_receipts.size());
+    runParts(std::move(parts), all.size());
     if (wasCancelled)
         return std::nullopt;
     const auto& [first, last] = range;
@@ -302,7 +338,7 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
         {QStringLiteral("locale"), m_settings.locale},
         {QStringLiteral("strings"), strings()},
         {QStringLiteral("barChart"), chart},
-        {QStringLiteral("title"), m_settings.title},
+        {QStringLiteral("title"), title},
         {QStringLiteral("currency"), m_settings.currency},
         {QStringLiteral("minDate"), shortDate(first)},
         {QStringLiteral("maxDate"), shortDate(last)},
@@ -310,17 +346,16 @@ std::optional<QVariantMap> DashboardSummary::calculateValues(const std::function
         {QStringLiteral("net"), formatted(net)},
         {QStringLiteral("tax"), tax},
         {QStringLiteral("count"), qsizetype(all.size())},
+        {QStringLiteral("withoutRate"), withoutRate(all)},
         {QStringLiteral("credit"), credit},
         {QStringLiteral("debit"), debit},
         {QStringLiteral("tags"), tags},
     };
 }
 
-QVariantMap DashboardSummary::barChart(const std::function<bool()>& cancelled, bool& wasCancelled) const
+QVariantMap DashboardSummary::barChart(const Receipts& all, const std::function<bool()>& cancelled,
+                                       bool& wasCancelled) const
 {
-    Receipts all;
-    for (const DashboardReceipt& r : m_receipts)
-        all.append(&r);
     const auto [first, last] = dateRange(all);
     bool byMonth = true;
     const QList<Period> list = periods(first, last, m_settings.monthNames, byMonth);
@@ -328,6 +363,7 @@ QVariantMap DashboardSummary::barChart(const std::function<bool()>& cancelled, b
     struct Sums
     {
         Decimal credit, debit;
+        qsizetype withoutRate = 0;
     };
     QList<Sums> sums(list.size());
     const auto field = m_settings.showNet ? &DashboardReceipt::netNormalized : &DashboardReceipt::amountNormalized;
@@ -342,6 +378,8 @@ QVariantMap DashboardSummary::barChart(const std::function<bool()>& cancelled, b
         if (!p.start.isValid() || r->periodDate >= p.end)
             continue;
         Sums& period = sums[after - 1 - list.cbegin()];
+        if (r->withoutRate)
+            ++period.withoutRate;
         if (const auto& value = r->*field; value && !value->isNaN())
             (r->credit ? period.credit : period.debit) += *value;
     }
@@ -362,6 +400,7 @@ QVariantMap DashboardSummary::barChart(const std::function<bool()>& cancelled, b
             {QStringLiteral("creditSum"), formatted(creditValue)},
             {QStringLiteral("debitSum"), formatted(debitValue)},
             {QStringLiteral("revenueTitle"), lc(QStringLiteral("Profit:")) + QLatin1Char(' ') + formatted(revenue)},
+            {QStringLiteral("withoutRate"), sums[i].withoutRate},
         });
     }
     return {{QStringLiteral("title"), byMonth ? lc(QStringLiteral("Months")) : lc(QStringLiteral("Years"))},
@@ -369,11 +408,8 @@ QVariantMap DashboardSummary::barChart(const std::function<bool()>& cancelled, b
             {QStringLiteral("items"), items}};
 }
 
-QVariantMap DashboardSummary::prepareItems(bool credit) const
+QVariantMap DashboardSummary::prepareItems(const Receipts& all, bool credit) const
 {
-    Receipts all;
-    for (const DashboardReceipt& r : m_receipts)
-        all.append(&r);
     const Receipts side = onSide(all, credit);
     std::pair<QDateTime, QDateTime> range;
     Decimal gross, net;
@@ -382,8 +418,8 @@ QVariantMap DashboardSummary::prepareItems(bool credit) const
               [&] { net = sumOf(side, &DashboardReceipt::netNormalized); },
               [&] { tax = calculateTaxesForItems(side, !credit); }},
              side.size());
-    // The groups' lists need the side's total, which is one of the two sums.
-    const Decimal& total = m_settings.showNet ? net : gross;
+    // The groups' lists need the side's switch-dependent total.
+    const Decimal total = sumNormalizedOfObj(side);
     QVariantList categories, contacts;
     runParts({[&] { categories = groupList(side, QStringLiteral("category"), total); },
               [&] { contacts = groupList(side, QStringLiteral("contact"), total); }},
@@ -398,6 +434,7 @@ QVariantMap DashboardSummary::prepareItems(bool credit) const
         {QStringLiteral("netValue"), number(net)},
         {QStringLiteral("tax"), tax},
         {QStringLiteral("count"), qsizetype(side.size())},
+        {QStringLiteral("withoutRate"), withoutRate(side)},
         {QStringLiteral("category"), categories},
         {QStringLiteral("contact"), contacts},
     };
@@ -410,6 +447,7 @@ QVariantList DashboardSummary::groupList(const Receipts& side, const QString& ke
     {
         QString title;
         Decimal value;
+        qsizetype withoutRate = 0;
     };
     // In the order the groups first appear; the title is that of the group's first receipt.
     QList<Group> entries;
@@ -425,6 +463,8 @@ QVariantList DashboardSummary::groupList(const Receipts& side, const QString& ke
             index.insert(uid, at);
             entries.append({byContact ? r->contactTitle : r->categoryTitle, Decimal()});
         }
+        if (r->withoutRate)
+            ++entries[at].withoutRate;
         if (const auto& value = r->*field; value && !value->isNaN())
             entries[at].value += *value;
     }
@@ -438,23 +478,34 @@ QVariantList DashboardSummary::groupList(const Receipts& side, const QString& ke
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (fold && i == 9) {
             Decimal rest;
-            for (qsizetype j = 9; j < entries.size(); ++j)
+            qsizetype left = 0;
+            for (qsizetype j = 9; j < entries.size(); ++j) {
                 rest += entries[j].value;
-            list.append(entry(lc(QStringLiteral("Others")), rest, QStringLiteral("others")));
+                left += entries[j].withoutRate;
+            }
+            list.append(entry(lc(QStringLiteral("Others")), rest, left, QStringLiteral("others")));
         }
-        list.append(entry(entries[i].title, entries[i].value, fold && i >= 9 ? QStringLiteral("next") : QString()));
+        list.append(entry(entries[i].title, entries[i].value, entries[i].withoutRate,
+                          fold && i >= 9 ? QStringLiteral("next") : QString()));
     }
-    if (sideTotal > groupsTotal)
-        list.append(entry(lc(QStringLiteral("Unassigned")), sideTotal - groupsTotal, QStringLiteral("unassigned")));
+    if (sideTotal > groupsTotal) {
+        qsizetype left = 0;
+        for (const DashboardReceipt* r : side)
+            if (r->withoutRate && (byContact ? r->contact : r->category).isEmpty())
+                ++left;
+        list.append(
+            entry(lc(QStringLiteral("Unassigned")), sideTotal - groupsTotal, left, QStringLiteral("unassigned")));
+    }
     return list;
 }
 
-QVariantList DashboardSummary::calculateTags() const
+QVariantList DashboardSummary::calculateTags(const Receipts& receipts) const
 {
     struct Tagged
     {
         QString title;
         Decimal credit, debit;
+        qsizetype withoutRate = 0;
     };
     QList<Tagged> tagged;
     QHash<QString, qsizetype> index;
@@ -463,13 +514,20 @@ QVariantList DashboardSummary::calculateTags() const
         tagged.append({tag.title.isEmpty() ? QStringLiteral("?") : tag.title, Decimal(), Decimal()});
     }
     const auto field = m_settings.showNet ? &DashboardReceipt::netNormalized : &DashboardReceipt::amountNormalized;
-    for (const DashboardReceipt& r : m_receipts) {
-        const auto& value = r.*field;
-        if (!value || value->isNaN())
+    for (const DashboardReceipt* r : receipts) {
+        const auto& value = r->*field;
+        const bool summed = value && !value->isNaN();
+        if (!summed && !r->withoutRate)
             continue;
-        for (const QString& uid : r.tags)
-            if (const auto it = index.constFind(uid); it != index.cend())
-                (r.credit ? tagged[*it].credit : tagged[*it].debit) += *value;
+        for (const QString& uid : r->tags) {
+            const auto it = index.constFind(uid);
+            if (it == index.cend())
+                continue;
+            if (summed)
+                (r->credit ? tagged[*it].credit : tagged[*it].debit) += *value;
+            else
+                ++tagged[*it].withoutRate;
+        }
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -484,7 +542,8 @@ QVariantList DashboardSummary::calculateTags() const
                                 {QStringLiteral("creditValue"), number(t.credit)},
                                 {QStringLiteral("debitValue"), number(t.debit)},
                                 {QStringLiteral("creditSum"), formatted(t.credit)},
-                                {QStringLiteral("debitSum"), formatted(t.debit)}});
+                                {QStringLiteral("debitSum"), formatted(t.debit)},
+                                {QStringLiteral("withoutRate"), t.withoutRate}});
     }
     return list;
 }

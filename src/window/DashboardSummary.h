@@ -27,6 +27,9 @@ struct DashboardReceipt
     std::optional<Decimal> signedAmountNormalized;
     std::optional<Decimal> signedNetNormalized;
     std::optional<Decimal> tax; // in the receipt's own currency
+    // A foreign amount without its exchange rate: it has no values in the library's currency, and
+    // every sum of those says how many such receipts it leaves out.
+    bool withoutRate = false;
     QString currencyCode;
     QString category;
     QString categoryTitle;
@@ -69,22 +72,24 @@ public:
     {
         bool showNet = false; // sums of net amounts instead of gross ones
         QString currency;     // the library's currency
-        QString title;
         QString locale;
         QStringList monthNames; // 13: index 0 empty, 1..12 the short month names
     };
-
-    DashboardSummary(Settings settings, QList<DashboardReceipt> receipts, QList<DashboardTag> tags);
-
-    // The summary, or nothing when `cancelled` said so between periods.
-    std::optional<QVariantMap> calculateValues(const std::function<bool()>& cancelled = {}) const;
-    QVariantMap prepareItems(bool credit) const;
-    QVariantList calculateTags() const;
-
     using Receipts = QList<const DashboardReceipt*>;
+
+    DashboardSummary(Settings settings, QList<DashboardTag> tags);
+
+    // The summary of the receipts `items` under the list's `title`, or nothing when `cancelled`
+    // said so between periods. Every sum in the library's currency comes with the number of
+    // receipts it leaves out for want of an exchange rate ("withoutRate").
+    std::optional<QVariantMap> calculateValuesWithTitle(const QString& title, const QList<DashboardReceipt>& items,
+                                                        const std::function<bool()>& cancelled = {}) const;
+    // The summary of one side: the receipts with `credit` as given.
+    QVariantMap prepareItems(const Receipts& receipts, bool credit) const;
+    QVariantList calculateTags(const Receipts& receipts) const;
     QString calculateTaxesForItems(const Receipts& receipts, bool flipSign) const;
     // The net or gross sum in the library's currency, as the switch says.
-    Decimal sumNormalized(const Receipts& receipts) const;
+    Decimal sumNormalizedOfObj(const Receipts& receipts) const;
 
     // The short month names of the user's language, index 0 empty.
     static QStringList localizedMonthNames();
@@ -92,10 +97,9 @@ public:
     static QVariantMap strings();
 
 private:
-    QVariantMap barChart(const std::function<bool()>& cancelled, bool& wasCancelled) const;
+    QVariantMap barChart(const Receipts& receipts, const std::function<bool()>& cancelled, bool& wasCancelled) const;
     QVariantList groupList(const Receipts& side, const QString& key, const Decimal& sideTotal) const;
 
     Settings m_settings;
-    QList<DashboardReceipt> m_receipts;
     QList<DashboardTag> m_tags;
 };

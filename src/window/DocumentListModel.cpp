@@ -8,7 +8,9 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/QYAmountTransformer.h"
+#include "model/AppWorkspace.h"
 #include "model/AttributeKeys.h"
+#include "model/ModelStore.h"
 #include "store/ChangeSet.h"
 #include "store/ManagedObjectContext.h"
 #include "window/QYSearchPredicate.h"
@@ -303,16 +305,22 @@ QVariant DocumentListModel::data(const QModelIndex& index, int role) const
         return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
     }
     case AmountColumn: {
-        if (!row->gross())
+        // The column is the amount in the library's currency (its title says so): a foreign
+        // amount without its conversion shows nothing rather than passing for one.
+        const std::optional<Decimal> amount = row->amountIn(libraryCurrency());
+        if (!amount)
             return {};
         // Two decimals with the locale's marks, as amount fields show them.
-        const QString amount =
-            ValueTransformer::transformedValue<QYAmountTransformer>(QVariant::fromValue(*row->gross())).toString();
-        const QString& currency = row->currencyCode();
-        return currency.isEmpty() ? amount : amount + u' ' + currency;
+        return ValueTransformer::transformedValue<QYAmountTransformer>(QVariant::fromValue(*amount)).toString();
     }
     default: return {};
     }
+}
+
+QString DocumentListModel::libraryCurrency() const
+{
+    const AppWorkspacePtr workspace = m_context ? workspaceOf(m_context.get()) : nullptr;
+    return workspace ? workspace->defaultCurrency() : QString();
 }
 
 QVariant DocumentListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -40,6 +40,8 @@ public:
     bool isLoading() const { return m_loading; }
     QString uidAt(int row) const;
     const DocumentRow* rowAt(int row) const;
+    // The library's currency, which the amount column is in.
+    QString libraryCurrency() const;
     int rowOfUid(const QString& uid) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

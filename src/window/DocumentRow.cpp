@@ -67,6 +67,7 @@ const QStringList& DocumentRow::valueKeys()
                                      attr::paymentDate,
                                      attr::gross,
                                      attr::amount,
+                                     attr::exchangeRate,
                                      attr::credit,
                                      attr::star,
                                      attr::confirmed,
@@ -161,6 +162,7 @@ QVariant DocumentRow::value(Key key) const
     case PaymentDate: return m_paymentDate;
     case Gross: return QVariant::fromValue(m_gross);
     case Amount: return QVariant::fromValue(m_amount);
+    case ExchangeRate: return QVariant::fromValue(m_exchangeRate);
     case StatusCode: return m_statusCode;
     case Doctype: return m_common ? m_common->doctype : QString();
     case Uid: return m_uid;
@@ -169,6 +171,17 @@ QVariant DocumentRow::value(Key key) const
     case Tags: return m_common ? m_common->tags : QString();
     default: return {};
     }
+}
+
+std::optional<Decimal> DocumentRow::amountIn(const QString& currency) const
+{
+    if (has(Doctype))
+        return std::nullopt;
+    if (has(CurrencyCode) && currencyCode() == currency)
+        return has(Gross) ? std::optional<Decimal>(m_gross) : std::nullopt;
+    if (has(Amount) && has(ExchangeRate))
+        return m_amount;
+    return std::nullopt;
 }
 
 QVariant DocumentRow::value(const QString& key) const
@@ -246,8 +259,9 @@ DocumentRow DocumentRow::Maker::make(const QVector<QVariant>& fetched)
         case Date: row.m_date = v.toDateTime(); break;
         case PaymentDate: row.m_paymentDate = v.toDateTime(); break;
         case Gross:
-        case Amount: {
-            Decimal& number = k == Gross ? row.m_gross : row.m_amount;
+        case Amount:
+        case ExchangeRate: {
+            Decimal& number = k == Gross ? row.m_gross : k == Amount ? row.m_amount : row.m_exchangeRate;
             number = v.typeId() == qMetaTypeId<Decimal>() ? *static_cast<const Decimal*>(v.constData())
                                                           : Decimal::fromString(v.toString());
             break;

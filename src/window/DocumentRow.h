@@ -11,7 +11,9 @@
 #include <QSharedData>
 #include <QString>
 #include <QVariant>
+
 #include <QVector>
+#include <optional>
 
 #include <array>
 #include <memory>
@@ -48,6 +50,7 @@ public:
         PaymentDate,
         Gross,
         Amount,
+        ExchangeRate,
         Credit,
         Star,
         Confirmed,
@@ -70,6 +73,9 @@ public:
     const QDateTime& date() const { return m_date; }
     // Nothing when absent.
     const Decimal* gross() const { return has(Gross) ? &m_gross : nullptr; }
+    // The amount in the library's currency `currency`: the gross in that currency, else the
+    // conversion when it has its rate; nothing for a plain document or without a conversion.
+    std::optional<Decimal> amountIn(const QString& currency) const;
 
     // The value was not absent (the titles of contact, category and tags always are).
     bool has(Key key) const { return m_present & (1u << key); }
@@ -131,6 +137,7 @@ private:
     QDateTime m_paymentDate;
     Decimal m_gross;
     Decimal m_amount;
+    Decimal m_exchangeRate;
     QExplicitlySharedDataPointer<const Common> m_common;
     QByteArray m_folded;                     // the own search texts, folded, back to back
     std::array<quint32, kOwnTexts> m_ends{}; // where each own text ends in m_folded

@@ -226,7 +226,6 @@ void QYDashboardViewController::updateValuesInWebView()
     DashboardSummary::Settings settings;
     settings.showNet = m_net->isChecked();
     settings.currency = library->currency();
-    settings.title = m_title;
     settings.locale = QLocale().name();
     settings.monthNames = DashboardSummary::localizedMonthNames();
     const std::shared_ptr<ManagedObjectContext> main = library->moc();
@@ -236,6 +235,7 @@ void QYDashboardViewController::updateValuesInWebView()
     // have come yet: such a reading neither takes the kept receipts nor keeps its own.
     const std::shared_ptr<DashboardReceiptCache> cache = main->hasChanges() ? nullptr : m_receiptCache;
     const QStringList uids = m_uids;
+    const QString title = m_title;
     const auto current = m_generation;
     QPointer<QYDashboardViewController> self(this);
     Executor::store().start([=] {
@@ -244,7 +244,8 @@ void QYDashboardViewController::updateValuesInWebView()
             DashboardSnapshot::read(*main, uids, paymentDateSignificant, settings.currency, cancelled, cache.get());
         if (!snapshot || cancelled())
             return;
-        const auto summary = DashboardSummary(settings, snapshot->receipts, snapshot->tags).calculateValues(cancelled);
+        const auto summary =
+            DashboardSummary(settings, snapshot->tags).calculateValuesWithTitle(title, snapshot->receipts, cancelled);
         if (!summary || cancelled())
             return;
         const QString json = zqJSONString(*summary);

@@ -1,7 +1,10 @@
 #include "window/VatHandOff.h"
 
 #include "model/DocumentSchema.h"
+#include "model/TaxDetail.h"
+#include "model/TaxRate.h"
 
+#include "foundation/DecimalUtils.h"
 #include "foundation/MuraLogger.h"
 
 #include <QDir>
@@ -43,10 +46,17 @@ VatHandOff::Document VatHandOff::Document::of(const DocumentSchema& document, bo
     Document d;
     d.credit = document.zqReadIsCredit().value_or(false);
     d.significantDate = document.significantDate(paymentDateSignificant);
-    d.net = document.zqReadNet();
-    d.tax = document.zqReadTax();
+    // Each document's figures as it shows them, to the cent: the form's sums are sums of those.
+    const auto cents = [](const std::optional<Decimal>& value) -> std::optional<Decimal> {
+        if (!value || value->isNaN())
+            return value;
+        return mura::twoDigits(*value);
+    };
+    d.net = cents(document.zqReadNet());
+    d.tax = cents(document.zqReadTax());
     if (!document.zqIsDocument())
-        d.taxDetails = document.zqTaxDetailsObject();
+        for (const TaxDetail& detail : document.zqTaxDetailsList())
+            d.taxDetails.insert(zqKeyForTaxRate(detail.percent()), detail.amount());
     return d;
 }
 
@@ -65,7 +75,8 @@ QString VatHandOff::formatDecimalNumber(const std::optional<Decimal>& value)
 {
     if (!value || value->isNaN())
         return QStringLiteral("0,00");
-    return value->toString().replace(QLatin1Char('.'), QLatin1Char(','));
+    // To the cent, with both decimals, as the form takes it ("1234,50", "-0,05").
+    return mura::fixedPointText(*value, 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QVariantMap VatHandOff::declaration(const QList<Document>& documents)

@@ -26,6 +26,7 @@
 #include "model/CategorySchema.h"
 #include "model/ContactSchema.h"
 #include "model/TagSchema.h"
+#include "model/TaxRate.h"
 
 #include "foundation/Localization.h"
 #include "foundation/ModifierKeys.h"
@@ -143,6 +144,27 @@ TEST_F(PropertyPanes, RebuildsOnlyForTheShownDocument)
     EXPECT_EQ(first->document(), nullptr);
     NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateView);
     EXPECT_EQ(info->listViewController()->viewControllers().first(), first);
+}
+
+TEST_F(PropertyPanes, ATaxLineStaysShownWhenItsRateLeavesTheLibrarysList)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Books", "192.60");
+    doc->setZqTaxDetailsObject({{u"7"_qs, dec("12.60")}});
+    doc->zqTaxUpdateSum();
+    SettingsSchema* settings = library->settingsShare();
+    QMap<QString, TaxRate> rates = settings->zqTaxRates();
+    rates.remove(u"7"_qs);
+    settings->setZqTaxRates(rates);
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    ASSERT_FALSE(settings->zqTaxRatesList().contains(dec("7")));
+
+    info->setDocument(doc);
+    QYInfoTaxValues* tax = pane<QYInfoTaxValues>(*info, "QYInfoTaxValues");
+    ASSERT_EQ(tax->rowViews().size(), settings->zqTaxRatesList().size() + 1);
+    // The rows go by rate, ascending: the 7 % line comes before the library's 19 %.
+    EXPECT_EQ(tax->rowField(0)->text(), u"12.60"_qs);
+    EXPECT_EQ(doc->decimalValue(u"tax"_qs), dec("12.60"));
 }
 
 TEST_F(PropertyPanes, EveryEditReachesTheTransactionFiles)
@@ -371,7 +393,7 @@ TEST_F(PropertyPanes, AmountPaneFollowsTheCurrency)
     EXPECT_EQ(gross->grossTextField()->palette().color(QPalette::Base), base);
 }
 
-TEST_F(PropertyPanes, TaxRowsQuickSetAndKeepUnconfiguredRates)
+TEST_F(PropertyPanes, TaxRowsQuickSetAndShowEveryRateTheDocumentCarries)
 {
     showAllPanes(true);
     DocumentSchema* doc = receipt("Invoice", "119.00");
@@ -380,19 +402,22 @@ TEST_F(PropertyPanes, TaxRowsQuickSetAndKeepUnconfiguredRates)
     doc->zqTaxUpdateSum();
     info->setDocument(doc);
     QYInfoTaxValues* tax = pane<QYInfoTaxValues>(*info, "QYInfoTaxValues");
-    EXPECT_EQ(tax->view()->maximumHeight(), 2 * QYInfoTaxValues::kRowHeight + 63);
-    EXPECT_EQ(tax->rowField(0)->text(), u"3.00"_qs);
+    // 5.5 % beside the library's 7 % and 19 %, in rate order.
+    EXPECT_EQ(tax->view()->maximumHeight(), 3 * QYInfoTaxValues::kRowHeight + 63);
+    EXPECT_EQ(tax->rowField(0)->text(), u"1.50"_qs);
+    EXPECT_EQ(tax->rowField(1)->text(), u"3.00"_qs);
 
-    // Clearing the 7 % field removes that entry; the unconfigured one stays and counts.
-    type(tax->rowField(0), QString());
+    // Clearing the 7 % field removes that entry; the other one stays and counts.
+    type(tax->rowField(1), QString());
     EXPECT_EQ(doc->zqTaxDetailsObject(), (QMap<QString, Decimal>{{u"5.5"_qs, dec("1.50")}}));
     EXPECT_EQ(doc->decimalValue(u"tax"_qs), dec("1.50"));
 
     // The 19 % button takes the tax in the gross as the only entry.
-    tax->rowViews().at(1)->findChild<QPushButton*>()->click();
+    tax->rowViews().at(2)->findChild<QPushButton*>()->click();
     EXPECT_EQ(doc->zqTaxDetailsObject(), (QMap<QString, Decimal>{{u"19"_qs, dec("19")}}));
-    EXPECT_EQ(tax->rowField(1)->text(), u"19.00"_qs);
+    EXPECT_EQ(tax->rowField(2)->text(), u"19.00"_qs);
     EXPECT_TRUE(tax->rowField(0)->text().isEmpty());
+    EXPECT_TRUE(tax->rowField(1)->text().isEmpty());
 }
 
 TEST_F(PropertyPanes, ContactAndCategoryPickers)

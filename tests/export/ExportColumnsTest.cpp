@@ -139,12 +139,84 @@ TEST_F(ExportRows, AReceiptsRowHasItsAmountsSignedAsAskedAndItsTaxPerRate)
         dec("2"));
 }
 
+// Amounts leave the program as they are shown: rounded to their currency's smallest unit, halves
+// away from zero; those in the library's currency to its unit.
+TEST_F(ExportRows, AmountsAreRoundedToTheirCurrencysSmallestUnit)
+{
+    struct Case
+    {
+        const char* currency;
+        const char* gross;
+        const char* tax;
+        const char* amount; // converted, for a foreign currency
+        const char* rate;
+        const char* grossShown;
+        const char* taxShown;
+        const char* netNormShown;
+        const char* amountShown;
+    } cases[] = {
+        {"EUR", "10.005", "1.6", nullptr, nullptr, "10.01", "1.6", "8.41", "10.01"},
+        {"EUR", "-10.005", nullptr, nullptr, nullptr, "-10.01", "", "-10.01", "-10.01"},
+        {"JPY", "1234.5", "112.2", "7.41", "0.006", "1235", "112", "6.73", "7.41"},
+        {"SEK", "2416.155", "483.231", "212.62", "0.0880", "2416.16", "483.23", "170.10", "212.62"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.currency) + " " + c.gross);
+        DocumentSchema* d = newDocument();
+        d->setValue(QStringLiteral("credit"), true);
+        d->setValue(QStringLiteral("currencyCode"), QString::fromLatin1(c.currency));
+        d->setValue(QStringLiteral("gross"), QVariant::fromValue(dec(c.gross)));
+        if (c.tax)
+            d->setValue(QStringLiteral("tax"), QVariant::fromValue(dec(c.tax)));
+        if (c.amount) {
+            d->setValue(QStringLiteral("amount"), QVariant::fromValue(dec(c.amount)));
+            d->setValue(QStringLiteral("exchangeRate"), QVariant::fromValue(dec(c.rate)));
+        }
+        const QVariantMap row = ExportColumns::valuesForDocumentSchema(*d, false);
+        const auto shown = [&](const char* key) {
+            const QVariant value = row.value(QString::fromLatin1(key));
+            return value.metaType() == QMetaType::fromType<Decimal>() ? value.value<Decimal>().toString() : QString();
+        };
+        EXPECT_EQ(shown("gross"), dec(c.grossShown).toString());
+        EXPECT_EQ(shown("tax"), *c.taxShown ? dec(c.taxShown).toString() : QString());
+        EXPECT_EQ(shown("netNorm"), dec(c.netNormShown).toString());
+        EXPECT_EQ(shown("amount"), dec(c.amountShown).toString());
+    }
+}
+
+// A rate taken off the library's list keeps its tax in the rows and a column in the exports.
+TEST_F(ExportRows, ARemovedRateKeepsItsTaxAndItsColumn)
+{
+    DocumentSchema* books = newDocument();
+    books->setValue(QStringLiteral("currencyCode"), QStringLiteral("EUR"));
+    books->setValue(QStringLiteral("gross"), QVariant::fromValue(dec("192.60")));
+    books->setZqTaxDetailsObject({{QStringLiteral("7"), dec("12.60")}, {QStringLiteral("5.5"), dec("1")}});
+    books->zqTaxUpdateSum();
+    SettingsSchema* settings = SettingsSchema::zqSingleton(moc.get());
+    settings->setZqTaxRates({{QStringLiteral("19"), TaxRate{19}}});
+
+    const QVariantMap row = ExportColumns::valuesForDocumentSchema(*books, false);
+    EXPECT_EQ(row.value(QStringLiteral("tax7")).value<Decimal>(), dec("12.60"));
+    EXPECT_EQ(row.value(QStringLiteral("tax5.5")).value<Decimal>(), dec("1"));
+    EXPECT_EQ(row.value(QStringLiteral("tax19")).toString(), QString());
+
+    // A configuration without the rate's column gets it, shown, at the end; one that has it keeps it.
+    const QVariantList fresh = ExportColumns::catalogue(QStringLiteral("EUR"), settings->zqTaxRatesList());
+    const QVariantList withRates = ExportColumns::withTaxRatesOf(fresh, {books});
+    EXPECT_EQ(ids(withRates), ids(fresh) + (QStringList{QStringLiteral("tax5.5"), QStringLiteral("tax7")}));
+    EXPECT_FALSE(withRates.last().toMap().value(QStringLiteral("hidden")).toBool());
+    EXPECT_EQ(ExportColumns::withTaxRatesOf(withRates, {books}), withRates);
+}
+
 TEST_F(ExportRows, APlainDocumentHasNoAmountsOrRates)
 {
     DocumentSchema* letter = newDocument();
     letter->setZqIsDocument(true);
+    // Its stored amounts are no amounts of a receipt: signed or not, the row shows none.
+    letter->setValue(QStringLiteral("gross"), QVariant::fromValue(dec("40")));
+    letter->setValue(QStringLiteral("tax"), QVariant::fromValue(dec("2.62")));
     const QVariantMap row = ExportColumns::valuesForDocumentSchema(*letter, true);
-    for (const char* key : {"exchangeRate", "exchangeRateDate", "tax7", "tax19", "gross", "paid"})
+    for (const char* key : {"exchangeRate", "exchangeRateDate", "tax7", "tax19", "gross", "tax", "paid"})
         EXPECT_EQ(row.value(QString::fromLatin1(key)).toString(), QString()) << key;
     EXPECT_EQ(row.value(QStringLiteral("credit")).toString(), QStringLiteral("export.doctype.document"));
 }

@@ -66,6 +66,8 @@ protected:
         sheet.setLibrary(library);
         LocalSchema* local = library->settingsLocal();
         local->setValue(QStringLiteral("lReportSum"), true);
+        // Signed rows, and so a signed sum row: income less expenses.
+        local->setValue(QStringLiteral("lReportSign"), true);
         local->setValue(QStringLiteral("lReportTitle"), QStringLiteral("Year end"));
         sheet.setLibrary(library); // reads the choices again
         sheet.didChangeColConfig(withVisible(

@@ -15,6 +15,7 @@
 
 #include "foundation/QYAmountTransformer.h"
 
+#include <QLabel>
 #include <QPageSize>
 
 using namespace reporttest;
@@ -152,7 +153,7 @@ TEST_F(ReportLayoutTest, ColumnsRowsAndSums)
     EXPECT_EQ(page.rows()[1].backgroundColor, QColor(230, 230, 230)) << "stripes start grey";
     EXPECT_EQ(page.rows()[2].backgroundColor, QColor(250, 250, 250));
     const YQPrintRowView& sums = page.rows()[4];
-    EXPECT_EQ(text(sums, "amount"), amountText("-70.00")) << "the sums are signed whatever the rows show";
+    EXPECT_EQ(text(sums, "amount"), amountText("170.00")) << "the sum row has the rows' sign";
     EXPECT_TRUE(sums.cells.value(QStringLiteral("amount")).font.bold());
 
     chosen.showSign = true;
@@ -162,6 +163,10 @@ TEST_F(ReportLayoutTest, ColumnsRowsAndSums)
     ASSERT_EQ(rows.size(), 4u) << "no sum row";
     EXPECT_EQ(text(rows[1], "amount"), amountText("-119.00"));
     EXPECT_EQ(text(rows[2], "amount"), amountText("50.00"));
+    chosen.showSum = true;
+    const auto signedSums = layOut(ReportLayout::section(documents, chosen, a4));
+    EXPECT_EQ(text(signedSums.front()->rows().back(), "amount"), amountText("-70.00")) << "signed rows, signed sums";
+    chosen.showSum = false;
 
     chosen.titleString.clear();
     const auto untitled = layOut(ReportLayout::section(documents, chosen, a4));
@@ -203,4 +208,147 @@ TEST_F(ReportLayoutTest, TheSheetStoresWhatLaysOutAnewAndKeepsTheAttachmentsForO
     const std::weak_ptr<YQPrintDocument> replaced = first;
     first.reset();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return replaced.expired(); }, 20000));
+}
+
+namespace {
+
+QStringList headerTexts(const YQPrintPageView& page)
+{
+    QStringList texts;
+    const YQPrintRowView& header = page.rows().front();
+    for (const YQPrintColumn& column : page.columns())
+        if (header.cells.contains(column.identifier))
+            texts << header.cells.value(column.identifier).text;
+    return texts;
+}
+
+} // namespace
+
+// Every ticked column is shown: what does not fit goes landscape, then shrinks with the font; a
+// column that still finds no room is named on the page, never silently dropped; titles wrap at
+// words, not every few letters.
+TEST_F(ReportLayoutTest, TickedColumnsNeverVanish)
+{
+    for (int i = 0; i < 3; ++i)
+        addReceipt({QStringLiteral("Tram ticket kill test %1").arg(i), Decimal::fromString(u"119.00"),
+                    Decimal::fromString(u"19.00"), false, QStringLiteral("Paid in cash")});
+    save();
+    const QStringList amounts{QStringLiteral("tax"),     QStringLiteral("gross"),  QStringLiteral("taxNorm"),
+                              QStringLiteral("netNorm"), QStringLiteral("amount"), QStringLiteral("tax7"),
+                              QStringLiteral("tax19")};
+    const QStringList texts{QStringLiteral("title"), QStringLiteral("provider"), QStringLiteral("category"),
+                            QStringLiteral("tags"), QStringLiteral("note")};
+    const QVariantList catalogue =
+        ExportColumns::catalogue(QStringLiteral("EUR"), {Decimal::fromString(u"7"), Decimal::fromString(u"19")});
+    const YQPrintPaper a4 = YQPrintPaper::fromPageSize(QPageSize(QPageSize::A4));
+    struct Case
+    {
+        const char* what;
+        QStringList visible;
+        bool landscape; // what the page turns out
+        int fontSize;   // of the columns
+        int notShown;   // columns named for want of room
+    } cases[] = {
+        {"a few columns stay as chosen",
+         {QStringLiteral("date"), QStringLiteral("title"), QStringLiteral("amount")},
+         false,
+         8,
+         0},
+        {"seven amounts and five texts", QStringList{QStringLiteral("date")} + amounts + texts, true, 6, 0},
+        {"six amounts and the texts", QStringList{QStringLiteral("date")} + amounts.mid(1) + texts, true, 7, 0},
+        {"every column", {}, true, 5, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportSettings chosen = settings();
+        QVariantList columns = withVisible(catalogue, c.visible);
+        if (c.visible.isEmpty())
+            for (QVariant& column : columns) {
+                QVariantMap entry = column.toMap();
+                entry.insert(QStringLiteral("hidden"), false);
+                column = entry;
+            }
+        chosen.columns = columns;
+        QStringList ticked;
+        for (const QVariant& column : std::as_const(columns))
+            if (!column.toMap().value(QStringLiteral("hidden")).toBool())
+                ticked << column.toMap().value(QStringLiteral("title")).toString();
+        const auto section = ReportLayout::section(documents, chosen, a4);
+        const auto pages = layOut(section);
+        ASSERT_FALSE(pages.empty());
+        const YQPrintPageView& page = *pages.front();
+        EXPECT_EQ(page.frame().size(), c.landscape ? a4.landscapeSize() : a4.size());
+        EXPECT_EQ(section->baseFont.pixelSize(), c.fontSize);
+        const QStringList shown = headerTexts(page);
+        if (c.notShown == 0) {
+            EXPECT_EQ(shown, ticked) << "every ticked column, in its order";
+            EXPECT_TRUE(section->columnsNote.isEmpty());
+        } else {
+            ASSERT_LT(shown.size(), ticked.size());
+            EXPECT_EQ(shown, ticked.mid(0, shown.size()));
+            // The others are named on every page.
+            for (const QString& title : ticked.mid(shown.size()))
+                EXPECT_TRUE(section->columnsNote.contains(title)) << title.toStdString();
+            for (const auto& each : pages)
+                EXPECT_TRUE(std::any_of(each->cells.cbegin(), each->cells.cend(), [&](const YQPrintCellView& cell) {
+                    return cell.text == section->columnsNote;
+                }));
+        }
+        // No column is too narrow for a word: each shown one has its cell in every row.
+        for (const YQPrintColumn& column : page.columns())
+            EXPECT_GE(column.width, ReportLayout::kFixedWidth * c.fontSize / 8 - 0.001)
+                << column.identifier.toStdString();
+        // A title wraps at words, not every few letters: a document row takes a few lines at most.
+        for (size_t r = 1; r < page.rows().size(); ++r) {
+            EXPECT_LE(page.rows()[r].frame.height(), 3 * c.fontSize * 1.6) << "row " << r;
+        }
+    }
+}
+
+// A receipt in a foreign currency without its exchange rate has empty amounts in the library's
+// currency, and the sums say how many they leave out.
+TEST_F(ReportLayoutTest, TheSumsNameTheReceiptsTheyLeaveOut)
+{
+    addReceipt({QStringLiteral("Rent"), Decimal::fromString(u"100.00"), Decimal::fromString(u"0"), false});
+    DocumentSchema* kronor = addReceipt(
+        {QStringLiteral("Furniture"), Decimal::fromString(u"2416.16"), Decimal::fromString(u"483.23"), false});
+    kronor->setValue(QStringLiteral("currencyCode"), QStringLiteral("SEK"));
+    save();
+    ReportSettings chosen = settings();
+    const YQPrintPaper a4 = YQPrintPaper::fromPageSize(QPageSize(QPageSize::A4));
+    const auto section = ReportLayout::section(documents, chosen, a4);
+    const auto pages = layOut(section);
+    ASSERT_EQ(pages.size(), 1);
+    const auto& rows = pages.front()->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(text(rows[2], "amount"), QString()) << "never the foreign figure";
+    EXPECT_EQ(text(rows[3], "amount"), amountText("100.00"));
+    EXPECT_TRUE(section->sumNote.contains(QStringLiteral("1")));
+    EXPECT_TRUE(std::any_of(pages.front()->cells.cbegin(), pages.front()->cells.cend(),
+                            [&](const YQPrintCellView& cell) { return cell.text.contains(section->sumNote); }));
+}
+
+// The sheet names the columns the pages had no room for, beside the page count.
+TEST_F(ReportLayoutTest, TheSheetNamesTheColumnsWithoutRoom)
+{
+    addReceipt({QStringLiteral("One"), Decimal::fromString(u"10.00"), Decimal::fromString(u"0"), false});
+    save();
+    QYReportController sheet;
+    sheet.setLibrary(library);
+    sheet.setRepresentedObject(documents);
+    QVariantList every = sheet.settings().columns;
+    for (QVariant& column : every) {
+        QVariantMap entry = column.toMap();
+        entry.insert(QStringLiteral("hidden"), false);
+        column = entry;
+    }
+    sheet.didChangeColConfig(every);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }, 20000));
+    const auto* section =
+        dynamic_cast<const QYPrintDocumentSectionDefault*>(sheet.printDocument()->sections().front().get());
+    ASSERT_TRUE(section);
+    ASSERT_FALSE(section->columnsNote.isEmpty()) << "more columns than any page holds";
+    EXPECT_TRUE(
+        testsupport::pumpUntil([&] { return sheet.pageCountLabel()->text().contains(section->columnsNote); }, 20000))
+        << sheet.pageCountLabel()->text().toStdString();
 }

@@ -128,4 +128,61 @@ TEST_F(SpreadsheetExportTest, GroupedByCategoryTheUnassignedComeFirstThenTheCate
     EXPECT_EQ(betaCells[QStringLiteral("B4")].toString(), QStringLiteral("=SUM($B$2:$B$3) -> 5"));
 }
 
+// Amounts of several currencies have no one sum: the columns in each document's currency are summed
+// per currency, the library's currency across all; what those sums leave out is said below them.
+TEST_F(SpreadsheetExportTest, AmountsAreSummedPerCurrencyAndTheLeftOutAreCounted)
+{
+    workspace->setDefaultCurrency(QStringLiteral("EUR"));
+    DocumentSchema* kronor = receipt("Furniture", "2416.16");
+    kronor->setValue(QStringLiteral("currencyCode"), QStringLiteral("SEK"));
+    DocumentSchema* francs = receipt("Hotel", "-50");
+    francs->setValue(QStringLiteral("currencyCode"), QStringLiteral("CHF"));
+    francs->setValue(QStringLiteral("amount"), QVariant::fromValue(dec("-53.35")));
+    francs->setValue(QStringLiteral("exchangeRate"), QVariant::fromValue(dec("1.067")));
+    const QList<DocumentSchema*> documents{receipt("Rent", "10.005"), kronor, receipt("Tea", "2.50"), francs};
+    // Title, currency, gross (own currency) and amount (the library's).
+    QVariantList columns = ExportColumns::catalogue(QStringLiteral("EUR"), {});
+    for (QVariant& column : columns) {
+        QVariantMap entry = column.toMap();
+        const QString id = entry.value(QStringLiteral("id")).toString();
+        entry.insert(QStringLiteral("hidden"),
+                     id != u"title" && id != u"currency" && id != u"gross" && id != u"amount");
+        column = entry;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tabrino.xlsx"));
+    ASSERT_TRUE(SpreadsheetExport(ExportRows(columns, false))
+                    .exportXLSForPositions(documents, path, SpreadsheetExport::GroupBy::None));
+    const QJsonObject book = readWorkbook(path);
+    if (book.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    const QJsonObject cells =
+        book[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toObject();
+    const auto text = [&](const char* cell) {
+        return cells[QString::fromLatin1(cell)].toObject()[QStringLiteral("text")].toString();
+    };
+    // Columns A title, B currency, C amount (gross), D amount in EUR; rows 2 to 5 the documents.
+    EXPECT_EQ(cells[QStringLiteral("C2")].toDouble(), 10.01) << "rounded as shown";
+    EXPECT_FALSE(cells.contains(QStringLiteral("C6"))) << "no sum of kronor, francs and euros";
+    EXPECT_EQ(cells[QStringLiteral("D6")].toString(), QStringLiteral("=SUM($D$2:$D$5) -> -40.84"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("D3"))) << "no amount in EUR without a rate";
+    // One row per currency, in code order, named in the first column that is not summed per currency.
+    EXPECT_EQ(text("A7"), QStringLiteral("CHF"));
+    EXPECT_EQ(cells[QStringLiteral("C7")].toString(), QStringLiteral("=SUMIF($B$2:$B$5,\"CHF\",$C$2:$C$5) -> -50"));
+    EXPECT_EQ(text("A8"), QStringLiteral("EUR"));
+    EXPECT_EQ(cells[QStringLiteral("C8")].toString(), QStringLiteral("=SUMIF($B$2:$B$5,\"EUR\",$C$2:$C$5) -> 12.51"));
+    EXPECT_EQ(text("A9"), QStringLiteral("SEK"));
+    EXPECT_EQ(cells[QStringLiteral("C9")].toString(), QStringLiteral("=SUMIF($B$2:$B$5,\"SEK\",$C$2:$C$5) -> 2416.16"));
+    EXPECT_EQ(text("A10"), QStringLiteral("export.sum.withoutRate").replace(QStringLiteral("%@"), QStringLiteral("1")));
+
+    // One currency: the plain sum, no rows per currency, nothing left out.
+    const QString euros = dir.filePath(QStringLiteral("Euros.xlsx"));
+    ASSERT_TRUE(SpreadsheetExport(ExportRows(columns, false))
+                    .exportXLSForPositions({documents[0], documents[2]}, euros, SpreadsheetExport::GroupBy::None));
+    const QJsonObject one =
+        readWorkbook(euros)[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(one[QStringLiteral("C4")].toString(), QStringLiteral("=SUM($C$2:$C$3) -> 12.51"));
+    EXPECT_FALSE(one.contains(QStringLiteral("A5")));
+}
+
 } // namespace

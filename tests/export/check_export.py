@@ -75,7 +75,9 @@ def check_spreadsheet(data, expected, work):
     total = sum(decimal.Decimal(row[column] or "0") for row in documents)
     if total != decimal.Decimal(expected["sum"]):
         fault("the spreadsheet's amounts sum to %s, the library's to %s" % (total, expected["sum"]))
-    if len(sums) != 1 or decimal.Decimal(sums[0][column]).quantize(decimal.Decimal("0.01")) != \
+    # The sum row; below it, when the documents are in several currencies, a row per currency and a
+    # line on what the sums leave out.
+    if not sums or decimal.Decimal(sums[0][column]).quantize(decimal.Decimal("0.01")) != \
             decimal.Decimal(expected["sum"]):
         fault("the spreadsheet's sum row says %s, the library %s" % (sums, expected["sum"]))
 

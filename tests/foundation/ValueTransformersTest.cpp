@@ -165,6 +165,15 @@ TEST_F(ValueTransformers, DecimalTextFollowsTheLocale)
     EXPECT_EQ(ValueTransformer::transformedValue<QYExchangeTransformer>(dec("0.9")), s(u"0,90000"));
 }
 
+TEST_F(ValueTransformers, AmountTextRoundsHalvesAwayFromZero)
+{
+    // As the amounts are rounded wherever they leave the program: a row and its sum agree.
+    for (const auto& [value, text] :
+         {std::pair{"10.005", u"10.01"}, std::pair{"-10.005", u"-10.01"}, std::pair{"0.125", u"0.13"},
+          std::pair{"2.675", u"2.68"}, std::pair{"10.0049", u"10.00"}})
+        EXPECT_EQ(ValueTransformer::transformedValue<QYAmountTransformer>(dec(value)), s(text)) << value;
+}
+
 TEST_F(ValueTransformers, DecimalTextOfOtherValuesIsReported)
 {
     LogCapture capture;

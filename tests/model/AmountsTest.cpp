@@ -79,18 +79,41 @@ TEST_F(Amounts, ForeignCurrencyReceiptConvertsNet)
     EXPECT_EQ(d->taxNormalized(), dec("17.58"));
     EXPECT_EQ(d->amountNormalized(), dec("109.98"));
 
-    d->setValue(u"amount"_qs, QVariant());
-    EXPECT_FALSE(d->amountNormalized());
-    EXPECT_FALSE(d->taxNormalized());
-    EXPECT_EQ(d->netNormalized(), dec("92.4"));
-    d->setValue(u"exchangeRate"_qs, QVariant());
-    EXPECT_EQ(d->netNormalized(), Decimal(100)) << "no rate counts as 1";
-
     // Unrounded conversion: the remainder is what lies between amount and converted net.
     d->setValue(u"exchangeRate"_qs, QVariant::fromValue(dec("0.33333")));
     d->setValue(u"amount"_qs, QVariant::fromValue(dec("33.333")));
     EXPECT_EQ(d->netNormalized(), dec("33.333"));
     EXPECT_FALSE(d->taxNormalized()) << "a remainder of exactly 0 is nothing";
+}
+
+TEST_F(Amounts, ForeignReceiptWithoutRateHasNoLibraryCurrencyValues)
+{
+    // Half of a conversion is none: the foreign figure never passes for one in the library's currency.
+    struct Case
+    {
+        const char* amount;
+        const char* rate;
+    } cases[] = {{nullptr, nullptr}, {"109.98", nullptr}, {nullptr, "0.924"}};
+    for (const Case& c : cases) {
+        DocumentSchema* d = receipt(u"SEK"_qs, "2416.16", "483.23");
+        d->setValue(u"credit"_qs, false);
+        d->setValue(u"amount"_qs, c.amount ? QVariant::fromValue(dec(c.amount)) : QVariant());
+        d->setValue(u"exchangeRate"_qs, c.rate ? QVariant::fromValue(dec(c.rate)) : QVariant());
+        const std::string label = std::string(c.amount ? c.amount : "-") + " / " + (c.rate ? c.rate : "-");
+        EXPECT_FALSE(d->amountNormalized()) << label;
+        EXPECT_FALSE(d->netNormalized()) << label;
+        EXPECT_FALSE(d->taxNormalized()) << label;
+        EXPECT_FALSE(d->signedNetNormalized()) << label;
+        EXPECT_FALSE(d->signedAmountNormalized()) << label;
+        EXPECT_TRUE(d->lacksExchangeRate()) << label;
+        EXPECT_EQ(d->zqGross(), dec("2416.16")) << "its own figures stay";
+    }
+    EXPECT_FALSE(receipt(u"SEK"_qs, "2416.16", nullptr)->exchangeRateNormalized()) << "no rate is not 1";
+    EXPECT_FALSE(receipt(u"SEK"_qs, "0", nullptr)->lacksExchangeRate()) << "nothing to leave out";
+    EXPECT_FALSE(receipt(u"EUR"_qs, "10", nullptr)->lacksExchangeRate());
+    DocumentSchema* plain = receipt(u"SEK"_qs, "10", nullptr);
+    plain->setZqIsDocument(true);
+    EXPECT_FALSE(plain->lacksExchangeRate()) << "a plain document is summed nowhere";
 }
 
 TEST_F(Amounts, NetRules)

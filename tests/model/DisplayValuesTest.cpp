@@ -73,6 +73,7 @@ TEST_F(DisplayValues, AmountTexts)
     d->setValue(u"currencyCode"_qs, u"USD"_qs);
     d->setValue(u"gross"_qs, QVariant::fromValue(Decimal(100)));
     d->setValue(u"amount"_qs, QVariant::fromValue(dec("92.40")));
+    d->setValue(u"exchangeRate"_qs, QVariant::fromValue(dec("0.924")));
     const QString nbsp = QStringLiteral("\u00a0");
     EXPECT_EQ(d->grossWithAllCurrenciesString(),
               u"USD"_qs + nbsp + u"100.00"_qs + u" \u2192 "_qs + u"EUR"_qs + nbsp + u"92.40"_qs);

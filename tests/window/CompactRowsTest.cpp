@@ -198,7 +198,8 @@ TEST_F(CompactRowsTest, ValuesAreAbsentWhereTheDocumentHasNone)
     const int delta = int(rows.indexOf(QStringLiteral("delta")));
     EXPECT_EQ(model.index(delta, DocumentListModel::TitleColumn).data().toString(), QStringLiteral("Delta"));
     EXPECT_EQ(model.index(delta, DocumentListModel::ContactColumn).data().toString(), QStringLiteral("kunde a"));
-    EXPECT_TRUE(model.index(delta, DocumentListModel::AmountColumn).data().toString().endsWith(u" USD"));
+    EXPECT_FALSE(model.index(delta, DocumentListModel::AmountColumn).data().isValid())
+        << "a foreign amount without its conversion is not one of the library's currency";
     EXPECT_FALSE(
         model.index(int(rows.indexOf(QStringLiteral("gamma"))), DocumentListModel::AmountColumn).data().isValid());
 }

@@ -57,7 +57,6 @@ DashboardSummary::Settings settings(bool showNet = false)
     DashboardSummary::Settings s;
     s.showNet = showNet;
     s.currency = QStringLiteral("EUR");
-    s.title = QStringLiteral("All");
     s.locale = QStringLiteral("en_US");
     s.monthNames = {QString(),
                     QStringLiteral("Jan"),
@@ -78,7 +77,8 @@ DashboardSummary::Settings settings(bool showNet = false)
 QVariantMap summaryOf(const QList<DashboardReceipt>& receipts, bool showNet = false,
                       const QList<DashboardTag>& tags = {})
 {
-    const auto summary = DashboardSummary(settings(showNet), receipts, tags).calculateValues();
+    const auto summary =
+        DashboardSummary(settings(showNet), tags).calculateValuesWithTitle(QStringLiteral("All"), receipts);
     EXPECT_TRUE(summary.has_value());
     return summary.value_or(QVariantMap());
 }
@@ -262,8 +262,54 @@ TEST(DashboardSummaryTest, NoReceipts)
     EXPECT_EQ(s.value(QStringLiteral("tax")).toString(), QString());
     const QVariantMap chart = s.value(QStringLiteral("barChart")).toMap();
     EXPECT_EQ(chart.value(QStringLiteral("labels")).toList(), QVariantList{QString()});
-    EXPECT_EQ(s.value(QStringLiteral("strings")).toMap().size(), 13);
-    EXPECT_EQ(s.size(), 14);
+    EXPECT_EQ(s.value(QStringLiteral("strings")).toMap().size(), 14);
+    EXPECT_EQ(s.size(), 15);
+    EXPECT_EQ(s.value(QStringLiteral("withoutRate")).toInt(), 0);
+}
+
+// A receipt in a foreign currency without its exchange rate is in no sum of the library's
+// currency, and every such sum says how many it leaves out: the totals, the sides, the periods,
+// the groups and the tags.
+TEST(DashboardSummaryTest, EverySumSaysHowManyReceiptsWithoutARateItLeavesOut)
+{
+    DashboardReceipt kronor = receipt(false, "0", "0", day(2024, 3, 5));
+    kronor.amountNormalized = kronor.netNormalized = std::nullopt;
+    kronor.signedAmountNormalized = kronor.signedNetNormalized = std::nullopt;
+    kronor.withoutRate = true;
+    kronor.currencyCode = QStringLiteral("SEK");
+    kronor.tax = dec("483.23");
+    kronor.contact = QStringLiteral("c-ikea");
+    kronor.contactTitle = QStringLiteral("IKEA");
+    kronor.tags = {QStringLiteral("t-office")};
+    DashboardReceipt office = receipt(false, "119.00", "100.00", day(2024, 3, 1));
+    office.contact = QStringLiteral("c-ikea");
+    office.contactTitle = QStringLiteral("IKEA");
+    office.tags = {QStringLiteral("t-office")};
+    const QList<DashboardReceipt> receipts{receipt(true, "238.00", "200.00", day(2024, 3, 2)), office, kronor};
+    for (const bool showNet : {false, true}) {
+        SCOPED_TRACE(showNet);
+        const QVariantMap s = summaryOf(receipts, showNet, {{QStringLiteral("t-office"), QStringLiteral("Office")}});
+        EXPECT_EQ(s.value(QStringLiteral("count")).toInt(), 3);
+        EXPECT_EQ(s.value(QStringLiteral("gross")).toString(), QStringLiteral("119.00"));
+        EXPECT_EQ(s.value(QStringLiteral("net")).toString(), QStringLiteral("100.00"));
+        EXPECT_EQ(s.value(QStringLiteral("withoutRate")).toInt(), 1);
+        const QVariantMap debit = s.value(QStringLiteral("debit")).toMap();
+        EXPECT_EQ(debit.value(QStringLiteral("gross")).toString(), QStringLiteral("119.00"));
+        EXPECT_EQ(debit.value(QStringLiteral("withoutRate")).toInt(), 1);
+        EXPECT_EQ(s.value(QStringLiteral("credit")).toMap().value(QStringLiteral("withoutRate")).toInt(), 0);
+        const QVariantMap ikea = debit.value(QStringLiteral("contact")).toList().value(0).toMap();
+        EXPECT_EQ(ikea.value(QStringLiteral("value")).value<Decimal>(), showNet ? dec("100") : dec("119"));
+        EXPECT_EQ(ikea.value(QStringLiteral("withoutRate")).toInt(), 1);
+        const QVariantMap march =
+            s.value(QStringLiteral("barChart")).toMap().value(QStringLiteral("items")).toList().value(0).toMap();
+        EXPECT_EQ(march.value(QStringLiteral("debitValue")).value<Decimal>(), showNet ? dec("100") : dec("119"));
+        EXPECT_EQ(march.value(QStringLiteral("withoutRate")).toInt(), 1);
+        const QVariantMap tag = s.value(QStringLiteral("tags")).toList().value(0).toMap();
+        EXPECT_EQ(tag.value(QStringLiteral("debitValue")).value<Decimal>(), showNet ? dec("100") : dec("119"));
+        EXPECT_EQ(tag.value(QStringLiteral("withoutRate")).toInt(), 1);
+        // Its tax is in its own currency, and stays.
+        EXPECT_TRUE(s.value(QStringLiteral("tax")).toString().contains(QStringLiteral("SEK")));
+    }
 }
 
 class DashboardReceiptTest : public LibraryFixture
@@ -284,12 +330,22 @@ TEST_F(DashboardReceiptTest, ValuesComeInTheLibrarysCurrency)
     doc->setZqCurrencyCode(QStringLiteral("USD"));
     doc->setZqGross(dec("110.00"));
     doc->setValue(attr::amount, QVariant::fromValue(dec("100.00")));
+    doc->setValue(attr::exchangeRate, QVariant::fromValue(dec("0.909090909")));
     document(*library, plain)->setZqIsDocument(true);
     const auto r = DashboardReceipt::of(*doc, false);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->amountNormalized, dec("100.00"));
     EXPECT_EQ(r->signedAmountNormalized, dec("-100.00"));
+    EXPECT_EQ(r->netNormalized, dec("100.00")) << "rounded as it is shown";
+    EXPECT_FALSE(r->withoutRate);
     EXPECT_EQ(r->currencyCode, QStringLiteral("USD"));
+    // Without its rate it has nothing in the library's currency, and says so.
+    doc->setValue(attr::exchangeRate, QVariant());
+    const auto unconverted = DashboardReceipt::of(*doc, false);
+    ASSERT_TRUE(unconverted);
+    EXPECT_FALSE(unconverted->amountNormalized);
+    EXPECT_FALSE(unconverted->netNormalized);
+    EXPECT_TRUE(unconverted->withoutRate);
     EXPECT_FALSE(DashboardReceipt::of(*document(*library, plain), false));
     library->close();
 }
@@ -318,6 +374,7 @@ TEST_F(DashboardReceiptTest, TheStoreReadingGivesEachReceiptAsItsRecord)
         {"Hotel", "USD", "110.00", "10.00", "90.00", "0.9", 0, true},
         {"Stamps", "EUR", "8.50", nullptr, nullptr, nullptr, -1, false},
         {"Refund", "CHF", "50.00", "0", "52.00", "1.04", 1, false},
+        {"Furniture", "SEK", "2416.16", "483.23", nullptr, nullptr, 0, false},
     };
     const QString contact =
         document(*library, addDocument(*library, QStringLiteral("seed"), librarytest::pdfBytes("s")))
@@ -383,6 +440,7 @@ TEST_F(DashboardReceiptTest, TheStoreReadingGivesEachReceiptAsItsRecord)
                 EXPECT_EQ(read.signedAmountNormalized, expected->signedAmountNormalized) << what;
                 EXPECT_EQ(read.signedNetNormalized, expected->signedNetNormalized) << what;
                 EXPECT_EQ(read.tax, expected->tax) << what;
+                EXPECT_EQ(read.withoutRate, expected->withoutRate) << what;
                 EXPECT_EQ(read.currencyCode, expected->currencyCode) << what;
                 EXPECT_EQ(read.category, expected->category) << what;
                 EXPECT_EQ(read.categoryTitle, expected->categoryTitle) << what;

@@ -100,6 +100,35 @@ TEST_F(DashboardViewTest, ThePageShowsTheSumsOfTheShownDocuments)
     EXPECT_EQ(text("info-value"), QStringLiteral("2"));
 }
 
+// A receipt in a foreign currency without its exchange rate is in no sum, and the page says how
+// many each card's sum leaves out.
+TEST_F(DashboardViewTest, ThePageSaysHowManyReceiptsTheSumsLeaveOut)
+{
+    DocumentSchema* kronor = document(*library, uids[1]);
+    kronor->setValue(attr::currencyCode, QStringLiteral("SEK"));
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    QYDashboardViewController view;
+    view.resize(900, 700);
+    view.show();
+    const QVariantMap all = show(view, uids);
+    EXPECT_EQ(all.value(QStringLiteral("withoutRate")).toInt(), 1);
+    const QString line = all.value(QStringLiteral("strings"))
+                             .toMap()
+                             .value(QStringLiteral("WithoutRate"))
+                             .toString()
+                             .replace(QStringLiteral("%@"), QStringLiteral("1"));
+    const auto lines = [&](const char* card) {
+        return dashboardtest::evaluate(view, QStringLiteral("[...document.querySelectorAll('#card-%1 .line')]"
+                                                            ".map((l) => l.textContent).join('|')")
+                                                 .arg(QLatin1String(card)))
+            .toString()
+            .split(u'|');
+    };
+    EXPECT_TRUE(lines("total").contains(line)) << lines("total").join(u'|').toStdString();
+    EXPECT_EQ(lines(kronor->zqIsCredit() ? "credit" : "debit").contains(line), true);
+    EXPECT_FALSE(lines(kronor->zqIsCredit() ? "debit" : "credit").contains(line)) << "nothing left out there";
+}
+
 // The page reaches nothing but what is built into the program.
 TEST(DashboardPageGuardTest, OnlyThePagesOwnSchemes)
 {

@@ -102,13 +102,21 @@ TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
     EXPECT_EQ(shownTitles(live)[1], QStringLiteral("Office chair"));
 }
 
-TEST_F(DocumentListModelTest, AmountsShowTwoDecimalsAndTheirCurrency)
+TEST_F(DocumentListModelTest, TheAmountColumnIsInTheLibrarysCurrencyOrEmpty)
 {
+    ASSERT_EQ(library->currency(), QStringLiteral("EUR"));
     const QString none = add(QStringLiteral("No amount"), Decimal(0));
     document(*library, none)->setValue(QStringLiteral("gross"), QVariant());
+    const QString kronor = add(QStringLiteral("Kronor"), Decimal::fromString(u"2416.16"));
+    document(*library, kronor)->setValue(QStringLiteral("currencyCode"), QStringLiteral("SEK"));
     const QString dollars = add(QStringLiteral("Dollars"), Decimal::fromString(u"1234.5"));
-    document(*library, dollars)->setValue(QStringLiteral("currencyCode"), QStringLiteral("USD"));
+    DocumentSchema* converted = document(*library, dollars);
+    converted->setValue(QStringLiteral("currencyCode"), QStringLiteral("USD"));
+    converted->setValue(QStringLiteral("amount"), QVariant::fromValue(Decimal::fromString(u"1141.25")));
+    converted->setValue(QStringLiteral("exchangeRate"), QVariant::fromValue(Decimal::fromString(u"0.9245")));
     const QString refund = add(QStringLiteral("Refund"), Decimal::fromString(u"-0.5"));
+    const QString plain = add(QStringLiteral("Contract"), Decimal(40));
+    document(*library, plain)->setZqIsDocument(true);
     ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
 
     DocumentListModel model(library->moc());
@@ -117,10 +125,12 @@ TEST_F(DocumentListModelTest, AmountsShowTwoDecimalsAndTheirCurrency)
     const auto amount = [&](const QString& uid) {
         return model.data(model.index(model.rowOfUid(uid), DocumentListModel::AmountColumn)).toString();
     };
-    EXPECT_EQ(amount(cafe), QStringLiteral("12.00 EUR"));
-    EXPECT_EQ(amount(dollars), QStringLiteral("1,234.50 USD"));
-    EXPECT_EQ(amount(refund), QStringLiteral("-0.50 EUR"));
+    EXPECT_EQ(amount(cafe), QStringLiteral("12.00"));
+    EXPECT_EQ(amount(dollars), QStringLiteral("1,141.25")) << "its conversion";
+    EXPECT_EQ(amount(kronor), QString()) << "never the foreign figure";
+    EXPECT_EQ(amount(refund), QStringLiteral("-0.50"));
     EXPECT_EQ(amount(none), QString());
+    EXPECT_EQ(amount(plain), QString());
 }
 
 TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsBelowIt)

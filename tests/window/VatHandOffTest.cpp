@@ -65,8 +65,8 @@ TEST(VatHandOffTest, FiguresOfIncomeAndExpenses)
     EXPECT_EQ(figures.value(QStringLiteral("81")).toString(), QStringLiteral("120")); // 22.80 at 19 %
     EXPECT_EQ(figures.value(QStringLiteral("86")).toString(), QStringLiteral("100"));
     EXPECT_EQ(figures.value(QStringLiteral("35")).toString(), QStringLiteral("130")); // 350 - 100 - 120
-    EXPECT_EQ(figures.value(QStringLiteral("36")).toString(), QStringLiteral("0"));
-    EXPECT_EQ(figures.value(QStringLiteral("66")).toString(), QStringLiteral("13,2"));
+    EXPECT_EQ(figures.value(QStringLiteral("36")).toString(), QStringLiteral("0,00"));
+    EXPECT_EQ(figures.value(QStringLiteral("66")).toString(), QStringLiteral("13,20"));
     const QVariantMap form = declaration.value(QStringLiteral("UStVA")).toMap();
     EXPECT_EQ(form.value(QStringLiteral("Veranlagungsjahr")).toString(), QStringLiteral("2024"));
     EXPECT_EQ(form.value(QStringLiteral("Voranmeldungszeitraum")).toString(), QStringLiteral("2"));
@@ -75,8 +75,18 @@ TEST(VatHandOffTest, FiguresOfIncomeAndExpenses)
     // Expenses only: the expenses' tax, "0,00" without any, and no income figures.
     const QVariantMap none = figuresOf(VatHandOff::declaration({doc(false, QDate(2024, 5, 1), "0", "0")}));
     EXPECT_EQ(none.keys(), QStringList{QStringLiteral("66")});
-    EXPECT_EQ(none.value(QStringLiteral("66")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(none.value(QStringLiteral("66")).toString(), QStringLiteral("0,00"));
+}
+
+// The form takes amounts to the cent: never every decimal a computation left.
+TEST(VatHandOffTest, AmountsGoToTheFormToTheCent)
+{
+    for (const auto& [value, text] :
+         {std::pair{"119.123456789", "119,12"}, std::pair{"10.005", "10,01"}, std::pair{"-0.05", "-0,05"},
+          std::pair{"7", "7,00"}, std::pair{"1234.5", "1234,50"}})
+        EXPECT_EQ(VatHandOff::formatDecimalNumber(dec(value)), QString::fromLatin1(text)) << value;
     EXPECT_EQ(VatHandOff::formatDecimalNumber(std::nullopt), QStringLiteral("0,00"));
+    EXPECT_EQ(VatHandOff::formatDecimalNumber(Decimal::notANumber()), QStringLiteral("0,00"));
 }
 
 // The file a tax program reads: an XML property list in the private folder, handed to the desktop.
@@ -102,8 +112,9 @@ TEST(VatHandOffTest, TheHandOffFileIsAPropertyListTheDesktopOpens)
                   *path});
     ASSERT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-              QStringLiteral(
-                  R"({"Ersteller": "Tabrino", "UStVA": {"Berichtigung": false, "Kennziffern": {"35": "0", "36": "0", )"
-                  R"("66": "1,9", "81": "100"}, "Veranlagungsjahr": "2024", "Voranmeldungszeitraum": "41"}})"));
+    EXPECT_EQ(
+        QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+        QStringLiteral(
+            R"({"Ersteller": "Tabrino", "UStVA": {"Berichtigung": false, "Kennziffern": {"35": "0", "36": "0,00", )"
+            R"("66": "1,90", "81": "100"}, "Veranlagungsjahr": "2024", "Voranmeldungszeitraum": "41"}})"));
 }
