@@ -144,7 +144,7 @@ export function parseFeatures(doc, config) {
   const iban = chooseIban(lines);
   if (iban) info.iban = iban;
   const amountLines = new Set(amounts.map((a) => a.line));
-  const currency = chooseCurrency(lines, amountLines, { currency: c.currency, iban });
+  const currency = chooseCurrency(lines, amountLines, { currency: c.currency, iban, ocr: info.ocr });
   if (currency) info.currency = currency;
 
   const keys = Object.keys(info).filter((k) => k !== 'text' && k !== 'ocr');

@@ -387,3 +387,18 @@ Br utto summe        59,50 €`;
   assert.equal(answer.info.ocr, true);
   assert.deepEqual(values(scaled), { date: '2023-08-07', gross: 59.5, tax: 9.5, taxes: [[19, 9.5]], iban: null, currency: 'EUR' });
 });
+
+test('on a recognised page a percent sign misread as a currency sign sets no currency', () => {
+  const text = `Rechnungsdatum: 07.08.2023
+Summe netto          50,00
+MwSt. 19 $            9,50
+Gesamtbetrag         59,50`;
+  const recognised = (d) => {
+    for (const item of d.pages[0].items) item.cf = 0.9;
+    return d;
+  };
+  assert.equal(values(recognised(doc(text))).currency, null);
+  assert.equal(values(recognised(doc(`${text}\nAlle Beträge in €`))).currency, 'EUR');
+  // In a text layer the sign is what the sender wrote.
+  assert.equal(values(doc(text)).currency, 'USD');
+});
