@@ -104,6 +104,7 @@ function readTotals(lines, c) {
 export function parseFeatures(doc, config) {
   const c = readConfig(config);
   const lines = documentLines(doc, c.maxPages);
+  lines.ocr = pagesHaveConfidence(doc);
   let { amounts, breakdown, pairs, rates, itemRates, totals } = readTotals(lines, c);
   if (!lines.fromText && (totals.gross === null || !wordsCoverText(lines, doc.text))) {
     // The words cover only the first pages; the totals may stand on a later one.

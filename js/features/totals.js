@@ -14,7 +14,7 @@ export function collectAmounts(lines) {
   const amounts = [];
   for (const line of lines) {
     line.cells.forEach((cell, cellIndex) => {
-      for (const found of findAmounts(cell.text)) {
+      for (const found of findAmounts(cell.text, { ocr: lines.ocr === true })) {
         let label = { text: '', above: false };
         let row = null;
         for (const candidate of labelsOf(lines, line, cellIndex, found.start)) {

@@ -402,3 +402,15 @@ Gesamtbetrag         59,50`;
   // In a text layer the sign is what the sender wrote.
   assert.equal(values(doc(text)).currency, 'USD');
 });
+
+test('on a recognised page an amount split after its decimal mark is read as one', () => {
+  const text = `Rechnungsdatum: 07.08.2023
+Summe netto          50, 00 €
+USt. 19 %             9, 50 €
+Bruttosumme          59, 50 €`;
+  const recognised = doc(text);
+  for (const item of recognised.pages[0].items) item.cf = 0.9;
+  assert.deepEqual(values(recognised), { date: '2023-08-07', gross: 59.5, tax: 9.5, taxes: [[19, 9.5]], iban: null, currency: 'EUR' });
+  // A text layer says what it means: "50, 00" there is no amount.
+  assert.notEqual(values(doc(text)).gross, 59.5);
+});
