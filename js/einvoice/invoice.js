@@ -3,6 +3,7 @@
 // also what the JSON form describes and what the renderer draws.
 import { InputError } from './bytes.js';
 import { all, attr, first, parseXml, text, textAt } from './xml.js';
+import { isValidIban } from '../features/iban.js';
 
 const CII_NS = 'urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100';
 const ZF1_NS = 'urn:ferd:CrossIndustryDocument:invoice:1p0';
@@ -98,7 +99,7 @@ function readCii(root, v1) {
   const dateNode = first(header, 'IssueDateTime', 'DateTimeString');
   const dueNode = first(settlement, 'SpecifiedTradePaymentTerms', 'DueDateDateTime', 'DateTimeString');
   const means = all(settlement, 'SpecifiedTradeSettlementPaymentMeans');
-  const account = means.map((m) => first(m, 'PayeePartyCreditorFinancialAccount')).find((a) => textAt(a, 'IBANID'));
+  const account = payeeAccount(means.map((m) => first(m, 'PayeePartyCreditorFinancialAccount')), 'IBANID');
   const lineItems = all(trade, 'IncludedSupplyChainTradeLineItem').map((item) => {
     const product = first(item, 'SpecifiedTradeProduct');
     const lineAgreement = first(item, v1 ? 'SpecifiedSupplyChainTradeAgreement' : 'SpecifiedLineTradeAgreement');
@@ -154,6 +155,14 @@ function readCii(root, v1) {
   };
 }
 
+// The payee's account among the payment means, in document order: the first whose number is a
+// valid IBAN (an earlier means may carry a proprietary id of the same shape), else the first
+// that has a number at all.
+function payeeAccount(accounts, idName) {
+  const numbered = accounts.filter((a) => textAt(a, idName));
+  return numbered.find((a) => isValidIban(textAt(a, idName))) ?? numbered[0];
+}
+
 function ublParty(party) {
   const p = first(party, 'Party');
   if (!p) return undefined;
@@ -184,7 +193,7 @@ function readUbl(root, credit) {
   );
   const taxTotal = inCurrency(all(root, 'TaxTotal'), currency, (t) => first(t, 'TaxAmount'));
   const means = all(root, 'PaymentMeans');
-  const account = means.map((m) => first(m, 'PayeeFinancialAccount')).find((a) => textAt(a, 'ID'));
+  const account = payeeAccount(means.map((m) => first(m, 'PayeeFinancialAccount')), 'ID');
   const lineName = credit ? 'CreditNoteLine' : 'InvoiceLine';
   return {
     syntax: credit ? 'UBL CreditNote' : 'UBL Invoice',

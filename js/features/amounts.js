@@ -20,14 +20,21 @@ const WHOLE_WITH_CURRENCY = new RegExp(
 );
 
 const CURRENCY_HINT = new RegExp(`${PRE}|${POST}`);
+// A recogniser may split an amount after its decimal mark ("12, 50"): on a recognised page such a
+// pair within one cell is read back as one amount.
+const SPLIT_DECIMAL = new RegExp(
+  String.raw`(?<![\d.,'])(?<sign>- ?)?(?<int>${GROUPED}|\d+)(?<dec>[.,]) (?<frac>\d{2})(?![\d]|[.,]\d| ?%)`,
+  'g',
+);
 
 function groupsOk(intPart, dec) {
   const seps = intPart.match(/[.,' ]/g);
   return !seps || !seps.includes(dec);
 }
 
-// [{ value, start, end, text }] in text order; value is a number rounded to cents.
-export function findAmounts(input) {
+// [{ value, start, end, text }] in text order; value is a number rounded to cents. `ocr`: the text
+// was recognised, so amounts split after their decimal mark are read too.
+export function findAmounts(input, { ocr = false } = {}) {
   const text = cleanText(input);
   const found = [];
   if (!/\d/.test(text)) return found;
@@ -40,6 +47,17 @@ export function findAmounts(input) {
     let value = Number(`${whole}.${frac}`);
     if ((sign && sign.trim() === '-') || trail) value = -value;
     found.push({ value: round2(value), start: m.index, end: m.index + m[0].length, text: m[0] });
+  }
+  if (ocr) {
+    SPLIT_DECIMAL.lastIndex = 0;
+    while ((m = SPLIT_DECIMAL.exec(text))) {
+      const { sign, int, dec, frac } = m.groups;
+      const start = m.index;
+      const end = m.index + m[0].length;
+      if (!groupsOk(int, dec) || found.some((a) => a.start < end && start < a.end)) continue;
+      const value = Number(`${int.replace(/[.,' ]/g, '')}.${frac}`);
+      found.push({ value: round2(sign ? -value : value), start, end, text: m[0] });
+    }
   }
   WHOLE_WITH_CURRENCY.lastIndex = 0;
   while (CURRENCY_HINT.test(text) && (m = WHOLE_WITH_CURRENCY.exec(text))) {

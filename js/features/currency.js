@@ -1,8 +1,8 @@
 // The currency of the amounts: a label that names it ("Währung: GBP", "Currency USD") wins;
 // otherwise the code or sign that stands most often beside the amounts, then anywhere.
 
-import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS, CASED_SIGNS, SHARED_SIGNS, LETTER } from './tables.js';
-import { cleanText } from './normalize.js';
+import { CURRENCY_CODES, CURRENCY_SIGNS, CURRENCY_LABELS, CASED_SIGNS, SHARED_SIGNS, LETTER, MAX_TAX_RATE, TAX_WORDS } from './tables.js';
+import { cleanText, squash } from './normalize.js';
 
 const CODES = new Set(CURRENCY_CODES);
 const SIGN_CHARS = '$€£¥₺₽₹₩₪';
@@ -10,6 +10,16 @@ const SIGN_CHARS = '$€£¥₺₽₹₩₪';
 // means "us$" is never read as "$" nor "euros" as "euro", whatever the order of the table.
 const TOKEN = new RegExp(`[${LETTER}]+[${SIGN_CHARS}]?|[${SIGN_CHARS}]`, 'g');
 const ONE_LETTER = new RegExp(`[${LETTER}]`);
+// A rate-shaped number just before a sign ("19 $"): a recogniser's reading of "19 %".
+const RATE_BEFORE = /(?<![\d.,])(\d{1,2}(?:[.,]\d)?) ?$/;
+
+// On a recognised page, a sign right after a rate on a line that speaks of tax is a misread
+// percent sign, not a currency of the document.
+function misreadPercent(before, line, f, ocr) {
+  if (!ocr || !f.sign) return false;
+  const m = RATE_BEFORE.exec(before);
+  return Boolean(m) && Number(m[1].replace(',', '.')) <= MAX_TAX_RATE && TAX_WORDS.test(squash(line.text));
+}
 
 // Signs that are words too ("ft" for feet) count only as the table of cased signs writes them.
 const CASED = new Set([...CASED_SIGNS].map((s) => s.toLowerCase()));
@@ -56,6 +66,7 @@ export function chooseCurrency(lines, amountLines, hint = {}) {
       for (const f of found) {
         if (f.shared) f.code = resolveShared(f.code, hint);
         const before = cell.text.slice(0, f.start) || (i > 0 ? line.cells[i - 1].text : '');
+        if (misreadPercent(cleanText(cell.text).slice(0, f.start), line, f, hint.ocr)) continue;
         if (CURRENCY_LABELS.test(cleanText(before).toLowerCase().replace(/[\s.:]/g, ''))) vote(f.code, 100);
         // A code names its currency outright; a sign such as $ stands for several.
         else vote(f.code, (amountLines.has(line) ? 3 : 1) * (f.sign ? 1 : 2));

@@ -1,7 +1,7 @@
 // The feature script's two entry points, as plain functions over the parsed document.
 
 import { documentLines, linesOfText } from './layout.js';
-import { collectAmounts, taxBreakdown, taxPairs, mentionedRates, chooseTotals, rateFits } from './totals.js';
+import { collectAmounts, taxBreakdown, taxPairs, mentionedRates, lineItemRates, splitByLineRates, chooseTotals, rateFits } from './totals.js';
 import { chooseDocumentDate } from './documentDate.js';
 import { chooseCurrency } from './currency.js';
 import { findIbans, maskIban } from './iban.js';
@@ -94,16 +94,18 @@ function wordsCoverText(lines, text) {
 function readTotals(lines, c) {
   const amounts = collectAmounts(lines);
   const breakdown = taxBreakdown(lines, amounts, c.taxRates);
-  const rates = [...new Set([...breakdown.map((r) => r.rate), ...mentionedRates(lines), ...c.taxRates])];
+  const itemRates = lineItemRates(lines, amounts);
+  const rates = [...new Set([...breakdown.map((r) => r.rate), ...mentionedRates(lines), ...itemRates.map((r) => r.rate), ...c.taxRates])];
   const pairs = taxPairs(lines, amounts, breakdown);
   const totals = chooseTotals(lines, amounts, breakdown, pairs, rates);
-  return { amounts, breakdown, pairs, rates, totals };
+  return { amounts, breakdown, pairs, rates, itemRates, totals };
 }
 
 export function parseFeatures(doc, config) {
   const c = readConfig(config);
   const lines = documentLines(doc, c.maxPages);
-  let { amounts, breakdown, pairs, rates, totals } = readTotals(lines, c);
+  lines.ocr = pagesHaveConfidence(doc);
+  let { amounts, breakdown, pairs, rates, itemRates, totals } = readTotals(lines, c);
   if (!lines.fromText && (totals.gross === null || !wordsCoverText(lines, doc.text))) {
     // The words cover only the first pages; the totals may stand on a later one.
     const whole = linesOfText(doc.text);
@@ -112,7 +114,7 @@ export function parseFeatures(doc, config) {
     // The text has no columns, so it wins only where the words found no total that adds up.
     const better = again.totals.agree && !totals.agree && again.totals.score > totals.score;
     if (again.totals.gross !== null && (totals.gross === null || better)) {
-      ({ breakdown, pairs, rates, totals } = again);
+      ({ breakdown, pairs, rates, itemRates, totals } = again);
     }
   }
   const info = {};
@@ -135,6 +137,7 @@ export function parseFeatures(doc, config) {
   } else if (totals.tax !== null) {
     const rate = rateFits(totals.tax, totals.gross, totals.net, rates);
     if (rate !== null) taxes = [[rate, totals.tax]];
+    else taxes = splitByLineRates(itemRates, totals.tax);
   }
   if (taxes.length) info.taxes = taxes;
   if (taxes.length === 1) info.taxRate = taxes[0][0];
@@ -142,7 +145,7 @@ export function parseFeatures(doc, config) {
   const iban = chooseIban(lines);
   if (iban) info.iban = iban;
   const amountLines = new Set(amounts.map((a) => a.line));
-  const currency = chooseCurrency(lines, amountLines, { currency: c.currency, iban });
+  const currency = chooseCurrency(lines, amountLines, { currency: c.currency, iban, ocr: info.ocr });
   if (currency) info.currency = currency;
 
   const keys = Object.keys(info).filter((k) => k !== 'text' && k !== 'ocr');

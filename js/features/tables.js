@@ -21,16 +21,16 @@ export const AMOUNT_LABELS = [
   { re: new RegExp(`(inkl|incl|inklusive|including|einschl|einschließlich|with|mit|avec|inclusief|včetně|vcetne)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)|(com|con)[^${L}]{0,3}¤`), w: { g: 3, n: 0, t: 2, d: 0 } },
   { re: new RegExp(`(enthält|enthaltene?|contains|included|darin)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
   { re: new RegExp(`(zzgl|zuzüglich|plus|add)[^${L}]{0,8}[${L}]{0,20}?(¤|tax(?!i)|steuer)`), w: { g: 0, n: 0, t: 3, d: 0 } },
-  // net
-  { re: /nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|nettó|subtotaal|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base|imponibile|základ|zaklad/, w: { g: 0, n: 2, t: 0, d: 0 } },
+  // net (an insurance's premium, "Beitrag", before its insurance tax)
+  { re: /(?<!rechnungs|zuzahlender|zahl)beitrag|nettosumme|nettobetrag|summenetto|gesamtnetto|nettogesamt|net(amount|total|value)?$|totalnet|netto|nettó|subtotaal|subtotal|zwischensumme|teilsumme|positionssumme|summepositionen|warenwert|nettowert|totalht|montantht|prixht|basisbetrag|steuerbasis|bemessungsgrundlage|taxable|base|imponibile|základ|zaklad/, w: { g: 0, n: 2, t: 0, d: 0 } },
   // amount due
-  { re: /zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
+  { re: /zuzahlenderbeitrag|forderungsbetrag|zahlbetrag|zuzahlen|duepayable|payable|due$|fälligerbetrag|zahlenbetrag|fälligerbetrag|offenerbetrag|restbetrag|amountdue|balancedue|balance$|totaldue|tebetalen|duetotal|amountpayable|topay|netàpayer|netapayer|àpayer|apayer|resteàpayer/, w: { g: 1.5, n: 0, t: 0, d: 3 } },
   // total tax
   { re: /steuerbetrag|¤betrag|summe¤|summesteuer|¤summe|steuersumme|gesamt¤|gesamtsteuer|total¤|¤total|totaltax|taxtotal|taxamount|¤amount|montant¤|totaltaxes|umsatzsteuer|mehrwertsteuer|¤|tax(?!i)|steuer/u, w: { g: 0, n: 0, t: 3, d: 0 } },
   // gross
   // the invoice's own total over the totals of a section or of a list ("Gesamtbetrag")
-  { re: /rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|rechnungstotal|invoicetotal|totalinvoice|invoiceamount|totaldelafacture|montantdelafacture|totalfacture|factuurbedrag|totaalfactuur|totalefattura|totaledocumento|importototale|totalfactura|importetotal/, w: { g: 5.5, n: 0, t: 0, d: 1 } },
-  { re: /bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|bruttó|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal|összesen|végösszeg|razem|celkem/, w: { g: 4, n: 0, t: 0, d: 1 } },
+  { re: /rechnungsbeitrag|rechnungsbetrag|rechnungssumme|rechnungsgesamtbetrag|rechnungstotal|invoicetotal|totalinvoice|invoiceamount|totaldelafacture|montantdelafacture|totalfacture|factuurbedrag|totaalfactuur|totalefattura|totaledocumento|importototale|totalfactura|importetotal/, w: { g: 5.5, n: 0, t: 0, d: 1 } },
+  { re: /gesamtforderung|fahrpreis|reisepreis|ticketpreis|bruttosumme|bruttobetrag|gesamtbrutto|bruttogesamt|summebrutto|brutto|bruttó|gesamtbetrag|gesamtsumme|endbetrag|endsumme|gesamtpreis|grandtotal|totalamount|amounttotal|totalttc|montantttc|ttc|gross|totaal|összesen|végösszeg|razem|celkem/, w: { g: 4, n: 0, t: 0, d: 1 } },
   { re: /summe|total|gesamt|betrag|amount|montant|sum$/, w: { g: 2, n: 0, t: 0, d: 1 } },
 ];
 

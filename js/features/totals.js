@@ -14,7 +14,7 @@ export function collectAmounts(lines) {
   const amounts = [];
   for (const line of lines) {
     line.cells.forEach((cell, cellIndex) => {
-      for (const found of findAmounts(cell.text)) {
+      for (const found of findAmounts(cell.text, { ocr: lines.ocr === true })) {
         let label = { text: '', above: false };
         let row = null;
         for (const candidate of labelsOf(lines, line, cellIndex, found.start)) {
@@ -24,7 +24,7 @@ export function collectAmounts(lines) {
         }
         const scale = label.above ? 0.5 : 1;
         const w = row ? { g: row.w.g * scale, n: row.w.n * scale, t: row.w.t * scale, d: row.w.d * scale } : NONE;
-        amounts.push({ ...found, line, cellIndex, label: label.text, labelled: Boolean(row), w, x: cell.left });
+        amounts.push({ ...found, line, cellIndex, label: label.text, labelled: Boolean(row), above: label.above, w, x: cell.left });
       }
     });
   }
@@ -41,7 +41,8 @@ function ratesOfLine(line, knownRates) {
       if (!/^\d{1,2}(?:[.,]\d{1,2})?$/.test(word)) return;
       if (words[i + 1]?.startsWith('%')) return;
       const value = Number(word.replace(',', '.'));
-      if (knownRates.has(value)) rates.push({ value, cellIndex, pos: words.slice(0, i).join(' ').length, percent: false });
+      const alone = words.length === 1;
+      if (knownRates.has(value)) rates.push({ value, cellIndex, pos: words.slice(0, i).join(' ').length, percent: false, alone });
     });
   });
   return rates;
@@ -84,9 +85,12 @@ export function taxBreakdown(lines, amounts, configRates) {
           if (!(rate.percent ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
           if (rate.value === 0 ? !(taxish && tax.value === 0) : tax.value === 0) continue;
           if (!rate.percent && !taxish) continue;
-          // A bare rate stands between its base and its amount.
+          // A bare rate stands between its base and its amount, or in a column of its own right of
+          // both (a rate column after the amounts); a count or a quantity stands before them.
           const at = order(rate.cellIndex, rate.pos);
-          if (!rate.percent && !(at > order(base.cellIndex, base.start) && at < order(tax.cellIndex, tax.start))) continue;
+          const between = at > order(base.cellIndex, base.start) && at < order(tax.cellIndex, tax.start);
+          const after = rate.alone && at > order(tax.cellIndex, tax.start);
+          if (!rate.percent && !between && !after) continue;
           if (Math.abs(round2((base.value * rate.value) / 100) - tax.value) <= 0.011) {
             rows.push({ rate: rate.value, base: base.value, tax: tax.value, line });
           }
@@ -128,6 +132,44 @@ export function mentionedRates(lines) {
     for (const cell of line.cells) for (const p of findPercents(cell.text)) if (p.value <= MAX_TAX_RATE) out.add(p.value);
   }
   return [...out];
+}
+
+// Rates that stand only in a column of the line items ("Buch  7 %  21,40"): lines that name one
+// rate and end in an amount, under a table head that speaks of tax (or continuing such lines).
+// [{ rate, sum }], the sum of the lines' last amounts per rate.
+export function lineItemRates(lines, amounts) {
+  const last = new Map();
+  for (const a of amounts) if (!a.whole) last.set(a.line, a);
+  const sums = new Map();
+  let previous = null;
+  for (const line of lines) {
+    const amount = last.get(line);
+    const percents = line.cells.flatMap((c) => findPercents(c.text)).filter((p) => p.value > 0 && p.value <= MAX_TAX_RATE);
+    const rates = [...new Set(percents.map((p) => p.value))];
+    // An amount labelled on its own line is a total, not an item; a column head above is fine.
+    const item = amount && rates.length === 1 && !(amount.labelled && !amount.above) && !TAX_WORDS.test(squash(line.text));
+    if (!item) {
+      previous = null;
+      continue;
+    }
+    const inTable = (previous && previous.page === line.page && previous.index >= line.index - 3) || speaksOfTax(lines, line);
+    previous = line;
+    if (!inTable) continue;
+    sums.set(rates[0], round2((sums.get(rates[0]) ?? 0) + amount.value));
+  }
+  return [...sums].map(([rate, sum]) => ({ rate, sum })).sort((a, b) => a.rate - b.rate);
+}
+
+// The tax of each line-item rate, where the lines' amounts (net, or with tax included) add up to
+// the tax total: [[rate, tax]], or none.
+export function splitByLineRates(itemRates, tax) {
+  if (tax === null || itemRates.length < 2) return [];
+  const tolerance = 0.011 * itemRates.length;
+  for (const share of [(sum, r) => (sum * r) / 100, (sum, r) => (sum * r) / (100 + r)]) {
+    const split = itemRates.map(({ rate, sum }) => [rate, round2(share(sum, rate))]);
+    if (Math.abs(split.reduce((s, [, t]) => s + t, 0) - tax) <= tolerance) return split;
+  }
+  return [];
 }
 
 // The rate whose share of the gross (tax included) or of the net is the tax, if any.

@@ -146,6 +146,35 @@ test('an invoice without a valid currency code keeps its values: the currency it
   assert.deepEqual([answer.info.gross, answer.info.date], [119, 20240131]);
 });
 
+test('the payee account is the first payment means with a valid IBAN, in document order', async () => {
+  const { context } = await host();
+  const valid = 'DE89370400440532013000';
+  const shaped = 'DE00123456781234567890'; // an IBAN's shape, a failing check sum: a proprietary id
+  const ciiMeans = (ids) =>
+    ids.map((id) => `<ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>58</ram:TypeCode><ram:PayeePartyCreditorFinancialAccount><ram:IBANID>${id}</ram:IBANID></ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>`).join('');
+  const ubl = (ids) => `<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2" xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+<cbc:ID>U-1</cbc:ID><cbc:IssueDate>2024-01-31</cbc:IssueDate><cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>
+${ids.map((id) => `<cac:PaymentMeans><cbc:PaymentMeansCode>30</cbc:PaymentMeansCode><cac:PayeeFinancialAccount><cbc:ID>${id}</cbc:ID></cac:PayeeFinancialAccount></cac:PaymentMeans>`).join('')}
+<cac:TaxTotal><cbc:TaxAmount currencyID="EUR">19.00</cbc:TaxAmount></cac:TaxTotal>
+<cac:LegalMonetaryTotal><cbc:TaxExclusiveAmount currencyID="EUR">100.00</cbc:TaxExclusiveAmount><cbc:TaxInclusiveAmount currencyID="EUR">119.00</cbc:TaxInclusiveAmount><cbc:PayableAmount currencyID="EUR">119.00</cbc:PayableAmount></cac:LegalMonetaryTotal>
+</Invoice>`;
+  const settlement = '<ram:ApplicableHeaderTradeSettlement><ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>';
+  const rows = [
+    // means in document order     payee IBAN
+    [[shaped, valid], valid],
+    [[valid, shaped], valid],
+    [[shaped], shaped], // the only account is taken as written
+  ];
+  for (const [ids, iban] of rows) {
+    for (const xml of [minimal.replace(settlement, settlement + ciiMeans(ids)), ubl(ids)]) {
+      const { answer, rejected } = await call(context, 'hostAsyncPdfFromXmlBin', lend(Buffer.from(xml)), 'en');
+      assert.equal(rejected, undefined);
+      assert.equal(answer.info.iban, iban, `${xml.slice(40, 60)} ${ids}`);
+    }
+  }
+});
+
 // Shapes of valid XML the root element was once missed in, and hostile shapes that once made the
 // parser backtrack for minutes: each is read in one pass (the test's own limit only guards
 // against a hang).

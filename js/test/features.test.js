@@ -273,6 +273,73 @@ Gesamtbetrag                       337,00`,
     ],
     expected: { date: '2020-11-02', gross: 337, tax: 37, taxes: [[5, 5], [16, 32]], iban: null, currency: null },
   },
+  {
+    name: 'Older layout: a totals table whose rows carry no label, one row per rate with the rate column right of the amounts',
+    pages: [
+      `Elektro Maier KG
+Rechnung 4711                                   Datum 02.05.2019
+Pos Artikel                 Menge   Preis        Gesamt
+1   Kabel                   10      20,00        200,00
+2   Buch                    1       50,00         50,00
+Nettobetrag   MwSt-Betrag   MwSt-%   Endbetrag
+200,00        38,00         19,0     238,00
+50,00         3,50          7,0      53,50
+250,00        41,50                  291,50 EUR`,
+    ],
+    expected: { date: '2019-05-02', gross: 291.5, tax: 41.5, taxes: [[7, 3.5], [19, 38]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Rates only in a column of the line items, the tax total without a rate: the lines with tax included split it',
+    pages: [
+      `Shop GmbH
+Rechnung 55  vom 03.04.2020
+Pos  Artikel     MwSt   Betrag
+1    Buch        7%     21,40 €
+2    Stift       19%    11,90 €
+Summe netto             30,00 €
+Zuzügl. USt:             3,30 €
+Gesamt                  33,30 €`,
+    ],
+    expected: { date: '2020-04-03', gross: 33.3, tax: 3.3, taxes: [[7, 1.4], [19, 1.9]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'One rate only on the line items: the tax total is at that rate',
+    pages: [
+      `Shop GmbH
+Rechnung 56  vom 03.04.2020
+Pos  Artikel     MwSt   Betrag
+1    Buch        7%     20,00 €
+2    Heft        7%     10,00 €
+Nettobetrag             30,00 €
+Zuzügl. USt:             2,10 €
+Rechnungsbetrag         32,10 €`,
+    ],
+    expected: { date: '2020-04-03', gross: 32.1, tax: 2.1, taxes: [[7, 2.1]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Insurance premium: the "Beitrag" is the net, the "Rechnungsbeitrag" the total',
+    pages: [
+      `Versicherung AG
+Beitragsrechnung  01.02.2021
+Gesamtbeitrag                 100,00 €
+Versicherungsteuer 19 %        19,00 €
+Rechnungsbeitrag              119,00 €`,
+    ],
+    expected: { date: '2021-02-01', gross: 119, tax: 19, taxes: [[19, 19]], iban: null, currency: 'EUR' },
+  },
+  {
+    name: 'Utility bill: the claim after advance payments is due, the whole claim is the gross',
+    pages: [
+      `Stadtwerke
+Rechnung vom 01.02.2021
+Nettobetrag Strom             200,00 €
+Umsatzsteuer 19 %              38,00 €
+Gesamtforderung               238,00 €
+Abschläge bereits gezahlt    -150,00 €
+Forderungsbetrag               88,00 €`,
+    ],
+    expected: { date: '2021-02-01', gross: 238, tax: 38, taxes: [[19, 38]], iban: null, currency: 'EUR' },
+  },
 ];
 
 test('whole documents', async (t) => {
@@ -319,4 +386,31 @@ Br utto summe        59,50 €`;
   const answer = parseFeatures(scaled, config);
   assert.equal(answer.info.ocr, true);
   assert.deepEqual(values(scaled), { date: '2023-08-07', gross: 59.5, tax: 9.5, taxes: [[19, 9.5]], iban: null, currency: 'EUR' });
+});
+
+test('on a recognised page a percent sign misread as a currency sign sets no currency', () => {
+  const text = `Rechnungsdatum: 07.08.2023
+Summe netto          50,00
+MwSt. 19 $            9,50
+Gesamtbetrag         59,50`;
+  const recognised = (d) => {
+    for (const item of d.pages[0].items) item.cf = 0.9;
+    return d;
+  };
+  assert.equal(values(recognised(doc(text))).currency, null);
+  assert.equal(values(recognised(doc(`${text}\nAlle Beträge in €`))).currency, 'EUR');
+  // In a text layer the sign is what the sender wrote.
+  assert.equal(values(doc(text)).currency, 'USD');
+});
+
+test('on a recognised page an amount split after its decimal mark is read as one', () => {
+  const text = `Rechnungsdatum: 07.08.2023
+Summe netto          50, 00 €
+USt. 19 %             9, 50 €
+Bruttosumme          59, 50 €`;
+  const recognised = doc(text);
+  for (const item of recognised.pages[0].items) item.cf = 0.9;
+  assert.deepEqual(values(recognised), { date: '2023-08-07', gross: 59.5, tax: 9.5, taxes: [[19, 9.5]], iban: null, currency: 'EUR' });
+  // A text layer says what it means: "50, 00" there is no amount.
+  assert.notEqual(values(doc(text)).gross, 59.5);
 });
