@@ -37,9 +37,10 @@ bool hasProblems(const ExportResult& result)
 
 QString text(const ExportResult& result, const QString& target, int listed)
 {
-    QString out = lc(QStringLiteral("%1 exported to %2.")).arg(documents(result.documents), target);
+    QString out = lc(QStringLiteral("%1 exported to")).arg(documents(result.documents)) + QStringLiteral("\n") + target
+                  + QStringLiteral("\n");
     for (const QString& name : result.written)
-        out += QStringLiteral("\n  ") + name + QStringLiteral(": ") + documents(result.documentsIn.value(name));
+        out += QStringLiteral("\n") + name + QStringLiteral(": ") + documents(result.documentsIn.value(name));
     out += section(lc(QStringLiteral("Files that could not be written (%1):")), result.failedFiles, listed);
     out += section(lc(QStringLiteral("Left out of DATEV.zip (%1):")), result.leftOutOfDatev, listed);
     out += section(lc(QStringLiteral("Exported without their PDF (%1):")), result.withoutPdf, listed);

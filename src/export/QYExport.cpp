@@ -250,5 +250,5 @@ void QYExport::reportResult(const ExportResult& result, const QString& target)
                                 m_sheet ? m_sheet->parentWidget() : nullptr);
     m_summary->setObjectName(QStringLiteral("exportSummary"));
     m_summary->setWindowModality(Qt::NonModal);
-    m_summary->open();
+    m_summary->show();
 }
