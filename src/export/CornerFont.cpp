@@ -227,7 +227,9 @@ uint CornerFont::glyphFor(char32_t character) const
 QByteArray CornerFont::encode(const QString& text)
 {
     QByteArray out;
-    for (const char32_t character : text.toUcs4()) {
+    for (const char32_t wanted : text.toUcs4()) {
+        // A character the font lacks is shown, and read back, as the question mark.
+        const char32_t character = FT_Get_Char_Index(m_face->face, wanted) ? wanted : U'?';
         const uint glyph = glyphFor(character);
         put16(out, quint16(glyph));
         if (!m_used.contains(glyph))

@@ -360,6 +360,16 @@ TEST_F(PdfExportTest, CornerTextsKeepCharactersOfEveryScriptInAnEmbeddedFontSubs
                     .hasMatch())
         << own.first().toStdString();
     EXPECT_LT(QFileInfo(out()).size(), 100 * 1024) << "a subset, not the whole font";
+
+    // A character the font lacks is shown, and read back, as a question mark, which stays one.
+    ASSERT_TRUE(
+        PdfExport::writeFormattedPDF(out(), {{one, {QStringLiteral("\u65E5\u672C ok?"), {}, {}, {}}}}, kA4, false, true)
+            .written);
+    QProcess lacking;
+    lacking.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), out(), QStringLiteral("-")});
+    ASSERT_TRUE(lacking.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(lacking.readAllStandardOutput()).contains(QStringLiteral("?? ok?")));
 }
 
 TEST_F(PdfExportTest, TextsOutsideTheStandardEncodingBecomeQuestionMarks)
