@@ -42,6 +42,24 @@ bool readsAsOneKey(const QByteArray& section, const QByteArray& line, const QTem
     return settings.status() == QSettings::NoError && settings.allKeys().size() == 1;
 }
 
+// The quick test made at every start: each line is of a kind the reader takes, and it reads as
+// many settings as the file has setting lines. Only a file that fails it is read line by line.
+bool looksSound(const QString& path, const QByteArray& text)
+{
+    int settingLines = 0;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || isSectionHeader(line))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0 || !quotesBalance(line.mid(equals + 1)))
+            return false;
+        ++settingLines;
+    }
+    const QSettings settings(path, QSettings::IniFormat);
+    return settings.status() == QSettings::NoError && settings.allKeys().size() == settingLines;
+}
+
 QString unusedPath(const QString& wanted)
 {
     QString candidate = wanted;
@@ -86,6 +104,8 @@ std::optional<QString> IniFileRepair::repair(const QString& path)
         return std::nullopt;
     const QByteArray text = file.readAll();
     file.close();
+    if (looksSound(path, text))
+        return std::nullopt;
     int dropped = 0;
     const QByteArray kept = readableLines(text, dropped);
     if (dropped == 0)
