@@ -125,7 +125,21 @@ void CocoaAppDelegate::applicationDidFinishLaunching(const CommandLine& commandL
     MuraLogger::info(QStringLiteral("Handler of its types through ") + AppIdentity::kApplicationId
                      + QStringLiteral(".desktop"));
     setupApplication(commandLine);
+    tellOfDamagedSettings();
     MuraLogger::info(QStringLiteral("applicationDidFinishLaunching"));
+}
+
+void CocoaAppDelegate::tellOfDamagedSettings()
+{
+    const std::optional<QString> copy = UserDefaults::standard().takeDamagedFileCopy();
+    if (!copy)
+        return;
+    // Once the first windows are up, so that the alert does not stand alone.
+    QTimer::singleShot(0, &m_context, [copy = *copy] {
+        zqShowErrorAlert(lc(QStringLiteral("The settings file was damaged. The settings that could be read are kept; "
+                                           "the others are back to their defaults. The damaged file was saved as %@."))
+                             .replace(QStringLiteral("%@"), copy));
+    });
 }
 
 void CocoaAppDelegate::setupApplication(const CommandLine& commandLine)

@@ -43,6 +43,8 @@ public:
     void applicationWillFinishLaunching();
     virtual void applicationDidFinishLaunching(const CommandLine& commandLine);
     void setupApplication(const CommandLine& commandLine);
+    // The one message about a settings file that was damaged when the program read it.
+    void tellOfDamagedSettings();
     bool setupDone() const { return m_setupDone; }
     // False before set-up has run; afterwards the default library is opened.
     bool applicationShouldOpenUntitledFile();

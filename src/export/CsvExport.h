@@ -12,14 +12,16 @@ class DocumentSchema;
 
 // The semicolon-separated table of an export ("Tabrino.csv"): a byte-order mark, the titles of the
 // visible columns, then one line per document with the values of those columns. Every field is
-// quoted. Text that a spreadsheet program would take for a formula (beginning with =, +, -, @, a
-// tab or a carriage return) is written with a leading apostrophe; amounts stay numbers.
+// quoted. Text that a spreadsheet program would run as a formula (beginning with = or @, or with
+// signs before a name, number or reference) is written with a leading apostrophe; amounts stay
+// numbers, and the export file names stay the names of the exported files.
 class CsvExport
 {
 public:
     explicit CsvExport(ExportRows rows) : m_rows(std::move(rows)) {}
 
-    static QByteArray makeCSVLineOfArray(const QVariantList& values);
+    // One line; the fields at `verbatim` are written as they are, unguarded.
+    static QByteArray makeCSVLineOfArray(const QVariantList& values, const QList<qsizetype>& verbatim = {});
     // Writes the file; false when it cannot be written.
     bool exportCSVForPositions(const QList<DocumentSchema*>& documents, const QString& path) const;
 

@@ -13,6 +13,7 @@
 
 #include "foundation/Identifiers.h"
 #include "foundation/JsonWriter.h"
+#include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/TextUtils.h"
 #include "foundation/Trash.h"
@@ -60,7 +61,7 @@ QString nameOf(const DocumentSchema& document)
 
 } // namespace
 
-bool ExportWriter::exportJSONFor(const QList<DocumentSchema*>& documents, const QString& path)
+bool ExportWriter::exportJSONFor(const QList<DocumentSchema*>& documents, const QString& path, QString* why)
 {
     QVariantList records;
     for (const DocumentSchema* document : documents)
@@ -70,6 +71,8 @@ bool ExportWriter::exportJSONFor(const QList<DocumentSchema*>& documents, const 
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     MuraLogger::error(QStringLiteral("Error exporting JSON: ") + file.errorString());
+    if (why)
+        *why = file.errorString();
     return false;
 }
 
@@ -86,12 +89,17 @@ bool ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStr
         const PdfWriteReport report =
             pdf.exportPDFForPositions(documents, path, m_options.pdfFormatted, m_options.pdfDuplex);
         missing(report.unreadable);
-        if (report.written)
+        if (report.written) {
             result.written << QStringLiteral("Tabrino.pdf");
+            result.documentsIn.insert(QStringLiteral("Tabrino.pdf"), int(documents.size() - report.unreadable.size()));
+        } else if (report.unreadable.size() < documents.size()) {
+            result.failedFiles << QStringLiteral("Tabrino.pdf: ") + lc(QStringLiteral("the file could not be written"));
+        }
         return step();
     }
     const QString pdfs = QDir(folder).filePath(QStringLiteral("Tabrino"));
     QDir().mkpath(pdfs);
+    int pdfCount = 0;
     for (qsizetype i = 0; i < documents.size(); ++i) {
         const auto path = inside(pdfs, names.value(i));
         if (path)
@@ -106,17 +114,22 @@ bool ExportWriter::writePdfs(const QList<DocumentSchema*>& documents, const QStr
         }
         if (!written)
             result.withoutPdf << nameOf(*documents[i]);
+        else
+            ++pdfCount;
         if (!step())
             return false;
     }
     result.written << QStringLiteral("Tabrino");
+    result.documentsIn.insert(QStringLiteral("Tabrino"), pdfCount);
     return true;
 }
 
-bool ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder, const Step& step)
+bool ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder, ExportResult& result,
+                                  const Step& step)
 {
     const QString originals = QDir(folder).filePath(QStringLiteral("Originals"));
     QDir().mkpath(originals);
+    int copied = 0;
     for (const DocumentSchema* document : documents) {
         if (!document->zqAssetOriginalFileUrl().isEmpty()) {
             QString name = document->promisedFileNameTorso().section(QLatin1Char('/'), -1);
@@ -124,12 +137,16 @@ bool ExportWriter::writeOriginals(const QList<DocumentSchema*>& documents, const
             if (!extension.isEmpty())
                 name += QLatin1Char('.') + extension;
             const auto path = inside(originals, name);
-            if (path)
-                (void)ExportFiles::copyOriginal(*document, unusedFileName(*path));
+            if (path && ExportFiles::copyOriginal(*document, unusedFileName(*path)))
+                ++copied;
+            else
+                result.failedFiles << QStringLiteral("Originals/") + name + QStringLiteral(": ")
+                                          + lc(QStringLiteral("the file could not be written"));
         }
         if (!step())
             return false;
     }
+    result.documentsIn.insert(QStringLiteral("Originals"), copied);
     return true;
 }
 
@@ -162,7 +179,18 @@ ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& docu
     }
     const QDir out(folder);
     const ExportRows rows(ExportColumns::withTaxRatesOf(m_options.columns, documents), m_options.sign);
-    const auto wrote = [&](const char* name) { result.written << QString::fromLatin1(name); };
+    // A chosen file is written whole, with every document, or counted as failed.
+    const auto wrote = [&](const char* name, bool ok, int count, const QString& why = QString()) {
+        const QString file = QString::fromLatin1(name);
+        if (ok) {
+            result.written << file;
+            result.documentsIn.insert(file, count);
+        } else {
+            result.failedFiles << file + QStringLiteral(": ")
+                                      + (why.isEmpty() ? lc(QStringLiteral("the file could not be written")) : why);
+        }
+    };
+    const int all = static_cast<int>(documents.size());
     const int total = stepCount(documents.size());
     int done = 0;
     const Step step = [&] { return !m_progress || m_progress(++done, total); };
@@ -170,30 +198,41 @@ ExportResult ExportWriter::exportForPositions(const QList<DocumentSchema*>& docu
         result.failure = ExportResult::Failure::Cancelled;
         return result;
     };
-    if (m_options.datev && QYExportDATEV::exportDATEVForPositions(documents, out.filePath(QStringLiteral("DATEV.zip"))))
-        wrote("DATEV.zip");
-    if (m_options.datev && !step())
-        return cancelled();
-    if (m_options.xls
-        && SpreadsheetExport(rows).exportXLSForPositions(documents, out.filePath(QStringLiteral("Tabrino.xlsx")),
-                                                         static_cast<SpreadsheetExport::GroupBy>(m_options.xlsGrouped)))
-        wrote("Tabrino.xlsx");
-    if (m_options.xls && !step())
-        return cancelled();
-    if (m_options.csv && CsvExport(rows).exportCSVForPositions(documents, out.filePath(QStringLiteral("Tabrino.csv"))))
-        wrote("Tabrino.csv");
-    if (m_options.csv && !step())
-        return cancelled();
-    if (m_options.json && exportJSONFor(documents, out.filePath(QStringLiteral("Tabrino.json"))))
-        wrote("Tabrino.json");
-    if (m_options.json && !step())
-        return cancelled();
+    if (m_options.datev) {
+        int included = 0;
+        const bool ok = QYExportDATEV::exportDATEVForPositions(documents, out.filePath(QStringLiteral("DATEV.zip")),
+                                                               &result.leftOutOfDatev, &included);
+        wrote("DATEV.zip", ok, included);
+        if (!step())
+            return cancelled();
+    }
+    if (m_options.xls) {
+        wrote("Tabrino.xlsx",
+              SpreadsheetExport(rows).exportXLSForPositions(
+                  documents, out.filePath(QStringLiteral("Tabrino.xlsx")),
+                  static_cast<SpreadsheetExport::GroupBy>(m_options.xlsGrouped)),
+              all);
+        if (!step())
+            return cancelled();
+    }
+    if (m_options.csv) {
+        wrote("Tabrino.csv",
+              CsvExport(rows).exportCSVForPositions(documents, out.filePath(QStringLiteral("Tabrino.csv"))), all);
+        if (!step())
+            return cancelled();
+    }
+    if (m_options.json) {
+        QString why;
+        wrote("Tabrino.json", exportJSONFor(documents, out.filePath(QStringLiteral("Tabrino.json")), &why), all, why);
+        if (!step())
+            return cancelled();
+    }
     if (m_options.pdf && !writePdfs(documents, names, folder, result, step))
         return cancelled();
     if (m_options.original) {
-        if (!writeOriginals(documents, folder, step))
+        if (!writeOriginals(documents, folder, result, step))
             return cancelled();
-        wrote("Originals");
+        result.written << QStringLiteral("Originals");
     }
     if (m_options.zip && !ZipArchive::zipFolderContent(folder, target))
         result.failure = ExportResult::Failure::Zip;

@@ -2,6 +2,7 @@
 
 #include "export/ExportOptions.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,15 @@ struct ExportResult
     int documents = 0;
     // Titles (or uids) of documents whose PDF is missing or unreadable, or could not be written.
     QStringList withoutPdf;
+    // Documents the DATEV package leaves out, as "<title>: <reason>".
+    QStringList leftOutOfDatev;
     // The files and folders written at the top of the export, in the order they were written.
     QStringList written;
+    // How many documents each of them holds.
+    QHash<QString, int> documentsIn;
+    // Chosen files that could not be written (or only in part), as "<name>: <reason>"; the rest of
+    // the export is written all the same.
+    QStringList failedFiles;
 };
 
 // Writes the chosen formats of an export into a new folder, or a ZIP file with the same content at
@@ -45,15 +53,17 @@ public:
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     ExportResult exportForPositions(const QList<DocumentSchema*>& documents, const QString& target) const;
-    // The documents' records as one JSON array; false when the file could not be written (logged).
-    static bool exportJSONFor(const QList<DocumentSchema*>& documents, const QString& path);
+    // The documents' records as one JSON array; false when the file could not be written (logged,
+    // and the reason given in `why`).
+    static bool exportJSONFor(const QList<DocumentSchema*>& documents, const QString& path, QString* why = nullptr);
 
 private:
     // A step of the export is done; false when the export is to stop.
     using Step = std::function<bool()>;
     bool writePdfs(const QList<DocumentSchema*>& documents, const QStringList& names, const QString& folder,
                    ExportResult& result, const Step& step) const;
-    static bool writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder, const Step& step);
+    static bool writeOriginals(const QList<DocumentSchema*>& documents, const QString& folder, ExportResult& result,
+                               const Step& step);
     int stepCount(qsizetype documents) const;
 
     ExportOptions m_options;

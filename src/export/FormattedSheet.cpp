@@ -1,5 +1,7 @@
 #include "export/FormattedSheet.h"
 
+#include "export/CornerFont.h"
+
 #include "pdf/HelveticaWidths.h"
 
 #include <array>
@@ -26,14 +28,14 @@ QByteArray rect(const QRectF& r)
 }
 
 // One text in its band, clipped to it.
-QByteArray text(const QRectF& band, const QString& value, bool alignRight)
+QByteArray text(const QRectF& band, const QString& value, bool alignRight, CornerFont* font)
 {
-    const QByteArray bytes = FormattedSheet::winAnsi(value);
-    if (bytes.isEmpty())
+    if (value.isEmpty())
         return {};
+    const QByteArray bytes = font ? font->encode(value) : FormattedSheet::winAnsi(value);
     double x = band.x();
     if (alignRight)
-        x = band.right() - HelveticaWidths::width(value) * FormattedSheet::kFontSize;
+        x = band.right() - (font ? font->width(value) : HelveticaWidths::width(value)) * FormattedSheet::kFontSize;
     return "q " + rect(band) + " W n BT /F1 " + number(FormattedSheet::kFontSize) + " Tf " + number(x) + ' '
            + number(band.y() + kBaseline) + " Td <" + bytes.toHex() + "> Tj ET Q\n";
 }
@@ -48,13 +50,13 @@ FormattedSheet::FormattedSheet(QSizeF size)
 {
 }
 
-QByteArray FormattedSheet::frameAndTexts(const CornerTexts& texts) const
+QByteArray FormattedSheet::frameAndTexts(const CornerTexts& texts, CornerFont* font) const
 {
     QByteArray out = "q " + number(kFrameGray) + " G 1 w 2 J " + rect(content) + " S Q\n";
-    out += text(topBand, texts.topLeft, false);
-    out += text(topBand, texts.topRight, true);
-    out += text(bottomBand, texts.bottomLeft, false);
-    out += text(bottomBand, texts.bottomRight, true);
+    out += text(topBand, texts.topLeft, false, font);
+    out += text(topBand, texts.topRight, true, font);
+    out += text(bottomBand, texts.bottomLeft, false, font);
+    out += text(bottomBand, texts.bottomRight, true, font);
     return out;
 }
 

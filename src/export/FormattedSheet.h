@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QString>
 
+class CornerFont;
+
 // The four texts stamped on the sheets of one document, as its templates gave them (an empty text
 // draws nothing in its corner).
 struct CornerTexts
@@ -31,9 +33,10 @@ struct FormattedSheet
     static constexpr double kFrameGray = 0.298;
 
     // The page content that strokes the frame around the content rectangle and writes the corner
-    // texts in Helvetica (resource name /F1), the right ones right-aligned; each text is clipped to
-    // its band.
-    QByteArray frameAndTexts(const CornerTexts& texts) const;
+    // texts in the font under the resource name /F1, the right ones right-aligned; each text is
+    // clipped to its band. The font is `font` (whose glyphs the texts are then written in), or
+    // without one Helvetica in the WinAnsi encoding.
+    QByteArray frameAndTexts(const CornerTexts& texts, CornerFont* font = nullptr) const;
     // The text as bytes of the standard fonts' WinAnsi encoding; a character it lacks becomes "?".
     static QByteArray winAnsi(const QString& text);
 };

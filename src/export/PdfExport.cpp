@@ -1,5 +1,6 @@
 #include "export/PdfExport.h"
 
+#include "export/CornerFont.h"
 #include "export/JoinedPdfWriter.h"
 #include "export/token/DocumentTokenObject.h"
 #include "export/token/QYToken.h"
@@ -74,7 +75,7 @@ QPDFObjectHandle::Rectangle rectangle(const QRectF& r)
 // One formatted sheet showing `page` (none: a blank sheet), with frame and texts when `texts` is
 // given.
 void appendSheet(QPDF& out, const FormattedSheet& sheet, QPDFPageObjectHelper* page, const CornerTexts* texts,
-                 const QPDFObjectHandle& font)
+                 const QPDFObjectHandle& font, CornerFont* cornerFont)
 {
     QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
     dictionary.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -94,7 +95,7 @@ void appendSheet(QPDF& out, const FormattedSheet& sheet, QPDFPageObjectHelper* p
         xobjects.replaceKey("/Fx1", out.copyForeignObject(form));
     }
     if (texts)
-        content += sheet.frameAndTexts(*texts).toStdString();
+        content += sheet.frameAndTexts(*texts, cornerFont).toStdString();
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/XObject", xobjects);
     resources.replaceKey("/Font", fonts);
@@ -112,11 +113,13 @@ class PartedOutput
 public:
     static constexpr size_t kPartSize = 250;
 
-    PartedOutput() { start(); }
+    PartedOutput() : m_cornerFont(CornerFont::load()) { start(); }
 
     QPDF& pdf() { return *m_out; }
-    // The Helvetica of the corner texts, one object per part.
+    // The font of the corner texts, one object per part: the system's Unicode font, embedded with
+    // the glyphs the part uses; Helvetica when the system has none.
     const QPDFObjectHandle& font() const { return m_font; }
+    CornerFont* cornerFont() const { return m_cornerFont.get(); }
     // A source whose pages went into the current part: kept until the part is written.
     void keep(std::unique_ptr<QPDF> source)
     {
@@ -128,6 +131,7 @@ public:
     void finish(const QString& path, const QString& title, const QString& creator)
     {
         if (m_parts.isEmpty()) {
+            embedFont();
             writeFile(*m_out, path, title, creator);
             return;
         }
@@ -163,19 +167,29 @@ private:
         m_out = std::make_unique<QPDF>();
         m_out->emptyPDF();
         m_out->setSuppressWarnings(true);
-        m_font = m_out->makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+        // The Unicode font is filled in when the part is written, with the glyphs used by then.
+        m_font = m_out->makeIndirectObject(
+            m_cornerFont ? QPDFObjectHandle::newDictionary()
+                         : QPDFObjectHandle::parse(
+                             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    }
+    void embedFont()
+    {
+        if (m_cornerFont)
+            m_cornerFont->embedInto(*m_out, m_font);
     }
     void writePart()
     {
         if (!m_folder)
             m_folder.emplace();
         m_parts << m_folder->filePath(QString::number(m_parts.size()) + QStringLiteral(".pdf"));
+        embedFont();
         writeFile(*m_out, m_parts.last(), {}, {});
         m_sources.clear();
         start();
     }
 
+    std::unique_ptr<CornerFont> m_cornerFont;
     std::unique_ptr<QPDF> m_out;
     QPDFObjectHandle m_font;
     Pdfs m_sources;
@@ -282,7 +296,7 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
                 // No file: one blank sheet, framed and with its texts, and for two-sided printing
                 // its empty back, so that the next document starts on a sheet of its own.
                 report.unreadable << i;
-                appendSheet(out.pdf(), sheet, nullptr, texts, out.font());
+                appendSheet(out.pdf(), sheet, nullptr, texts, out.font(), out.cornerFont());
                 ++report.pages;
                 if (duplex) {
                     appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font());
@@ -299,11 +313,11 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
             QPDFPageDocumentHelper(*source).flattenAnnotations(an_print);
             std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
             for (QPDFPageObjectHelper& page : pages)
-                appendSheet(out.pdf(), sheet, &page, texts, out.font());
+                appendSheet(out.pdf(), sheet, &page, texts, out.font(), out.cornerFont());
             report.pages += static_cast<int>(pages.size());
             if (duplex && pages.size() % 2 == 1) {
                 // The filler sheet stays empty: no frame, no texts.
-                appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font());
+                appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font(), out.cornerFont());
                 ++report.pages;
             }
             out.keep(std::move(source));

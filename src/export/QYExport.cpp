@@ -2,6 +2,7 @@
 
 #include "export/ExportColumns.h"
 #include "export/ExportRun.h"
+#include "export/ExportSummary.h"
 #include "export/QYExportController.h"
 
 #include "library/QYTabrinoLibrary.h"
@@ -55,6 +56,7 @@ QYExport::~QYExport()
     cancelRunningExport();
     delete m_sheet;
     delete m_progress;
+    delete m_summary;
 }
 
 void QYExport::cancelRunningExport()
@@ -237,8 +239,16 @@ void QYExport::reportResult(const ExportResult& result, const QString& target)
     }
     MuraLogger::info(QStringLiteral("#export Exported ") + QString::number(result.documents)
                      + QStringLiteral(" documents"));
-    if (!result.withoutPdf.isEmpty())
-        zqShowErrorAlert(lc(QStringLiteral("%@ documents were exported without their PDF:"))
-                             .replace(QStringLiteral("%@"), QString::number(result.withoutPdf.size()))
-                         + QStringLiteral("\n") + result.withoutPdf.mid(0, 20).join(QStringLiteral("\n")));
+    const QString summary = ExportSummary::text(result, target);
+    if (ExportSummary::hasProblems(result)) {
+        zqShowErrorAlert(summary);
+        return;
+    }
+    // All went where it was asked to: told without holding the user up.
+    delete m_summary;
+    m_summary = new QMessageBox(QMessageBox::Information, lc(QStringLiteral("Export")), summary, QMessageBox::Ok,
+                                m_sheet ? m_sheet->parentWidget() : nullptr);
+    m_summary->setObjectName(QStringLiteral("exportSummary"));
+    m_summary->setWindowModality(Qt::NonModal);
+    m_summary->show();
 }

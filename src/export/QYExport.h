@@ -4,6 +4,7 @@
 #include "export/ExportWriter.h"
 #include "export/QYExportController.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -68,6 +69,7 @@ private:
     std::weak_ptr<QYTabrinoLibrary> m_library;
     QPointer<QYExportController> m_sheet;
     QPointer<QProgressDialog> m_progress;
+    QPointer<QMessageBox> m_summary; // what the last export wrote where
     std::shared_ptr<ExportRun> m_run;
     SaveLocation m_saveLocation;
     std::function<void()> m_help;

@@ -9,6 +9,7 @@
 #include "foundation/DateUtils.h"
 #include "foundation/DecimalUtils.h"
 #include "foundation/Identifiers.h"
+#include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/TextUtils.h"
 
@@ -160,8 +161,11 @@ void QYExportDATEV::legderElementFromDoc(pugi::xml_node parent, const DocumentSc
         child(credit ? "customerName" : "supplierName", contact.left(50));
 }
 
-bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& documents, const QString& zipPath)
+bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& documents, const QString& zipPath,
+                                            QStringList* leftOut, int* included)
 {
+    bool complete = true;
+    int bookings = 0;
     QTemporaryDir staging;
     const QDir folder(QDir(staging.path()).filePath(zqUUID()));
     if (!staging.isValid() || !QDir().mkpath(folder.path()))
@@ -183,10 +187,21 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
         const QDateTime date = document->value(QStringLiteral("date")).toDateTime();
         const QString base = mura::sliceFrom(zqUUID(), 0, -12);
         const QString pdf = folder.filePath(base + QStringLiteral(".pdf"));
-        if (!gross || gross->isNaN() || gross->isZero() || !date.isValid() || !ExportFiles::copyPdf(*document, pdf)) {
+        QString reason;
+        if (!gross || gross->isNaN() || gross->isZero())
+            reason = document->zqReadIsReceipt() ? QStringLiteral("no amount") : QStringLiteral("a plain document");
+        else if (!date.isValid())
+            reason = QStringLiteral("no date");
+        else if (!ExportFiles::copyPdf(*document, pdf))
+            reason = QStringLiteral("no PDF");
+        if (!reason.isEmpty()) {
             MuraLogger::info(QStringLiteral("Skip export of ") + document->uid());
+            if (leftOut)
+                leftOut->append((document->title().isEmpty() ? document->uid() : document->title())
+                                + QStringLiteral(": ") + lc(reason));
             continue;
         }
+        ++bookings;
         const bool credit = document->zqIsCredit();
         pugi::xml_node entry = content.append_child("document");
         pugi::xml_node ledger = entry.append_child("extension");
@@ -221,9 +236,11 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
             taxes.append({Decimal::fromString(QString::number(detail.percent())), detail.amount()});
         for (const auto& [amount, rate] : bookingLines(*gross, taxes))
             legderElementFromDoc(consolidate, *document, amount, rate, id);
-        (void)save(booking, folder.filePath(base + QStringLiteral(".xml")));
+        complete = save(booking, folder.filePath(base + QStringLiteral(".xml"))) && complete;
     }
     if (haveIndex)
-        (void)save(index, folder.filePath(QStringLiteral("document.xml")));
-    return ZipArchive::zipFolderContent(folder.path(), zipPath);
+        complete = save(index, folder.filePath(QStringLiteral("document.xml"))) && complete;
+    if (included)
+        *included = bookings;
+    return ZipArchive::zipFolderContent(folder.path(), zipPath) && complete;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,8 +23,10 @@ public:
     // The system named in the files; the product's domain.
     static inline const QString kGeneratingSystem = QStringLiteral("quenby.de");
 
-    // False when the archive could not be written.
-    static bool exportDATEVForPositions(const QList<DocumentSchema*>& documents, const QString& zipPath);
+    // False when the archive, or a file in it, could not be written. The documents left out are
+    // added to `leftOut` as "<title>: <reason>", and the number of those in it to `included`.
+    static bool exportDATEVForPositions(const QList<DocumentSchema*>& documents, const QString& zipPath,
+                                        QStringList* leftOut = nullptr, int* included = nullptr);
     // One booking line of a document: its amount, the tax rate (none for the rest of the gross) and
     // the invoice id.
     static void legderElementFromDoc(pugi::xml_node parent, const DocumentSchema& document, const Decimal& amount,

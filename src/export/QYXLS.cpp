@@ -1,6 +1,9 @@
 #include "export/QYXLS.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/MuraLogger.h"
+
+#include <QTextBoundaryFinder>
 
 #include <xlsxwriter.h>
 
@@ -26,6 +29,20 @@ QString safeSheetName(const QString& wanted, const QStringList& taken)
         candidate = name.left(31 - suffix.size()) + suffix;
     }
     return candidate;
+}
+
+// A cell holds at most 32,767 characters (UTF-16 units, which is also the most the library takes
+// in code points): a longer text is cut between two characters and ends with a mark that says so.
+QString fittedCellText(const QString& text)
+{
+    constexpr qsizetype kMaxCell = 32767;
+    if (text.size() <= kMaxCell)
+        return text;
+    const QString mark = QStringLiteral(" [\u2026]");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(kMaxCell - mark.size());
+    const qsizetype cut = graphemes.isAtBoundary() ? graphemes.position() : graphemes.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(cut, 0)) + mark;
 }
 
 } // namespace
@@ -71,22 +88,29 @@ void QYXLS::writeCell(int row, int column, const QVariant& value, lxw_format* fo
         return;
     const auto r = static_cast<lxw_row_t>(row);
     const auto c = static_cast<lxw_col_t>(column);
+    lxw_error error = LXW_NO_ERROR;
     if (value.metaType() == QMetaType::fromType<QYXLSFormula>()) {
         const QYXLSFormula formula = value.value<QYXLSFormula>();
-        worksheet_write_formula_num(target, r, c, formula.formula.toUtf8().constData(), format, formula.result);
+        error = worksheet_write_formula_num(target, r, c, formula.formula.toUtf8().constData(), format, formula.result);
     } else if (value.metaType() == QMetaType::fromType<Decimal>()) {
         const Decimal number = value.value<Decimal>();
         if (!number.isNaN())
-            worksheet_write_number(target, r, c, number.toDouble(), format);
+            error = worksheet_write_number(target, r, c, number.toDouble(), format);
     } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
                || value.typeId() == QMetaType::Double) {
-        worksheet_write_number(target, r, c, value.toDouble(), format);
+        error = worksheet_write_number(target, r, c, value.toDouble(), format);
     } else {
-        const QString text = value.toString();
+        const QString text = fittedCellText(value.toString());
         if (!text.isEmpty())
-            worksheet_write_string(target, r, c, text.toUtf8().constData(), format);
+            error = worksheet_write_string(target, r, c, text.toUtf8().constData(), format);
         else if (format)
-            worksheet_write_blank(target, r, c, format);
+            error = worksheet_write_blank(target, r, c, format);
+    }
+    // A cell the library refused is a workbook that lacks data: the file is then not written.
+    if (error != LXW_NO_ERROR && m_error == LXW_NO_ERROR) {
+        m_error = error;
+        MuraLogger::error(QStringLiteral("#export A spreadsheet cell could not be written: ")
+                          + QString::fromUtf8(lxw_strerror(error)));
     }
 }
 
@@ -115,5 +139,8 @@ bool QYXLS::close()
     sheet(); // a workbook needs a sheet
     const lxw_error error = workbook_close(m_workbook);
     m_workbook = nullptr;
-    return error == LXW_NO_ERROR;
+    if (error != LXW_NO_ERROR)
+        MuraLogger::error(QStringLiteral("#export The spreadsheet could not be written: ")
+                          + QString::fromUtf8(lxw_strerror(error)));
+    return error == LXW_NO_ERROR && m_error == LXW_NO_ERROR;
 }

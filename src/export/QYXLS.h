@@ -38,7 +38,8 @@ public:
     void setCol(int column) { m_column = column; }
     void writeObject(const QVariant& value, lxw_format* format);
     void writeColumn(int column, double width, lxw_format* format);
-    // Writes the file; false when it could not be written.
+    // Writes the file; false when it could not be written, or a cell was refused (a text longer
+    // than a cell holds is cut with a mark instead, never left out).
     bool close();
 
 private:
@@ -51,4 +52,5 @@ private:
     QStringList m_sheetNames;
     int m_row = 0;
     int m_column = 0;
+    int m_error = 0; // the first error of a cell write (lxw_error)
 };

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -107,6 +108,22 @@ QString stringBySanitizingFileNameAcceptFolderSlashes(const QString& text)
         parts.append(clean);
     }
     return parts.join(QLatin1Char('/'));
+}
+
+QString leftUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    if (text.size() * 3 <= maxBytes || text.toUtf8().size() <= maxBytes)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype cut = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        bytes += QStringView(text).mid(cut, next - cut).toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        cut = next;
+    }
+    return text.left(cut);
 }
 
 namespace {

@@ -44,6 +44,9 @@ QString stringBySanitizingFileNameWithReplacement(const QString& text, const QSt
 // result is always a relative path that stays below its base: empty, "." and ".." components are
 // dropped.
 QString stringBySanitizingFileNameAcceptFolderSlashes(const QString& text);
+// The longest start of the text whose UTF-8 form has at most `maxBytes` bytes, cut between two
+// characters as a reader sees them (never inside a character or its accents).
+QString leftUtf8Bytes(const QString& text, qsizetype maxBytes);
 
 // Not empty: a non-empty text, list, map or byte array; a true boolean; a non-zero number.
 bool isTrue(const QVariant& value);

@@ -1,5 +1,6 @@
 #include "foundation/UserDefaults.h"
 
+#include "foundation/IniFileRepair.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/TextUtils.h"
 
@@ -14,8 +15,17 @@ UserDefaults& UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults(const QString& iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    // Mended before it is read: the reader would drop what follows a damaged line, and the next
+    // save would write the file without it.
+    : m_damagedCopy(IniFileRepair::repair(iniPath)),
+      m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+}
+
+std::optional<QString> UserDefaults::takeDamagedFileCopy()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_damagedCopy, std::nullopt);
 }
 
 UserDefaults::~UserDefaults() = default;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -44,8 +45,13 @@ public:
 
     QString fileName() const;
 
+    // The copy of the settings file kept because it was damaged when it was read (the readable
+    // settings were taken from it); given once, for the one message that tells the user.
+    std::optional<QString> takeDamagedFileCopy();
+
 private:
     mutable std::mutex m_mutex;
+    std::optional<QString> m_damagedCopy; // made before m_settings reads the file
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
 };

@@ -404,6 +404,7 @@ QYImportOperation::Stage QYImportOperation::parseEInvoicePDF()
         return {};
     m_privateMOC->performAndWait([&] {
         if (m_steps.einvoices->parseEInvoicePDF(m_originalData, *m_doc, !m_context.needsValuesFromFeatures)) {
+            m_context.valuesFromEInvoice = true;
             m_doc->zqTagsSetByString({QStringLiteral("e-invoice")});
             assignGuessedContact();
         }
@@ -422,6 +423,7 @@ QYImportOperation::Stage QYImportOperation::convertXMLToPDF()
         if (!pdf || !ImportTypes::isCompletePDF(*pdf))
             return;
         m_data = *pdf;
+        m_context.valuesFromEInvoice = true;
         m_doc->zqTagsSetByString({QStringLiteral("e-invoice")});
         assignGuessedContact();
     });
@@ -679,9 +681,11 @@ void QYImportOperation::applyFeatures()
         }
         if (!m_context.needsValuesFromFeatures)
             return;
-        if (m_steps.features)
-            m_steps.features->populateDoc(*m_context.features, *m_doc, false);
-        assignGuessedContact();
+        if (m_context.featuresGiveValues()) {
+            if (m_steps.features)
+                m_steps.features->populateDoc(*m_context.features, *m_doc, false);
+            assignGuessedContact();
+        }
         // Only a document in another currency needs a rate.
         if (!m_doc->isDefaultCurrency()) {
             DocumentExchangeRateRecord record(*m_doc);

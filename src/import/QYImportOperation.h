@@ -29,6 +29,11 @@ struct ImportContext
 {
     bool isRemoteURL = false;
     bool needsValuesFromFeatures = true;
+    // The values came from an e-invoice: its XML is the record of them, and the text rendered
+    // from it (or shown beside it in a PDF) only gives the document its content.
+    bool valuesFromEInvoice = false;
+    // Whether the feature script's answer may set the document's values.
+    bool featuresGiveValues() const { return needsValuesFromFeatures && !valuesFromEInvoice; }
     std::optional<QStringList> tagNames;
     QString notes;
     std::optional<QVariantMap> features;

@@ -192,6 +192,11 @@ public:
     // write failed (logged).
     bool copyFileToPath(const QUrl& url) const;
     bool copyOriginalFileToPath(const QUrl& url) const;
+    // The export name of the document without ".pdf", from the export template. Its folders hold
+    // at most kMaxFolderNameBytes bytes each, its file name kMaxFileNameTorsoBytes: room is left
+    // for ".pdf" (or an original's extension) and " 123" that makes a name unique in a batch.
+    static constexpr qsizetype kMaxFolderNameBytes = 255;
+    static constexpr qsizetype kMaxFileNameTorsoBytes = 255 - 32;
     QString promisedFileNameTorso() const;
     QString promisedFileName() const;
     // One distinct file name per document, in order (case-insensitively distinct, so that names

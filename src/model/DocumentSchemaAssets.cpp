@@ -263,6 +263,12 @@ QString DocumentSchema::promisedFileNameTorso() const
         return fallback;
     if (torso.endsWith(u".pdf", Qt::CaseInsensitive))
         torso.chop(4);
+    // File systems hold names of at most 255 bytes: a long contact or title is cut, and the file
+    // name keeps room for its extension and the number that makes it unique.
+    QStringList parts = torso.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        parts[i] = mura::leftUtf8Bytes(parts[i], i + 1 < parts.size() ? kMaxFolderNameBytes : kMaxFileNameTorsoBytes);
+    torso = parts.join(u'/');
     return torso;
 }
 

@@ -156,10 +156,26 @@ void ShareViewController::finishEarly(const QString& failure)
     completeRequest();
 }
 
+QStringList ShareViewController::notSent() const
+{
+    std::lock_guard lock(m_notSentLock);
+    return m_notSent;
+}
+
+void ShareViewController::addNotSent(const QString& what)
+{
+    std::lock_guard lock(m_notSentLock);
+    m_notSent << what;
+}
+
 void ShareViewController::sendToTabrino(const QList<std::shared_ptr<ShareExtensionItem>>& items,
                                         const std::optional<QString>& note)
 {
     m_failure.clear();
+    {
+        std::lock_guard lock(m_notSentLock);
+        m_notSent.clear();
+    }
     auto post = std::make_shared<SharePost>();
     post->note = note;
     post->controller = weak_from_this();
@@ -268,7 +284,11 @@ std::optional<QString> ShareViewController::prepareSharedObject(const std::optio
     say(ZqLogFlag::debug, kPrepare, __LINE__,
         QStringLiteral("SHARED Url: ") + (url ? url->toString() : QStringLiteral("nil")) + QStringLiteral(", Error = ")
             + (error ? error->description : QStringLiteral("nil")));
-    if (!url || error)
+    if (error) {
+        addNotSent(error->description.isEmpty() ? QStringLiteral("An item could not be read.") : error->description);
+        return std::nullopt;
+    }
+    if (!url)
         return std::nullopt;
     if (!url->isLocalFile())
         return url->toString(QUrl::FullyEncoded);
@@ -303,12 +323,14 @@ std::optional<QString> ShareViewController::prepareSharedObject(const std::optio
     if (!in.open(QIODevice::ReadOnly)) {
         say(ZqLogFlag::error, kPrepare, __LINE__,
             QStringLiteral("Failed to write raw data fallback: ") + in.errorString());
+        addNotSent(source.fileName() + QStringLiteral(": ") + in.errorString());
         return std::nullopt;
     }
     const QByteArray bytes = in.readAll();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
         say(ZqLogFlag::error, kPrepare, __LINE__,
             QStringLiteral("Failed to write raw data fallback: ") + out.errorString());
+        addNotSent(source.fileName() + QStringLiteral(": ") + out.errorString());
         return std::nullopt;
     }
     say(ZqLogFlag::info, kPrepare, __LINE__, QStringLiteral("Wrote raw data to Files/") + rawName);

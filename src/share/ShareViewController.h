@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct SharePost;
@@ -45,16 +46,22 @@ public:
 
     // What kept the last Send from reaching the application; empty when nothing did.
     QString failure() const { return m_failure; }
+    // The shared items of the last Send that are not in its package (each with the reason): a
+    // file that could not be read or copied.
+    QStringList notSent() const;
     // The package of the last Send (empty before one).
     QString packageFolder() const { return m_packageFolder; }
 
 private:
     void handOverPackage(const std::shared_ptr<SharePost>& post);
     void finishEarly(const QString& failure);
+    void addNotSent(const QString& what);
 
     ShareRequest* m_request;
     SharePlatform& m_platform;
     QString m_title;
     QString m_failure;
     QString m_packageFolder;
+    mutable std::mutex m_notSentLock;
+    QStringList m_notSent; // guarded by m_notSentLock: written by the loads' threads
 };

@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -245,6 +246,14 @@ TEST_F(ExportSheetTest, TheListsChosenDocumentsGoIntoAZipWithTheCsvAndTheChoices
         EXPECT_EQ(result.documents, 2);
         EXPECT_TRUE(alerts->messages.isEmpty()) << alerts->messages.join(u'\n').toStdString();
         EXPECT_FALSE(exporter->isRunning());
+        // The end says what went where, without holding the user up.
+        auto* summary = window->findChild<QMessageBox*>(QStringLiteral("exportSummary"));
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(summary->isVisible());
+        EXPECT_FALSE(summary->isModal());
+        EXPECT_TRUE(summary->text().contains(QStringLiteral("Tabrino.csv: 2 documents")))
+            << summary->text().toStdString();
+        ASSERT_TRUE(summary->grab().save(screenshotPath(QStringLiteral("export-summary.png"))));
         app.delegate.applicationShouldTerminate();
     }
 

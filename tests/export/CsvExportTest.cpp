@@ -2,6 +2,7 @@
 #include "export/ExportColumns.h"
 
 #include "model/ModelFixture.h"
+#include "model/SettingsSchema.h"
 
 #include <QFile>
 #include <QProcess>
@@ -39,6 +40,13 @@ TEST(CsvExport, FieldsAreQuotedAndTextsThatLookLikeFormulasAreDisarmed)
         {QStringLiteral("-2"), "\"'-2\""},
         {QStringLiteral("@SUM(A1)"), "\"'@SUM(A1)\""},
         {QStringLiteral("\tx"), "\"'\tx\""},
+        {QStringLiteral("-cmd|' /C calc'!A0"), "\"'-cmd|' /C calc'!A0\""},
+        {QStringLiteral("+-A1"), "\"'+-A1\""},
+        {QStringLiteral("-.5"), "\"'-.5\""},
+        // Signs before nothing a formula goes on with are text to a spreadsheet, and stay as typed.
+        {QStringLiteral("-"), "\"-\""},
+        {QStringLiteral("--.pdf"), "\"--.pdf\""},
+        {QStringLiteral("- notes"), "\"- notes\""},
         {QVariant::fromValue(dec("-1234.5")), "\"-1,234.50\""}, // an amount stays a number
         {QVariant(), "\"\""},
         {QString(), "\"\""},
@@ -48,6 +56,9 @@ TEST(CsvExport, FieldsAreQuotedAndTextsThatLookLikeFormulasAreDisarmed)
         EXPECT_EQ(CsvExport::makeCSVLineOfArray({c.value}), c.field + "\n");
     }
     EXPECT_EQ(CsvExport::makeCSVLineOfArray({QStringLiteral("a"), QStringLiteral("b")}), "\"a\";\"b\"\n");
+    // A file name names a file beside the table: never changed, whatever it begins with.
+    EXPECT_EQ(CsvExport::makeCSVLineOfArray({QStringLiteral("=a.pdf"), QStringLiteral("=a.pdf")}, {1}),
+              "\"'=a.pdf\";\"=a.pdf\"\n");
     useLocale("de_DE");
     EXPECT_EQ(CsvExport::makeCSVLineOfArray({QVariant::fromValue(dec("1234.5"))}), "\"1.234,50\"\n");
     useLocale("en_US");
@@ -59,6 +70,8 @@ TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
 {
     useLocale("en_US");
     workspace->setDefaultCurrency(QStringLiteral("EUR"));
+    // Export file names that begin like a formula: they name files beside the table, and stay.
+    SettingsSchema::zqSingleton(moc.get())->setValue(QStringLiteral("sTemplateExport"), QStringLiteral("=Rent"));
     QList<DocumentSchema*> documents;
     for (const char* title : {"Rent; March", "=cmd|' /C calc'!A0", "Quote \"x\""}) {
         DocumentSchema* d = newDocument();
@@ -71,20 +84,20 @@ TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
     for (QVariant& column : columns) {
         QVariantMap entry = column.toMap();
         const QString id = entry.value(QStringLiteral("id")).toString();
-        entry.insert(QStringLiteral("hidden"), id != u"title" && id != u"gross" && id != u"paid");
+        entry.insert(QStringLiteral("hidden"), id != u"title" && id != u"gross" && id != u"paid" && id != u"filename");
         column = entry;
     }
     const ExportRows rows(columns, true);
     const CsvExport csv(rows);
-    EXPECT_EQ(rows.localizedHeaders(),
-              (QStringList{QStringLiteral("Paid"), QStringLiteral("Title"), QStringLiteral("Amount")}));
+    EXPECT_EQ(rows.localizedHeaders(), (QStringList{QStringLiteral("Paid"), QStringLiteral("Title"),
+                                                    QStringLiteral("Export File Name"), QStringLiteral("Amount")}));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tabrino.csv"));
     ASSERT_TRUE(csv.exportCSVForPositions(documents, path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"Paid\";\"Title\";\"Amount\"\n"));
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"Paid\";\"Title\";\"Export File Name\";\"Amount\"\n"));
 
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
@@ -100,7 +113,7 @@ TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
     EXPECT_EQ(
         readBack,
         QByteArray(
-            R"([["Paid", "Title", "Amount"], ["", "Rent; March", "-1,190.50"], ["", "'=cmd|' /C calc'!A0", "-1,190.50"], ["", "Quote \"x\"", "-1,190.50"]])"))
+            R"([["Paid", "Title", "Export File Name", "Amount"], ["", "Rent; March", "=Rent.pdf", "-1,190.50"], ["", "'=cmd|' /C calc'!A0", "=Rent.pdf", "-1,190.50"], ["", "Quote \"x\"", "=Rent.pdf", "-1,190.50"]])"))
         << reader.readAllStandardError().toStdString();
 }
 

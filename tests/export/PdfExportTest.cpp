@@ -330,6 +330,54 @@ TEST_F(PdfExportTest, PagesAreShrunkToTheFrameButNeverEnlarged)
     }
 }
 
+// Corner texts in any script stay as written: the sheets carry a subset of a Unicode font the
+// system has, embedded, and other programs read the texts back.
+TEST_F(PdfExportTest, CornerTextsKeepCharactersOfEveryScriptInAnEmbeddedFontSubset)
+{
+    for (const char* tool : {"pdftotext", "pdffonts"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    const QString one = makePdf(QStringLiteral("one.pdf"), 1);
+    const CornerTexts texts{QStringLiteral("Łódź Kraków"), QStringLiteral("Привет мир"),
+                            QStringLiteral("Ελλάδα 12,50 €"), QStringLiteral("Müller & Söhne")};
+    ASSERT_TRUE(PdfExport::writeFormattedPDF(out(), {{one, texts}, {QString(), texts}}, kA4, false, true).written);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), out(), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& corner : {texts.topLeft, texts.topRight, texts.bottomLeft, texts.bottomRight}) {
+        EXPECT_EQ(shown.count(corner), 2) << corner.toStdString() << " in\n" << shown.toStdString();
+    }
+    EXPECT_FALSE(shown.contains(u'?'));
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {out()});
+    ASSERT_TRUE(fonts.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2); // after the heading
+    QStringList own;
+    for (const QString& line : lines)
+        if (!line.startsWith(QStringLiteral("Helvetica"))) // the test's own pages use it
+            own << line.simplified();
+    ASSERT_EQ(own.size(), 1) << lines.join(u'\n').toStdString();
+    // name, type, encoding, embedded, subset, unicode map
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+DejaVuSans CID TrueType Identity-H yes yes yes "))
+                    .match(own.first())
+                    .hasMatch())
+        << own.first().toStdString();
+    EXPECT_LT(QFileInfo(out()).size(), 100 * 1024) << "a subset, not the whole font";
+
+    // A character the font lacks is shown, and read back, as a question mark, which stays one.
+    ASSERT_TRUE(
+        PdfExport::writeFormattedPDF(out(), {{one, {QStringLiteral("\u65E5\u672C ok?"), {}, {}, {}}}}, kA4, false, true)
+            .written);
+    QProcess lacking;
+    lacking.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), out(), QStringLiteral("-")});
+    ASSERT_TRUE(lacking.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(lacking.readAllStandardOutput()).contains(QStringLiteral("?? ok?")));
+}
+
 TEST_F(PdfExportTest, TextsOutsideTheStandardEncodingBecomeQuestionMarks)
 {
     EXPECT_EQ(FormattedSheet::winAnsi(QStringLiteral("Müller – 12,50 €")), QByteArray("M\xfcller \x96 12,50 \x80"));

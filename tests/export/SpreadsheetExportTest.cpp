@@ -102,6 +102,38 @@ TEST_F(SpreadsheetExportTest, OneSheetWithTextCellsNumbersAndTheSumBelowTheRows)
     EXPECT_FALSE(cells.contains(QStringLiteral("A7")));
 }
 
+// A cell holds at most 32,767 characters: a longer text is cut there, between two characters, and
+// marked as cut; it is never left out, and the rest of the row stays.
+TEST_F(SpreadsheetExportTest, ATextLongerThanACellHoldsIsCutWithAMark)
+{
+    workspace->setDefaultCurrency(QStringLiteral("EUR"));
+    const QString texts[] = {QString(40000, u'n'), QString(40000, QChar(0xE4)),
+                             QStringLiteral("\U0001F600").repeated(20000), QString(32767, u'k')};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(1).toStdString());
+        DocumentSchema* d = receipt("", "7");
+        d->setValue(QStringLiteral("title"), text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tabrino.xlsx"));
+        ASSERT_TRUE(SpreadsheetExport(rows()).exportXLSForPositions({d}, path, SpreadsheetExport::GroupBy::None));
+        const QJsonObject book = readWorkbook(path);
+        if (book.isEmpty())
+            GTEST_SKIP() << "python3 is not installed";
+        const QJsonObject cells =
+            book[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")].toObject();
+        const QString cell = cells[QStringLiteral("A2")].toObject()[QStringLiteral("text")].toString();
+        EXPECT_LE(cell.size(), 32767);
+        if (text.size() <= 32767) {
+            EXPECT_EQ(cell, text) << "a text that fits stays whole";
+        } else {
+            EXPECT_GT(cell.size(), 32700);
+            EXPECT_TRUE(cell.endsWith(QStringLiteral(" [\u2026]")));
+            EXPECT_TRUE(text.startsWith(cell.chopped(4))) << "cut between two characters";
+        }
+        EXPECT_EQ(cells[QStringLiteral("B2")].toDouble(), 7.0);
+    }
+}
+
 TEST_F(SpreadsheetExportTest, GroupedByCategoryTheUnassignedComeFirstThenTheCategoriesByTitle)
 {
     workspace->setDefaultCurrency(QStringLiteral("EUR"));

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace modeltest;
 
@@ -103,6 +104,42 @@ TEST_F(Assets, ExportNames)
     EXPECT_EQ(d->promisedFileName(), u"Invoices/Acme.pdf"_qs);
     settings->setValue(u"sTemplateExport"_qs, u"../../etc/x"_qs);
     EXPECT_FALSE(d->promisedFileNameTorso().contains(u".."_qs)) << "names stay inside the target folder";
+}
+
+// A contact, category or title far longer than a file system holds in a name: the export name is
+// cut to fit (in bytes, between characters), so that the document's file can still be written,
+// and two of them stay apart.
+TEST_F(Assets, LongNamesAreCutToWhatAFileSystemHolds)
+{
+    const QString ae = QString(400, QChar(0xE4));
+    const QString accented = QStringLiteral("e\u0301").repeated(200); // e and a combining accent
+    const QString cases[] = {QString(400, u'x'), ae, accented, u"Folder "_qs + ae + u'/' + ae};
+    SettingsSchema* settings = SettingsSchema::zqSingleton(moc.get());
+    QTemporaryDir target;
+    for (const QString& name : cases) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        settings->setValue(u"sTemplateExport"_qs, name);
+        DocumentSchema* a = newDocument();
+        DocumentSchema* b = newDocument();
+        const QString torso = a->promisedFileNameTorso();
+        const QStringList parts = torso.split(u'/');
+        const QStringList wanted = name.split(u'/');
+        ASSERT_EQ(parts.size(), wanted.size());
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            EXPECT_LE(parts[i].toUtf8().size(), 255);
+            EXPECT_TRUE(wanted[i].startsWith(parts[i]));
+            EXPECT_FALSE(parts[i].isEmpty());
+        }
+        EXPECT_FALSE(parts.last().endsWith(u'e')) << "the accent stays with its letter";
+        const QStringList names = DocumentSchema::uniquePromisedFileNamesForDocumentEntities({a, b}, false);
+        EXPECT_NE(names[0], names[1]);
+        for (const QString& file : names) {
+            const QString path = target.filePath(file);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << out.errorString().toStdString();
+        }
+    }
 }
 
 TEST_F(Assets, UniqueNamesForABatch)

@@ -1,4 +1,5 @@
 #include "share/ShareViewController.h"
+#include "share/ShareOutcome.h"
 #include "share/ShareTypes.h"
 
 #include "support/MainLoop.h"
@@ -362,6 +363,37 @@ TEST_F(ShareWriterTest, NoApplicationNoFolderAndNoOpening)
 
     EXPECT_EQ(ShareViewController::applicationIdentifier(QStringLiteral("a.b.App.Ext")), QStringLiteral("a.b.App"));
     EXPECT_EQ(ShareViewController::applicationIdentifier(std::nullopt), QString());
+}
+
+// A shared file that cannot be read is not in the package: the rest is sent, and the program
+// says which items are missing and ends with a status of its own instead of success.
+TEST_F(ShareWriterTest, AFileThatCannotBeReadIsNamedAndTheSendIsNoSuccess)
+{
+    const QStringList pdf{QStringLiteral("com.adobe.pdf")};
+    Package package = send({item({{pdf, file(QStringLiteral("invoice.pdf"))}})}, std::nullopt);
+    EXPECT_TRUE(controller->notSent().isEmpty());
+    EXPECT_EQ(ShareOutcome::of(*controller).status, ShareOutcome::Sent);
+    EXPECT_TRUE(ShareOutcome::of(*controller).message.isEmpty());
+
+    const QUrl missing = QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/nowhere/receipt.pdf")));
+    // A file that went away between being listed and being sent.
+    const QUrl locked = file(QStringLiteral("locked.pdf"));
+    QFile::remove(locked.toLocalFile());
+    package = send({item({{pdf, file(QStringLiteral("invoice.pdf"))}, {pdf, missing}, {pdf, locked}})}, std::nullopt);
+    EXPECT_EQ(package.files, QStringList{QStringLiteral("invoice.pdf")});
+    EXPECT_EQ(platform->opened.size(), 2) << "what could be read is still sent";
+    const QStringList notSent = controller->notSent();
+    ASSERT_EQ(notSent.size(), 2);
+    EXPECT_TRUE(notSent.join(u' ').contains(QStringLiteral("receipt.pdf")));
+    EXPECT_TRUE(notSent.join(u' ').contains(QStringLiteral("locked.pdf")));
+    const ShareOutcome outcome = ShareOutcome::of(*controller);
+    EXPECT_EQ(outcome.status, ShareOutcome::PartlySent);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("receipt.pdf")));
+
+    // A package that never reached Papyrant outweighs a missing item.
+    platform->openError = QStringLiteral("no such program");
+    send({item({{pdf, missing}})}, std::nullopt);
+    EXPECT_EQ(ShareOutcome::of(*controller).status, ShareOutcome::NotHandedOver);
 }
 
 TEST_F(ShareWriterTest, PostCancelAndTheTitle)

@@ -4,9 +4,11 @@
 // itself and links nothing of the application.
 //
 // Exit status: 0 when the package reached Papyrant, 1 when the user cancelled, 2 when the package
-// could not be made or handed over, 64 for a command line it cannot read.
+// could not be made or handed over, 3 when it reached Papyrant without some of the items (a file
+// that could not be read; the program names them), 64 for a command line it cannot read.
 
 #include "share/ShareComposeWindow.h"
+#include "share/ShareOutcome.h"
 #include "share/SharePlatform.h"
 #include "share/ShareRequest.h"
 #include "share/ShareTypes.h"
@@ -39,14 +41,12 @@ public:
     void completeRequest(std::function<void(bool)> done) override
     {
         done(false);
-        if (controller && !controller->failure().isEmpty()) {
-            QMessageBox::warning(window, QStringLiteral("Papyrant"),
-                                 QApplication::translate("ShareProgram", "The documents could not be sent to Papyrant.")
-                                     + QStringLiteral("\n\n") + controller->failure());
-            QApplication::exit(2);
-            return;
+        const ShareOutcome outcome = controller ? ShareOutcome::of(*controller) : ShareOutcome();
+        if (!outcome.message.isEmpty()) {
+            QTextStream(stderr) << "papyrant-share: " << outcome.message << Qt::endl;
+            QMessageBox::warning(window, QStringLiteral("Papyrant"), outcome.message);
         }
-        QApplication::exit(0);
+        QApplication::exit(outcome.status);
     }
     void cancelRequest(const ShareError&) override { QApplication::exit(1); }
 

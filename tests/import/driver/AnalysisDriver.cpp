@@ -13,6 +13,8 @@
 // searched for its embedded invoice. A PDF whose attachments hold no invoice, and an XML that is
 // none, are "refused" with the script's reason; a PDF without attachments goes on to the
 // feature script. A recognised document is kept in the --pdf-out folder too ("N-recognised.pdf").
+// The feature script's answer goes into the record by the import's own rule (ImportContext): an
+// e-invoice keeps the values of its XML, whatever the text rendered from it or beside it says.
 
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLog.h"
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -115,6 +118,15 @@ private:
     int m_id = 0;
 };
 
+// The feature script's answer applied as the import applies it: only where the import's rule lets
+// it set values (the script is not run where it may not).
+void applyFeatures(const std::function<std::optional<QVariantMap>()>& answer, DocumentSchema& doc,
+                   const ImportContext& context)
+{
+    if (context.featuresGiveValues())
+        populateDoc(answer(), doc, false);
+}
+
 // The e-invoice path; nothing when the file is a PDF without attachments (no e-invoice at all).
 std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray& bytes, const QString& scriptsFolder,
                                            const QString& pdfOut, int index, ManagedObjectContext* moc)
@@ -138,8 +150,18 @@ std::optional<QVariantMap> analyseEInvoice(const QString& path, const QByteArray
                 read = (pdf = api.pdfFromXmlBin(bytes, *doc, false)).has_value();
             else
                 read = api.parseEInvoiceBin(bytes, *doc, false);
-            if (read)
+            if (read) {
+                ImportContext context;
+                context.valuesFromEInvoice = true;
+                applyFeatures(
+                    [&] {
+                        PdfFoundSource engine;
+                        return JavascriptFeaturesAPI(scriptsFolder)
+                            .parseFeaturesForImport(pdf.value_or(bytes), nullptr, engine);
+                    },
+                    *doc, context);
                 addDocumentValues(line, *doc);
+            }
             child->deleteObject(doc);
         });
     });
@@ -229,7 +251,7 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
         return line;
     }
     DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc);
-    populateDoc(answer, *doc, false);
+    applyFeatures([&] { return answer; }, *doc, ImportContext());
     addDocumentValues(line, *doc);
     doc->managedObjectContext()->deleteObject(doc);
     return line;
