@@ -984,6 +984,10 @@ Die Website des Programms öffnen?</translation>
         <translation>Keine Daten von GrandTotal erhalten</translation>
     </message>
     <message>
+        <source>import.packageUrlsPastLimit</source>
+        <translation>Das Importpaket nennt %1 Webadressen; nur die ersten %2 werden importiert.</translation>
+    </message>
+    <message>
         <source>The file holds no invoices exported by GrandTotal.</source>
         <translation>Die Datei enthält keine von GrandTotal exportierten Rechnungen.</translation>
     </message>

@@ -984,6 +984,10 @@ Open the program's home page?</translation>
         <translation>Did not receive data from GrandTotal</translation>
     </message>
     <message>
+        <source>import.packageUrlsPastLimit</source>
+        <translation>The import package lists %1 web addresses; only the first %2 are imported.</translation>
+    </message>
+    <message>
         <source>The file holds no invoices exported by GrandTotal.</source>
         <translation>The file holds no invoices exported by GrandTotal.</translation>
     </message>

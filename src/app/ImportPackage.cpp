@@ -51,6 +51,10 @@ ImportPackage ImportPackage::read(const QString& packagePath)
             if (info.value(QStringLiteral("note")).metaType().id() == QMetaType::QString)
                 package.note = info.value(QStringLiteral("note")).toString();
             for (const QVariant& item : info.value(QStringLiteral("urls")).toList()) {
+                if (package.urls.size() >= kMaxUrls) {
+                    ++package.urlsPastLimit;
+                    continue;
+                }
                 const QUrl url(item.toString(), QUrl::StrictMode);
                 if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
                     && !url.host().isEmpty()) {
@@ -61,6 +65,10 @@ ImportPackage ImportPackage::read(const QString& packagePath)
                                         + QStringLiteral(" (only web addresses are taken)"));
                 }
             }
+            if (package.urlsPastLimit > 0)
+                MuraLogger::warning(QStringLiteral("#open Import package: took the first %1 web addresses, left out %2")
+                                        .arg(kMaxUrls)
+                                        .arg(package.urlsPastLimit));
         } else {
             MuraLogger::warning(QStringLiteral("#open Import package: unreadable Info.plist in ") + packagePath
                                 + QStringLiteral(": ") + (plist ? QString() : plist.error().message));

@@ -136,6 +136,11 @@ void OutsideRequests::importItems(const QStringList& items, ImportSessionOptions
             const ImportPackage package = ImportPackage::read(item);
             if (!package.note.isEmpty())
                 session.notes = package.note;
+            if (package.urlsPastLimit > 0)
+                zqShowErrorAlert(
+                    lc(QStringLiteral("import.packageUrlsPastLimit"))
+                        .replace(QStringLiteral("%1"), QString::number(package.urlsPastLimit + ImportPackage::kMaxUrls))
+                        .replace(QStringLiteral("%2"), QString::number(ImportPackage::kMaxUrls)));
             urls << package.urls;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "detail/QYInfoNotesTextView.h"
 #include "foundation/Localization.h"
+#include "foundation/ShownText.h"
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 
@@ -28,16 +29,20 @@ void QYInfoNotes::documentChanged()
 void QYInfoNotes::showNotes()
 {
     const QString notes = document() ? document()->stringValue(attr::notes) : QString();
-    if (m_text->toPlainText() == notes)
+    const bool cut = notes.size() > kMaxShownLength;
+    const QString shown = cut ? ShownText::shortened(notes, kMaxShownLength) : notes;
+    if (cut == m_cut && m_text->toPlainText() == shown)
         return;
     m_showing = true;
-    m_text->setPlainText(notes);
+    m_cut = cut;
+    m_text->setReadOnly(cut);
+    m_text->setPlainText(shown);
     m_showing = false;
 }
 
 void QYInfoNotes::storeNotes()
 {
-    if (m_showing || !document())
+    if (m_showing || m_cut || !document())
         return;
     const QString text = m_text->toPlainText();
     if (text == document()->stringValue(attr::notes))

@@ -12,6 +12,10 @@ public:
     using PropertyPane::PropertyPane;
     QYInfoNotesTextView* textView() const { return m_text; }
     static constexpr int kTag = 200;
+    // Characters of the notes the window lays out. Longer notes (a megabyte pasted or synced
+    // in) are shown cut and read-only, so that editing here never replaces the whole stored text
+    // with its beginning.
+    static constexpr qsizetype kMaxShownLength = 20000;
     // What was typed goes into the document (done when the text loses the focus).
     void storeNotes();
 
@@ -24,4 +28,5 @@ private:
 
     QYInfoNotesTextView* m_text = nullptr;
     bool m_showing = false;
+    bool m_cut = false; // the view shows only the beginning of the notes
 };

@@ -8,6 +8,9 @@
 #include "library/LibraryTemplates.h"
 #include "model/ExportServices.h"
 
+#include <mutex>
+#include <optional>
+
 namespace {
 
 class TokenTemplates : public LibraryTemplates
@@ -37,17 +40,36 @@ public:
     }
 };
 
+// Names and texts of many documents are asked for with the same stored template (a report of
+// 100,000 rows, an export): it is parsed once, not once for each document.
 class DocumentTemplates : public ExportServices
 {
 public:
     std::optional<QString> filePathForObject(const DocumentSchema& document, const QString& storedTemplate) override
     {
-        return QYToken::filePathForObject(DocumentTokenObject(document), storedTemplate);
+        const auto tokenTemplate = parsed(storedTemplate);
+        return tokenTemplate ? QYToken::filePathForObject(DocumentTokenObject(document), *tokenTemplate) : std::nullopt;
     }
     std::optional<QString> stringForObject(const DocumentSchema& document, const QString& storedTemplate) override
     {
-        return QYToken::stringForObject(DocumentTokenObject(document), storedTemplate);
+        const auto tokenTemplate = parsed(storedTemplate);
+        return tokenTemplate ? QYToken::stringForObject(DocumentTokenObject(document), *tokenTemplate) : std::nullopt;
     }
+
+private:
+    std::optional<TokenTemplate> parsed(const QString& storedTemplate)
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_stored || *m_stored != storedTemplate) {
+            m_parsed = zqTemplateUnserialize(storedTemplate);
+            m_stored = storedTemplate;
+        }
+        return m_parsed;
+    }
+
+    std::mutex m_lock;
+    std::optional<QString> m_stored; // the last template asked for, and what it parsed to
+    std::optional<TokenTemplate> m_parsed;
 };
 
 } // namespace

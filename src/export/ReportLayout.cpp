@@ -13,11 +13,18 @@
 #include "foundation/QYAmountTransformer.h"
 #include "foundation/QYExchangeTransformer.h"
 #include "foundation/QYShortDateTransformer.h"
+#include "foundation/ShownText.h"
 
 namespace {
 
+// Characters of one cell a page can show; a longer text (a megabyte of title from outside) is cut,
+// so that laying it out does not hold the report for minutes.
+constexpr qsizetype kMaxCellLength = 1000;
+
 QVariant shown(const QString& key, const QVariant& value)
 {
+    if (value.typeId() == QMetaType::QString)
+        return ShownText::shortened(value.toString(), kMaxCellLength);
     if (value.typeId() == qMetaTypeId<Decimal>()) {
         if (key == QStringLiteral("exchangeRate"))
             return ValueTransformer::transformedValue<QYExchangeTransformer>(value);
@@ -122,7 +129,7 @@ std::shared_ptr<QYPrintDocumentSectionDefault> ReportLayout::section(const QList
     QList<YQPrintColumn> columns;
     for (const QVariantMap& column : placed.columns) {
         const QString id = column.value(QStringLiteral("id")).toString();
-        headers.insert(id, column.value(QStringLiteral("title")));
+        headers.insert(id, shown(id, column.value(QStringLiteral("title"))));
         YQPrintColumn printed = makeColumn(id, placed.fontSize);
         printed.width = column.value(QStringLiteral("fixed")).toBool() ? kFixedWidth * scale : 0;
         printed.textAlignment = column.value(QStringLiteral("align")).toInt();
@@ -152,7 +159,7 @@ std::shared_ptr<QYPrintDocumentSectionDefault> ReportLayout::section(const QList
         section->columnsNote = lc(QStringLiteral("report.columnsNotShown"))
                                    .replace(QStringLiteral("%@"), placed.notShown.join(QStringLiteral(", ")));
     section->baseFont = baseFont(placed.fontSize);
-    section->titleString = settings.titleString;
+    section->titleString = ShownText::shortened(settings.titleString, ShownText::kMaxTitleLength);
     section->headers = headers;
     section->setColumnMargins(YQPrintMargins::margins(2));
     section->setColumns(columns);

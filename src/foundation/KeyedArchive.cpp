@@ -1,5 +1,8 @@
 #include "foundation/KeyedArchive.h"
 
+#include "foundation/BinaryPropertyListBounds.h"
+#include "foundation/PlistItems.h"
+
 #include <QHash>
 
 #include <plist/plist.h>
@@ -145,18 +148,31 @@ private:
 class Reader
 {
 public:
-    Reader(plist_t objects, const QSet<QString>& allowed) : m_objects(objects), m_allowed(allowed) {}
+    Reader(plist_t objects, const QSet<QString>& allowed) : m_allowed(allowed)
+    {
+        // The table is reached by index: the list is walked once instead of from its front for
+        // every reference.
+        m_objects.reserve(qsizetype(plist_array_get_size(objects)));
+        forEachPlistItem(objects, [&](plist_t node) {
+            m_objects.append(node);
+            return true;
+        });
+    }
 
     Result<KeyedArchive::Value, KeyedArchive::Error> decode(uint64_t index, int depth)
     {
         using E = KeyedArchive::Error;
         if (depth > KeyedArchive::kMaxDepth)
             return Failure{E::TooLarge};
+        // Objects may be referred to many times; every reference decodes again, so the decoded
+        // values are counted, not the table's entries.
+        if (++m_decoded > KeyedArchive::kMaxObjects)
+            return Failure{E::TooLarge};
         if (index == 0)
             return KeyedArchive::Value{};
-        if (index >= plist_array_get_size(m_objects))
+        if (index >= quint64(m_objects.size()))
             return Failure{E::Damaged};
-        plist_t node = plist_array_get_item(m_objects, static_cast<uint32_t>(index));
+        plist_t node = m_objects.at(qsizetype(index));
         switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
             const QString text = stringOf(node);
@@ -191,16 +207,18 @@ private:
             if (!items || plist_get_node_type(items) != PLIST_ARRAY)
                 return Failure{E::Damaged};
             auto array = std::make_shared<KeyedArchive::Array>();
-            const uint32_t count = plist_array_get_size(items);
-            for (uint32_t i = 0; i < count; ++i) {
-                plist_t item = plist_array_get_item(items, i);
-                if (!isUid(item))
-                    return Failure{E::Damaged};
-                auto value = decode(uidOf(item), depth + 1);
+            std::optional<E> failed;
+            forEachPlistItem(items, [&](plist_t item) {
+                auto value =
+                    isUid(item) ? decode(uidOf(item), depth + 1) : Result<KeyedArchive::Value, E>(Failure{E::Damaged});
                 if (!value)
-                    return Failure{value.error()};
-                array->items.append(std::move(*value));
-            }
+                    failed = value.error();
+                else
+                    array->items.append(std::move(*value));
+                return !failed;
+            });
+            if (failed)
+                return Failure{*failed};
             return KeyedArchive::Value{array};
         }
         if (name == kStringClass || name == kMutableStringClass) {
@@ -239,9 +257,9 @@ private:
 
     std::optional<QStringList> classChain(uint64_t index) const
     {
-        if (index >= plist_array_get_size(m_objects))
+        if (index >= quint64(m_objects.size()))
             return std::nullopt;
-        plist_t record = plist_array_get_item(m_objects, static_cast<uint32_t>(index));
+        plist_t record = m_objects.at(qsizetype(index));
         if (plist_get_node_type(record) != PLIST_DICT)
             return std::nullopt;
         plist_t name = plist_dict_get_item(record, "$classname");
@@ -250,19 +268,20 @@ private:
         QStringList classes{stringOf(name)};
         if (plist_t chain = plist_dict_get_item(record, "$classes");
             chain && plist_get_node_type(chain) == PLIST_ARRAY) {
-            const uint32_t count = plist_array_get_size(chain);
-            for (uint32_t i = 0; i < count && i < 64; ++i) {
-                plist_t entry = plist_array_get_item(chain, i);
-                if (plist_get_node_type(entry) == PLIST_STRING && (i > 0 || stringOf(entry) != classes.first()))
+            int position = 0;
+            forEachPlistItem(chain, [&](plist_t entry) {
+                if (plist_get_node_type(entry) == PLIST_STRING && (position > 0 || stringOf(entry) != classes.first()))
                     classes.append(stringOf(entry));
-            }
+                return ++position < 64;
+            });
         }
         return classes;
     }
 
-    plist_t m_objects;
+    QList<plist_t> m_objects;
     const QSet<QString>& m_allowed;
     QSet<uint64_t> m_open;
+    int m_decoded = 0;
 };
 
 } // namespace
@@ -316,6 +335,11 @@ Result<KeyedArchive::Value, KeyedArchive::Error> KeyedArchive::read(const QByteA
         return Failure{Error::TooLarge};
     if (!bytes.startsWith("bplist00"))
         return Failure{Error::NotAnArchive};
+    // Measured before the parser sees it: the parser expands shared references in full. An
+    // object of the table is a small dictionary, a few values each.
+    if (const auto bounded = BinaryPropertyListBounds::check(bytes, {qint64(kMaxObjects) * 8, kMaxDepth, kMaxBytes});
+        !bounded)
+        return Failure{bounded.error().pastBound ? Error::TooLarge : Error::NotAnArchive};
     plist_t parsed = nullptr;
     plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
     PlistTree archive(parsed);

@@ -1,5 +1,8 @@
 #include "foundation/PropertyList.h"
 
+#include "foundation/BinaryPropertyListBounds.h"
+#include "foundation/PlistItems.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -48,13 +51,15 @@ std::optional<QVariant> convert(plist_t node, int depth)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t size = plist_array_get_size(node);
-        for (uint32_t i = 0; i < size; ++i) {
-            auto value = convert(plist_array_get_item(node, i), depth + 1);
-            if (!value)
-                return std::nullopt;
-            list.append(*value);
-        }
+        list.reserve(qsizetype(plist_array_get_size(node)));
+        const bool whole = forEachPlistItem(node, [&](plist_t item) {
+            auto value = convert(item, depth + 1);
+            if (value)
+                list.append(std::move(*value));
+            return value.has_value();
+        });
+        if (!whole)
+            return std::nullopt;
         return list;
     }
     case PLIST_STRING: {
@@ -101,6 +106,9 @@ PropertyListResult<QVariant> PropertyList::parse(const QByteArray& bytes)
         return Failure{PropertyListError{QStringLiteral("larger than %1 bytes").arg(kMaxBytes)}};
     if (!bytes.startsWith("bplist00"))
         return XmlPropertyList::parse(bytes);
+    // Measured before the parser sees it: the parser expands shared references in full.
+    if (const auto bounded = BinaryPropertyListBounds::check(bytes, {kMaxNodes, kMaxDepth, kMaxBytes}); !bounded)
+        return Failure{PropertyListError{QStringLiteral("a binary property list with ") + bounded.error().reason}};
     plist_t parsed = nullptr;
     plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &parsed);
     const PlistPtr root(parsed, &plist_free);

@@ -11,6 +11,7 @@
 #include "foundation/DecimalUtils.h"
 #include "foundation/FileSystem.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/ShownText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr qint64 kMaxLocalPdfBytes = 256LL * 1024 * 1024;
+// Tags one object may give its document; every new one is a record of the library.
+constexpr qsizetype kMaxTags = 128;
 
 bool isText(const QVariant& value)
 {
@@ -138,6 +141,11 @@ void applyTags(DocumentSchema& doc, const QVariant& value)
             titles.append(entry.toString());
         }
     }
+    if (titles.size() > kMaxTags) {
+        MuraLogger::warning(QStringLiteral("#import %1 tags for ").arg(titles.size()) + doc.uid()
+                            + QStringLiteral("; the first %1 are taken").arg(kMaxTags));
+        titles.resize(kMaxTags);
+    }
     doc.zqTagsSetByString(titles);
 }
 
@@ -167,12 +175,21 @@ std::optional<DocumentJsonReader::Asset> localPdfFromJSON(const QVariantMap& obj
     const QVariant address = object.value(QStringLiteral("url"));
     if (!isText(address))
         return std::nullopt;
-    const QUrl url(address.toString(), QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile())
+    // A file address, or a plain absolute path as some programs write it.
+    const QString text = address.toString();
+    const QUrl url = text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile()) {
+        MuraLogger::warning(QStringLiteral("#import the PDF address ") + ShownText::shortened(text)
+                            + QStringLiteral(" is no local file; not read"));
         return std::nullopt;
+    }
     const QFileInfo info(url.toLocalFile());
-    if (!info.isFile() || info.size() > kMaxLocalPdfBytes)
+    if (!info.isFile() || info.size() > kMaxLocalPdfBytes) {
+        MuraLogger::warning(
+            QStringLiteral("#import the PDF ") + ShownText::shortened(info.filePath())
+            + QStringLiteral(" is no readable file of at most %1 bytes; not read").arg(kMaxLocalPdfBytes));
         return std::nullopt;
+    }
     DocumentJsonReader::Asset asset;
     const QVariant name = object.value(QStringLiteral("name"));
     asset.name = isText(name) ? name.toString() : info.fileName();

@@ -1,5 +1,7 @@
 #include "import/GrandTotalRecords.h"
 
+#include "foundation/MuraLogger.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -78,11 +80,24 @@ QStringList GrandTotalRecords::tags(const QVariantMap& record)
     const QVariant fields = record.value(QStringLiteral("customFields"));
     const QVariant names = isMap(fields) ? fields.toMap().value(QStringLiteral("tags")) : QVariant();
     if (isText(names)) {
-        for (const QString& part : names.toString().trimmed().split(QLatin1Char(','))) {
-            const QString name = part.trimmed();
-            if (!name.isEmpty())
-                tags.append(name);
+        const QString text = names.toString();
+        int taken = 0;
+        int left = 0;
+        for (const QStringView part : QStringView(text).trimmed().tokenize(QLatin1Char(','))) {
+            const QStringView name = part.trimmed();
+            if (name.isEmpty())
+                continue;
+            if (taken < kMaxTags) {
+                tags.append(name.toString());
+                ++taken;
+            } else {
+                ++left;
+            }
         }
+        if (left > 0)
+            MuraLogger::warning(QStringLiteral("#import GrandTotal record brings %1 tags; the first %2 are taken")
+                                    .arg(taken + left)
+                                    .arg(kMaxTags));
     }
     if (electronicInvoice(record))
         tags.append(kElectronicInvoiceTag);

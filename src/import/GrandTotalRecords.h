@@ -23,8 +23,13 @@ public:
     // an offset such as +01:00); nothing for anything else.
     static std::optional<QDateTime> grandTotalDate(const QVariant& value);
 
-    // "GrandTotal", the comma-separated names of "customFields"/"tags", then "e-invoice" when the
-    // record carries an electronic invoice.
+    // Tags a record may bring from its "customFields"/"tags"; the rest are left out (and logged).
+    // Each new tag is a record of the library: thousands of them from one invoice would keep the
+    // library busy for minutes.
+    static constexpr int kMaxTags = 100;
+
+    // "GrandTotal", the comma-separated names of "customFields"/"tags" (at most kMaxTags of them),
+    // then "e-invoice" when the record carries an electronic invoice.
     static QStringList tags(const QVariantMap& record);
     // [rate, tax] texts of each "taxes" entry that has both, in order.
     static QVariantList taxPairs(const QVariantMap& record);

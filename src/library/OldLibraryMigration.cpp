@@ -4,7 +4,6 @@
 #include "sync/SyncAssetUrl.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncInfoFile.h"
-#include "sync/SyncTransaction.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/ContentTypes.h"
@@ -28,6 +27,8 @@ namespace {
 
 const QString kSuffix = QStringLiteral(".dat");
 constexpr qint64 kSmallestAsset = 5;
+// Documents of the old store read at a time.
+constexpr qint64 kDocumentStretch = 1000;
 
 QVariant orNull(const std::optional<QString>& text)
 {
@@ -290,11 +291,6 @@ Result<MigrationSummary, MigrationFailure> OldLibraryMigration::run()
         return Failure{
             failure(MigrationFailure::Code::cannotOpenOldStore,
                     QStringLiteral("Could not setup CoreData stack for migration: ") + store.error().message)};
-    // Everything is read before anything is written: a store that breaks half way leaves nothing.
-    auto old = readOldLibrary(**store);
-    if (!old)
-        return Failure{failure(MigrationFailure::Code::cannotReadOldStore,
-                               QStringLiteral("Error reading the old library: ") + old.error().message)};
     m_assetCounter = 0;
     MuraLogger::info(QStringLiteral("CoreData stack setup successfully, starting migration..."));
 
@@ -329,47 +325,66 @@ Result<MigrationSummary, MigrationFailure> OldLibraryMigration::run()
             failure(MigrationFailure::Code::cannotCreatePackage,
                     QStringLiteral("Error migrating library: cannot create the folders of ") + m_newPackage)};
 
+    // The old store is read in stretches and the records are written as they come, in files the
+    // reader takes: a large library is converted in the memory of one stretch. A read or a write
+    // that fails part way fails the run, and the package made so far goes (see migrateLibraryToNG).
+    // The copied files reach the disk before each transaction that refers to them.
+    MigrationTransactions transactions(
+        transactionFolder(), kSuffix, QDateTime::currentSecsSinceEpoch(),
+        [this] { return syncFileSystemOf(m_newPackage); }, m_limits);
+    std::optional<QString> writeError;
+    const auto add = [&](const QVariantMap& change) {
+        if (auto added = transactions.add(change); !added)
+            writeError = added.error();
+        return !writeError;
+    };
     // Log lines name records by uid only: titles are document content.
-    QVariantList changes;
-    changes.reserve(old->categories.size() + old->senders.size() + old->documents.size() + old->tags.size());
-    for (const OldListedRecord& category : old->categories) {
-        MuraLogger::info(QStringLiteral("Migrating category: ") + category.uid.value_or(QStringLiteral("unknown")));
-        changes.append(categoryRecord(category));
-    }
-    for (const OldListedRecord& sender : old->senders) {
-        MuraLogger::info(QStringLiteral("Migrating contact: ") + sender.uid.value_or(QStringLiteral("unknown")));
-        changes.append(contactRecord(sender));
-    }
-    for (const OldDocument& document : old->documents) {
-        MuraLogger::info(QStringLiteral("Migrating document: uid=") + document.uid.value_or(QStringLiteral("?")));
-        const auto asset = copyStorage(document.documentFile);
-        const auto original = copyStorage(document.originalFile);
-        changes.append(documentRecord(document, asset, original));
-    }
+    const auto old = readOldLibrary(
+        **store, kDocumentStretch,
+        [&](const OldLibrary& listed) {
+            for (const OldListedRecord& category : listed.categories) {
+                MuraLogger::info(QStringLiteral("Migrating category: ")
+                                 + category.uid.value_or(QStringLiteral("unknown")));
+                if (!add(categoryRecord(category)))
+                    return false;
+            }
+            for (const OldListedRecord& sender : listed.senders) {
+                MuraLogger::info(QStringLiteral("Migrating contact: ")
+                                 + sender.uid.value_or(QStringLiteral("unknown")));
+                if (!add(contactRecord(sender)))
+                    return false;
+            }
+            return true;
+        },
+        [&](OldDocument&& document) {
+            MuraLogger::info(QStringLiteral("Migrating document: uid=") + document.uid.value_or(QStringLiteral("?")));
+            const auto asset = copyStorage(document.documentFile);
+            const auto original = copyStorage(document.originalFile);
+            return add(documentRecord(document, asset, original));
+        });
+    if (!old)
+        return Failure{failure(MigrationFailure::Code::cannotReadOldStore,
+                               QStringLiteral("Error reading the old library: ") + old.error().message)};
     for (const OldListedRecord& tag : old->tags) {
+        if (writeError)
+            break;
         MuraLogger::info(QStringLiteral("Migrating tag: ") + tag.uid.value_or(QStringLiteral("unknown")));
-        changes.append(tagRecord(tag));
+        add(tagRecord(tag));
     }
-    MuraLogger::info(QStringLiteral("Done colleting. Migrated ") + QString::number(changes.size())
+    if (!writeError)
+        if (auto finished = transactions.finish(); !finished)
+            writeError = finished.error();
+    if (writeError)
+        return Failure{failure(MigrationFailure::Code::cannotWriteChanges,
+                               QStringLiteral("Error writing changes: ") + *writeError)};
+    MuraLogger::info(QStringLiteral("Done colleting. Migrated ") + QString::number(transactions.changes())
                      + QStringLiteral(" changes, ") + QString::number(m_assetCounter) + QStringLiteral(" assets"));
-
-    QString target;
-    try {
-        target = zqDistributedFileURL(transactionFolder(), 0, false, kSuffix);
-    } catch (const FileSystemError& e) {
+    // What was written is read back as the new library will read it before the run counts as done.
+    if (auto verified = transactions.verify(); !verified)
         return Failure{failure(MigrationFailure::Code::cannotWriteChanges,
-                               QStringLiteral("Error writing changes: ") + QString::fromUtf8(e.what()))};
-    }
-    // The copied files reach the disk before the transaction that refers to them.
-    if (!syncFileSystemOf(m_newPackage))
-        return Failure{failure(MigrationFailure::Code::cannotWriteChanges,
-                               QStringLiteral("Error writing changes: the copied files could not be flushed"))};
-    const QByteArray transaction = encodeTransaction(changes, QDateTime::currentSecsSinceEpoch());
-    if (auto written = atomicWriteFile(target, transaction); !written)
-        return Failure{failure(MigrationFailure::Code::cannotWriteChanges,
-                               QStringLiteral("Error writing changes: ") + written.error().message)};
+                               QStringLiteral("Error writing changes: ") + verified.error())};
     MuraLogger::info(QStringLiteral("Done. Migration completed successfully."));
-    return MigrationSummary{m_workspaceId, m_clientId, changes.size(), m_assetCounter};
+    return MigrationSummary{m_workspaceId, m_clientId, transactions.changes(), m_assetCounter};
 }
 
 QString migrationTargetProblem(const QString& oldPackage, const QString& newPackage)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/MigrationTransactions.h"
+
 #include "model/OldLibraryReader.h"
 
 #include "foundation/Result.h"
@@ -17,7 +19,7 @@ struct MigrationFailure
         cannotOpenOldStore,  // the old store is damaged or of an unknown model
         cannotReadOldStore,  // a read of the old store failed part way
         cannotCreatePackage, // the new package or one of its folders cannot be made
-        cannotWriteChanges,  // the transaction file cannot be encoded or written
+        cannotWriteChanges,  // a transaction file cannot be encoded, written or read back
     };
     Code code = Code::noOldStore;
     QString message;
@@ -33,9 +35,9 @@ struct MigrationSummary
 
 // One conversion of a library of the previous generation into a new package: "info.json", a copy
 // of "Settings.plist", the document files as assets of a client made for the conversion, and every
-// category, sender (as a contact), document and tag as a change record of that client's one
-// transaction file. The new library's own store is then built from that file like that of any
-// library opened on a computer for the first time.
+// category, sender (as a contact), document and tag as a change record of that client's
+// transaction files (one, or several for a library too large for one). The new library's own store is then built from
+// those files like that of any library opened on a computer for the first time.
 //
 // The old package is only read; its store is opened on a working copy. A conversion that fails
 // leaves no new package behind (what was made of it goes to the trash): a library without its
@@ -67,6 +69,8 @@ public:
 
     // Used by tests that call copyStorage on its own.
     void setClientId(const QString& clientId) { m_clientId = clientId; }
+    // Used by tests that convert into small transaction files.
+    void setTransactionLimits(MigrationTransactions::Limits limits) { m_limits = limits; }
 
 private:
     Result<MigrationSummary, MigrationFailure> run();
@@ -76,6 +80,7 @@ private:
     QString m_workspaceId;
     QString m_clientId;
     qint64 m_assetCounter = 0;
+    MigrationTransactions::Limits m_limits;
 };
 
 // Whether a place chosen for the new library can take it: not the old package, nothing inside it

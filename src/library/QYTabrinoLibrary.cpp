@@ -36,6 +36,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Process-wide: the serial number of the next library object, and the library being opened or
@@ -276,13 +278,30 @@ void QYTabrinoLibrary::doSyncFull()
     });
 }
 
+void QYTabrinoLibrary::readSettingsForMigration()
+{
+    if (m_settingsMigrated.load())
+        return;
+    auto read = SettingsMigration::readOldSettings(m_fileURL);
+    std::lock_guard lock(m_oldSettingsLock);
+    m_oldSettings = std::move(read);
+}
+
 void QYTabrinoLibrary::migrateSettings()
 {
     // A library converted from the previous generation takes over its old settings once.
     if (m_moc) {
+        std::optional<QVariantMap> oldSettings;
+        {
+            std::lock_guard lock(m_oldSettingsLock);
+            oldSettings = std::exchange(m_oldSettings, std::nullopt);
+        }
         SettingsMigration migration(UserDefaults::standard(), QDateTime::currentDateTimeUtc());
-        if (migration.migrateSettings(settingsShare(), settingsLocal(), m_fileURL))
+        if (migration.migrateSettings(settingsShare(), settingsLocal(), m_fileURL, oldSettings))
             writeLibraryReadme(m_fileURL);
+        if (SettingsSchema* settings = settingsShare();
+            settings && settings->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false))
+            m_settingsMigrated = true;
     }
     // Templates written in the form earlier versions stored are stored in the current form once.
     SettingsSchema* settings = m_moc ? settingsShare() : nullptr;

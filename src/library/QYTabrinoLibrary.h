@@ -174,6 +174,7 @@ public:
     std::optional<std::weak_ptr<const void>> hostLifetime() const override { return weak_from_this(); }
     void migrateSettings() override;
     void finishLoading() override;
+    void readSettingsForMigration() override;
     void duplicatesFillCache(ManagedObjectContext& moc) override;
     void setDuplicate(const QString& assetUrl, const QString& uid) override;
     void replaceDuplicate(const QString& oldAssetUrl, const QString& newAssetUrl, const QString& uid) override;
@@ -211,6 +212,11 @@ private:
     QList<int> m_centreTokens; // NotificationCenter registrations of the library itself
 
     QString m_fileURL;
+    // The previous generation's settings, read on the sync queue for the migration on the main
+    // thread; no reading once the library is known to be migrated.
+    std::mutex m_oldSettingsLock;
+    std::optional<QVariantMap> m_oldSettings;
+    std::atomic<bool> m_settingsMigrated{false};
     QString m_workspaceId; // of the package once its identity has been read
     qint64 m_changeCount = 0;
     MainThreadReads m_mainReads;

@@ -47,6 +47,9 @@ QByteArray encodeTags(const QMap<QString, bool>& tags)
     return jsonData(map);
 }
 
+// getOrCreateTagUID without the save: `made` is set when a new tag was made, and the caller saves.
+std::optional<QString> findOrMakeTagUID(ManagedObjectContext* moc, const QString& title, bool create, bool& made);
+
 } // namespace
 
 QStringList DocumentSchema::zqTagsUIDList() const
@@ -112,10 +115,16 @@ void DocumentSchema::zqSetTag(const QString& uid, bool active)
 
 void DocumentSchema::zqTagsSetByString(const QStringList& titles)
 {
+    // New tags are saved together, once: a save for each would be a change (and a rebuild of
+    // every tag list) for each.
+    ManagedObjectContext* moc = managedObjectContext();
     QStringList uids;
+    bool made = false;
     for (const QString& title : titles)
-        if (const std::optional<QString> uid = getOrCreateTagUID(managedObjectContext(), title, true))
+        if (const std::optional<QString> uid = findOrMakeTagUID(moc, title, true, made))
             uids.append(*uid);
+    if (made)
+        moc->zqSaveAndHandleError();
     zqTagsSetByUID(uids);
 }
 
@@ -133,6 +142,19 @@ QString DocumentSchema::zqTagsAsCommaSeparatedString() const
 }
 
 std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QString& title, bool create)
+{
+    bool made = false;
+    std::optional<QString> uid = findOrMakeTagUID(moc, title, create, made);
+    // Saved outside the tag cache's lock: a save waits for the parent's queue, whose thread may
+    // itself be waiting for this lock.
+    if (made)
+        moc->zqSaveAndHandleError();
+    return uid;
+}
+
+namespace {
+
+std::optional<QString> findOrMakeTagUID(ManagedObjectContext* moc, const QString& title, bool create, bool& made)
 {
     if (!moc) {
         MuraLogger::warning(QStringLiteral("No managed object context provided"));
@@ -171,8 +193,8 @@ std::optional<QString> getOrCreateTagUID(ManagedObjectContext* moc, const QStrin
         uid = tag->uid();
         workspace->tagCache.insert(title, uid);
     }
-    // Saved outside the lock: a save waits for the parent's queue, whose thread may itself be
-    // waiting for this lock.
-    moc->zqSaveAndHandleError();
+    made = true;
     return uid;
 }
+
+} // namespace

@@ -45,7 +45,7 @@ OldStoreResult<QHash<qint64, QList<OldRecord>>> byDocument(PreviousGenerationSto
     return map;
 }
 
-OldListedRecord listed(const OldRecord& r, bool withIban)
+OldListedRecord listedRecord(const OldRecord& r, bool withIban)
 {
     OldListedRecord out;
     out.uid = r.text(QStringLiteral("uid"));
@@ -63,9 +63,73 @@ std::optional<QString> uidOf(const Table& table, qint64 key)
     return record ? record->text(QStringLiteral("uid")) : std::nullopt;
 }
 
+using Links = QHash<qint64, QList<OldRecord>>;
+
+// The links of a document are taken out of their tables as it is read: they are not needed again,
+// and a converted library's memory need not hold them all till the end.
+OldDocument oldDocument(const OldRecord& r, const Table& categories, const Table& senders, const Table& tags,
+                        Links& taxValues, Links& bankLinks, Links& tagLinks, const Table& banks,
+                        const std::function<std::optional<OldStoredFile>(qint64)>& storedFile)
+{
+    OldDocument d;
+    d.uid = r.text(QStringLiteral("uid"));
+    d.title = r.text(QStringLiteral("title"));
+    d.name = r.text(QStringLiteral("name"));
+    d.reference = r.text(QStringLiteral("reference"));
+    d.content = r.text(QStringLiteral("content"));
+    d.notes = r.text(QStringLiteral("notes"));
+    d.currencyCode = r.text(QStringLiteral("currencyCode"));
+    d.metaData = r.text(QStringLiteral("metaData"));
+    d.urlString = r.text(QStringLiteral("urlString"));
+    d.dateCreated = r.date(QStringLiteral("dateCreated"));
+    d.date = r.date(QStringLiteral("date"));
+    d.paymentDate = r.date(QStringLiteral("paymentDate"));
+    d.importGroupDate = r.date(QStringLiteral("importGroupDate"));
+    d.credit = r.flag(QStringLiteral("credit"));
+    d.inbox = r.flag(QStringLiteral("inbox"));
+    d.archived = r.flag(QStringLiteral("archived"));
+    d.ocr = r.flag(QStringLiteral("ocr"));
+    d.confirmed = r.flag(QStringLiteral("confirmed"));
+    d.gross = r.decimal(QStringLiteral("gross"));
+    d.amount = r.decimal(QStringLiteral("amount"));
+    d.tax = r.decimal(QStringLiteral("tax"));
+    d.exchangeRate = r.decimal(QStringLiteral("exchangeRate"));
+    d.categoryUid = uidOf(categories, r.relation(QStringLiteral("category")));
+    d.senderUid = uidOf(senders, r.relation(QStringLiteral("sender")));
+    for (const OldRecord& link : tagLinks.take(r.key))
+        if (auto uid = uidOf(tags, link.relation(QStringLiteral("tag"))))
+            d.tagUids.append(*uid);
+    for (const OldRecord& value : taxValues.take(r.key))
+        d.taxValues.append({value.decimal(QStringLiteral("percent")), value.decimal(QStringLiteral("amount"))});
+    for (const OldRecord& link : bankLinks.take(r.key)) {
+        if (const OldRecord* bank = banks.find(link.relation(QStringLiteral("bank"))))
+            if (auto iban = bank->text(QStringLiteral("iban")))
+                d.bankIbans.append(*iban);
+    }
+    d.documentFile = storedFile(r.relation(QStringLiteral("documentFile")));
+    d.originalFile = storedFile(r.relation(QStringLiteral("originalFile")));
+    return d;
+}
+
 } // namespace
 
 OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store)
+{
+    QList<OldDocument> documents;
+    auto library = readOldLibrary(
+        store, 0, [](const OldLibrary&) { return true; },
+        [&](OldDocument&& document) {
+            documents.append(std::move(document));
+            return true;
+        });
+    if (library)
+        library->documents = std::move(documents);
+    return library;
+}
+
+OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store, qint64 stretch,
+                                          const std::function<bool(const OldLibrary&)>& listed,
+                                          const std::function<bool(OldDocument&&)>& document)
 {
     OldLibrary library;
     auto categories = fetchTable(store, QStringLiteral("CategoryEntity"));
@@ -77,7 +141,9 @@ OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store)
     auto taxValues = byDocument(store, QStringLiteral("TaxValueEntity"));
     auto bankLinks = byDocument(store, QStringLiteral("DocumentEntityBanks"));
     auto tagLinks = byDocument(store, QStringLiteral("DocumentEntityTags"));
-    auto documents = store.fetch(QStringLiteral("DocumentEntity"));
+    // The documents' first stretch (all of them without a stretch); the rest follow below.
+    const QString documentEntity = QStringLiteral("DocumentEntity");
+    auto documents = store.fetch(documentEntity, 0, stretch);
     for (const OldStoreError* error :
          {categories ? nullptr : &categories.error(), senders ? nullptr : &senders.error(),
           tags ? nullptr : &tags.error(), files ? nullptr : &files.error(), storages ? nullptr : &storages.error(),
@@ -88,11 +154,13 @@ OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store)
             return Failure{*error};
     }
     for (const OldRecord& r : categories->rows)
-        library.categories.append(listed(r, false));
+        library.categories.append(listedRecord(r, false));
     for (const OldRecord& r : senders->rows)
-        library.senders.append(listed(r, true));
+        library.senders.append(listedRecord(r, true));
     for (const OldRecord& r : tags->rows)
-        library.tags.append(listed(r, false));
+        library.tags.append(listedRecord(r, false));
+    if (!listed(library))
+        return library;
 
     auto storedFile = [&](qint64 fileKey) -> std::optional<OldStoredFile> {
         const OldRecord* file = files->find(fileKey);
@@ -103,46 +171,16 @@ OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store)
                              storage->text(QStringLiteral("uti"))};
     };
 
-    library.documents.reserve(documents->size());
-    for (const OldRecord& r : *documents) {
-        OldDocument d;
-        d.uid = r.text(QStringLiteral("uid"));
-        d.title = r.text(QStringLiteral("title"));
-        d.name = r.text(QStringLiteral("name"));
-        d.reference = r.text(QStringLiteral("reference"));
-        d.content = r.text(QStringLiteral("content"));
-        d.notes = r.text(QStringLiteral("notes"));
-        d.currencyCode = r.text(QStringLiteral("currencyCode"));
-        d.metaData = r.text(QStringLiteral("metaData"));
-        d.urlString = r.text(QStringLiteral("urlString"));
-        d.dateCreated = r.date(QStringLiteral("dateCreated"));
-        d.date = r.date(QStringLiteral("date"));
-        d.paymentDate = r.date(QStringLiteral("paymentDate"));
-        d.importGroupDate = r.date(QStringLiteral("importGroupDate"));
-        d.credit = r.flag(QStringLiteral("credit"));
-        d.inbox = r.flag(QStringLiteral("inbox"));
-        d.archived = r.flag(QStringLiteral("archived"));
-        d.ocr = r.flag(QStringLiteral("ocr"));
-        d.confirmed = r.flag(QStringLiteral("confirmed"));
-        d.gross = r.decimal(QStringLiteral("gross"));
-        d.amount = r.decimal(QStringLiteral("amount"));
-        d.tax = r.decimal(QStringLiteral("tax"));
-        d.exchangeRate = r.decimal(QStringLiteral("exchangeRate"));
-        d.categoryUid = uidOf(*categories, r.relation(QStringLiteral("category")));
-        d.senderUid = uidOf(*senders, r.relation(QStringLiteral("sender")));
-        for (const OldRecord& link : tagLinks->value(r.key))
-            if (auto uid = uidOf(*tags, link.relation(QStringLiteral("tag"))))
-                d.tagUids.append(*uid);
-        for (const OldRecord& value : taxValues->value(r.key))
-            d.taxValues.append({value.decimal(QStringLiteral("percent")), value.decimal(QStringLiteral("amount"))});
-        for (const OldRecord& link : bankLinks->value(r.key)) {
-            if (const OldRecord* bank = banks->find(link.relation(QStringLiteral("bank"))))
-                if (auto iban = bank->text(QStringLiteral("iban")))
-                    d.bankIbans.append(*iban);
-        }
-        d.documentFile = storedFile(r.relation(QStringLiteral("documentFile")));
-        d.originalFile = storedFile(r.relation(QStringLiteral("originalFile")));
-        library.documents.append(std::move(d));
+    for (;;) {
+        for (const OldRecord& r : *documents)
+            if (!document(oldDocument(r, *categories, *senders, *tags, *taxValues, *bankLinks, *tagLinks, *banks,
+                                      storedFile)))
+                return library;
+        if (stretch <= 0 || documents->size() < stretch)
+            return library;
+        const qint64 next = documents->last().key + 1;
+        documents = store.fetch(documentEntity, next, stretch);
+        if (!documents)
+            return Failure{documents.error()};
     }
-    return library;
 }

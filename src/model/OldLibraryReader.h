@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What the conversion of an old library takes from its store, as plain values. Everything the old
@@ -80,3 +81,12 @@ struct OldLibrary
 // Reads the records of an open old store. A fetch that fails fails the whole reading: a library
 // converted from part of its store would look complete and lose the rest.
 OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store);
+
+// The same with the documents read in stretches of `stretch` rows and handed to `document` one by
+// one, in store order, instead of being kept: a library of a million documents is converted in
+// the memory of one stretch. `listed` gets the categories, senders and tags before the first
+// document; the result holds them too, and no documents. Either callback answers false to stop
+// the reading (its caller knows why); the result is then a success.
+OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store, qint64 stretch,
+                                          const std::function<bool(const OldLibrary&)>& listed,
+                                          const std::function<bool(OldDocument&&)>& document);

@@ -141,11 +141,19 @@ PreviousGenerationStore::~PreviousGenerationStore()
 
 OldStoreResult<QList<OldRecord>> PreviousGenerationStore::fetch(const QString& entityName)
 {
+    return fetch(entityName, 0, 0);
+}
+
+OldStoreResult<QList<OldRecord>> PreviousGenerationStore::fetch(const QString& entityName, qint64 keysFrom,
+                                                                qint64 limit)
+{
     const EntityDescription* entity = m_model->entity(entityName);
     if (!entity)
         return Failure{OldStoreError{OldStoreError::Code::cannotRead, QStringLiteral("no entity ") + entityName}};
     PersistentStore::Query query;
     query.entity = entity;
+    query.keysFrom = keysFrom;
+    query.limit = limit;
     auto rows = m_store->fetch(query);
     if (!rows)
         return Failure{OldStoreError{OldStoreError::Code::cannotRead, rows.error().description}};

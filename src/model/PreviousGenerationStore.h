@@ -79,6 +79,8 @@ public:
 
     // Every row of the entity and its sub-entities, in the order the store keeps them.
     OldStoreResult<QList<OldRecord>> fetch(const QString& entityName);
+    // A stretch of them: at most `limit` rows from the key `keysFrom` on, in key order.
+    OldStoreResult<QList<OldRecord>> fetch(const QString& entityName, qint64 keysFrom, qint64 limit);
 
     const ManagedObjectModel& model() const { return *m_model; }
 

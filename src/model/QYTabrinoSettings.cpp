@@ -21,12 +21,19 @@ QYTabrinoSettings::QYTabrinoSettings(const QVariant& path, const QVariantMap& de
     if (!m_url)
         return;
     QFile file(*m_url);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSettingsBytes)
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    const auto read = XmlPropertyList::parseAnyForm(file.readAll(), kMaxSettingsBytes);
+    // A file that does not read leaves the defaults; it is named, and left as it is.
+    if (file.size() > kMaxSettingsBytes) {
+        MuraLogger::warning(QStringLiteral("Settings file not readable: ") + *m_url
+                            + QStringLiteral(": larger than %1 bytes; the defaults are used").arg(kMaxSettingsBytes));
+        return;
+    }
+    const auto read = XmlPropertyList::parseAnyForm(file.read(kMaxSettingsBytes), kMaxSettingsBytes);
     if (!read || read->typeId() != QMetaType::QVariantMap) {
-        if (!read)
-            MuraLogger::warning(QStringLiteral("Settings file not readable: ") + read.error().message);
+        MuraLogger::warning(QStringLiteral("Settings file not readable: ") + *m_url + QStringLiteral(": ")
+                            + (read ? QStringLiteral("not a dictionary") : read.error().message)
+                            + QStringLiteral("; the defaults are used"));
         return;
     }
     const QVariantMap entries = read->toMap();

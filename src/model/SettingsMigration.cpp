@@ -156,14 +156,27 @@ QString SettingsMigration::templateText(const QByteArray& bytes)
     return text;
 }
 
-bool SettingsMigration::migrateSettings(SettingsSchema* shared, LocalSchema* local, const QString& packagePath)
+std::optional<QVariantMap> SettingsMigration::readOldSettings(const QString& packagePath)
+{
+    if (packagePath.isEmpty())
+        return std::nullopt;
+    const QString file = packagePath + QStringLiteral("/Settings.plist");
+    if (!zqIsReadableFile(file))
+        return std::nullopt;
+    const QYTabrinoSettings old(QUrl::fromLocalFile(file), {});
+    return old.data();
+}
+
+bool SettingsMigration::migrateSettings(SettingsSchema* shared, LocalSchema* local, const QString& packagePath,
+                                        const std::optional<QVariantMap>& oldSettings)
 {
     if (!shared || shared->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false) || packagePath.isEmpty())
         return false;
     const QString file = packagePath + QStringLiteral("/Settings.plist");
-    if (!zqIsReadableFile(file) || !local)
+    if (!local || (!oldSettings && !zqIsReadableFile(file)))
         return false;
-    const QYTabrinoSettings old(QUrl::fromLocalFile(file), {});
+    QYTabrinoSettings old;
+    old.setData(oldSettings ? *oldSettings : readOldSettings(packagePath).value_or(QVariantMap()));
     MuraLogger::info(QStringLiteral("#sync #read migrateSettings plist once!"));
 
     const auto text = [&](const char16_t* key) -> std::optional<QString> {

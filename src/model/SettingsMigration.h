@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 class LocalSchema;
 class SettingsSchema;
@@ -19,7 +22,15 @@ public:
     // Runs unless the shared record is marked as migrated or the package holds no readable
     // "Settings.plist" (the next call then looks again); sets the mark and saves the records'
     // context. True when it ran.
-    bool migrateSettings(SettingsSchema* shared, LocalSchema* local, const QString& packagePath);
+    // `oldSettings`: the file's dictionary when it was read already (away from the main thread,
+    // by `readOldSettings`); otherwise the file is read here.
+    bool migrateSettings(SettingsSchema* shared, LocalSchema* local, const QString& packagePath,
+                         const std::optional<QVariantMap>& oldSettings = std::nullopt);
+
+    // The dictionary of the package's "Settings.plist"; nothing when there is no readable file.
+    // A file that does not read as a dictionary (damaged, or past the reader's bounds) gives an
+    // empty one, so that the defaults are taken; the file stays where it is and the log names it.
+    static std::optional<QVariantMap> readOldSettings(const QString& packagePath);
 
     // A user default as a truth value: the stored number's (or flag's) truth, else `fallback`.
     bool zqBool(const QString& key, bool fallback) const;

@@ -1,6 +1,7 @@
 #include "pdf/ImageOptimization.h"
 
 #include "pdf/ImageEncoding.h"
+#include "pdf/PdfSource.h"
 #include "pdf/SmartPDFPage.h"
 #include "pdf/SmartPDFPageMeta.h"
 
@@ -116,9 +117,37 @@ double ocrPageImageSide(QSizeF size)
     return std::max({size.width(), size.height(), 1024.0}) * 300.0 / 72.0;
 }
 
+double ocrPageImageSide(const SmartPDFPage& page)
+{
+    const double least = ocrPageImageSide(QSizeF());
+    const double side = std::min(ocrPageImageSide(page.bounds(PdfDisplayBox::mediaBox).size()), 2 * least);
+    // The longer side of the largest image the page itself draws.
+    long long pixels = 0;
+    if (!page.source())
+        return side;
+    try {
+        const auto lock = page.source()->lock();
+        QPDFObjectHandle resources = page.source()->pageObject(page.sourceIndex()).getKey("/Resources");
+        QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+        if (xobjects.isDictionary()) {
+            for (const std::string& key : xobjects.getKeys()) {
+                QPDFObjectHandle xobject = xobjects.getKey(key);
+                if (!xobject.isStream() || !xobject.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+                    continue;
+                for (const char* length : {"/Width", "/Height"})
+                    if (QPDFObjectHandle value = xobject.getDict().getKey(length); value.isInteger())
+                        pixels = std::max(pixels, value.getIntValue());
+            }
+        }
+    } catch (const std::exception&) {
+        // An unreadable structure: the page's size alone.
+    }
+    return pixels > 0 ? std::min(side, std::max(double(pixels), least)) : side;
+}
+
 Image smartOCRPageImage(SmartPDFPage& page)
 {
-    const double side = ocrPageImageSide(page.bounds(PdfDisplayBox::mediaBox).size());
+    const double side = ocrPageImageSide(page);
     const Image thumbnail = page.thumbnail72DPI(QSizeF(side, side));
     const std::optional<QByteArray> png = smartDataForPNG(thumbnail);
     if (!png)

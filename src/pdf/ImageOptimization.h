@@ -34,3 +34,8 @@ std::optional<Image> smartOCRImage(const SmartPDFPageMeta& meta);
 Image smartOCRPageImage(SmartPDFPage& page);
 // The longer side of that image in pixels for a page of `size` points.
 double ocrPageImageSide(QSizeF size);
+// The same for `page`, bounded by the images it draws: no longer than the longer side of its
+// largest image (nor shorter than 1024 points at 300 dpi), so that a scan whose page states a wrong
+// size (24 inches at 96 pixels per inch) is recognised from about its own pixels; and for any page
+// at most twice that least side.
+double ocrPageImageSide(const SmartPDFPage& page);

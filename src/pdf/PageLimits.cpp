@@ -55,6 +55,12 @@ bool decodedWithin(QPDFObjectHandle stream, qint64 budget, qint64& used)
 
 bool PageLimits::isWithinLimits(QPDFObjectHandle page, const Limits& limits)
 {
+    return check(page, limits) == Verdict::within;
+}
+
+PageLimits::Verdict PageLimits::check(QPDFObjectHandle page, const Limits& limits)
+{
+    bool imageTooLarge = false;
     try {
         qint64 used = 0;
         std::vector<QPDFObjectHandle> contents;
@@ -66,7 +72,7 @@ bool PageLimits::isWithinLimits(QPDFObjectHandle page, const Limits& limits)
         }
         for (QPDFObjectHandle& stream : contents)
             if (stream.isStream() && !decodedWithin(stream, limits.contentBytes, used))
-                return false;
+                return Verdict::contentTooLarge;
 
         // The page's resources and those of the forms it draws, each form once.
         std::vector<QPDFObjectHandle> resources{page.getKey("/Resources")};
@@ -93,18 +99,17 @@ bool PageLimits::isWithinLimits(QPDFObjectHandle page, const Limits& limits)
                         const long long high = height.getIntValue();
                         if (wide < 0 || high < 0 || wide > limits.imagePixels || high > limits.imagePixels
                             || (wide > 0 && high > limits.imagePixels / wide))
-                            return false;
+                            imageTooLarge = true;
                     }
                 } else if (subtype.isNameAndEquals("/Form")) {
                     if (!decodedWithin(xobject, limits.contentBytes, used))
-                        return false;
+                        return Verdict::contentTooLarge;
                     resources.push_back(dict.getKey("/Resources"));
                 }
             }
         }
-        return true;
     } catch (const std::exception&) {
         // Unreadable structure: the reader decides what it can show.
-        return true;
     }
+    return imageTooLarge ? Verdict::imageTooLarge : Verdict::within;
 }

@@ -7,7 +7,8 @@
 // What a page may cost the engine to be read for its text or drawn. A page whose content expands
 // beyond the limit (a megabyte of file inflating to a gigabyte) or that draws an image of more
 // pixels (60000 × 60000 in a few kilobytes) would hold a thread for many seconds and take
-// gigabytes; such a page is shown and read as empty instead. Real pages, scans at 600 dpi
+// gigabytes; such a page is shown empty instead, and read for its text only when just an image
+// is too large. Real pages, scans at 600 dpi
 // included, stay far below.
 namespace PageLimits {
 
@@ -22,8 +23,19 @@ struct Limits
     qint64 imagePixels = kMaxImagePixels;
 };
 
-// Whether the page stays within the limits. Decodes its content streams, up to the limit; reads
-// the images' sizes from their dictionaries. Needs the lock of the page's file.
+enum class Verdict {
+    within,
+    // Only an image passes the limit: the page's text is read (reading text decodes no image),
+    // the page is not drawn.
+    imageTooLarge,
+    // The content passes the limit: neither read nor drawn.
+    contentTooLarge,
+};
+
+// How the page stands against the limits. Decodes its content streams, up to the limit; reads the
+// images' sizes from their dictionaries. Needs the lock of the page's file.
+Verdict check(QPDFObjectHandle page, const Limits& limits = {});
+// Whether the page stays within the limits altogether.
 bool isWithinLimits(QPDFObjectHandle page, const Limits& limits = {});
 
 } // namespace PageLimits

@@ -71,13 +71,13 @@ Result<std::shared_ptr<PdfSource>, PdfOpenError> PdfSource::open(const QByteArra
         return Failure{PdfOpenError::noPages};
     }
     source->m_popplerPages.resize(source->m_pages.size());
-    source->m_withinLimits.assign(source->m_pages.size(), -1);
+    source->m_limits.assign(source->m_pages.size(), std::nullopt);
     return source;
 }
 
 PdfSource::~PdfSource() = default;
 
-Poppler::Page* PdfSource::popplerPage(int index) const
+Poppler::Page* PdfSource::popplerPage(int index, PageUse use) const
 {
     if (index < 0 || index >= pageCount())
         return nullptr;
@@ -90,13 +90,19 @@ Poppler::Page* PdfSource::popplerPage(int index) const
     }
     if (!m_poppler || index >= m_poppler->numPages())
         return nullptr;
-    signed char& within = m_withinLimits[static_cast<size_t>(index)];
-    if (within < 0) {
-        within = PageLimits::isWithinLimits(pageObject(index)) ? 1 : 0;
-        if (!within)
+    std::optional<PageLimits::Verdict>& verdict = m_limits[static_cast<size_t>(index)];
+    if (!verdict) {
+        verdict = PageLimits::check(pageObject(index));
+        if (*verdict == PageLimits::Verdict::contentTooLarge)
             MuraLogger::warning(QStringLiteral("#pdf page %1 is beyond what is read or drawn").arg(index + 1));
+        else if (*verdict == PageLimits::Verdict::imageTooLarge)
+            MuraLogger::warning(
+                QStringLiteral("#pdf page %1 draws an image beyond what is drawn; only its text is read")
+                    .arg(index + 1));
     }
-    if (!within)
+    const bool usable = *verdict == PageLimits::Verdict::within
+                        || (*verdict == PageLimits::Verdict::imageTooLarge && use == PageUse::text);
+    if (!usable)
         return nullptr;
     auto& page = m_popplerPages[static_cast<size_t>(index)];
     if (!page)

@@ -6,11 +6,14 @@
 #include <QRectF>
 #include <QString>
 
+#include "pdf/PageLimits.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Poppler {
@@ -48,9 +51,11 @@ public:
     QPDF& qpdf() const { return *m_qpdf; }
     // The page dictionary of page `index`, its attributes inherited from the page tree pushed down.
     QPDFObjectHandle pageObject(int index) const { return m_pages.at(static_cast<size_t>(index)); }
+    enum class PageUse { text, drawing };
     // Nothing when Poppler cannot read the bytes although qpdf could, and for a page beyond what
-    // is read or drawn (PageLimits): such a page shows empty and has no text.
-    Poppler::Page* popplerPage(int index) const;
+    // is read or drawn (PageLimits): such a page shows empty and has no text. A page whose only
+    // excess is an image is given for its text, not for drawing.
+    Poppler::Page* popplerPage(int index, PageUse use = PageUse::drawing) const;
 
 private:
     PdfSource() = default;
@@ -62,7 +67,7 @@ private:
     mutable bool m_popplerTried = false;
     mutable std::unique_ptr<Poppler::Document> m_poppler;
     mutable std::vector<std::unique_ptr<Poppler::Page>> m_popplerPages;
-    mutable std::vector<signed char> m_withinLimits; // per page: -1 not yet known, 0 beyond, 1 within
+    mutable std::vector<std::optional<PageLimits::Verdict>> m_limits; // per page, once known
 };
 
 // A rectangle of a page dictionary ("/MediaBox", "/CropBox"), normalised; nothing when the entry is

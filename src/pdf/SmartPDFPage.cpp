@@ -185,7 +185,7 @@ const SmartPDFPage::Text& SmartPDFPage::text() const
     std::call_once(m_textOnce, [this] {
         auto text = std::make_unique<Text>();
         const auto lock = m_source->lock();
-        Poppler::Page* page = m_source->popplerPage(m_index);
+        Poppler::Page* page = m_source->popplerPage(m_index, PdfSource::PageUse::text);
         std::vector<std::unique_ptr<Poppler::TextBox>> words;
         if (page) {
             // Poppler turns the boxes by the page's rotation; turning them back gives the

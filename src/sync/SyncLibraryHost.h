@@ -24,6 +24,9 @@ public:
     // Expires with the library, for work queued on the main thread that may run after it is gone;
     // nothing when the host outlives every such task (as test hosts do).
     virtual std::optional<std::weak_ptr<const void>> hostLifetime() const { return std::nullopt; }
+    // Reads what migrateSettings() takes from files, on the sync queue just before it, so that
+    // the main thread does not wait for the disk or a large file.
+    virtual void readSettingsForMigration() {}
     // The end of the first read of a library, on the main thread in this order.
     virtual void migrateSettings() {}
     virtual void finishLoading() {}

@@ -135,12 +135,14 @@ void SyncOperation::main()
     });
     MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.')
                       + m_uid);
-    if (fresh || m_syncReadOperationCount <= 0)
+    if (fresh || m_syncReadOperationCount <= 0) {
+        if (const auto held = hostIsAlive(); held.first)
+            m_parts.host.readSettingsForMigration();
         zqRunOnMainSync([this, hostIsAlive] {
             if (const auto held = hostIsAlive(); held.first)
                 finishLoading();
         });
-    else if (saved && settingsChanged)
+    } else if (saved && settingsChanged)
         // Another computer changed the library's settings: new documents take its currency now.
         zqRunOnMainSync([this, hostIsAlive] {
             if (const auto held = hostIsAlive(); held.first)

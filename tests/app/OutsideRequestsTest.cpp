@@ -298,4 +298,27 @@ TEST_F(OutsideRequestsTest, ImportFilesGiveTheirInvoiceRecords)
     EXPECT_EQ(alerts->messages, QStringList{QStringLiteral("The file holds no invoices exported by GrandTotal.")});
 }
 
+// A package listing more web addresses than an import takes brings the first ones, and the user is
+// told that the rest were left out.
+TEST_F(OutsideRequestsTest, ImportPackagesBringABoundedNumberOfWebAddresses)
+{
+    QByteArray urls;
+    for (int i = 0; i < ImportPackage::kMaxUrls + 50; ++i)
+        urls += "<string>https://example.org/" + QByteArray::number(i) + ".pdf</string>";
+    const QString package =
+        makePackage(QStringLiteral("many.tabrino-package"),
+                    "<plist version=\"1.0\"><dict><key>urls</key><array>" + urls + "</array></dict></plist>", 1);
+    const ImportPackage read = ImportPackage::read(package);
+    EXPECT_EQ(read.urls.size(), ImportPackage::kMaxUrls + 1) << "the addresses taken and the file";
+    EXPECT_EQ(read.urlsPastLimit, 50);
+
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ScopedService<ErrorAlertPresenter> alertsGuard(alerts);
+    requests.openFiles({package});
+    target.drain();
+    ASSERT_EQ(target.calls.size(), 2);
+    EXPECT_EQ(target.calls.last().count(QLatin1Char(',')), ImportPackage::kMaxUrls);
+    EXPECT_EQ(alerts->messages.size(), 1);
+}
+
 } // namespace

@@ -494,6 +494,29 @@ TEST_F(PropertyPanes, NotesGrowAndKeepTheirFocusTag)
     EXPECT_TRUE(testsupport::pumpUntil([&] { return next->textView()->hasFocus(); }));
 }
 
+// Notes of a megabyte without a blank are shown cut and read-only; the stored text stays whole,
+// also when the focus passes through the notes.
+TEST_F(PropertyPanes, LongNotesAreShownCutAndStayWhole)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Invoice", "10");
+    const QString whole = QString(1024 * 1024, u'x');
+    doc->setValue(u"notes"_qs, whole);
+    info->setDocument(doc);
+    QYInfoNotesTextView* notes = pane<QYInfoNotes>(*info, "QYInfoNotes")->textView();
+    EXPECT_LE(notes->toPlainText().size(), QYInfoNotes::kMaxShownLength);
+    EXPECT_TRUE(notes->isReadOnly());
+    notes->setFocus();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return notes->hasFocus(); }));
+    notes->clearFocus();
+    EXPECT_EQ(doc->stringValue(u"notes"_qs), whole);
+
+    // Short notes again are whole and editable.
+    doc->setValue(u"notes"_qs, u"short"_qs);
+    EXPECT_EQ(notes->toPlainText(), u"short"_qs);
+    EXPECT_FALSE(notes->isReadOnly());
+}
+
 TEST_F(PropertyPanes, TagsCompleteAndGrowWithTheirTokens)
 {
     showAllPanes(true);

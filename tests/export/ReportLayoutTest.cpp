@@ -174,6 +174,24 @@ TEST_F(ReportLayoutTest, ColumnsRowsAndSums)
     EXPECT_EQ(untitled.front()->cells.size(), 1u) << "only the page number";
 }
 
+// Texts of a megabyte (a title synced in, a note without a blank) are cut to what a page shows
+// before anything is laid out; the records keep them whole.
+TEST_F(ReportLayoutTest, HugeTextsAreCutBeforeTheLayout)
+{
+    const QString huge(1024 * 1024, u'x');
+    DocumentSchema* document = addReceipt({huge, Decimal::fromString(u"1.00"), Decimal::fromString(u"0"), false, huge});
+    save();
+    ReportSettings chosen = settings();
+    chosen.titleString = huge;
+    const auto section = ReportLayout::section(documents, chosen, YQPrintPaper::fromPageSize(QPageSize(QPageSize::A4)));
+    EXPECT_LE(section->titleString.size(), 500);
+    ASSERT_FALSE(section->values.isEmpty());
+    for (auto it = section->values.front().cbegin(); it != section->values.front().cend(); ++it)
+        EXPECT_LE(it->toString().size(), 1000) << it.key().toStdString();
+    EXPECT_EQ(document->title(), huge);
+    EXPECT_EQ(layOut(section).size(), 1);
+}
+
 TEST_F(ReportLayoutTest, TheSheetStoresWhatLaysOutAnewAndKeepsTheAttachmentsForOutput)
 {
     addReceipt({QStringLiteral("One"), Decimal::fromString(u"10.00"), Decimal::fromString(u"0"), false});

@@ -306,6 +306,8 @@ TEST_F(GrandTotalImportTest, FilesOfTheInvoice)
                                            {QStringLiteral("einvoices"), eInvoice(QString::fromUtf8(xml))}}),
         invoice(QStringLiteral("gt-text"), {{QStringLiteral("url"), QUrl::fromLocalFile(notPdf).toString()}}),
         invoice(QStringLiteral("gt-web"), {{QStringLiteral("url"), QStringLiteral("https://example.com/a.pdf")}}),
+        // Some versions write a plain path.
+        invoice(QStringLiteral("gt-path"), {{QStringLiteral("url"), pdfPath}}),
     });
     auto* withPdf = document(*library, QStringLiteral("gt-pdf"));
     ASSERT_TRUE(withPdf);
@@ -314,6 +316,24 @@ TEST_F(GrandTotalImportTest, FilesOfTheInvoice)
     EXPECT_TRUE(tagTitles(*withPdf).contains(QStringLiteral("e-invoice")));
     EXPECT_TRUE(document(*library, QStringLiteral("gt-text"))->zqAsset().isEmpty());
     EXPECT_TRUE(document(*library, QStringLiteral("gt-web"))->zqAsset().isEmpty());
+    EXPECT_EQ(document(*library, QStringLiteral("gt-path"))->zqAssetData(), pdf);
+}
+
+// A record naming thousands of tags brings a bounded number of them.
+TEST_F(GrandTotalImportTest, ARecordBringsABoundedNumberOfTags)
+{
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names << QStringLiteral("t%1").arg(i);
+    const QVariantMap fields{{QStringLiteral("tags"), names.join(QLatin1Char(','))}};
+    const QStringList tags = GrandTotalRecords::tags({{QStringLiteral("customFields"), fields}});
+    ASSERT_EQ(tags.size(), 1 + GrandTotalRecords::kMaxTags);
+    EXPECT_EQ(tags.last(), QStringLiteral("t%1").arg(GrandTotalRecords::kMaxTags - 1));
+
+    importRecords(QVariantList{invoice(QStringLiteral("gt-tags"), {{QStringLiteral("customFields"), fields}})});
+    auto* doc = document(*library, QStringLiteral("gt-tags"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->zqTagsUIDList().size(), 1 + GrandTotalRecords::kMaxTags);
 }
 
 // An exported file is read as a list of records; what is not one is told to the user.

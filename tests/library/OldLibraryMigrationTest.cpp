@@ -16,6 +16,7 @@
 
 #include "model/SettingsSchema.h"
 
+#include "support/BinaryPlistWriter.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,42 @@ TEST_F(OldLibraryMigrationTest, AnEmptyStoreGivesAnEmptyTransaction)
     EXPECT_FALSE(QFile::exists(newPackage() + QStringLiteral("/Settings.plist")));
 }
 
+// A library too large for one transaction file is converted into several, which together hold
+// every record; a record larger than any file can carry fails the conversion before the library
+// could open empty, and leaves nothing behind.
+TEST_F(OldLibraryMigrationTest, LargeLibrariesSpreadOverTransactionsTheReaderTakes)
+{
+    ASSERT_TRUE(OldLibraryMaker::makeLarge(oldPackage(), 40));
+    OldLibraryMigration migration(oldPackage(), newPackage());
+    migration.setTransactionLimits({.bodyBytes = 4096, .fileBytes = 1024 * 1024});
+    const auto summary = migration.migrateLibraryToNG();
+    ASSERT_TRUE(summary) << summary.error().message.toStdString();
+    qsizetype records = 0;
+    int files = 0;
+    for (int index = 0;; ++index) {
+        const QString path = newPackage() + QStringLiteral("/transactions/") + summary->clientId
+                             + QStringLiteral("/1/%1.dat").arg(index);
+        if (!QFile::exists(path))
+            break;
+        const SyncDecodedTransaction decoded = decodeTransaction(bytesOf(path));
+        ASSERT_TRUE(decoded.ok()) << path.toStdString();
+        records += decoded.records.size();
+        ++files;
+    }
+    EXPECT_GT(files, 1);
+    EXPECT_EQ(records, summary->changes);
+    EXPECT_GE(summary->changes, 40);
+
+    QTemporaryDir other;
+    const QString refusedPackage = other.filePath(QStringLiteral("Refused.papyrant"));
+    OldLibraryMigration refused(oldPackage(), refusedPackage);
+    refused.setTransactionLimits({.bodyBytes = 4096, .fileBytes = 1200});
+    const auto failed = refused.migrateLibraryToNG();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, MigrationFailure::Code::cannotWriteChanges);
+    EXPECT_FALSE(QFileInfo::exists(refusedPackage));
+}
+
 TEST_F(OldLibraryMigrationTest, OnlyCopiedFilesUseUpAnAssetNumber)
 {
     QDir().mkpath(oldPackage() + QStringLiteral("/Documents"));
@@ -411,6 +448,33 @@ TEST_F(ConvertedLibraryTest, TheNewPackageOpensWithItsRecordsFilesAndSettingsAnd
     ASSERT_FALSE(opened);
     EXPECT_TRUE(isDocumentReadError(opened.error(), DocumentReadError::shouldNotOpen));
     EXPECT_EQ(shell->asked, QStringList{QDir::cleanPath(old)});
+}
+
+// A converted library whose settings file does not read (here one that expands to a billion
+// values) opens with the defaults, is marked as migrated, and keeps the file as it was.
+TEST_F(ConvertedLibraryTest, AnUnreadableSettingsFileStillOpens)
+{
+    const QString old = root.filePath(QStringLiteral("Old.papyrant"));
+    ASSERT_TRUE(OldLibraryMaker::makeSample(old));
+    const QByteArray hostile = testsupport::bplist::repeatedReferences(9, 10);
+    {
+        QFile settings(old + QStringLiteral("/Settings.plist"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(hostile);
+    }
+    package = root.filePath(QStringLiteral("Converted.papyrant"));
+    ASSERT_TRUE(OldLibraryMigration(old, package).migrateLibraryToNG());
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] {
+            SettingsSchema* settings = library->settingsShare();
+            return settings && settings->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false);
+        },
+        10000));
+    EXPECT_TRUE(document(*library, QStringLiteral("doc-receipt")));
+    EXPECT_EQ(bytesOf(package + QStringLiteral("/Settings.plist")), hostile);
+    library->close();
 }
 
 } // namespace

@@ -187,6 +187,38 @@ TEST_F(PreviousGenerationStoreTest, AStoreOfAnOlderModelOpensAndTheOldFileStaysA
     EXPECT_EQ(folderDigest(package()), before) << "no journal, no upgrade written beside the old store";
 }
 
+// Documents read in stretches are the documents read at once, in the same order, with their tags
+// and tax values; the listed records come before the first of them.
+TEST_F(PreviousGenerationStoreTest, DocumentsReadInStretchesAreTheWholeStore)
+{
+    const OldLibrary whole = readSample();
+    ASSERT_GT(whole.documents.size(), 2);
+    auto store = open();
+    ASSERT_TRUE(store);
+    QList<OldDocument> read;
+    bool listedFirst = false;
+    const auto streamed = readOldLibrary(
+        **store, 2,
+        [&](const OldLibrary& listed) {
+            listedFirst = read.isEmpty() && listed.categories.size() == whole.categories.size();
+            return true;
+        },
+        [&](OldDocument&& document) {
+            read.append(std::move(document));
+            return true;
+        });
+    ASSERT_TRUE(streamed);
+    EXPECT_TRUE(listedFirst);
+    EXPECT_TRUE(streamed->documents.isEmpty());
+    EXPECT_EQ(streamed->tags.size(), whole.tags.size());
+    ASSERT_EQ(read.size(), whole.documents.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].uid, whole.documents[i].uid);
+        EXPECT_EQ(read[i].tagUids, whole.documents[i].tagUids);
+        EXPECT_EQ(read[i].taxValues.size(), whole.documents[i].taxValues.size());
+    }
+}
+
 TEST_F(PreviousGenerationStoreTest, ADamagedStoreIsAClearErrorAndIsLeftAlone)
 {
     ASSERT_TRUE(OldLibraryMaker::makeSample(package()));

@@ -8,6 +8,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "foundation/XmlPropertyList.h"
+#include "support/BinaryPlistWriter.h"
 
 #include <QFile>
 #include <QUrl>
@@ -128,6 +129,39 @@ TEST_F(SettingsMigrationTest, RatesListEmptyOrMissing)
     writeSettings({{QStringLiteral("ReportTitle"), QStringLiteral("x")}});
     ASSERT_TRUE(migrate());
     EXPECT_EQ(shared()->zqTaxRates(), TaxRate::defaultRates());
+}
+
+// A settings file that does not read (here one that expands to a billion values) gives the
+// defaults and the mark, so the library opens and the file is not tried again; it stays as it was.
+TEST_F(SettingsMigrationTest, AnUnreadableFileGivesTheDefaultsAndStays)
+{
+    QDir().mkpath(package());
+    const QByteArray hostile = testsupport::bplist::repeatedReferences(9, 10);
+    QFile file(package() + QStringLiteral("/Settings.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(hostile);
+    file.close();
+
+    EXPECT_EQ(SettingsMigration::readOldSettings(package()), QVariantMap());
+    ASSERT_TRUE(migrate());
+    EXPECT_TRUE(shared()->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false));
+    EXPECT_EQ(shared()->zqTaxRates(), TaxRate::defaultRates());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), hostile);
+}
+
+// The dictionary read beforehand (away from the main thread) is what the migration takes.
+TEST_F(SettingsMigrationTest, TakesTheDictionaryReadBeforehand)
+{
+    writeSettings({{QStringLiteral("QYDefaultCurrency"), QStringLiteral("CHF")}});
+    const auto read = SettingsMigration::readOldSettings(package());
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(SettingsMigration::readOldSettings(dir.filePath(QStringLiteral("Missing.papyrant"))));
+
+    writeSettings({{QStringLiteral("QYDefaultCurrency"), QStringLiteral("NOK")}});
+    SettingsMigration migration(defaults, now);
+    ASSERT_TRUE(migration.migrateSettings(shared(), local(), package(), read));
+    EXPECT_EQ(shared()->stringValue(QStringLiteral("sCurrency")), QStringLiteral("CHF"));
 }
 
 TEST_F(SettingsMigrationTest, UserDefaultsFallBackToTheirOwnDefaults)

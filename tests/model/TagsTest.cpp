@@ -79,6 +79,24 @@ TEST_F(Tags, FindOrCreateByTitle)
 }
 
 // A cached tag that was deleted since is not handed out again.
+// Many new tags at once are one save of the context, not one for each tag.
+TEST_F(Tags, NewTagsFromTitlesAreSavedTogether)
+{
+    DocumentSchema* d = newDocument();
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    int saves = 0;
+    const int token =
+        moc->addObserver(ContextEvent::DidSave, [&](ManagedObjectContext&, const ChangeSet&) { ++saves; });
+    QStringList titles;
+    for (int i = 0; i < 50; ++i)
+        titles << u"tag %1"_qs.arg(i);
+    d->zqTagsSetByString(titles);
+    moc->removeObserver(token);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(d->zqTagsUIDList().size(), 50);
+    EXPECT_EQ(moc->zqCount(u"TagSchema"_qs), 50);
+}
+
 TEST_F(Tags, CacheSkipsDeletedTags)
 {
     const std::optional<QString> first = getOrCreateTagUID(moc.get(), u"Old"_qs, true);

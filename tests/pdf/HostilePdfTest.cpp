@@ -1,3 +1,4 @@
+#include "pdf/ImageOptimization.h"
 #include "pdf/PageLimits.h"
 #include "pdf/PdfAConformance.h"
 #include "pdf/PdfAttachments.h"
@@ -74,9 +75,9 @@ TEST(HostilePdf, PageTreeLoopsEndTheWalk)
     EXPECT_TRUE(PdfPageTree::isWithinDepth(pdf));
 }
 
-// A page whose content inflates past the limit and one that draws an image of 60000 × 60000
-// pixels (both a few hundred kilobytes of file) are shown and read as empty, at once; the page
-// beside them is read as always.
+// A page whose content inflates past the limit is shown and read as empty, at once; one that
+// draws an image of 60000 × 60000 pixels (both a few hundred kilobytes of file) keeps its text
+// and is not drawn; the page beside them is read as always.
 TEST(HostilePdf, PagesBeyondTheLimitsShowEmpty)
 {
     const QRectF a4(0, 0, 595, 842);
@@ -85,27 +86,19 @@ TEST(HostilePdf, PagesBeyondTheLimitsShowEmpty)
                                    + std::string(static_cast<size_t>(PageLimits::kMaxContentBytes) + 1024, ' '));
     fixtures::PageRecipe huge =
         fixtures::pageSpec(a4, "q 500 0 0 500 50 50 cm /Im Do Q\n" + fixtures::textAt(72, 700, 12, "Rechnung 4712"));
-    huge.resources = [](QPDF& pdf, QPDFObjectHandle resources) {
-        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string(4096, '\x80'));
-        QPDFObjectHandle keys = QPDFObjectHandle::parse(
-            "<< /Subtype /Image /Width 60000 /Height 60000 /BitsPerComponent 8 /ColorSpace /DeviceGray >>");
-        for (const auto& key : keys.getKeys())
-            image.getDict().replaceKey(key, keys.getKey(key));
-        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-        xobjects.replaceKey("/Im", image);
-        resources.replaceKey("/XObject", xobjects);
-    };
+    huge.resources = fixtures::imageResource(
+        "<< /Subtype /Image /Width 60000 /Height 60000 /BitsPerComponent 8 /ColorSpace /DeviceGray >>",
+        std::string(4096, '\x80'));
     const QByteArray bytes =
         fixtures::makePdf({inflating, huge, fixtures::pageSpec(a4, fixtures::textAt(72, 700, 12, "Rechnung 4713"))});
     EXPECT_LT(bytes.size(), 2 * 1024 * 1024);
     const auto document = SmartPDFDocument::fromData(bytes);
     ASSERT_TRUE(document);
     ASSERT_EQ(document->pageCount(), 3);
-    for (const int beyond : {0, 1}) {
-        SCOPED_TRACE(beyond);
-        EXPECT_FALSE(document->page(beyond)->string());
-        EXPECT_FALSE(document->page(beyond)->renderImage(36));
-    }
+    EXPECT_FALSE(document->page(0)->string());
+    EXPECT_FALSE(document->page(0)->renderImage(36));
+    EXPECT_TRUE(document->page(1)->string().value_or(QString()).contains(QStringLiteral("Rechnung 4712")));
+    EXPECT_FALSE(document->page(1)->renderImage(36));
     EXPECT_TRUE(document->page(2)->string().value_or(QString()).contains(QStringLiteral("Rechnung 4713")));
     EXPECT_TRUE(document->page(2)->renderImage(36));
 }
@@ -129,4 +122,37 @@ TEST(HostilePdf, LimitsCountFormsAndStopAtTheirBudget)
     const QPDFObjectHandle page = pdf.getAllPages().at(0);
     EXPECT_TRUE(PageLimits::isWithinLimits(page, {.contentBytes = 2000, .imagePixels = 10}));
     EXPECT_FALSE(PageLimits::isWithinLimits(page, {.contentBytes = 1000, .imagePixels = 10}));
+    EXPECT_EQ(PageLimits::check(page, {.contentBytes = 1000, .imagePixels = 10}), PageLimits::Verdict::contentTooLarge);
+}
+
+// A scan whose pages state a wrong resolution (17.8 × 24.7 inches at 96 pixels per inch) is
+// recognised from about its image's pixels, as the same scan at 300 pixels per inch is; a page
+// without images keeps its size, within a bound.
+TEST(HostilePdf, RecognitionFollowsTheScanNotTheStatedPageSize)
+{
+    const auto scan = [](QRectF box, int wide, int high) {
+        fixtures::PageRecipe page = fixtures::pageSpec(
+            box, QStringLiteral("q %1 0 0 %2 0 0 cm /Im Do Q\n").arg(box.width()).arg(box.height()).toStdString());
+        page.resources = fixtures::imageResource(
+            QStringLiteral("<< /Subtype /Image /Width %1 /Height %2 /BitsPerComponent 8 /ColorSpace /DeviceGray >>")
+                .arg(wide)
+                .arg(high)
+                .toStdString(),
+            std::string(64, '\x80'));
+        return page;
+    };
+    const double least = ocrPageImageSide(QSizeF());
+    const auto document = SmartPDFDocument::fromData(fixtures::makePdf({
+        scan({0, 0, 1282, 1778}, 1709, 2371), // 96 ppi stated
+        scan({0, 0, 410, 569}, 1709, 2371),   // the same at 300 ppi
+        scan({0, 0, 1191, 1684}, 4961, 7016), // an A2 scan at 300 ppi keeps its pixels
+        fixtures::pageSpec({0, 0, 1282, 1778}, fixtures::textAt(72, 700, 12, "no image")),
+        fixtures::pageSpec({0, 0, 5000, 5000}, fixtures::textAt(72, 700, 12, "poster")),
+    }));
+    ASSERT_TRUE(document);
+    EXPECT_DOUBLE_EQ(ocrPageImageSide(*document->page(0)), least);
+    EXPECT_DOUBLE_EQ(ocrPageImageSide(*document->page(1)), least);
+    EXPECT_DOUBLE_EQ(ocrPageImageSide(*document->page(2)), 7016);
+    EXPECT_DOUBLE_EQ(ocrPageImageSide(*document->page(3)), ocrPageImageSide(QSizeF(1282, 1778)));
+    EXPECT_DOUBLE_EQ(ocrPageImageSide(*document->page(4)), 2 * least);
 }

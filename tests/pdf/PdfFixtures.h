@@ -50,6 +50,21 @@ struct PageRecipe
     std::function<void(QPDF&, QPDFObjectHandle resources)> resources;
 };
 
+// Resources that give the page one image XObject "/Im": a stream of `samples` with the entries
+// of the dictionary text `keys` (its size, colour space; it may claim more than the samples hold).
+inline std::function<void(QPDF&, QPDFObjectHandle)> imageResource(const std::string& keys, const std::string& samples)
+{
+    return [keys, samples](QPDF& pdf, QPDFObjectHandle resources) {
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, samples);
+        QPDFObjectHandle entries = QPDFObjectHandle::parse(keys);
+        for (const auto& key : entries.getKeys())
+            image.getDict().replaceKey(key, entries.getKey(key));
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im", image);
+        resources.replaceKey("/XObject", xobjects);
+    };
+}
+
 inline PageRecipe pageSpec(QRectF mediaBox, std::string content, int rotate = 0)
 {
     PageRecipe recipe;
