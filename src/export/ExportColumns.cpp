@@ -2,10 +2,12 @@
 
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
+#include "model/TaxRate.h"
 
 #include "foundation/Localization.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace {
 
@@ -78,22 +80,34 @@ QString ExportColumns::taxColumnId(const Decimal& rate)
     return QStringLiteral("tax") + rate.toString();
 }
 
-QVariantList ExportColumns::catalogue(const QString& currency, const QList<Decimal>& taxRates)
+namespace {
+
+// The catalogue with its titles in the user's language, or as the English texts they come from.
+QVariantList catalogueTitled(const QString& currency, const QList<Decimal>& taxRates, bool localized)
 {
+    const auto text = [localized](const QString& key) { return localized ? lc(key) : key; };
     QVariantList columns;
     for (const CatalogueColumn& c : kColumns)
         columns.append(entry(QString::fromLatin1(c.id),
-                             lc(QString::fromLatin1(c.title)).replace(QStringLiteral("%@"), currency), c.hidden,
+                             text(QString::fromLatin1(c.title)).replace(QStringLiteral("%@"), currency), c.hidden,
                              c.fixed, c.col, c.align, c.sum, c.wrapped));
     QList<Decimal> rates = taxRates;
     std::sort(rates.begin(), rates.end());
     for (const Decimal& rate : rates)
-        columns.append(entry(taxColumnId(rate),
-                             lc(QStringLiteral("Tax %@%%"))
-                                 .replace(QStringLiteral("%@"), rate.toString())
-                                 .replace(QStringLiteral("%%"), QStringLiteral("%")),
-                             false, true, 0, 1, true, false));
+        columns.append(entry(
+            ExportColumns::taxColumnId(rate),
+            text(QStringLiteral("Tax %@%%"))
+                .replace(QStringLiteral("%@"), localized ? TaxRate::displayString(rate.toDouble()) : rate.toString())
+                .replace(QStringLiteral("%%"), QStringLiteral("%")),
+            false, true, 0, 1, true, false));
     return columns;
+}
+
+} // namespace
+
+QVariantList ExportColumns::catalogue(const QString& currency, const QList<Decimal>& taxRates)
+{
+    return catalogueTitled(currency, taxRates, true);
 }
 
 QVariantList ExportColumns::merged(const std::optional<QVariantList>& stored, const QString& currency,
@@ -102,6 +116,13 @@ QVariantList ExportColumns::merged(const std::optional<QVariantList>& stored, co
     const QVariantList known = catalogue(currency, taxRates);
     if (!stored)
         return known;
+    // A title as a column was first given keeps following the user's language; one the user
+    // renamed stays as it is.
+    QHash<QString, QStringList> givenTitles;
+    for (const QVariantList& titled : {known, catalogueTitled(currency, taxRates, false)})
+        for (const QVariant& column : titled)
+            givenTitles[column.toMap().value(QStringLiteral("id")).toString()]
+                << column.toMap().value(QStringLiteral("title")).toString();
     QVariantList result = *stored;
     for (const QVariant& column : known) {
         const QVariantMap fresh = column.toMap();
@@ -114,8 +135,9 @@ QVariantList ExportColumns::merged(const std::optional<QVariantList>& stored, co
             continue;
         }
         QVariantMap kept = match->toMap();
+        const bool givenTitle = givenTitles.value(id).contains(kept.value(QStringLiteral("title")).toString());
         for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
-            if (it.key() != u"title" && it.key() != u"hidden")
+            if ((it.key() != u"title" || givenTitle) && it.key() != u"hidden")
                 kept.insert(it.key(), it.value());
         }
         *match = kept;
