@@ -23,16 +23,84 @@
         <translation>%@: %@</translation>
     </message>
     <message>
+        <source>Could not create document schema</source>
+        <translation>Das Dokument konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Data missing</source>
+        <translation>Daten fehlen</translation>
+    </message>
+    <message>
+        <source>Did not find object to update.</source>
+        <translation>Das zu aktualisierende Dokument wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>E-invoices cannot be read yet</source>
+        <translation>E-Rechnungen können noch nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Email has not been handled due to internal error. Please contact support for help.</source>
+        <translation>Die E-Mail wurde wegen eines internen Fehlers nicht verarbeitet. Bitte wenden Sie sich an den Support.</translation>
+    </message>
+    <message>
+        <source>Email without data</source>
+        <translation>E-Mail ohne Inhalt</translation>
+    </message>
+    <message>
+        <source>File has no content</source>
+        <translation>Die Datei hat keinen Inhalt</translation>
+    </message>
+    <message>
         <source>From tracker: %@</source>
         <translation>Aus dem beobachteten Ordner: %@</translation>
+    </message>
+    <message>
+        <source>HTML to PDF conversion did fail</source>
+        <translation>Die Umwandlung der Webseite in ein PDF ist fehlgeschlagen</translation>
     </message>
     <message>
         <source>Nothing to import</source>
         <translation>Nichts zu importieren</translation>
     </message>
     <message>
+        <source>Operation was cancelled</source>
+        <translation>Der Vorgang wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>Private MOC not found</source>
+        <translation>Der Import hat keinen eigenen Datenkontext</translation>
+    </message>
+    <message>
         <source>Receipt Imported</source>
         <translation>Beleg importiert</translation>
+    </message>
+    <message>
+        <source>The PDF file is damaged or incomplete</source>
+        <translation>Die PDF-Datei ist beschädigt oder unvollständig</translation>
+    </message>
+    <message>
+        <source>The address could not be downloaded</source>
+        <translation>Die Adresse konnte nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>The document could not be saved</source>
+        <translation>Das Dokument konnte nicht gesichert werden</translation>
+    </message>
+    <message>
+        <source>The file could not be read</source>
+        <translation>Die Datei konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The file could not be stored in the library</source>
+        <translation>Die Datei konnte nicht in der Bibliothek gespeichert werden</translation>
+    </message>
+    <message>
+        <source>UTI missing</source>
+        <translation>Der Dateityp fehlt</translation>
+    </message>
+    <message>
+        <source>Unsupported file type</source>
+        <translation>Dateityp wird nicht unterstützt</translation>
     </message>
     <message>
         <source>already in the library; marked as a duplicate, its values left unchanged</source>
@@ -43,8 +111,20 @@
         <translation>schon in der Bibliothek; übersprungen</translation>
     </message>
     <message>
+        <source>cli.badFormat</source>
+        <translation>--format nimmt „json“ oder „plist“, nicht „%@“.</translation>
+    </message>
+    <message>
+        <source>cli.otherLibrary</source>
+        <translation>Papyrant läuft mit der Bibliothek „%@“ und beantwortet Befehle nur aus ihr: Lassen Sie --library weg, oder beenden Sie Papyrant und geben Sie den Befehl noch einmal.</translation>
+    </message>
+    <message>
         <source>in the bin; left there</source>
         <translation>im Papierkorb; dort gelassen</translation>
+    </message>
+    <message>
+        <source>menu.confirmPaid</source>
+        <translation>Als bezahlt bestätigen</translation>
     </message>
     <message>
         <source>updated</source>
@@ -857,7 +937,7 @@ Die Website des Programms öffnen?</translation>
     </message>
     <message>
         <source>cli.dateType</source>
-        <translation>Das Datumsattribut, das --from und --to vergleichen (sonst: date).</translation>
+        <translation>Das Datum, das --from und --to vergleichen: date (Vorgabe), datePayment, dateAdded oder ein anderes Datumsattribut.</translation>
     </message>
     <message>
         <source>cli.description</source>
@@ -873,7 +953,7 @@ Die Website des Programms öffnen?</translation>
     </message>
     <message>
         <source>cli.format</source>
-        <translation>„plist“ für eine XML-Property-List, sonst JSON.</translation>
+        <translation>„json“ (Vorgabe) oder „plist“ für eine XML-Property-List.</translation>
     </message>
     <message>
         <source>cli.from</source>
@@ -1157,7 +1237,7 @@ Die Website des Programms öffnen?</translation>
     </message>
     <message>
         <source>menu.file</source>
-        <translation>&amp;Ablage</translation>
+        <translation>&amp;Datei</translation>
     </message>
     <message>
         <source>menu.edit</source>
@@ -1165,7 +1245,7 @@ Die Website des Programms öffnen?</translation>
     </message>
     <message>
         <source>menu.view</source>
-        <translation>&amp;Darstellung</translation>
+        <translation>&amp;Ansicht</translation>
     </message>
     <message>
         <source>Undo</source>

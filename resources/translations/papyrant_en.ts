@@ -23,16 +23,84 @@
         <translation>%@: %@</translation>
     </message>
     <message>
+        <source>Could not create document schema</source>
+        <translation>Could not create document schema</translation>
+    </message>
+    <message>
+        <source>Data missing</source>
+        <translation>Data missing</translation>
+    </message>
+    <message>
+        <source>Did not find object to update.</source>
+        <translation>Did not find object to update.</translation>
+    </message>
+    <message>
+        <source>E-invoices cannot be read yet</source>
+        <translation>E-invoices cannot be read yet</translation>
+    </message>
+    <message>
+        <source>Email has not been handled due to internal error. Please contact support for help.</source>
+        <translation>Email has not been handled due to internal error. Please contact support for help.</translation>
+    </message>
+    <message>
+        <source>Email without data</source>
+        <translation>Email without data</translation>
+    </message>
+    <message>
+        <source>File has no content</source>
+        <translation>File has no content</translation>
+    </message>
+    <message>
         <source>From tracker: %@</source>
         <translation>From observed folder: %@</translation>
+    </message>
+    <message>
+        <source>HTML to PDF conversion did fail</source>
+        <translation>HTML to PDF conversion did fail</translation>
     </message>
     <message>
         <source>Nothing to import</source>
         <translation>Nothing to import</translation>
     </message>
     <message>
+        <source>Operation was cancelled</source>
+        <translation>Operation was cancelled</translation>
+    </message>
+    <message>
+        <source>Private MOC not found</source>
+        <translation>Private MOC not found</translation>
+    </message>
+    <message>
         <source>Receipt Imported</source>
         <translation>Receipt Imported</translation>
+    </message>
+    <message>
+        <source>The PDF file is damaged or incomplete</source>
+        <translation>The PDF file is damaged or incomplete</translation>
+    </message>
+    <message>
+        <source>The address could not be downloaded</source>
+        <translation>The address could not be downloaded</translation>
+    </message>
+    <message>
+        <source>The document could not be saved</source>
+        <translation>The document could not be saved</translation>
+    </message>
+    <message>
+        <source>The file could not be read</source>
+        <translation>The file could not be read</translation>
+    </message>
+    <message>
+        <source>The file could not be stored in the library</source>
+        <translation>The file could not be stored in the library</translation>
+    </message>
+    <message>
+        <source>UTI missing</source>
+        <translation>UTI missing</translation>
+    </message>
+    <message>
+        <source>Unsupported file type</source>
+        <translation>Unsupported file type</translation>
     </message>
     <message>
         <source>already in the library; marked as a duplicate, its values left unchanged</source>
@@ -43,8 +111,20 @@
         <translation>already in the library; skipped</translation>
     </message>
     <message>
+        <source>cli.badFormat</source>
+        <translation>--format takes "json" or "plist", not "%@".</translation>
+    </message>
+    <message>
+        <source>cli.otherLibrary</source>
+        <translation>Papyrant is running with the library "%@" open and answers commands from that one only: leave out --library, or end Papyrant and run the command again.</translation>
+    </message>
+    <message>
         <source>in the bin; left there</source>
         <translation>in the bin; left there</translation>
+    </message>
+    <message>
+        <source>menu.confirmPaid</source>
+        <translation>Confirm as Paid</translation>
     </message>
     <message>
         <source>updated</source>
@@ -857,7 +937,7 @@ Open the program's home page?</translation>
     </message>
     <message>
         <source>cli.dateType</source>
-        <translation>The date attribute that --from and --to compare (default: date).</translation>
+        <translation>The date that --from and --to compare: date (the default), datePayment, dateAdded, or another date attribute.</translation>
     </message>
     <message>
         <source>cli.description</source>
@@ -873,7 +953,7 @@ Open the program's home page?</translation>
     </message>
     <message>
         <source>cli.format</source>
-        <translation>"plist" for an XML property list, otherwise JSON.</translation>
+        <translation>"json" (the default) or "plist" for an XML property list.</translation>
     </message>
     <message>
         <source>cli.from</source>

@@ -23,15 +23,17 @@ QVariant plain(const QVariant& value)
     return value;
 }
 
-const QString kNoWindows =
-    QStringLiteral("Papyrant is answering a command without a window; start it again once that has ended");
-
 } // namespace
 
 ApplicationBus::ApplicationBus(BusRequests& requests, QObject* parent) : QObject(parent), m_requests(requests)
 {
     new ApplicationAdaptor(*this);
     new ScriptingAdaptor(*this);
+}
+
+ApplicationBus::~ApplicationBus()
+{
+    leaveSessionBus();
 }
 
 bool ApplicationBus::sameUser(std::optional<uint> callerUid, uid_t ownUid)
@@ -51,10 +53,26 @@ bool ApplicationBus::registerOnSessionBus()
     const auto reply =
         bus.interface()->registerService(AppIdentity::kApplicationId, QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_registered = true;
         return true;
+    }
     bus.unregisterObject(AppIdentity::kObjectPath);
     return false;
+}
+
+void ApplicationBus::leaveSessionBus()
+{
+    m_ending = true;
+    if (!m_registered)
+        return;
+    m_registered = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The release is a call of its own: once it is answered, the bus routes no new call here.
+    // Calls that came before it find no object and get an error that sends their caller back to
+    // the start.
+    bus.interface()->unregisterService(AppIdentity::kApplicationId);
+    bus.unregisterObject(AppIdentity::kObjectPath);
 }
 
 bool ApplicationBus::callerAllowed()
@@ -71,10 +89,33 @@ bool ApplicationBus::callerAllowed()
     return false;
 }
 
+bool ApplicationBus::serves()
+{
+    if (!callerAllowed())
+        return false;
+    if (m_ending) {
+        replyEnding(QStringLiteral("Papyrant is ending"));
+        return false;
+    }
+    return true;
+}
+
 void ApplicationBus::replyError(const QString& message)
 {
     if (calledFromDBus())
         sendErrorReply(QStringLiteral("de.quenby.Papyrant.Error.Failed"), message);
+}
+
+void ApplicationBus::replyEnding(const QString& message)
+{
+    if (calledFromDBus())
+        sendErrorReply(kEndingError, message);
+}
+
+void ApplicationBus::replyBusy()
+{
+    if (calledFromDBus())
+        sendErrorReply(kBusyError, QStringLiteral("Papyrant is answering a command without a window"));
 }
 
 std::function<void(const ScriptCommandResult&)> ApplicationBus::answerLater(std::shared_ptr<ScriptCommandResult> direct)
@@ -95,13 +136,13 @@ ApplicationAdaptor::ApplicationAdaptor(ApplicationBus& bus) : QDBusAbstractAdapt
 
 void ApplicationAdaptor::Activate(const QVariantMap& /*platformData*/)
 {
-    if (m_bus.callerAllowed() && !m_bus.requests().activate())
-        m_bus.replyError(kNoWindows);
+    if (m_bus.serves() && !m_bus.requests().activate())
+        m_bus.replyBusy(); // a window start waits for the command to end
 }
 
 void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& /*platformData*/)
 {
-    if (!m_bus.callerAllowed())
+    if (!m_bus.serves())
         return;
     QList<QUrl> urls;
     for (const QString& text : uris) {
@@ -112,13 +153,13 @@ void ApplicationAdaptor::Open(const QStringList& uris, const QVariantMap& /*plat
             MuraLogger::warning(QStringLiteral("#open Refused an item that is no URI: ") + text.left(200));
     }
     if (!m_bus.requests().open(urls))
-        m_bus.replyError(kNoWindows);
+        m_bus.replyBusy();
 }
 
 void ApplicationAdaptor::ActivateAction(const QString& actionName, const QVariantList& parameter,
                                         const QVariantMap& /*platformData*/)
 {
-    if (!m_bus.callerAllowed())
+    if (!m_bus.serves())
         return;
     QVariantList values;
     for (const QVariant& value : parameter)
@@ -133,7 +174,7 @@ ScriptingAdaptor::ScriptingAdaptor(ApplicationBus& bus) : QDBusAbstractAdaptor(&
 
 QString ScriptingAdaptor::Import(const QString& payload, const QString& type)
 {
-    if (!m_bus.callerAllowed())
+    if (!m_bus.serves())
         return {};
     auto direct = std::make_shared<ScriptCommandResult>();
     m_bus.requests().importCommand({{QString(), payload}, {QStringLiteral("type"), type}}, m_bus.answerLater(direct));
@@ -142,7 +183,7 @@ QString ScriptingAdaptor::Import(const QString& payload, const QString& type)
 
 QString ScriptingAdaptor::Export(const QString& entity, const QVariantMap& options)
 {
-    if (!m_bus.callerAllowed())
+    if (!m_bus.serves())
         return {};
     QVariantMap arguments;
     for (auto it = options.constBegin(); it != options.constEnd(); ++it)
@@ -152,4 +193,11 @@ QString ScriptingAdaptor::Export(const QString& entity, const QVariantMap& optio
     if (!result.ok)
         m_bus.replyError(result.text);
     return result.text;
+}
+
+QString ScriptingAdaptor::LibraryPath()
+{
+    if (!m_bus.serves())
+        return {};
+    return m_bus.requests().commandLibraryPath();
 }

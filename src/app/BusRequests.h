@@ -26,4 +26,6 @@ public:
     // could be queued).
     virtual void importCommand(const QVariantMap& arguments, Answer answer) = 0;
     virtual ScriptCommandResult exportCommand(const QVariantMap& arguments) = 0;
+    // The package of the library the script commands work on; empty when none is open.
+    virtual QString commandLibraryPath() = 0;
 };

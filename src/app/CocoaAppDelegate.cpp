@@ -451,6 +451,12 @@ ScriptCommandResult CocoaAppDelegate::exportCommand(const QVariantMap& arguments
     return ExportCommand::perform(arguments, library ? library->moc().get() : nullptr);
 }
 
+QString CocoaAppDelegate::commandLibraryPath()
+{
+    auto library = QYTabrinoLibrary::currentLibraryQuietly();
+    return library ? library->packagePath() : QString();
+}
+
 // --- Outside requests ---
 
 void CocoaAppDelegate::openLibrary(const QString& path, bool display, std::function<void()> reportedBack)

@@ -106,6 +106,7 @@ public:
     bool activateAction(const QString& name, const QVariantList& parameters) override;
     void importCommand(const QVariantMap& arguments, Answer answer) override;
     ScriptCommandResult exportCommand(const QVariantMap& arguments) override;
+    QString commandLibraryPath() override;
 
     // --- OutsideRequestTarget ---
     void openLibrary(const QString& path, bool display, std::function<void()> reportedBack) override;

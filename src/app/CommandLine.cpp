@@ -7,6 +7,20 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The date keys of the exported records name their attributes on the command line too.
+QString dateAttribute(const QString& key)
+{
+    if (key == QLatin1String("dateAdded"))
+        return QStringLiteral("dateCreated");
+    if (key == QLatin1String("datePayment"))
+        return QStringLiteral("paymentDate");
+    return key;
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QStringList& arguments, const QString& workingDirectory)
 {
     CommandLine result;
@@ -38,16 +52,17 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+    // "--help-all", which the help lists, asks for the same text: every option is the program's own.
+    const bool helpAsked = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    if (helpAsked || parser.isSet(QStringLiteral("version"))) {
         result.help = true;
         // The texts name the program as the application object knows it; a parse made before there
         // is one only learns that help is asked for.
         if (!QCoreApplication::instance())
             return result;
-        result.helpText = parser.isSet(QStringLiteral("help"))
-                              ? parser.helpText()
-                              : QCoreApplication::applicationName() + QLatin1Char(' ')
-                                    + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        result.helpText = helpAsked ? parser.helpText()
+                                    : QCoreApplication::applicationName() + QLatin1Char(' ')
+                                          + QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return result;
     }
     const QDir base(workingDirectory);
@@ -71,13 +86,19 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QString& work
         if (parser.isSet(mark))
             exportArguments.insert(QStringLiteral("mark"), true);
         if (parser.isSet(dateType))
-            exportArguments.insert(QStringLiteral("dateType"), parser.value(dateType));
+            exportArguments.insert(QStringLiteral("dateType"), dateAttribute(parser.value(dateType)));
         if (parser.isSet(from))
             exportArguments.insert(QStringLiteral("from"), parser.value(from));
         if (parser.isSet(to))
             exportArguments.insert(QStringLiteral("to"), parser.value(to));
-        if (parser.isSet(format))
-            exportArguments.insert(QStringLiteral("format"), parser.value(format));
+        if (parser.isSet(format)) {
+            const QString value = parser.value(format);
+            if (value != QLatin1String("json") && value != QLatin1String("plist")) {
+                result.error = lc(QStringLiteral("cli.badFormat")).replace(QStringLiteral("%@"), value);
+                return result;
+            }
+            exportArguments.insert(QStringLiteral("format"), value);
+        }
         if (parser.isSet(file))
             exportArguments.insert(QStringLiteral("file"), QFileInfo(base, parser.value(file)).absoluteFilePath());
         result.exportArguments = exportArguments;

@@ -1,6 +1,7 @@
 #include "app/CommandRun.h"
 
 #include "app/CocoaAppDelegate.h"
+#include "app/ExportCommand.h"
 
 #include "import/ImportQuestions.h"
 
@@ -13,6 +14,7 @@
 #include "foundation/OperationQueue.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -57,9 +59,10 @@ private:
 
 } // namespace
 
-CommandRun::CommandRun(CocoaAppDelegate& delegate, CommandLine commandLine)
+CommandRun::CommandRun(CocoaAppDelegate& delegate, CommandLine commandLine, std::function<void()> ending)
     : m_delegate(delegate),
       m_commandLine(std::move(commandLine)),
+      m_ending(std::move(ending)),
       m_ui(borrowed<LibraryControllerUI>(*this)),
       // No alerts and no questions: errors are logged, questions keep their safe answers.
       m_alerts(nullptr),
@@ -122,7 +125,10 @@ void CommandRun::runCommand()
     m_syncTimeout.stop();
     m_syncs.remove();
     if (m_commandLine.exportArguments) {
-        finish(m_delegate.exportCommand(*m_commandLine.exportArguments));
+        // This process ends with its answer, and the library's local server with it.
+        QVariantMap arguments = *m_commandLine.exportArguments;
+        arguments.insert(ExportCommand::kWithoutServerUrls, true);
+        finish(m_delegate.exportCommand(arguments));
         return;
     }
     m_delegate.importCommand(*m_commandLine.importArguments,
@@ -134,24 +140,49 @@ void CommandRun::finish(const ScriptCommandResult& result)
     if (m_finished)
         return;
     m_finished = true;
+    m_result = result;
+    endWhenIdle();
+}
+
+void CommandRun::endWhenIdle()
+{
+    if (!m_finished || m_ended || m_forwardedImports > 0)
+        return;
+    m_ended = true;
+    // Calls that come from now on are sent back to their start, which waits for this process to go.
+    if (m_ending)
+        m_ending();
     // Out of the caller's stack (an import's end, the opening): the library is saved and closed
     // before the answer is printed, so that what it says is on disk.
-    QTimer::singleShot(0, &m_context, [this, result] {
+    QTimer::singleShot(0, &m_context, [this] {
         m_delegate.applicationShouldTerminate();
-        QTextStream(result.ok ? stdout : stderr) << result.text << Qt::endl;
-        m_exitStatus = result.ok ? 0 : 1;
+        QTextStream(m_result.ok ? stdout : stderr) << m_result.text << Qt::endl;
+        m_exitStatus = m_result.ok ? 0 : 1;
         QCoreApplication::quit();
     });
 }
 
 void CommandRun::importCommand(const QVariantMap& arguments, Answer answer)
 {
-    m_delegate.importCommand(arguments, std::move(answer));
+    ++m_forwardedImports;
+    m_delegate.importCommand(arguments, [this, alive = QPointer<QObject>(&m_context),
+                                         answer = std::move(answer)](const ScriptCommandResult& result) {
+        answer(result);
+        if (!alive)
+            return; // answered while the program takes itself down
+        --m_forwardedImports;
+        endWhenIdle();
+    });
 }
 
 ScriptCommandResult CommandRun::exportCommand(const QVariantMap& arguments)
 {
     return m_delegate.exportCommand(arguments);
+}
+
+QString CommandRun::commandLibraryPath()
+{
+    return m_delegate.commandLibraryPath();
 }
 
 void CommandRun::showFirstLaunchWindow()

@@ -72,6 +72,19 @@ QVariantMap jsonForm(ManagedObject* object)
     return {};
 }
 
+// The record without the server addresses of its files (the paths stay).
+QVariantMap withoutUrls(QVariantMap record)
+{
+    for (const QString& key : {QStringLiteral("asset"), QStringLiteral("assetOriginal")}) {
+        if (!record.contains(key))
+            continue;
+        QVariantMap asset = record.value(key).toMap();
+        asset.remove(QStringLiteral("url"));
+        record.insert(key, asset);
+    }
+    return record;
+}
+
 } // namespace
 
 ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, ManagedObjectContext* moc)
@@ -116,10 +129,11 @@ ScriptCommandResult ExportCommand::perform(const QVariantMap& arguments, Managed
         MuraLogger::verbose(QStringLiteral("Request ") + request.predicate->format());
     }
 
+    const bool withoutServerUrls = flag(arguments, kWithoutServerUrls);
     QVariantList items;
     moc->performAndWait([&] {
         for (ManagedObject* object : moc->zqFetchRequest(request))
-            items.append(jsonForm(object));
+            items.append(withoutServerUrls ? withoutUrls(jsonForm(object)) : jsonForm(object));
     });
     MuraLogger::verbose(QStringLiteral("Result ") + QString::number(items.size()));
 

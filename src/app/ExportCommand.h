@@ -17,5 +17,9 @@ class ManagedObjectContext;
 class ExportCommand
 {
 public:
+    // Set (true) by a process that ends with its answer: the files' addresses on the library's
+    // local server would be dead by the time anyone reads them, so they are left out.
+    static inline const QString kWithoutServerUrls = QStringLiteral("withoutServerUrls");
+
     static ScriptCommandResult perform(const QVariantMap& arguments, ManagedObjectContext* moc);
 };

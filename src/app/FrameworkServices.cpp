@@ -28,13 +28,18 @@ QStringList logFilesOf(const QString& folder, const QString& id)
 }
 
 // PAPYRANT_LOG_LEVEL=info|debug|verbose shows the log on standard error as it is written.
-void showLogOnScreen(ZqLog& logger)
+std::optional<ZqLogLevel> screenLogLevel()
 {
     const QByteArray asked = qgetenv("PAPYRANT_LOG_LEVEL");
-    const std::optional<ZqLogLevel> level = asked == "info"      ? std::optional(ZqLogLevel::info)
-                                            : asked == "debug"   ? std::optional(ZqLogLevel::debug)
-                                            : asked == "verbose" ? std::optional(ZqLogLevel::verbose)
-                                                                 : std::nullopt;
+    return asked == "info"      ? std::optional(ZqLogLevel::info)
+           : asked == "debug"   ? std::optional(ZqLogLevel::debug)
+           : asked == "verbose" ? std::optional(ZqLogLevel::verbose)
+                                : std::nullopt;
+}
+
+void showLogOnScreen(ZqLog& logger)
+{
+    const std::optional<ZqLogLevel> level = screenLogLevel();
     if (!level)
         return;
     logger.setDebug(true);
@@ -111,8 +116,9 @@ void FrameworkServices::startLogFile()
     platform.userLogsFolder = zqUserStateFolder();
     platform.groupContainer = zqUserStateFolder() + QStringLiteral("/papyrant");
     platform.boolDefault = [](const QString& key) { return UserDefaults::standard().boolForKey(key); };
-    // Standard output carries the answers of the commands.
-    platform.notices = stderr;
+    // Standard output carries the answers of the commands; the notices about the log folder
+    // belong to the log on the screen, when one is asked for.
+    platform.notices = screenLogLevel() ? stderr : nullptr;
     ZqLog::setPlatform(std::move(platform));
     ZqLog::resetSharedObject();
     showLogOnScreen(*ZqLog::sharedObject());

@@ -185,6 +185,13 @@ void MainWindow::showLibrarySettings(const QString& section)
         page->showSection(section);
 }
 
+bool MainWindow::paymentsShown() const
+{
+    const auto library = m_library.lock();
+    const SettingsSchema* settings = library ? library->settingsShare() : nullptr;
+    return settings && settings->flagValue(QStringLiteral("sShowPayment")).value_or(false);
+}
+
 void MainWindow::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(lc(QStringLiteral("menu.file")));
@@ -224,6 +231,12 @@ void MainWindow::buildMenus()
     connect(journal, &QMenu::aboutToShow, this, [this, journal] { fillJournalMenu(journal); });
     libraryMenu->addAction(lc(QStringLiteral("menu.confirm")), QKeySequence(QStringLiteral("Ctrl+Return")),
                            [this] { confirmFromMenu(); });
+    // Alt closes a menu under X11 before an item's Alt variant can be chosen: confirming as paid
+    // has an item of its own, shown where the library keeps payments.
+    QAction* confirmPaid = libraryMenu->addAction(lc(QStringLiteral("menu.confirmPaid")),
+                                                  QKeySequence(QStringLiteral("Ctrl+Shift+Return")),
+                                                  [this] { confirmSelected(paymentsShown(), false); });
+    connect(libraryMenu, &QMenu::aboutToShow, this, [this, confirmPaid] { confirmPaid->setVisible(paymentsShown()); });
     libraryMenu->addAction(lc(QStringLiteral("menu.report")), QKeySequence(QStringLiteral("Ctrl+Shift+R")),
                            [this] { reportDocuments(currentUids()); });
     libraryMenu->addAction(lc(QStringLiteral("menu.sync")), [this] {

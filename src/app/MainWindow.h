@@ -39,6 +39,8 @@ protected:
 
 private:
     void buildMenus();
+    // Whether the library keeps payments (its detail shows the payment pane).
+    bool paymentsShown() const;
     void buildEditAndViewMenus();
     // The list's documents to the export sheet; none: every exportable document of the library.
     void exportDocuments(const QStringList& uids);

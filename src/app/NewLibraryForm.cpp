@@ -1,5 +1,7 @@
 #include "app/NewLibraryForm.h"
 
+#include "app/CurrencyChoices.h"
+
 #include "kit/FlowLayout.h"
 
 #include "library/LibraryCurrencies.h"
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,8 +71,14 @@ NewLibraryForm::NewLibraryForm(QWidget* parent, StateCreate state) : QWidget(par
 
     m_currency = new QComboBox(group);
     m_currency->setAccessibleName(lc(QStringLiteral("s.currencyLabel")));
-    for (const QString& code : LibraryCurrencies::currencyCodeTable())
-        m_currency->addItem(code, code);
+    // The currencies in use first, each with its name; the withdrawn ones after a separator.
+    const CurrencyChoices::Split codes = CurrencyChoices::split(LibraryCurrencies::currencyCodeTable());
+    const QString language = QLocale().name();
+    for (const QString& code : codes.current)
+        m_currency->addItem(CurrencyChoices::label(code, language), code);
+    m_currency->insertSeparator(m_currency->count());
+    for (const QString& code : codes.withdrawn)
+        m_currency->addItem(CurrencyChoices::label(code, language), code);
     const int index = m_currency->findData(m_model.currency());
     // A locale currency without an entry stays the choice until the user picks one.
     m_currency->setCurrentIndex(index);

@@ -41,6 +41,17 @@ StartPlan StartPlan::decide(const CommandLine& commandLine, const Environment& e
 
 void StartPlan::applyPlatform() const
 {
-    if (!platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
+    if (platform.isEmpty())
+        return;
+    qputenv("QT_QPA_PLATFORM", platform);
+    // Without windows there is nothing to draw with OpenGL: the offscreen platform would otherwise
+    // open a connection to an X display that is set, through a driver that leaves allocations
+    // behind when it is unloaded at the end.
+    if (platform == kOffscreen)
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+}
+
+bool StartPlan::showsWindows() const
+{
+    return kind == Kind::window && !windowImpossible;
 }

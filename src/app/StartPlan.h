@@ -45,4 +45,6 @@ public:
 
     // Sets the platform for the application about to be made (the process environment).
     void applyPlatform() const;
+    // Whether this process may show windows (and so needs what windows draw with).
+    bool showsWindows() const;
 };

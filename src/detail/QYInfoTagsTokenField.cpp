@@ -80,8 +80,11 @@ void QYInfoTagsTokenField::keyPressEvent(QKeyEvent* event)
         event->ignore(); // the completer's popup takes it
         return;
     }
+    // Enter ends the token being typed, as a comma does, and keeps the tags: what is typed next is
+    // a token of its own.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit editingFinished();
+        startNewToken();
         return;
     }
     // A comma ends the token being typed; the next one starts after it.

@@ -11,6 +11,7 @@
 #include "model/AttributeKeys.h"
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
+#include "model/TaxRate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,7 +98,9 @@ void QYInfoTaxValues::documentChanged()
         row->setFixedHeight(kRowHeight);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 1, 0, 1);
-        auto* button = new QPushButton(QStringLiteral("%1 %").arg(m_values->rates()[i].toString()), row);
+        // The rate as the settings show it: in the user's number format.
+        auto* button =
+            new QPushButton(QStringLiteral("%1 %").arg(TaxRate::displayString(m_values->rates()[i].toDouble())), row);
         button->setProperty("tag", static_cast<int>(i) + 1);
         button->setCursor(Qt::ArrowCursor);
         button->setFixedWidth(64);

@@ -2,12 +2,14 @@
 
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
+#include "model/TaxRate.h"
 
 #include "foundation/DecimalUtils.h"
 #include "foundation/Localization.h"
 
 #include <QDateTime>
 #include <QSet>
+#include <QHash>
 
 namespace {
 
@@ -58,11 +60,11 @@ QVariantMap entry(const QString& id, const QString& title, bool hidden, bool fix
     return column;
 }
 
-QVariantMap taxColumn(const Decimal& rate)
+QVariantMap taxColumn(const Decimal& rate, bool localized)
 {
+    QString title = localized ? lc(QStringLiteral("Tax %@%%")) : QStringLiteral("Tax %@%%");
     return entry(ExportColumns::taxColumnId(rate),
-                 lc(QStringLiteral("Tax %@%%"))
-                     .replace(QStringLiteral("%@"), rate.toString())
+                 title.replace(QStringLiteral("%@"), localized ? TaxRate::displayString(rate.toDouble()) : rate.toString())
                      .replace(QStringLiteral("%%"), QStringLiteral("%")),
                  false, true, 0, 1, true, false);
 }
@@ -100,7 +102,7 @@ QVariantList ExportColumns::withTaxRatesOf(const QVariantList& columns, const QL
     std::sort(missing.begin(), missing.end());
     QVariantList result = columns;
     for (const Decimal& rate : std::as_const(missing))
-        result.append(taxColumn(rate));
+        result.append(taxColumn(rate, true));
     return result;
 }
 
@@ -114,18 +116,29 @@ QString ExportColumns::taxColumnId(const Decimal& rate)
     return QStringLiteral("tax") + rate.toString();
 }
 
-QVariantList ExportColumns::catalogue(const QString& currency, const QList<Decimal>& taxRates)
+namespace {
+
+// The catalogue with its titles in the user's language, or as the English texts they come from.
+QVariantList catalogueTitled(const QString& currency, const QList<Decimal>& taxRates, bool localized)
 {
+    const auto text = [localized](const QString& key) { return localized ? lc(key) : key; };
     QVariantList columns;
     for (const CatalogueColumn& c : kColumns)
         columns.append(entry(QString::fromLatin1(c.id),
-                             lc(QString::fromLatin1(c.title)).replace(QStringLiteral("%@"), currency), c.hidden,
+                             text(QString::fromLatin1(c.title)).replace(QStringLiteral("%@"), currency), c.hidden,
                              c.fixed, c.col, c.align, c.sum, c.wrapped));
     QList<Decimal> rates = taxRates;
     std::sort(rates.begin(), rates.end());
     for (const Decimal& rate : rates)
-        columns.append(taxColumn(rate));
+        columns.append(taxColumn(rate, localized));
     return columns;
+}
+
+} // namespace
+
+QVariantList ExportColumns::catalogue(const QString& currency, const QList<Decimal>& taxRates)
+{
+    return catalogueTitled(currency, taxRates, true);
 }
 
 QVariantList ExportColumns::merged(const std::optional<QVariantList>& stored, const QString& currency,
@@ -134,6 +147,13 @@ QVariantList ExportColumns::merged(const std::optional<QVariantList>& stored, co
     const QVariantList known = catalogue(currency, taxRates);
     if (!stored)
         return known;
+    // A title as a column was first given keeps following the user's language; one the user
+    // renamed stays as it is.
+    QHash<QString, QStringList> givenTitles;
+    for (const QVariantList& titled : {known, catalogueTitled(currency, taxRates, false)})
+        for (const QVariant& column : titled)
+            givenTitles[column.toMap().value(QStringLiteral("id")).toString()]
+                << column.toMap().value(QStringLiteral("title")).toString();
     QVariantList result = *stored;
     for (const QVariant& column : known) {
         const QVariantMap fresh = column.toMap();
@@ -146,8 +166,9 @@ QVariantList ExportColumns::merged(const std::optional<QVariantList>& stored, co
             continue;
         }
         QVariantMap kept = match->toMap();
+        const bool givenTitle = givenTitles.value(id).contains(kept.value(QStringLiteral("title")).toString());
         for (auto it = fresh.constBegin(); it != fresh.constEnd(); ++it) {
-            if (it.key() != u"title" && it.key() != u"hidden")
+            if ((it.key() != u"title" || givenTitle) && it.key() != u"hidden")
                 kept.insert(it.key(), it.value());
         }
         *match = kept;

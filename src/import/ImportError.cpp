@@ -22,6 +22,7 @@ QString importErrorKey(ImportError error)
     case ImportError::saveFailed: return QStringLiteral("The document could not be saved");
     case ImportError::eInvoiceNotAvailable: return QStringLiteral("E-invoices cannot be read yet");
     case ImportError::fileReadFailed: return QStringLiteral("The file could not be read");
+    case ImportError::downloadFailed: return QStringLiteral("The address could not be downloaded");
     }
     return {};
 }
@@ -29,7 +30,7 @@ QString importErrorKey(ImportError error)
 QString ImportFailure::message() const
 {
     const QString text = lc(importErrorKey(error));
-    if (error == ImportError::fileReadFailed && !detail.isEmpty())
+    if ((error == ImportError::fileReadFailed || error == ImportError::downloadFailed) && !detail.isEmpty())
         return text + QStringLiteral(": ") + detail;
     return text;
 }

@@ -27,9 +27,11 @@ enum class ImportError {
     eInvoiceNotAvailable,
     // A local file that could not be read; the message carries the system's reason.
     fileReadFailed,
+    // An address whose download failed or was refused; the message carries the reason.
+    downloadFailed,
 };
 
-// One failure: its case and, for fileReadFailed, the system's text.
+// One failure: its case and, for fileReadFailed and downloadFailed, the reason.
 struct ImportFailure
 {
     ImportError error = ImportError::operationCancelled;

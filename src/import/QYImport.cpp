@@ -26,6 +26,7 @@
 #include "foundation/QYUndoManager.h"
 #include "foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -320,9 +321,16 @@ QList<QUrl> QYImport::expandImportCandidates(const QList<QUrl>& urls, const QYIm
         const QFileInfo info(path);
         // Any folder the user gives is read, wherever it is (a stick, a share, /mnt).
         if (info.isDir() && !isFilePackage(path)) {
+            // Asked once the folder's files are queued: the import runs while the question waits.
             if (session->sourceID.isEmpty()
                 && !UserDefaults::standard().boolForKey(QStringLiteral("ObservedFolderReminderOff")))
-                offerTracking(path);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [weakSelf = weak_from_this(), path] {
+                        if (const auto self = weakSelf.lock())
+                            self->offerTracking(path);
+                    },
+                    Qt::QueuedConnection);
             candidates += visibleFilesInSubFolders(path);
             continue;
         }

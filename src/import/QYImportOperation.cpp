@@ -559,7 +559,7 @@ QYImportOperation::Stage QYImportOperation::importRemoteURL()
     const Download answer = m_steps.downloader->download(url);
     if (!answer.error.isEmpty()) {
         MuraLogger::warning(QStringLiteral("Failed to load data from URL: ") + answer.error);
-        return Failure{ImportFailure{ImportError::fileHasNoContent, {}}};
+        return Failure{ImportFailure{ImportError::downloadFailed, answer.error}};
     }
     if (answer.data.isEmpty())
         return {};

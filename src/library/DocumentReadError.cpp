@@ -31,6 +31,16 @@ DomainError documentReadError(DocumentReadError code, const QString& reason)
         kDocumentReadErrorDomain, static_cast<qint64>(code), {{DomainError::kLocalizedDescriptionKey, text}}};
 }
 
+DomainError incompleteLibraryError()
+{
+    return DomainError{kDocumentReadErrorDomain,
+                       static_cast<qint64>(DocumentReadError::invalidFormat),
+                       {{DomainError::kLocalizedDescriptionKey,
+                         QStringLiteral("This library has not arrived completely yet: its identity file (info.json) "
+                                        "is still missing. Wait until the cloud folder has brought everything, then "
+                                        "open it again.")}}};
+}
+
 bool isDocumentReadError(const DomainError& error, DocumentReadError code)
 {
     return error.domain == kDocumentReadErrorDomain && error.code == static_cast<qint64>(code);

@@ -18,5 +18,8 @@ inline const QString kDocumentReadErrorDomain = QStringLiteral("DocumentReadErro
 
 // The error object handed to the caller of an opening; `reason` goes to its description.
 DomainError documentReadError(DocumentReadError code, const QString& reason = {});
+// invalidFormat for a package whose change logs are there but whose identity file is not yet: a
+// library that a cloud folder is still bringing.
+DomainError incompleteLibraryError();
 // Whether the error is one of the above with that code.
 bool isDocumentReadError(const DomainError& error, DocumentReadError code);

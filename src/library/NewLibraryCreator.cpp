@@ -104,6 +104,8 @@ QVariantList NewLibraryCreator::initialChanges(const StateCreate& state, const Q
     settings.insert(sname(QStringLiteral("sCurrency")), state.currency);
     settings.insert(QStringLiteral("sTaxRates"), rates);
     settings.insert(sname(QStringLiteral("sShowReference")), false);
+    // The first confirmed document is number 1.
+    settings.insert(sname(QStringLiteral("sReferenceCounter")), 1);
     for (const char16_t* key : {u"sShowTitle", u"sShowTax", u"sShowContact", u"sShowCategory", u"sShowTag",
                                 u"sShowNotes", u"sShowPayment", u"sShowBank"})
         settings.insert(sname(QString::fromUtf16(key)), true);

@@ -87,6 +87,10 @@ Result<void, DomainError> QYTabrinoLibrary::read(const QString& packagePath, con
     }
 
     const FileResult<SyncInfoFile> info = readInfoFile(m_fileURL);
+    // Change logs without the identity file: the cloud folder has not brought all of it yet.
+    if (!info && !QFileInfo::exists(infoFileURL(m_fileURL))
+        && QFileInfo(m_fileURL + QStringLiteral("/transactions")).isDir())
+        return fail(incompleteLibraryError());
     if (!info)
         return fail(documentReadError(DocumentReadError::invalidFormat, info.error().message));
     if (info->workspaceId.isEmpty() || info->workspaceType != kSyncWorkspaceType)

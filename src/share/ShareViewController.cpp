@@ -380,8 +380,13 @@ void ShareViewController::handOverPackage(const std::shared_ptr<SharePost>& post
     say(ZqLogFlag::info, kSend, __LINE__, QStringLiteral("Attempting to open with bundle ID: ") + identifier);
     const std::optional<QString> application = m_platform.applicationFor(identifier);
     if (!application) {
-        m_failure = QStringLiteral("Failed to find application with bundle ID: ") + identifier;
-        say(ZqLogFlag::error, kSend, __LINE__, m_failure);
+        say(ZqLogFlag::error, kSend, __LINE__,
+            QStringLiteral("Failed to find application with bundle ID: ") + identifier);
+        // What the user reads: the program is missing, and what would find it.
+        m_failure = QCoreApplication::translate("ShareViewController",
+                                                "Papyrant is not installed for this user: there is no desktop entry "
+                                                "\"%1.desktop\". Install Papyrant, then send again.")
+                        .arg(identifier.isEmpty() ? QStringLiteral("de.quenby.Papyrant") : identifier);
         completeRequest();
         return;
     }

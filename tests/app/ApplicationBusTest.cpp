@@ -34,6 +34,7 @@ public:
         calls << QStringLiteral("export ") + arguments.value(QString()).toString();
         return ScriptCommandResult::failure(QStringLiteral("no"));
     }
+    QString commandLibraryPath() override { return QStringLiteral("/l/Books.papyrant"); }
     QStringList calls;
 };
 

@@ -44,6 +44,22 @@ TEST(CommandLineTest, ScriptCommands)
     EXPECT_EQ(imported.importArguments->value(QString()).toString(), QStringLiteral("/home/u/r.pdf"));
 
     EXPECT_FALSE(parse({QStringLiteral("--export"), QStringLiteral("--import"), QStringLiteral("x")}).error.isEmpty());
+    // Only the two formats there are; JSON is also the default.
+    EXPECT_EQ(parse({QStringLiteral("--export"), QStringLiteral("--format"), QStringLiteral("json")})
+                  .exportArguments->value(QStringLiteral("format")),
+              QStringLiteral("json"));
+    EXPECT_FALSE(
+        parse({QStringLiteral("--export"), QStringLiteral("--format"), QStringLiteral("yaml")}).error.isEmpty());
+    // The records' date keys name their attributes.
+    for (const auto& [key, attribute] : {std::pair{"dateAdded", "dateCreated"}, std::pair{"datePayment", "paymentDate"},
+                                         std::pair{"paymentDate", "paymentDate"}, std::pair{"date", "date"}})
+        EXPECT_EQ(parse({QStringLiteral("--export"), QStringLiteral("--date-type"), QString::fromLatin1(key)})
+                      .exportArguments->value(QStringLiteral("dateType")),
+                  QString::fromLatin1(attribute))
+            << key;
+    const CommandLine all = parse({QStringLiteral("--help-all")});
+    EXPECT_TRUE(all.help);
+    EXPECT_TRUE(all.helpText.contains(QStringLiteral("--export"))) << all.helpText.toStdString();
     EXPECT_FALSE(parse({QStringLiteral("--no-such-option")}).error.isEmpty());
     EXPECT_TRUE(parse({QStringLiteral("--version")}).helpText.contains(QCoreApplication::applicationVersion()));
 }
@@ -68,6 +84,7 @@ TEST(StartPlanTest, OnlyAWindowNeedsADisplay)
     } cases[] = {
         {{QStringLiteral("--help")}, none, Kind::printHelp, {}, false},
         {{QStringLiteral("--version")}, none, Kind::printHelp, {}, false},
+        {{QStringLiteral("--help-all")}, none, Kind::printHelp, {}, false},
         {{QStringLiteral("--no-such-option")}, none, Kind::refuse, {}, false},
         {{QStringLiteral("--export")}, none, Kind::command, "offscreen", false},
         // a command shows no window, also where there is a display
@@ -90,7 +107,15 @@ TEST(StartPlanTest, OnlyAWindowNeedsADisplay)
         EXPECT_EQ(plan.kind, c.kind) << name;
         EXPECT_EQ(plan.platform, c.platform) << name;
         EXPECT_EQ(plan.windowImpossible, c.windowImpossible) << name;
+        EXPECT_EQ(plan.showsWindows(), c.kind == Kind::window && !c.windowImpossible) << name;
     }
+    // A process without windows draws nothing with OpenGL, even where an X display is set.
+    const QByteArray platformBefore = qgetenv("QT_QPA_PLATFORM");
+    StartPlan::decide(parse({QStringLiteral("--export")}), x11).applyPlatform();
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), QByteArray("1"));
+    qputenv("QT_QPA_PLATFORM", platformBefore);
+    qunsetenv("QT_QPA_OFFSCREEN_NO_GLX");
 }
 
 TEST(WebLinksTest, TheReferralGoesBeforeTheFragment)

@@ -38,6 +38,35 @@ TEST(DesktopFilesTest, TheDesktopFileNamesEverySchemeAndType)
     EXPECT_TRUE(types.contains(QStringLiteral("application/x-papyrant-import")));
     EXPECT_EQ(desktopEntry(QStringLiteral("Exec")), QStringList{QStringLiteral("papyrant %U")});
     EXPECT_EQ(desktopEntry(QStringLiteral("DBusActivatable")), QStringList{QStringLiteral("true")});
+    // A type another program views would make Papyrant the desktop's default for it.
+    EXPECT_FALSE(types.contains(QStringLiteral("application/pdf")));
+    EXPECT_FALSE(types.contains(QStringLiteral("inode/directory")));
+}
+
+// A library is a folder: the file managers' actions for folders named like one open it.
+TEST(DesktopFilesTest, TheFileManagersOpenALibraryFolderWithPapyrant)
+{
+    for (const char* name : {"papyrant-library.nautilus-action", "papyrant-library.servicemenu.desktop"}) {
+        QFile file(kDesktop + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.contains("inode/directory;")) << name;
+        EXPECT_TRUE(text.contains("\nExec=papyrant %f\n")) << name;
+    }
+    QFile action(kDesktop + QStringLiteral("papyrant-library.nautilus-action"));
+    ASSERT_TRUE(action.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(action.readAll().contains("\nBasenames=*." + AppIdentity::kLibraryExtension.toUtf8() + ";\n"));
+}
+
+// Both desktop files are valid for the desktop's own checker.
+TEST(DesktopFilesTest, TheDesktopFilesAreValid)
+{
+    for (const QString& id : {AppIdentity::kApplicationId, AppIdentity::kShareApplicationId}) {
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {kDesktop + id + QStringLiteral(".desktop")});
+        ASSERT_TRUE(validate.waitForFinished(30000));
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
 }
 
 TEST(DesktopFilesTest, TheMimeTypesAreReadByTheDesktopsDatabase)
@@ -63,22 +92,18 @@ TEST(DesktopFilesTest, TheMimeTypesAreReadByTheDesktopsDatabase)
 
 } // namespace
 
-TEST(DesktopFilesTest, TheShareProgramIsOfferedForFilesAndWebAddresses)
+TEST(DesktopFilesTest, TheShareProgramIsNeverTheDesktopsDefault)
 {
     const QString entry = kDesktop + AppIdentity::kShareApplicationId + QStringLiteral(".desktop");
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains("\nExec=papyrant-share %U\n"));
-    for (const char* type : {"application/pdf;", "image/jpeg;", "message/rfc822;", "x-scheme-handler/https;"})
-        EXPECT_TRUE(text.contains(type)) << type;
+    // A program that names a type becomes its default where the user has chosen none: the share
+    // program names none, and the file managers' "Send to Papyrant" actions offer it.
+    EXPECT_FALSE(text.contains("MimeType="));
     // The application is the share program's identifier without its last component.
     EXPECT_TRUE(AppIdentity::kShareApplicationId.startsWith(AppIdentity::kApplicationId + QLatin1Char('.')));
     EXPECT_EQ(AppIdentity::kShareApplicationId.count(QLatin1Char('.')),
               AppIdentity::kApplicationId.count(QLatin1Char('.')) + 1);
-
-    QProcess validate;
-    validate.start(QStringLiteral("desktop-file-validate"), {entry});
-    ASSERT_TRUE(validate.waitForFinished(30000));
-    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
 }

@@ -111,9 +111,8 @@ protected:
         app.delegate.openDocumentAtUrl(package);
         if (!app.delegate.documentController().currentDocument())
             return nullptr;
-        return testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000)
-                   ? libraryWindow()
-                   : nullptr;
+        return testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }) ? libraryWindow()
+                                                                                                     : nullptr;
     }
 
     static MainWindow* libraryWindow()
@@ -145,10 +144,10 @@ protected:
     // Selects the document's row and waits until the detail shows it.
     static bool show(MainWindow& window, DocumentSchema* doc)
     {
-        if (!testsupport::pumpUntil([&] { return rowOf(window, doc->uid()) >= 0; }, 20000))
+        if (!testsupport::pumpUntil([&] { return rowOf(window, doc->uid()) >= 0; }))
             return false;
         window.documentList()->selectRow(rowOf(window, doc->uid()));
-        return testsupport::pumpUntil([&] { return window.detailView()->record() == doc; }, 20000);
+        return testsupport::pumpUntil([&] { return window.detailView()->record() == doc; });
     }
 
     static QString screenshotPath(const QString& name)
@@ -177,7 +176,7 @@ TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
     settings->setValue(QStringLiteral("sShowReference"), true);
     settings->setValue(QStringLiteral("sShowPayment"), true);
     QList<DocumentSchema*> docs;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(moc);
         doc->setValue(QStringLiteral("title"), QStringLiteral("Receipt %1").arg(i));
         doc->setValue(QStringLiteral("date"), QDateTime(QDate(2024, 3, 1 + i), QTime(12, 0), Qt::UTC));
@@ -195,7 +194,7 @@ TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
     EXPECT_EQ(docs[0]->stringValue(QStringLiteral("name")), number);
     EXPECT_FALSE(docs[0]->dateValue(QStringLiteral("paymentDate")).isValid());
     ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return window.detailView()->record() && window.detailView()->record() != docs[0]; }, 20000));
+        [&] { return window.detailView()->record() && window.detailView()->record() != docs[0]; }));
     EXPECT_FALSE(window.detailView()->record()->value(QStringLiteral("confirmed")).toBool());
 
     // Shown again, the reference field holds the number confirming gave.
@@ -220,24 +219,30 @@ TEST_F(MainWindowTest, TheDetailsButtonsAndTheMenuCommandsActOnTheList)
     EXPECT_TRUE(docs[2]->value(QStringLiteral("confirmed")).toBool());
     EXPECT_EQ(docs[2]->dateValue(QStringLiteral("paymentDate")), docs[2]->dateValue(QStringLiteral("date")));
 
+    // Library › Confirm as Paid does the same without a modifier key, which closes menus under X11.
+    ASSERT_TRUE(show(window, docs[4]));
+    QAction* confirmPaid = menuAction(window, QStringLiteral("menu.library"), QStringLiteral("menu.confirmPaid"));
+    ASSERT_TRUE(confirmPaid);
+    confirmPaid->trigger();
+    EXPECT_TRUE(docs[4]->value(QStringLiteral("confirmed")).toBool());
+    EXPECT_EQ(docs[4]->dateValue(QStringLiteral("paymentDate")), docs[4]->dateValue(QStringLiteral("date")));
+
     // File › New Entry in a contact's node gets that contact.
     ContactSchema* acme = BaseSchema::zqCreateRecord<ContactSchema>(moc, {}, QStringLiteral("Acme"));
     docs[3]->setValue(QStringLiteral("contact"), acme->uid());
     ASSERT_TRUE(moc->zqSaveAndHandleError());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectNode(acme->uid()); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectNode(acme->uid()); }));
     QAction* newEntry = menuAction(window, QStringLiteral("menu.file"), QStringLiteral("menu.newEntry"));
     ASSERT_TRUE(newEntry);
     newEntry->trigger();
     DocumentSchema* made = nullptr;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const QStringList selected = window.selectedUids();
-            made = selected.size() == 1 && selected.first() != docs[3]->uid()
-                       ? BaseSchema::zqGetRecord<DocumentSchema>(moc, selected.first())
-                       : nullptr;
-            return made != nullptr;
-        },
-        20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const QStringList selected = window.selectedUids();
+        made = selected.size() == 1 && selected.first() != docs[3]->uid()
+                   ? BaseSchema::zqGetRecord<DocumentSchema>(moc, selected.first())
+                   : nullptr;
+        return made != nullptr;
+    }));
     EXPECT_EQ(made->stringValue(QStringLiteral("contact")), acme->uid());
     app.delegate.applicationShouldTerminate();
 }
@@ -389,7 +394,7 @@ TEST_F(MainWindowTest, ANewLibraryAskedForOverSomethingThatIsThereAsksFirst)
     });
     cancel.start(10);
     EXPECT_TRUE(app.delegate.activateAction(QStringLiteral("new-library"), {place}));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !cancel.isActive(); }, 20000)) << "no panel asked";
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !cancel.isActive(); })) << "no panel asked";
     EXPECT_EQ(shownName, QStringLiteral("Taken.papyrant"));
     EXPECT_TRUE(trash->trashed.isEmpty());
     EXPECT_TRUE(QFile::exists(place + QStringLiteral("/kept.txt")));
@@ -436,11 +441,9 @@ TEST_F(MainWindowTest, AnInvoiceFileOpenedWithTheProgramLandsInTheLibrary)
     };
     for (int round = 0; round < 2; ++round) {
         app.delegate.outsideRequests().openFiles({invoices});
-        ASSERT_TRUE(testsupport::pumpUntil(
-            [&] {
-                return listed() == QStringList{QStringLiteral("gt-w1"), QStringLiteral("gt-w2")};
-            },
-            20000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] {
+            return listed() == QStringList{QStringLiteral("gt-w1"), QStringLiteral("gt-w2")};
+        }));
     }
     EXPECT_EQ(moc->zqCount(QStringLiteral("DocumentSchema"), Predicate::parse(QStringLiteral("deleted_ <> TRUE"))), 2);
     EXPECT_EQ(BaseSchema::zqGetRecord<DocumentSchema>(moc, QStringLiteral("gt-w1"))->title(),
@@ -461,7 +464,7 @@ TEST_F(MainWindowTest, ALibraryOpenedWithoutItsWindowImportsWhatItIsHanded)
     Launched app;
     bool opened = false;
     app.delegate.openLibrary(package, false, [&] { opened = true; });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return opened; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return opened; }));
     auto library = app.delegate.documentController().currentDocument();
     ASSERT_TRUE(library);
     EXPECT_FALSE(libraryWindow());
@@ -488,7 +491,7 @@ TEST_F(MainWindowTest, ImportFromClipboardTakesWhatAnotherProgramCopied)
     app.delegate.openDocumentAtUrl(package);
     auto library = app.delegate.documentController().currentDocument();
     ASSERT_TRUE(library);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
 
     auto* copied = new QMimeData;
     copied->setUrls({QUrl::fromLocalFile(pdf)});

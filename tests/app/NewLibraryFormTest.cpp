@@ -109,6 +109,25 @@ TEST_F(NewLibraryFormTest, TheFormShowsAndEditsTheState)
     EXPECT_EQ(form.model().currency(), QStringLiteral("CHF"));
 }
 
+// The currencies in use come first, each with its name; withdrawn ones follow, named too.
+TEST_F(NewLibraryFormTest, TheCurrenciesInUseComeFirstWithTheirNames)
+{
+    NewLibraryForm form(nullptr, stateIn(QLocale::German, QLocale::Germany));
+    QComboBox* picker = form.currencyPicker();
+    const int euro = picker->findData(QStringLiteral("EUR"));
+    const int franc = picker->findData(QStringLiteral("CHF"));
+    const int lira = picker->findData(QStringLiteral("TRL"));
+    const int rouble = picker->findData(QStringLiteral("SUR"));
+    const int bitcoin = picker->findData(QStringLiteral("BTC"));
+    ASSERT_TRUE(euro >= 0 && franc >= 0 && lira >= 0 && rouble >= 0 && bitcoin >= 0);
+    EXPECT_LT(euro, lira);
+    EXPECT_LT(franc, rouble);
+    EXPECT_LT(bitcoin, lira); // a code the name tables do not know counts as in use
+    EXPECT_TRUE(picker->itemText(euro).startsWith(QStringLiteral("EUR – "))) << picker->itemText(euro).toStdString();
+    EXPECT_GT(picker->itemText(lira).size(), 6) << picker->itemText(lira).toStdString();
+    EXPECT_EQ(picker->itemText(bitcoin), QStringLiteral("BTC"));
+}
+
 // In the dialog, Enter in the rate field adds the rate instead of pressing the default button, and
 // rates that wrap onto further rows stay inside the window.
 TEST_F(NewLibraryFormTest, InTheDialogEnterAddsTheRateAndEveryRowStaysInside)

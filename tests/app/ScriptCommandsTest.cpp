@@ -72,6 +72,30 @@ TEST_F(ExportCommandTest, FiltersDocumentsAsAsked)
     }
 }
 
+// A process that ends with its answer leaves out the files' addresses on its local server, which
+// would be dead by then; the paths of the files stay.
+TEST_F(ExportCommandTest, AnAnswerThatOutlivesTheServerHasNoServerAddresses)
+{
+    DocumentSchema* document =
+        addDocument({QStringLiteral("with file"), day(2024, 5, 1), {}, false, false, false, false});
+    ASSERT_TRUE(document->zqAssetSetSyncWithData("%PDF-1.4\n%%EOF\n", QStringLiteral("a.pdf"),
+                                                 QStringLiteral("application/pdf")));
+    ASSERT_TRUE(moc()->zqSaveAndHandleError());
+    const auto assetOf = [&](const QVariantMap& arguments) {
+        const ScriptCommandResult result = ExportCommand::perform(arguments, moc());
+        for (const QVariant& item : parseJson(result.text.toUtf8())->toMap().value(QStringLiteral("items")).toList())
+            if (item.toMap().value(QStringLiteral("title")) == QStringLiteral("with file"))
+                return item.toMap().value(QStringLiteral("asset")).toMap();
+        return QVariantMap();
+    };
+    const QVariantMap served = assetOf({});
+    EXPECT_TRUE(served.contains(QStringLiteral("url")));
+    EXPECT_TRUE(served.contains(QStringLiteral("path")));
+    const QVariantMap ended = assetOf({{ExportCommand::kWithoutServerUrls, true}});
+    EXPECT_FALSE(ended.contains(QStringLiteral("url")));
+    EXPECT_EQ(ended.value(QStringLiteral("path")), served.value(QStringLiteral("path")));
+}
+
 TEST_F(ExportCommandTest, TagsCarryTheirTypeAndIncludeDeletedOnes)
 {
     TagSchema* kept = BaseSchema::zqCreateRecord<TagSchema>(moc(), {}, QStringLiteral("travel"));

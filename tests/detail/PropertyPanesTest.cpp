@@ -228,7 +228,8 @@ TEST_F(PropertyPanes, EveryEditReachesTheTransactionFiles)
     QStringList expected{travel->uid(), tagsTitled(u"Food"_qs).first()->uid()};
     expected.sort();
     EXPECT_EQ(uids, expected);
-    EXPECT_EQ(tags->text(), u"Food, Travel"_qs);
+    // The tags as stored, and the field ready for the next one.
+    EXPECT_EQ(tags->text(), u"Food, Travel, "_qs);
 
     QYInfoNotesTextView* notes = pane<QYInfoNotes>(*info, "QYInfoNotes")->textView();
     while (QWidget* popup = QApplication::activePopupWidget()) // the completions offered above
@@ -577,6 +578,27 @@ TEST_F(PropertyPanes, TypingAddsATokenAndBackspaceRemovesOne)
     EXPECT_EQ(field->tokens(), (QStringList{u"Food"_qs, u"Rent"_qs}));
     key(field, Qt::Key_Return);
     EXPECT_EQ(doc->zqTags().size(), 2);
+}
+
+// Enter ends a tag as a comma does: what is typed after it is the next tag, not more of the last.
+TEST_F(PropertyPanes, EnterEndsATag)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Invoice", "10");
+    info->setDocument(doc);
+    QYInfoTagsTokenField* field = pane<QYInfoTags>(*info, "QYInfoTags")->tokenField();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(field, &in);
+    typeKeys(field, u"Buero"_qs);
+    key(field, Qt::Key_Return);
+    typeKeys(field, u"Q2"_qs);
+    key(field, Qt::Key_Return);
+    QStringList titles;
+    for (const TagSchema* tag : doc->zqTags())
+        titles << tag->title();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{u"Buero"_qs, u"Q2"_qs}));
+    EXPECT_EQ(field->tokens(), (QStringList{u"Buero"_qs, u"Q2"_qs}));
 }
 
 // The modifiers of the event being handled, as a test holds them.

@@ -4,6 +4,8 @@
 #include "model/ModelFixture.h"
 #include "model/SettingsSchema.h"
 
+#include "foundation/Localization.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,6 +80,38 @@ TEST(ExportColumns, AStoredConfigurationKeepsItsOrderTitlesAndVisibility)
     const QVariantList removedRate = ExportColumns::merged(merged, QStringLiteral("EUR"), {dec("19")});
     EXPECT_TRUE(ids(removedRate).contains(QStringLiteral("tax7")));
     EXPECT_EQ(ExportColumns::merged(std::nullopt, QStringLiteral("EUR"), {}).size(), 18);
+}
+
+// A column configuration stored while the program spoke English shows its columns in the user's
+// language now; a title the user gave stays.
+TEST(ExportColumns, GivenTitlesFollowTheLanguageAndRenamedOnesStay)
+{
+    Localization::installTable({});
+    QVariantList stored = ExportColumns::catalogue(QStringLiteral("EUR"), {dec("5.5")});
+    QVariantMap date = stored.at(1).toMap();
+    ASSERT_EQ(date.value(QStringLiteral("title")).toString(), QStringLiteral("Date"));
+    for (QVariant& column : stored)
+        if (column.toMap().value(QStringLiteral("id")) == QStringLiteral("title")) {
+            QVariantMap renamed = column.toMap();
+            renamed.insert(QStringLiteral("title"), QStringLiteral("Worum"));
+            column = renamed;
+        }
+    Localization::installTable({{QStringLiteral("Date"), QStringLiteral("Datum")},
+                                {QStringLiteral("Tax in %@"), QStringLiteral("Steuer in %@")},
+                                {QStringLiteral("Tax %@%%"), QStringLiteral("Steuer %@%%")}});
+    const QVariantList merged = ExportColumns::merged(stored, QStringLiteral("EUR"), {dec("5.5")});
+    const auto titleOf = [&](const QString& id) {
+        for (const QVariant& column : merged)
+            if (column.toMap().value(QStringLiteral("id")) == id)
+                return column.toMap().value(QStringLiteral("title")).toString();
+        return QString();
+    };
+    EXPECT_EQ(titleOf(QStringLiteral("date")), QStringLiteral("Datum"));
+    EXPECT_EQ(titleOf(QStringLiteral("taxNorm")), QStringLiteral("Steuer in EUR"));
+    EXPECT_TRUE(titleOf(QStringLiteral("tax5.5")).startsWith(QStringLiteral("Steuer 5")))
+        << titleOf(QStringLiteral("tax5.5")).toStdString();
+    EXPECT_EQ(titleOf(QStringLiteral("title")), QStringLiteral("Worum"));
+    Localization::installTable({});
 }
 
 TEST(ExportColumns, ARowMovesToWhereItIsDropped)

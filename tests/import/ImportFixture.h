@@ -91,6 +91,8 @@ public:
     TrackFolderAnswer askTrackFolder(const QString&, bool& neverAskAgain) override
     {
         ++trackOffers;
+        if (onTrackOffer)
+            onTrackOffer();
         neverAskAgain = false;
         return TrackFolderAnswer::no;
     }
@@ -113,6 +115,7 @@ public:
     bool importDuplicate = false;
     bool confirmFolders = false;
     int trackOffers = 0;
+    std::function<void()> onTrackOffer;
     int duplicateQuestions = 0;
     int confirmations = 0;
     QStringList shownErrors;

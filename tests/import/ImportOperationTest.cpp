@@ -166,16 +166,26 @@ TEST_F(ImportOperationTest, TagsAndCommentOfTheFileComeAlong)
     library->close();
 }
 
-// Dropping a folder of the home area offers to observe it, unless the user said never again; a
-// batch of an observed folder never offers.
+// Dropping a folder of the home area offers to observe it, once its files are queued, unless the
+// user said never again; a batch of an observed folder never offers.
 TEST_F(ImportOperationTest, DroppedFolderIsOfferedForObservation)
 {
     auto library = openWithImport();
     ASSERT_TRUE(library);
     writeFile(QStringLiteral("drop/a.pdf"), textPDF("Rechnung 1"));
     const QUrl drop = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("drop")));
-    importBatch({drop});
+    // The question comes after the folder's files are queued; it does not hold up the import.
+    bool queued = false;
+    bool askedAfterQueueing = false;
+    questions->onTrackOffer = [&] { askedAfterQueueing = queued; };
+    auto first = std::make_shared<QYImportSession>();
+    first->isManualMode = true;
+    shell->module->addImportWithUrls({drop}, first);
+    queued = true;
+    waitForQueue();
     EXPECT_EQ(questions->trackOffers, 1);
+    EXPECT_TRUE(askedAfterQueueing);
+    questions->onTrackOffer = nullptr;
     auto observed = std::make_shared<QYImportSession>();
     observed->sourceID = QStringLiteral("src");
     importBatch({drop}, observed);
@@ -443,9 +453,13 @@ TEST_F(ImportOperationTest, WebAddressIsStoredOnlyWhenItIsAPdf)
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs.first()->zqAssetData(), pdf);
     EXPECT_EQ(docs.first()->stringValue(QStringLiteral("urlString")), base + QStringLiteral("/invoice.pdf"));
+    // A failed download says why.
     server.close();
     auto unreachable = importBatch({QUrl(base + QStringLiteral("/gone.pdf"))});
-    EXPECT_EQ(unreachable->errorMessages(), QStringList{QStringLiteral("gone.pdf: File has no content")});
+    ASSERT_EQ(unreachable->errorMessages().size(), 1);
+    EXPECT_TRUE(unreachable->errorMessages().first().startsWith(
+        QStringLiteral("gone.pdf: The address could not be downloaded: ")))
+        << unreachable->errorMessages().first().toStdString();
     library->close();
 }
 

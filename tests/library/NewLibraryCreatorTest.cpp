@@ -80,7 +80,7 @@ TEST_F(NewLibraryCreatorTest, InitialRecordsCarryTheFormsChoicesAndEveryKeyIsKno
     const QVariantList changes = NewLibraryCreator::initialChanges(germanState(), QStringLiteral("device1"));
     ASSERT_EQ(changes.size(), 2);
     const QVariantMap settings = changes[0].toMap();
-    EXPECT_EQ(settings.size(), 20);
+    EXPECT_EQ(settings.size(), 21);
     EXPECT_EQ(settings.value(QStringLiteral("_id")), QStringLiteral("00000000000000000000000001"));
     EXPECT_EQ(settings.value(QStringLiteral("_type")), QStringLiteral("settings"));
     EXPECT_EQ(settings.value(QStringLiteral("sCurrency")), QStringLiteral("EUR"));
@@ -88,6 +88,7 @@ TEST_F(NewLibraryCreatorTest, InitialRecordsCarryTheFormsChoicesAndEveryKeyIsKno
     EXPECT_EQ(rates.keys(), (QStringList{QStringLiteral("19"), QStringLiteral("7")}));
     EXPECT_EQ(rates.value(QStringLiteral("7")).toMap().value(QStringLiteral("rate")).toDouble(), 7.0);
     EXPECT_EQ(settings.value(QStringLiteral("sShowReference")), false);
+    EXPECT_EQ(settings.value(QStringLiteral("sReferenceCounter")), 1); // the first number is 1
     EXPECT_EQ(settings.value(QStringLiteral("sShowBank")), true);
     EXPECT_FALSE(settings.value(QStringLiteral("sTemplateReference")).toString().isEmpty());
 

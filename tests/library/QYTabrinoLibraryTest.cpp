@@ -79,6 +79,7 @@ TEST_F(LibraryOpenTest, PackagesThatAreNotCurrentLibrariesAreRefused)
         const char* name;
         std::function<void(const QString& package)> damage;
         DocumentReadError expected;
+        bool arriving = false; // told to wait for the cloud folder
     };
     const auto writeInfo = [](const QString& pkg, const std::function<void(SyncInfoFile&)>& change) {
         SyncInfoFile info = *readInfoFile(pkg);
@@ -86,7 +87,14 @@ TEST_F(LibraryOpenTest, PackagesThatAreNotCurrentLibrariesAreRefused)
         ASSERT_TRUE(writeInfoFile(infoFileURL(pkg), info));
     };
     const QList<Case> cases{
+        // The change logs are there, the identity file not yet: a library still arriving.
         {"no identity file", [](const QString& pkg) { QFile::remove(infoFileURL(pkg)); },
+         DocumentReadError::invalidFormat, true},
+        {"no identity file and no change logs",
+         [](const QString& pkg) {
+             QFile::remove(infoFileURL(pkg));
+             QDir(pkg + QStringLiteral("/transactions")).removeRecursively();
+         },
          DocumentReadError::invalidFormat},
         {"not JSON",
          [](const QString& pkg) {
@@ -127,6 +135,8 @@ TEST_F(LibraryOpenTest, PackagesThatAreNotCurrentLibrariesAreRefused)
         const auto opened = library->read(pkg);
         ASSERT_FALSE(opened);
         EXPECT_TRUE(isDocumentReadError(opened.error(), c.expected)) << opened.error().code;
+        EXPECT_EQ(opened.error().localizedDescription().contains(QStringLiteral("not arrived completely")), c.arriving)
+            << opened.error().localizedDescription().toStdString();
         // A failed opening leaves no current library and no running server.
         EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
         EXPECT_EQ(library->webserver(), nullptr);
@@ -150,8 +160,9 @@ TEST_F(LibraryOpenTest, ApiVersionThreeWithTheCurrentTypeOpensAndTheFirstSyncBri
     ASSERT_TRUE(local);
     EXPECT_EQ(local->uid(), currentDeviceId());
 
-    // The default reference template counts from the stored counter.
+    // The default reference template counts from the stored counter, which starts at 1.
     const QString first = library->nextReferenceNumber();
+    EXPECT_EQ(first, QStringLiteral("1"));
     int notified = 0;
     library->addReferenceNumberObserver([&](bool) { ++notified; });
     library->updateNextReferenceNumber();

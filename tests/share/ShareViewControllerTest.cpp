@@ -347,7 +347,8 @@ TEST_F(ShareWriterTest, NoApplicationNoFolderAndNoOpening)
     send({}, std::nullopt);
     EXPECT_EQ(platform->askedFor, QStringList{QString()});
     EXPECT_TRUE(platform->opened.isEmpty());
-    EXPECT_EQ(controller->failure(), QStringLiteral("Failed to find application with bundle ID: "));
+    EXPECT_TRUE(controller->failure().startsWith(QStringLiteral("Papyrant is not installed")))
+        << controller->failure().toStdString();
     EXPECT_EQ(request.completed, 1);
 
     platform->ownId = QStringLiteral("de.quenby.Papyrant.ShareExtension");

@@ -31,6 +31,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 // Qt's web engine deletes objects of its own with the wrong size in its widget view (the
 // dashboard's page): a sanitizer build of the program leaves that one check off.
@@ -62,6 +63,7 @@ public:
     {
         return target->exportCommand(arguments);
     }
+    QString commandLibraryPath() override { return target->commandLibraryPath(); }
 };
 
 void nameApplication()
@@ -103,29 +105,34 @@ int main(int argc, char** argv)
         return printOnly(argc, argv);
     plan.applyPlatform();
 
-    // The dashboard's web view shares the window's graphics contexts; set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The dashboard's web view shares the window's graphics contexts; set before the application
+    // exists, and only where there are windows.
+    if (plan.showsWindows())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KitApplication app(argc, argv);
     nameApplication();
     FrameworkServices::startScreenLog();
     QApplication::setApplicationDisplayName(AppIdentity::kProductName);
     QGuiApplication::setDesktopFileName(AppIdentity::kApplicationId);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/papyrant.svg")));
     Translations::install(app);
     const CommandLine commandLine = CommandLine::parse(QApplication::arguments(), QDir::currentPath());
 
     Relay relay;
     ApplicationBus bus(relay);
-    if (!bus.registerOnSessionBus())
-        return SecondStart::forward(commandLine);
+    if (const std::optional<int> handedOver = SecondStart::registerOrHandOver(bus, commandLine))
+        return *handedOver;
     if (plan.windowImpossible) {
         QTextStream(stderr) << lc(QStringLiteral("cli.noDisplay")) << Qt::endl;
         return 1;
     }
 
     FrameworkServices::startLogFile();
-    if (plan.kind == StartPlan::Kind::window)
+    if (plan.kind == StartPlan::Kind::window) {
         ColorScheme::apply(app);
+        // Only a process with windows loads the icon: the vector-image reader leaves an allocation
+        // behind in a start that hands over and ends at once, which the leak checker then reports.
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/papyrant.svg")));
+    }
     CocoaAppDelegate::initialize(QApplication::applicationVersion());
     QYAppDelegate delegate;
     const QString scripts = ScriptsFolder::locate(QApplication::applicationDirPath());
@@ -133,17 +140,21 @@ int main(int argc, char** argv)
         MuraLogger::warning(QStringLiteral("#app No scripts folder beside the program: imports read no values"));
     AppServices services(delegate, delegate, scripts);
     TerminationSignals termination;
-    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] {
+    QObject::connect(&app, &QApplication::aboutToQuit, [&delegate, &bus] {
+        // What is asked of the program from now on waits for a start after it.
+        bus.refuseCalls();
         // Imports waiting for a script give up at once: the program ends whatever a script does.
         ScriptEnginePool::shared().close();
         delegate.applicationShouldTerminate();
     });
     if (plan.kind == StartPlan::Kind::command) {
         // No instance runs: this one answers the command without a window and ends.
-        CommandRun run(delegate, commandLine);
+        CommandRun run(delegate, commandLine, [&bus] { bus.refuseCalls(); });
         relay.target = &run;
         run.start();
         QApplication::exec();
+        // The libraries are closed: the name goes before the object, then the rest of the program.
+        bus.leaveSessionBus();
         relay.target = nullptr;
         return run.exitStatus();
     }
@@ -151,5 +162,8 @@ int main(int argc, char** argv)
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching(commandLine);
     // The first-launch window may be the only window for a while; the program ends with its last window.
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    bus.leaveSessionBus();
+    relay.target = nullptr;
+    return status;
 }

@@ -78,6 +78,7 @@ using e2e::failures;
 using e2e::out;
 using testsupport::pumpFor;
 using testsupport::pumpUntil;
+constexpr int kLimitMs = testsupport::kWaitLimitMs;
 
 // One running instance of the program, its log read as it comes.
 class Program
@@ -95,10 +96,22 @@ public:
         m_clock.start();
         m_process.start(m_path, arguments);
     }
+    // On a failure, says what the program did meanwhile.
     bool waitForLog(const QByteArray& text, int timeoutMs)
     {
-        return pumpUntil([&] { return m_log.contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs)
-               && m_log.contains(text);
+        QElapsedTimer waited;
+        waited.start();
+        const bool found =
+            pumpUntil([&] { return m_log.contains(text) || m_process.state() == QProcess::NotRunning; }, timeoutMs)
+            && m_log.contains(text);
+        if (!found)
+            out << "no \"" << QString::fromUtf8(text) << "\" after " << waited.elapsed() << " ms; the program "
+                << (m_process.state() == QProcess::NotRunning
+                        ? QStringLiteral("ended with exit code %1").arg(m_process.exitCode())
+                        : QStringLiteral("runs"))
+                << ", last output:\n"
+                << QString::fromUtf8(m_log.right(4000)) << Qt::endl;
+        return found;
     }
     qint64 elapsedMs() const { return m_clock.elapsed(); }
     // The environment the running program image started with.
@@ -110,7 +123,7 @@ public:
     bool quit()
     {
         m_process.terminate();
-        const bool clean = pumpUntil([&] { return m_process.state() == QProcess::NotRunning; }, 30000)
+        const bool clean = pumpUntil([&] { return m_process.state() == QProcess::NotRunning; }, kLimitMs)
                            && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
         // What the program said last tells why it did not end cleanly.
         if (!clean)
@@ -258,12 +271,54 @@ QString typableWord(const QString& title)
     return best.toLower();
 }
 
+// A start of the program run to its end (or killed at the limit), and what it said.
+struct Ended
+{
+    bool finished = false;
+    int exitCode = -1;
+    qint64 elapsedMs = 0;
+    QByteArray output;
+    QByteArray errors;
+
+    bool ok() const { return finished && exitCode == 0; }
+    QString describe() const
+    {
+        if (ok() && errors.isEmpty())
+            return {};
+        return QStringLiteral(" (%1exit %2 after %3 ms; output: %4; errors: %5)")
+            .arg(finished ? QString() : QStringLiteral("killed, not ended; "))
+            .arg(exitCode)
+            .arg(elapsedMs)
+            .arg(QString::fromUtf8(output.left(300)).trimmed(), QString::fromUtf8(errors.right(1500)).trimmed());
+    }
+};
+
+Ended runToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    Ended ended;
+    ended.finished = process.waitForFinished(kLimitMs);
+    ended.elapsedMs = clock.elapsed();
+    if (!ended.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ended.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ended.output = process.readAllStandardOutput();
+    ended.errors = process.readAllStandardError();
+    return ended;
+}
+
 QDBusMessage busCall(const QString& interface, const QString& method, const QVariantList& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("de.quenby.Papyrant"),
                                                           QStringLiteral("/de/quenby/Papyrant"), interface, method);
     message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, 30000);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, kLimitMs);
 }
 
 void screenshot(const QString& folder, const QString& name)
@@ -290,7 +345,7 @@ std::shared_ptr<QYTabrinoLibrary> openLibrary(const QString& package)
     int syncs = 0;
     const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
                                                                       [&](const Notification&) { ++syncs; });
-    pumpUntil([&] { return syncs > 0; }, 30000);
+    pumpUntil([&] { return syncs > 0; }, kLimitMs);
     NotificationCenter::defaultCenter().removeObserver(token);
     return library;
 }
@@ -318,18 +373,20 @@ bool makeLibrary(const QString& package, int count)
 }
 
 // Gives a document of the library a contact, with the library layer directly (as another computer
-// of the user would).
-bool assignContact(const QString& package, const QString& uid, const QString& contact)
+// of the user would); says why when it cannot.
+QString assignContact(const QString& package, const QString& uid, const QString& contact)
 {
     auto library = openLibrary(package);
     if (!library)
-        return false;
+        return QStringLiteral("the library does not open");
     DocumentSchema* document = BaseSchema::zqGetRecord<DocumentSchema>(library->moc().get(), uid);
     if (document)
         document->zqAssignContactWithTitle(contact);
     const bool saved = document && library->moc()->zqSaveAndHandleError();
     library->close();
-    return saved;
+    return !document ? QStringLiteral("no document \"%1\"").arg(uid)
+           : saved   ? QString()
+                     : QStringLiteral("the change was not saved");
 }
 
 // A web page of the test, served on 127.0.0.1 to whoever asks.
@@ -389,7 +446,7 @@ QJsonArray documentsWithNote(const QString& note, int count)
                     found.append(item);
             return found.size() >= count;
         },
-        120000);
+        kLimitMs);
     return found;
 }
 
@@ -415,7 +472,7 @@ void sendWithTheShareProgram(const QString& program, const QString& share, const
         sender.setProcessEnvironment(environment);
         sender.setProcessChannelMode(QProcess::MergedChannels);
         sender.start(share, arguments);
-        const bool shown = pumpUntil([&] { return keyboard.focusWindow(QStringLiteral("Papyrant")); }, 30000);
+        const bool shown = pumpUntil([&] { return keyboard.focusWindow(QStringLiteral("Papyrant")); }, kLimitMs);
         check(shown, QStringLiteral("the share program shows its window"));
         // Once it is mapped, the window itself takes the keyboard (its shortcuts need that).
         pumpFor(1500);
@@ -425,7 +482,7 @@ void sendWithTheShareProgram(const QString& program, const QString& share, const
         screenshot(shots, QStringLiteral("share-compose-window-") + QString(note).replace(u' ', u'-')
                               + QStringLiteral(".png"));
         keyboard.chord({Keyboard::kAlt, 's'});
-        const bool ended = pumpUntil([&] { return sender.state() == QProcess::NotRunning; }, 60000);
+        const bool ended = pumpUntil([&] { return sender.state() == QProcess::NotRunning; }, kLimitMs);
         if (!ended) {
             // What the share program did, and what it shows.
             screenshot(shots, QStringLiteral("share-not-ended.png"));
@@ -453,7 +510,7 @@ void sendWithTheShareProgram(const QString& program, const QString& share, const
     for (const QJsonValue& item : first)
         titles << item.toObject().value(QStringLiteral("title")).toString();
     out << "shared documents: " << titles.join(QStringLiteral(" | ")) << Qt::endl;
-    check(pumpUntil([&] { return pages.requests > 0; }, 30000), QStringLiteral("the page was fetched"));
+    check(pumpUntil([&] { return pages.requests > 0; }, kLimitMs), QStringLiteral("the page was fetched"));
     check(first.size() == 3,
           QStringLiteral("the running Papyrant imports both files and the page with the note (%1)").arg(first.size()));
     pumpFor(500);
@@ -474,7 +531,7 @@ void sendWithTheShareProgram(const QString& program, const QString& share, const
                   return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
                       QStringLiteral("de.quenby.Papyrant"));
               },
-              30000),
+              kLimitMs),
           QStringLiteral("the Papyrant the share program started ends when asked"));
 }
 
@@ -519,9 +576,9 @@ int main(int argc, char** argv)
         scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
         Program papyrant(program, scaled);
         papyrant.start({});
-        check(papyrant.waitForLog("#app dark colours", 30000),
+        check(papyrant.waitForLog("#app dark colours", kLimitMs),
               QStringLiteral("a desktop that prefers dark gets dark colours"));
-        check(papyrant.waitForLog("#app first-launch window shown", 30000),
+        check(papyrant.waitForLog("#app first-launch window shown", kLimitMs),
               QStringLiteral("first-launch window at 2x"));
         screenshot(shots, QStringLiteral("first-launch-window-dark-2x.png"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
@@ -532,7 +589,7 @@ int main(int argc, char** argv)
     {
         Program papyrant(program, environment);
         papyrant.start({});
-        check(papyrant.waitForLog("#app first-launch window shown", 30000),
+        check(papyrant.waitForLog("#app first-launch window shown", kLimitMs),
               QStringLiteral("first start shows the first-launch window"));
         check(papyrant.environment().contains("OMP_THREAD_LIMIT=1"),
               QStringLiteral("the program started itself again with OMP_THREAD_LIMIT=1"));
@@ -545,7 +602,7 @@ int main(int argc, char** argv)
             {QStringLiteral("new-library"), QVariantList{QVariant::fromValue(QDBusVariant(package))}, QVariantMap()});
         check(reply.type() != QDBusMessage::ErrorMessage,
               QStringLiteral("new-library action accepted ") + reply.errorMessage());
-        check(papyrant.waitForLog("#app main window shown with 0 documents", 30000),
+        check(papyrant.waitForLog("#app main window shown with 0 documents", kLimitMs),
               QStringLiteral("the new library's window is shown"));
         check(QFile::exists(package + QStringLiteral("/info.json")), QStringLiteral("the library package exists"));
 
@@ -554,11 +611,8 @@ int main(int argc, char** argv)
         check(QFile::copy(QStringLiteral(PAPYRANT_PDF_SAMPLES "/corpus/XML-Rechnung/FX/EN16931_2_Teilrechnung.pdf"),
                           document),
               QStringLiteral("invoice PDF written"));
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(program, {document});
-        check(second.waitForFinished(30000) && second.exitCode() == 0,
-              QStringLiteral("the second start hands over and ends"));
+        const Ended second = runToEnd(program, {document}, environment);
+        check(second.ok(), QStringLiteral("the second start hands over and ends") + second.describe());
 
         // A start by another user never reaches this user's instance (checked where the test may
         // change its user).
@@ -593,11 +647,18 @@ int main(int argc, char** argv)
                 .toObject()
                 .value(QStringLiteral("gross"));
         };
+        QString lastAnswer;
+        QElapsedTimer exportWait;
+        exportWait.start();
         pumpUntil(
             [&] {
                 const QDBusMessage answer =
                     busCall(QStringLiteral("de.quenby.Papyrant.Scripting"), QStringLiteral("Export"),
                             {QStringLiteral("DocumentSchema"), QVariantMap()});
+                lastAnswer = answer.type() == QDBusMessage::ErrorMessage
+                                 ? answer.errorName() + u' ' + answer.errorMessage()
+                             : answer.arguments().isEmpty() ? QStringLiteral("no text")
+                                                            : answer.arguments().first().toString().left(600);
                 if (answer.type() == QDBusMessage::ErrorMessage || answer.arguments().isEmpty())
                     return false;
                 items = QJsonDocument::fromJson(answer.arguments().first().toString().toUtf8())
@@ -606,8 +667,12 @@ int main(int argc, char** argv)
                             .toArray();
                 return !items.isEmpty() && !gross(items).toString().isEmpty();
             },
-            60000);
-        check(items.size() == 1, QStringLiteral("Export answers with the imported document"));
+            kLimitMs);
+        check(items.size() == 1, QStringLiteral("Export answers with the imported document")
+                                     + (items.size() == 1 ? QString()
+                                                          : QStringLiteral(" (after %1 ms the last answer was: %2)")
+                                                                .arg(exportWait.elapsed())
+                                                                .arg(lastAnswer)));
         if (!items.isEmpty()) {
             const QJsonObject imported = items.first().toObject();
             check(gross(items).toString() == QStringLiteral("23.54"),
@@ -622,18 +687,12 @@ int main(int argc, char** argv)
         check(refused.type() == QDBusMessage::ErrorMessage,
               QStringLiteral("Export refuses an entity that is not exported"));
         // The same command from the command line of a second start, answered on its standard output.
-        QProcess command;
-        command.setProcessEnvironment(environment);
-        command.start(program, {QStringLiteral("--export"), QStringLiteral("DocumentSchema")});
-        const bool answered = command.waitForFinished(30000) && command.exitCode() == 0;
-        check(answered
-                  && QJsonDocument::fromJson(command.readAllStandardOutput())
-                             .object()
-                             .value(QStringLiteral("items"))
-                             .toArray()
-                             .size()
+        const Ended command =
+            runToEnd(program, {QStringLiteral("--export"), QStringLiteral("DocumentSchema")}, environment);
+        check(command.ok()
+                  && QJsonDocument::fromJson(command.output).object().value(QStringLiteral("items")).toArray().size()
                          == 1,
-              QStringLiteral("papyrant --export prints the document"));
+              QStringLiteral("papyrant --export prints the document") + command.describe());
         pumpFor(500);
         screenshot(shots, QStringLiteral("main-window.png"));
 
@@ -641,7 +700,7 @@ int main(int argc, char** argv)
             items.isEmpty() ? QString() : items.first().toObject().value(QStringLiteral("id")).toString();
         // The import selected its document in the recent imports; the detail shows its file once the
         // import has stored it.
-        check(!uid.isEmpty() && papyrant.waitForLog("#app the detail shows the file of " + uid.toUtf8(), 30000),
+        check(!uid.isEmpty() && papyrant.waitForLog("#app the detail shows the file of " + uid.toUtf8(), kLimitMs),
               QStringLiteral("the detail shows the imported document's file"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
 
@@ -649,7 +708,8 @@ int main(int argc, char** argv)
         // on another computer, whose change arrives with the library.
         registerServices();
         const QString contact = QStringLiteral("Lieferant Kraxi");
-        check(assignContact(package, uid, contact), QStringLiteral("another computer gives the document a contact"));
+        const QString notAssigned = assignContact(package, uid, contact);
+        check(notAssigned.isEmpty(), QStringLiteral("another computer gives the document a contact ") + notAssigned);
         const QString word = typableWord(contact);
 
         // 5. Started again, the program shows the node the user was on: here the Inbox, where the
@@ -663,7 +723,7 @@ int main(int argc, char** argv)
         }
         Program again(program, environment);
         again.start({QStringLiteral("--library"), package});
-        check(again.waitForLog("#win list filter/inbox shows 1 documents", 60000),
+        check(again.waitForLog("#win list filter/inbox shows 1 documents", kLimitMs),
               QStringLiteral("the Inbox lists the imported document"));
         Keyboard keyboard;
         check(keyboard.isReady(), QStringLiteral("the keyboard of the X server can be driven"));
@@ -673,10 +733,10 @@ int main(int argc, char** argv)
             pumpFor(300);
             keyboard.chord({Keyboard::kControl, 'f'});
             keyboard.type(word);
-            check(again.waitForLog("#win list filter/inbox with search shows 1 documents", 30000),
+            check(again.waitForLog("#win list filter/inbox with search shows 1 documents", kLimitMs),
                   QStringLiteral("a search for \"") + word + QStringLiteral("\" finds the document"));
             keyboard.type(QStringLiteral("qq"));
-            check(again.waitForLog("#win list filter/inbox with search shows 0 documents", 30000),
+            check(again.waitForLog("#win list filter/inbox with search shows 0 documents", kLimitMs),
                   QStringLiteral("a search for \"") + word + QStringLiteral("qq\" finds nothing"));
             screenshot(shots, QStringLiteral("main-window-search.png"));
         }
@@ -692,7 +752,7 @@ int main(int argc, char** argv)
         limited.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("2"));
         Program papyrant(program, limited);
         papyrant.start({QStringLiteral("--library"), package});
-        const bool shown = papyrant.waitForLog("#app main window shown with 250 documents", 60000);
+        const bool shown = papyrant.waitForLog("#app main window shown with 250 documents", kLimitMs);
         const qint64 ms = papyrant.elapsedMs();
         check(shown, QStringLiteral("the library of 250 documents is shown"));
         check(papyrant.environment().contains("OMP_THREAD_LIMIT=2"),
@@ -709,7 +769,7 @@ int main(int argc, char** argv)
         scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
         Program papyrant(program, scaled);
         papyrant.start({QStringLiteral("--library"), h + QStringLiteral("/Archiv.papyrant")});
-        check(papyrant.waitForLog("#app main window shown with 250 documents", 60000),
+        check(papyrant.waitForLog("#app main window shown with 250 documents", kLimitMs),
               QStringLiteral("main window at 2x, dark"));
         screenshot(shots, QStringLiteral("main-window-dark-2x.png"));
         check(papyrant.quit(), QStringLiteral("the program ends cleanly"));
@@ -725,7 +785,7 @@ int main(int argc, char** argv)
         }
         Program papyrant(program, environment);
         papyrant.start({QStringLiteral("--library"), h + QStringLiteral("/Belege.papyrant")});
-        check(papyrant.waitForLog("#app main window shown with 1 documents", 60000),
+        check(papyrant.waitForLog("#app main window shown with 1 documents", kLimitMs),
               QStringLiteral("the library of the first import is shown"));
         sendWithTheShareProgram(program, QString::fromLocal8Bit(argv[3]), environment, h, shots, papyrant);
     }

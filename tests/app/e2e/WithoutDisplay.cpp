@@ -2,7 +2,8 @@
 // WAYLAND_DISPLAY and no QT_QPA_PLATFORM. Help prints; a script command with no instance running
 // opens the library without a window, answers and ends (an import's document is there for the next
 // command); a start for a window says it needs a display; while an instance runs (on a platform of
-// its own), help, the export and an item to open reach it. The waits are the test's time limits.
+// its own), help, the export and an item to open reach it. Commands started at the same moment all
+// answer. Every wait is the suite's limit.
 //
 // Usage: test_app_WithoutDisplay <papyrant program>
 // Runs inside its own session bus (dbus-run-session).
@@ -18,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,8 +27,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,12 +46,15 @@ struct Run
     int exitCode = -1;
     QByteArray output;
     QByteArray errors;
+    qint64 elapsedMs = 0;
 
     QJsonObject answer() const { return QJsonDocument::fromJson(output).object(); }
     QString describe() const
     {
-        return QStringLiteral(" (exit %1; %2)")
+        return QStringLiteral(" (%1exit %2 after %3 ms; %4)")
+            .arg(finished ? QString() : QStringLiteral("killed, not ended; "))
             .arg(exitCode)
+            .arg(elapsedMs)
             .arg(QString::fromUtf8((errors.isEmpty() ? output : errors).right(400)).trimmed());
     }
 };
@@ -54,22 +62,38 @@ struct Run
 QString program;
 QProcessEnvironment environment;
 
-// One start of the program; it must have ended within `limitMs`.
-Run papyrant(const QStringList& arguments, int limitMs = 10000)
+// Starts of the program at once; each must have ended within `limitMs`.
+QList<Run> papyrants(const QList<QStringList>& starts, int limitMs = testsupport::kWaitLimitMs)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run run;
-    run.finished = process.waitForFinished(limitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QElapsedTimer clock;
+    clock.start();
+    for (const QStringList& arguments : starts) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->setProcessEnvironment(environment);
+        processes.back()->start(program, arguments);
     }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
-    return run;
+    QList<Run> runs;
+    for (const auto& process : processes) {
+        Run run;
+        run.finished = process->waitForFinished(std::max<qint64>(1, limitMs - clock.elapsed()));
+        run.elapsedMs = clock.elapsed();
+        if (!run.finished) {
+            process->kill();
+            process->waitForFinished();
+        }
+        run.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        run.output = process->readAllStandardOutput();
+        run.errors = process->readAllStandardError();
+        runs << run;
+    }
+    return runs;
+}
+
+// One start of the program; it must have ended within `limitMs`.
+Run papyrant(const QStringList& arguments, int limitMs = testsupport::kWaitLimitMs)
+{
+    return papyrants({arguments}, limitMs).first();
 }
 
 QStringList exportedTitles(const Run& run)
@@ -129,6 +153,24 @@ int main(int argc, char** argv)
               && exportedTitles(run).isEmpty(),
           QStringLiteral("--export with no instance answers and ends") + run.describe());
 
+    // 3a. Commands started at the same moment: one becomes the instance, the others hand over to
+    // it, or wait for it to go and start again; every one answers.
+    {
+        const QStringList exportTags{QStringLiteral("--library"), package, QStringLiteral("--export"),
+                                     QStringLiteral("TagSchema")};
+        QStringList failed;
+        for (int round = 1; round <= 10; ++round) {
+            const QList<Run> runs = papyrants(QList<QStringList>(5, exportTags));
+            for (int i = 0; i < runs.size(); ++i)
+                if (!runs[i].finished || runs[i].exitCode != 0
+                    || !runs[i].answer().value(QStringLiteral("items")).isArray())
+                    failed << QStringLiteral("round %1, start %2%3").arg(round).arg(i + 1).arg(runs[i].describe());
+        }
+        check(failed.isEmpty(),
+              QStringLiteral("five commands at once, ten times, all answer")
+                  + (failed.isEmpty() ? QString() : QStringLiteral(":\n  ") + failed.join(QStringLiteral("\n  "))));
+    }
+
     // 3b. A library of the previous generation is not migrated without a window: the command says
     // why and ends instead of waiting for an answer to a question nobody sees.
     const QString old = h + QStringLiteral("/Alt.papyrant");
@@ -148,7 +190,7 @@ int main(int argc, char** argv)
     check(
         QFile::copy(QStringLiteral(PAPYRANT_PDF_SAMPLES "/corpus/XML-Rechnung/FX/EN16931_2_Teilrechnung.pdf"), invoice),
         QStringLiteral("invoice PDF written"));
-    run = papyrant({QStringLiteral("--import"), invoice, QStringLiteral("--type"), QStringLiteral("path")}, 60000);
+    run = papyrant({QStringLiteral("--import"), invoice, QStringLiteral("--type"), QStringLiteral("path")});
     const QJsonArray made = run.answer().value(QStringLiteral("imported")).toArray();
     check(run.finished && run.exitCode == 0 && made.size() == 1,
           QStringLiteral("--import with no instance answers with the document made") + run.describe());
@@ -170,7 +212,7 @@ int main(int argc, char** argv)
     instance.setProcessEnvironment(instanceEnvironment);
     instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     instance.start(program, {QStringLiteral("--library"), package});
-    check(pumpUntil(instanceRuns, 30000), QStringLiteral("the instance is on the session bus"));
+    check(pumpUntil(instanceRuns), QStringLiteral("the instance is on the session bus"));
     run = papyrant({QStringLiteral("--help")});
     check(run.finished && run.exitCode == 0 && run.output.contains("--export"),
           QStringLiteral("--help while an instance runs") + run.describe());
@@ -181,7 +223,8 @@ int main(int argc, char** argv)
     check(run.finished && run.exitCode == 0,
           QStringLiteral("an item to open goes to the running instance") + run.describe());
     instance.terminate();
-    check(instance.waitForFinished(30000) && instance.exitCode() == 0, QStringLiteral("the instance ends cleanly"));
+    check(instance.waitForFinished(testsupport::kWaitLimitMs) && instance.exitCode() == 0,
+          QStringLiteral("the instance ends cleanly (exit %1)").arg(instance.exitCode()));
 
     if (failures)
         out << failures << " checks failed" << Qt::endl;
