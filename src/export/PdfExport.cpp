@@ -299,7 +299,7 @@ PdfWriteReport PdfExport::writeFormattedPDF(const QString& path, const QList<She
                 appendSheet(out.pdf(), sheet, nullptr, texts, out.font(), out.cornerFont());
                 ++report.pages;
                 if (duplex) {
-                    appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font());
+                    appendSheet(out.pdf(), sheet, nullptr, nullptr, out.font(), out.cornerFont());
                     ++report.pages;
                 }
                 continue;
