@@ -30,6 +30,7 @@
 #include "window/SearchFieldArrows.h"
 #include "window/SettingsPopoverHost.h"
 
+#include "kit/QYLabel.h"
 #include "kit/QYMenu.h"
 #include "kit/QYScrollView.h"
 #include "kit/QYView.h"
@@ -321,7 +322,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     spinner->setRange(0, 0);
     spinner->setMaximumWidth(240);
     spinner->setTextVisible(false);
-    auto* loadingText = new QLabel(lc(QStringLiteral("l.loading")));
+    auto* loadingText = new QYLabel(lc(QStringLiteral("l.loading")));
     loadingText->setAlignment(Qt::AlignCenter);
     loadingColumn->addWidget(loadingText);
     loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -337,7 +338,8 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     resize(size);
     // The number of listed documents stays in the status bar: a passing message (a menu item's tip)
     // does not take its place.
-    m_countLabel = new QLabel;
+    // A note, not a control: clicks on it go to the status bar.
+    m_countLabel = new QYLabel;
     m_countLabel->setObjectName(QStringLiteral("documentCount"));
     statusBar()->addPermanentWidget(m_countLabel);
     rebuildFilters(QYTreeObject::Kind::Plain);
