@@ -1,5 +1,6 @@
 // Converting an old library of 10,000 documents (each with a stored file, a category, a sender,
-// two tags and a tax line) into a new package, beside what the user waits for next: the first
+// two tags and a tax line) into a new package, and one of 50,000 (its peak memory beside the
+// smaller one's shows what each further document costs), beside what the user waits for next: the first
 // opening's rebuild of the store from that package, the same records. Both run in the same
 // program run; the inputs (the old library, and the converted package the rebuild reads) are made
 // by a separate run of this program.
@@ -88,7 +89,12 @@ void BM_RebuildConvertedLibrary(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_MigrateOldLibrary)->Arg(kDocuments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MigrateOldLibrary)
+    ->Arg(kDocuments)
+    ->Arg(5 * kDocuments)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_RebuildConvertedLibrary)->Arg(kDocuments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -21,7 +21,7 @@ class MigrationTransactions
 {
 public:
     // What one file's body holds before the next is begun.
-    static constexpr qint64 kMaxBodyBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxBodyBytes = 16LL * 1024 * 1024;
 
     struct Limits
     {

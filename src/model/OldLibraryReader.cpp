@@ -30,18 +30,51 @@ OldStoreResult<Table> fetchTable(PreviousGenerationStore& store, const QString& 
     return table;
 }
 
-// Link rows (or inverse to-one rows) grouped by the document they belong to, in store order.
-OldStoreResult<QHash<qint64, QList<OldRecord>>> byDocument(PreviousGenerationStore& store, const QString& entity)
+// Rows of the tables every document refers to are read in stretches of this many and kept only as
+// the few values a document takes from them: whole rows of a large library cost gigabytes.
+constexpr qint64 kRowStretch = 5000;
+
+// Calls `take` with every row of the entity, read a stretch at a time.
+OldStoreResult<void> forEachRow(PreviousGenerationStore& store, const QString& entity,
+                                const std::function<void(const OldRecord&)>& take)
 {
-    auto records = store.fetch(entity);
-    if (!records)
-        return Failure{records.error()};
-    QHash<qint64, QList<OldRecord>> map;
-    for (OldRecord& r : *records) {
-        const qint64 document = r.relation(QStringLiteral("document"));
-        if (document)
-            map[document].append(std::move(r));
+    for (qint64 next = 0;;) {
+        auto rows = store.fetch(entity, next, kRowStretch);
+        if (!rows)
+            return Failure{rows.error()};
+        for (const OldRecord& r : *rows)
+            take(r);
+        if (rows->size() < kRowStretch)
+            return {};
+        next = rows->last().key + 1;
     }
+}
+
+// What link rows (or inverse to-one rows) give, grouped by the document they belong to, in store
+// order.
+template <class Value>
+OldStoreResult<QHash<qint64, QList<Value>>> byDocument(PreviousGenerationStore& store, const QString& entity,
+                                                       const std::function<Value(const OldRecord&)>& value)
+{
+    QHash<qint64, QList<Value>> map;
+    auto read = forEachRow(store, entity, [&](const OldRecord& r) {
+        if (const qint64 document = r.relation(QStringLiteral("document")))
+            map[document].append(value(r));
+    });
+    if (!read)
+        return Failure{read.error()};
+    return map;
+}
+
+// A file row's storage, or a storage row's file, by the row's key.
+template <class Value>
+OldStoreResult<QHash<qint64, Value>> byKey(PreviousGenerationStore& store, const QString& entity,
+                                           const std::function<Value(const OldRecord&)>& value)
+{
+    QHash<qint64, Value> map;
+    auto read = forEachRow(store, entity, [&](const OldRecord& r) { map.insert(r.key, value(r)); });
+    if (!read)
+        return Failure{read.error()};
     return map;
 }
 
@@ -63,13 +96,13 @@ std::optional<QString> uidOf(const Table& table, qint64 key)
     return record ? record->text(QStringLiteral("uid")) : std::nullopt;
 }
 
-using Links = QHash<qint64, QList<OldRecord>>;
+using Links = QHash<qint64, QList<qint64>>;
 
 // The links of a document are taken out of their tables as it is read: they are not needed again,
 // and a converted library's memory need not hold them all till the end.
 OldDocument oldDocument(const OldRecord& r, const Table& categories, const Table& senders, const Table& tags,
-                        Links& taxValues, Links& bankLinks, Links& tagLinks, const Table& banks,
-                        const std::function<std::optional<OldStoredFile>(qint64)>& storedFile)
+                        QHash<qint64, QList<OldTaxValue>>& taxValues, Links& bankLinks, Links& tagLinks,
+                        const Table& banks, const std::function<std::optional<OldStoredFile>(qint64)>& storedFile)
 {
     OldDocument d;
     d.uid = r.text(QStringLiteral("uid"));
@@ -96,13 +129,12 @@ OldDocument oldDocument(const OldRecord& r, const Table& categories, const Table
     d.exchangeRate = r.decimal(QStringLiteral("exchangeRate"));
     d.categoryUid = uidOf(categories, r.relation(QStringLiteral("category")));
     d.senderUid = uidOf(senders, r.relation(QStringLiteral("sender")));
-    for (const OldRecord& link : tagLinks.take(r.key))
-        if (auto uid = uidOf(tags, link.relation(QStringLiteral("tag"))))
+    for (const qint64 tag : tagLinks.take(r.key))
+        if (auto uid = uidOf(tags, tag))
             d.tagUids.append(*uid);
-    for (const OldRecord& value : taxValues.take(r.key))
-        d.taxValues.append({value.decimal(QStringLiteral("percent")), value.decimal(QStringLiteral("amount"))});
-    for (const OldRecord& link : bankLinks.take(r.key)) {
-        if (const OldRecord* bank = banks.find(link.relation(QStringLiteral("bank"))))
+    d.taxValues = taxValues.take(r.key);
+    for (const qint64 key : bankLinks.take(r.key)) {
+        if (const OldRecord* bank = banks.find(key))
             if (auto iban = bank->text(QStringLiteral("iban")))
                 d.bankIbans.append(*iban);
     }
@@ -135,12 +167,20 @@ OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store, qint64
     auto categories = fetchTable(store, QStringLiteral("CategoryEntity"));
     auto senders = fetchTable(store, QStringLiteral("SenderEntity"));
     auto tags = fetchTable(store, QStringLiteral("TagEntity"));
-    auto files = fetchTable(store, QStringLiteral("FileEntity"));
-    auto storages = fetchTable(store, QStringLiteral("FileStorageEntity"));
+    auto files = byKey<qint64>(store, QStringLiteral("FileEntity"),
+                               [](const OldRecord& r) { return r.relation(QStringLiteral("storage")); });
+    auto storages = byKey<OldStoredFile>(store, QStringLiteral("FileStorageEntity"), [](const OldRecord& r) {
+        return OldStoredFile{r.text(QStringLiteral("uid")), r.text(QStringLiteral("extension")),
+                             r.text(QStringLiteral("uti"))};
+    });
     auto banks = fetchTable(store, QStringLiteral("BankEntity"));
-    auto taxValues = byDocument(store, QStringLiteral("TaxValueEntity"));
-    auto bankLinks = byDocument(store, QStringLiteral("DocumentEntityBanks"));
-    auto tagLinks = byDocument(store, QStringLiteral("DocumentEntityTags"));
+    auto taxValues = byDocument<OldTaxValue>(store, QStringLiteral("TaxValueEntity"), [](const OldRecord& r) {
+        return OldTaxValue{r.decimal(QStringLiteral("percent")), r.decimal(QStringLiteral("amount"))};
+    });
+    auto bankLinks = byDocument<qint64>(store, QStringLiteral("DocumentEntityBanks"),
+                                        [](const OldRecord& r) { return r.relation(QStringLiteral("bank")); });
+    auto tagLinks = byDocument<qint64>(store, QStringLiteral("DocumentEntityTags"),
+                                       [](const OldRecord& r) { return r.relation(QStringLiteral("tag")); });
     // The documents' first stretch (all of them without a stretch); the rest follow below.
     const QString documentEntity = QStringLiteral("DocumentEntity");
     auto documents = store.fetch(documentEntity, 0, stretch);
@@ -163,12 +203,11 @@ OldStoreResult<OldLibrary> readOldLibrary(PreviousGenerationStore& store, qint64
         return library;
 
     auto storedFile = [&](qint64 fileKey) -> std::optional<OldStoredFile> {
-        const OldRecord* file = files->find(fileKey);
-        const OldRecord* storage = file ? storages->find(file->relation(QStringLiteral("storage"))) : nullptr;
-        if (!storage)
+        const auto file = files->constFind(fileKey);
+        const auto storage = file != files->constEnd() ? storages->constFind(*file) : storages->constEnd();
+        if (storage == storages->constEnd())
             return std::nullopt;
-        return OldStoredFile{storage->text(QStringLiteral("uid")), storage->text(QStringLiteral("extension")),
-                             storage->text(QStringLiteral("uti"))};
+        return *storage;
     };
 
     for (;;) {
