@@ -10,6 +10,8 @@
 #include "detail/QYInfoViewController.h"
 #include "detail/ScriptFoundSource.h"
 
+#include "kit/NamedImage.h"
+
 #include "window/DocumentViewMode.h"
 #include "window/EditCommands.h"
 
@@ -81,7 +83,7 @@ MainWindow::MainWindow(const std::shared_ptr<LibrarySession>& session, AppAction
                        [this] { m_libraryActions.doOpenImportHelpPage(); }});
     setShareCommand([this](QWidget* anchor) { doShare(anchor); });
     // The library settings are at hand in the tool bar too, after the import menu.
-    m_librarySettingsAction->setIcon(QIcon::fromTheme(QStringLiteral("preferences-other")));
+    m_librarySettingsAction->setIcon(namedImage(QStringLiteral("preferences-other")));
     addToolbarAction(m_librarySettingsAction);
     connect(this, &LibraryWindow::loadingFinished, this, &MainWindow::releaseImports);
     connect(this, &LibraryWindow::rowsShown, this, [this](int count) {

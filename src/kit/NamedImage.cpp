@@ -35,7 +35,9 @@ QIcon fromTheme(const QString& name)
 {
     // A session without a desktop's icon theme (a bare X server) still finds the common theme.
     static const bool fallback = [] {
-        if (QIcon::themeName().isEmpty()) {
+        // "hicolor" is what Qt names when the desktop names none: the base that themes inherit
+        // from, not a theme of its own.
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == u"hicolor") {
             // Without a platform theme Qt looks in its resources only: the system's icon folders too.
             QStringList paths = QIcon::themeSearchPaths();
             for (const QString& folder : QStandardPaths::locateAll(

@@ -67,6 +67,10 @@ TesseractEngine::forCurrentThread(const EngineConfiguration& configuration, cons
                             + QStringLiteral(" in ") + dataFolder);
         return Failure{Error::StartFailed};
     }
+    // The engine's own notes (its cache's complaints at exit among them) go to standard error only
+    // where a log on the screen was asked for; standard error is the commands' channel for failures.
+    if (qEnvironmentVariableIsEmpty("PAPYRANT_LOG_LEVEL"))
+        api->SetVariable("debug_file", "/dev/null");
     api->SetPageSegMode(tesseract::PSM_AUTO);
     api->SetVariable("tessedit_do_invert", configuration.invertedText ? "1" : "0");
     slot.engine.reset(new TesseractEngine(configuration, std::move(api)));
