@@ -46,10 +46,7 @@ public:
                             + QStringLiteral(" is a library of the previous generation; it is not migrated "
                                              "without a window"));
     }
-    void showErrorAlert(const QString& message) override
-    {
-        MuraLogger::warning(QStringLiteral("#open ") + message);
-    }
+    void showErrorAlert(const QString& message) override { MuraLogger::warning(QStringLiteral("#open ") + message); }
     void openFile(const QString& /*path*/) override {}
     SampleLibrary::SampleContentSource sampleContentSource() override { return m_shell->sampleContentSource(); }
 

@@ -87,8 +87,8 @@ ImportPackage ImportPackage::read(const QString& packagePath)
         return package;
     }
     const QDir dir(files);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                             QDir::Name)) {
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
         const QFileInfo entry(dir.filePath(name));
         const QString canonical = entry.canonicalFilePath();
         if (entry.isSymLink() || !(entry.isFile() || entry.isDir()) || canonical.isEmpty()

@@ -1,5 +1,6 @@
 #include "app/TerminationSignals.h"
 
+#include "foundation/EngineThread.h"
 #include "foundation/MuraLogger.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -32,9 +33,9 @@ int nextByte(int fd, int timeoutMs)
     for (;;) {
         int wait = -1;
         if (timeoutMs >= 0)
-            wait = int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   deadline - std::chrono::steady_clock::now())
-                                                   .count()));
+            wait = int(std::max<qint64>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                       .count()));
         pollfd entry{fd, POLLIN, 0};
         const int ready = ::poll(&entry, 1, wait);
         if (ready < 0 && errno == EINTR)
@@ -55,7 +56,8 @@ TerminationSignals::TerminationSignals(QObject* parent, int graceMs) : QObject(p
 {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
-    m_watcher = std::thread([this] { watch(); });
+    m_watcher = std::make_unique<EngineThread>("signal watcher");
+    m_watcher->post([this] { watch(); });
     struct sigaction action
     {
     };
@@ -70,11 +72,11 @@ TerminationSignals::~TerminationSignals()
 {
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         std::signal(signal, SIG_DFL);
-    if (m_watcher.joinable()) {
-        // A zero byte wakes a watcher still waiting for a signal.
+    if (m_watcher) {
+        // A zero byte wakes a watcher still waiting for a signal; the thread is joined as it goes.
         const char stop = 0;
         [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &stop, 1);
-        m_watcher.join();
+        m_watcher.reset();
     }
     for (int& fd : pipeFds) {
         if (fd >= 0)
@@ -90,7 +92,8 @@ void TerminationSignals::watch()
     MuraLogger::info(QStringLiteral("#app Termination signal: the program ends"));
     // exit, not quit: quit first asks the windows to close, and one busy with an import may refuse.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     // The main thread may be busy for long (it answers the quit when it comes back to its loop), and
     // closing waits for running work: neither may keep the program from ending.
     const int next = nextByte(pipeFds[0], m_graceMs);

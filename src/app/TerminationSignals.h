@@ -2,7 +2,9 @@
 
 #include <QObject>
 
-#include <thread>
+#include <memory>
+
+class EngineThread;
 
 // SIGTERM, SIGINT and SIGHUP end the program the normal way (libraries saved and closed): the
 // signal handler only writes to a pipe, which a thread of its own reads; it asks the main loop to
@@ -25,5 +27,5 @@ private:
     void watch();
 
     const int m_graceMs;
-    std::thread m_watcher;
+    std::unique_ptr<EngineThread> m_watcher;
 };

@@ -8,8 +8,8 @@
 #include "foundation/Localization.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -63,10 +63,11 @@ QVariantMap entry(const QString& id, const QString& title, bool hidden, bool fix
 QVariantMap taxColumn(const Decimal& rate, bool localized)
 {
     QString title = localized ? lc(QStringLiteral("Tax %@%%")) : QStringLiteral("Tax %@%%");
-    return entry(ExportColumns::taxColumnId(rate),
-                 title.replace(QStringLiteral("%@"), localized ? TaxRate::displayString(rate.toDouble()) : rate.toString())
-                     .replace(QStringLiteral("%%"), QStringLiteral("%")),
-                 false, true, 0, 1, true, false);
+    return entry(
+        ExportColumns::taxColumnId(rate),
+        title.replace(QStringLiteral("%@"), localized ? TaxRate::displayString(rate.toDouble()) : rate.toString())
+            .replace(QStringLiteral("%%"), QStringLiteral("%")),
+        false, true, 0, 1, true, false);
 }
 
 // An amount as it leaves the program: rounded to its currency's smallest unit.

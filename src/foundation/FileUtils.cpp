@@ -246,8 +246,8 @@ RegularFile openRegularFileBelow(const QByteArray& folder, const QList<QByteArra
         file.error = errno;
         return file;
     }
-    const int fd = ::openat(dir, components.last().constData(),
-                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    const int fd =
+        ::openat(dir, components.last().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     file.error = fd < 0 ? errno : 0;
     ::close(dir);
     if (fd < 0)

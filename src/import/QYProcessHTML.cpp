@@ -260,7 +260,8 @@ std::optional<QByteArray> QYProcessHTML::render(const Source& source, HtmlLoads 
         shared->webGuard->setDestinations(destinations);
         WebTrafficGuard::shared().setDestinations(destinations);
         if (loads != HtmlLoads::none && !WebTrafficGuard::shared().isInstalled()) {
-            MuraLogger::warning(QStringLiteral("ProcessHTML: web pages are not loaded without the guard of their connections"));
+            MuraLogger::warning(
+                QStringLiteral("ProcessHTML: web pages are not loaded without the guard of their connections"));
             finish(std::nullopt);
             return;
         }

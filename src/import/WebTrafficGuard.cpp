@@ -143,14 +143,15 @@ private:
         m_upstream = new QTcpSocket(this);
         connect(m_upstream, &QTcpSocket::connected, this, &ProxiedConnection::upstreamConnected);
         connect(m_upstream, &QTcpSocket::readyRead, this, [this] { m_client->write(m_upstream->readAll()); });
-        connect(m_upstream, &QTcpSocket::errorOccurred, this, [this, socket = m_upstream](QAbstractSocket::SocketError) {
-            if (socket != m_upstream)
-                return;
-            if (!m_connected)
-                connectNext();
-            else
-                finish();
-        });
+        connect(m_upstream, &QTcpSocket::errorOccurred, this,
+                [this, socket = m_upstream](QAbstractSocket::SocketError) {
+                    if (socket != m_upstream)
+                        return;
+                    if (!m_connected)
+                        connectNext();
+                    else
+                        finish();
+                });
         connect(m_upstream, &QTcpSocket::disconnected, this, [this, socket = m_upstream] {
             if (socket == m_upstream && m_connected)
                 finish();
@@ -241,7 +242,8 @@ bool WebTrafficGuard::install()
         Qt::BlockingQueuedConnection);
     if (!listening) {
         MuraLogger::warning(QStringLiteral("#import No proxy for web pages: ") + server->errorString());
-        QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            server, [server] { delete server; }, Qt::BlockingQueuedConnection);
         thread->quit();
         thread->wait();
         delete thread;

@@ -246,15 +246,17 @@ TEST_F(OutsideRequestsTest, ImportPackagesRefuseLinksOutOfThemselves)
     ASSERT_EQ(::mkfifo(QFile::encodeName(withFifo + QStringLiteral("/Files/pipe.pdf")).constData(), 0600), 0);
     // A folder among the entries is imported with all it holds: one with a link inside is refused.
     QDir().mkpath(withFifo + QStringLiteral("/Files/sub/deeper"));
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.pdf"), withFifo + QStringLiteral("/Files/sub/deeper/s.pdf")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/secret.pdf"), withFifo + QStringLiteral("/Files/sub/deeper/s.pdf")));
 
     for (const QString& package : {linkedFiles, throughFolder}) {
         const ImportPackage read = ImportPackage::read(package);
         EXPECT_TRUE(read.urls.isEmpty()) << package.toStdString();
         EXPECT_TRUE(read.note.isEmpty()) << package.toStdString();
     }
-    EXPECT_EQ(ImportPackage::read(withFifo).urls,
-              QList<QUrl>{QUrl::fromLocalFile(QFileInfo(withFifo).canonicalFilePath() + QStringLiteral("/Files/f0.pdf"))});
+    EXPECT_EQ(
+        ImportPackage::read(withFifo).urls,
+        QList<QUrl>{QUrl::fromLocalFile(QFileInfo(withFifo).canonicalFilePath() + QStringLiteral("/Files/f0.pdf"))});
 }
 
 TEST_F(OutsideRequestsTest, MoveAfterImportOnlyForTemporaryFiles)

@@ -4,8 +4,8 @@
 #include "ImportFixture.h"
 
 #include "import/ImportThumbnail.h"
-#include "import/OcrTextRecognizer.h"
 #include "import/LocalDestinations.h"
+#include "import/OcrTextRecognizer.h"
 #include "import/QYProcessHTML.h"
 
 #include "support/LeakCheck.h"
@@ -23,9 +23,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <cstdio>
 #include <QHostInfo>
 #include <QMap>
+#include <cstdio>
 
 using namespace importtest;
 
@@ -448,7 +448,10 @@ TEST_F(ImportRenderingTest, NamesAndRedirectsToLocalServicesAreRefused)
     renderer->allowedLocalHosts = QStringList{QStringLiteral("localhost")};
     std::optional<QByteArray> pdf;
     ASSERT_TRUE(testsupport::runOnWorker(
-        [&] { pdf = renderer->pdfFromURL(QUrl(QStringLiteral("http://localhost:%1/invoice").arg(site.server.serverPort()))); },
+        [&] {
+            pdf =
+                renderer->pdfFromURL(QUrl(QStringLiteral("http://localhost:%1/invoice").arg(site.server.serverPort())));
+        },
         60000));
     ASSERT_TRUE(pdf);
     const QString text = pdfText(*pdf);

@@ -332,15 +332,18 @@ TEST_F(OldLibraryMigrationTest, LinksOutOfTheOldPackageAreNotFollowed)
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
     settings.close();
-    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/Settings.plist"), linkedSettings + QStringLiteral("/Settings.plist")));
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/Settings.plist"), linkedSettings + QStringLiteral("/Settings.plist")));
     ASSERT_TRUE(OldLibraryMigration(linkedSettings, newPackage()).migrateLibraryToNG());
     EXPECT_FALSE(QFile::exists(newPackage() + QStringLiteral("/Settings.plist")));
 
     // A store that is a link is no store of the package.
     const QString linkedStore = dir.filePath(QStringLiteral("Store Link.papyrant"));
     QDir().mkpath(linkedStore);
-    ASSERT_TRUE(QFile::link(linkedSettings + QStringLiteral("/Database.sqlite"), linkedStore + QStringLiteral("/Database.sqlite")));
-    const auto refused = OldLibraryMigration(linkedStore, dir.filePath(QStringLiteral("Other.papyrant"))).migrateLibraryToNG();
+    ASSERT_TRUE(QFile::link(linkedSettings + QStringLiteral("/Database.sqlite"),
+                            linkedStore + QStringLiteral("/Database.sqlite")));
+    const auto refused =
+        OldLibraryMigration(linkedStore, dir.filePath(QStringLiteral("Other.papyrant"))).migrateLibraryToNG();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, MigrationFailure::Code::noOldStore);
 }

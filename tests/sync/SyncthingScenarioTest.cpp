@@ -146,7 +146,6 @@ qint64 writerMarkNext(const QString& package, const QString& clientId)
     return parseJson(file.readAll()).value_or(QVariant()).toMap().value(QStringLiteral("next"), -1).toLongLong();
 }
 
-
 class SyncthingScenarioTest : public ::testing::Test
 {
 protected:
