@@ -116,9 +116,28 @@ double ocrPageImageSide(QSizeF size)
     return std::max({size.width(), size.height(), 1024.0}) * 300.0 / 72.0;
 }
 
+double ocrPageImageSide(const SmartPDFPage& page)
+{
+    const QSizeF points = page.bounds(PdfDisplayBox::mediaBox).size();
+    const double fallback = ocrPageImageSide(points);
+    // Drawing a scan at another resolution resamples its pixels, and the engine then misreads
+    // small figures it reads right on the scan itself ("7,91" as "291").
+    const auto scan = page.largestEmbeddedImage();
+    if (!scan || !*scan || points.isEmpty())
+        return fallback;
+    const double longPixels = std::max((*scan)->pixelsWide(), (*scan)->pixelsHigh());
+    const double shortPixels = std::min((*scan)->pixelsWide(), (*scan)->pixelsHigh());
+    const double longPoints = std::max(points.width(), points.height());
+    const double shortPoints = std::min(points.width(), points.height());
+    if (shortPixels <= 0 || std::abs(longPixels / shortPixels - longPoints / shortPoints) > 0.03 * longPoints / shortPoints)
+        return fallback;
+    const double dpi = longPixels * 72.0 / longPoints;
+    return dpi >= 150 && dpi <= 600 ? longPixels : fallback;
+}
+
 Image smartOCRPageImage(SmartPDFPage& page)
 {
-    const double side = ocrPageImageSide(page.bounds(PdfDisplayBox::mediaBox).size());
+    const double side = ocrPageImageSide(page);
     const Image thumbnail = page.thumbnail72DPI(QSizeF(side, side));
     const std::optional<QByteArray> png = smartDataForPNG(thumbnail);
     if (!png)

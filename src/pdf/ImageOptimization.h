@@ -30,7 +30,11 @@ Image smartImageTransform(const Image& image, double dpi);
 std::optional<Image> smartOCRImage(const SmartPDFPageMeta& meta);
 
 // A page rendered for recognition: its longer side at 300 dpi, but never fewer pixels than 1024
-// points would have at 300 dpi.
+// points would have at 300 dpi; a scanned page at its scan's own resolution.
 Image smartOCRPageImage(SmartPDFPage& page);
 // The longer side of that image in pixels for a page of `size` points.
 double ocrPageImageSide(QSizeF size);
+// The longer side in pixels a page is rendered at for recognition: a scanned page (one image over
+// the whole page, 150 to 600 pixels per inch) at its scan's own resolution, any other page as
+// ocrPageImageSide() says.
+double ocrPageImageSide(const SmartPDFPage& page);

@@ -42,6 +42,6 @@ Image PageImageMaker::make() const
     page.setRotation(m_pageRotation + m_rotation);
     // smartOCRPageImage() without its trip through PNG bytes and back: that gives the same pixels
     // and costs twice the rendering.
-    const double side = ocrPageImageSide(page.bounds(PdfDisplayBox::mediaBox).size());
+    const double side = ocrPageImageSide(page);
     return page.thumbnail72DPI(QSizeF(side, side));
 }
