@@ -119,20 +119,10 @@ double ocrPageImageSide(QSizeF size)
 double ocrPageImageSide(const SmartPDFPage& page)
 {
     const QSizeF points = page.bounds(PdfDisplayBox::mediaBox).size();
-    const double fallback = ocrPageImageSide(points);
     // Drawing a scan at another resolution resamples its pixels, and the engine then misreads
     // small figures it reads right on the scan itself ("7,91" as "291").
-    const auto scan = page.largestEmbeddedImage();
-    if (!scan || !*scan || points.isEmpty())
-        return fallback;
-    const double longPixels = std::max((*scan)->pixelsWide(), (*scan)->pixelsHigh());
-    const double shortPixels = std::min((*scan)->pixelsWide(), (*scan)->pixelsHigh());
-    const double longPoints = std::max(points.width(), points.height());
-    const double shortPoints = std::min(points.width(), points.height());
-    if (shortPixels <= 0 || std::abs(longPixels / shortPixels - longPoints / shortPoints) > 0.03 * longPoints / shortPoints)
-        return fallback;
-    const double dpi = longPixels * 72.0 / longPoints;
-    return dpi >= 150 && dpi <= 600 ? longPixels : fallback;
+    const std::optional<double> dpi = page.scanResolution();
+    return dpi ? std::round(*dpi * std::max(points.width(), points.height()) / 72.0) : ocrPageImageSide(points);
 }
 
 Image smartOCRPageImage(SmartPDFPage& page)

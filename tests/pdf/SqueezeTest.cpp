@@ -176,6 +176,8 @@ TEST(ImageOptimizationTest, AScannedPageIsRenderedAtItsScansResolution)
     // A page of text and drawings has no scan to follow.
     const SmartPDFPage::Ptr text = labelledDocument({QStringLiteral("A")})->page(0);
     EXPECT_DOUBLE_EQ(ocrPageImageSide(*text), ocrPageImageSide(QSizeF(612, 792)));
+    EXPECT_FALSE(text->scanResolution().has_value());
+    EXPECT_FALSE(text->extractFoundWords().dpi.has_value());
 }
 
 class SqueezeTest : public ModelTest
