@@ -2,7 +2,7 @@
 """Makes scans of the text PDFs among the sample invoices, as a scanner gives them, and wraps each
 back into an image-only PDF, for the analysis driver's recognition and score.py.
 
-Usage: make_scans.py SAMPLES_FOLDER OUT_FOLDER [clean|hard]...
+Usage: make_scans.py [--driver ANALYSIS_DRIVER] SAMPLES_FOLDER OUT_FOLDER [clean|hard]...
 
   clean  300 dpi grey, as an office scanner's document feeder writes it (JPEG quality 90)
   hard   200 dpi grey, turned 1 to 2 degrees either way, slightly out of focus, with sensor noise
@@ -13,6 +13,9 @@ driver's answers score against cases.jsonl as they stand:
 
   analysis_driver OUT/hard/pdf-text/**/*.pdf > hard.jsonl
   python3 SAMPLES/score.py SAMPLES/cases.jsonl hard.jsonl --kind pdf-text
+
+With --driver, that is done for every set made (answers in OUT_FOLDER/<set>.jsonl, three drivers
+at a time; QT_QPA_PLATFORM=offscreen where there is no display).
 
 Pages are drawn by pdftoppm; the rest needs Pillow (Debian python3-pil). The randomness is seeded
 per document, so a set is the same on every run and on every machine.
@@ -90,13 +93,38 @@ def make(samples, out, name):
         print("%s: %d pages" % (target, len(pages)))
 
 
+def score(driver, samples, out, name):
+    """The driver's answers for a set's scans, scored; the driver's recognition runs a few at a time."""
+    files = sorted(str(p) for p in (out / name).rglob("*.pdf"))
+    batches = [files[i:i + 10] for i in range(0, len(files), 10)]
+    runs = []
+    answers = []
+    for batch in batches:
+        runs.append(subprocess.Popen([driver] + batch, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+        if len(runs) == 3:
+            answers.append(runs.pop(0).communicate()[0])
+    answers += [run.communicate()[0] for run in runs]
+    results = out / (name + ".jsonl")
+    results.write_text("".join(answers), encoding="utf-8")
+    print("== %s" % name, flush=True)
+    subprocess.run([sys.executable, str(samples / "score.py"), str(samples / "cases.jsonl"), str(results),
+                    "--kind", "pdf-text"], check=False)
+
+
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    driver = None
+    if len(args) >= 2 and args[0] == "--driver":
+        driver, args = args[1], args[2:]
+    if len(args) < 2 or any(name not in SETS for name in args[2:]):
         print(__doc__)
         return 2
-    samples, out = Path(sys.argv[1]), Path(sys.argv[2])
-    for name in sys.argv[3:] or list(SETS):
+    samples, out = Path(args[0]), Path(args[1])
+    names = args[2:] or list(SETS)
+    for name in names:
         make(samples, out, name)
+    for name in names if driver else []:
+        score(driver, samples, out, name)
     return 0
 
 
