@@ -1,6 +1,6 @@
 // The feature script's two entry points, as plain functions over the parsed document.
 
-import { documentLines, linesOfText } from './layout.js';
+import { documentLines, linesOfText, isRecognised } from './layout.js';
 import { collectAmounts, taxBreakdown, taxPairs, mentionedRates, lineItemRates, splitByLineRates, chooseTotals, rateFits } from './totals.js';
 import { chooseDocumentDate } from './documentDate.js';
 import { chooseCurrency } from './currency.js';
@@ -79,7 +79,7 @@ function chooseIban(lines) {
 
 function pagesHaveConfidence(doc) {
   const pages = Array.isArray(doc.pages) ? doc.pages : [];
-  return pages.some((p) => Array.isArray(p?.items) && p.items.some((i) => typeof i?.cf === 'number'));
+  return pages.some(isRecognised);
 }
 
 function wordsCoverText(lines, text) {

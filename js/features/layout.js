@@ -6,10 +6,16 @@ import { cleanText } from './normalize.js';
 
 // A gap wider than this many line heights starts a new cell.
 const CELL_GAP = 0.9;
+// The same for recognised words: their boxes hug the glyphs (a line's words are about two thirds
+// of the height of a text layer's boxes and narrower by their side bearings), so the gaps between
+// the words of one phrase measure about twice as many of their heights.
+const RECOGNISED_CELL_GAP = 1.7;
 
 export function linesOfPage(page, pageIndex) {
   const words = [];
-  for (const item of Array.isArray(page?.items) ? page.items : []) {
+  const items = Array.isArray(page?.items) ? page.items : [];
+  const cellGap = isRecognised(page) ? RECOGNISED_CELL_GAP : CELL_GAP;
+  for (const item of items) {
     const box = item?.box;
     const text = cleanText(item?.text).trim();
     if (!text || !box) continue;
@@ -62,7 +68,7 @@ export function linesOfPage(page, pageIndex) {
     }
     line.words.push(word);
   }
-  for (const line of lines) finishLine(line);
+  for (const line of lines) finishLine(line, cellGap);
   if (slope !== 0) {
     for (const word of words) {
       word.y = word.standsAt;
@@ -73,6 +79,13 @@ export function linesOfPage(page, pageIndex) {
   const height = page?.size?.h;
   for (const line of lines) line.pageHeight = Number.isFinite(height) && height > 0 ? height : null;
   return lines;
+}
+
+// Words the recogniser gave (with their confidence), or the text layer of a scanned page (whose
+// resolution the host hands over).
+export function isRecognised(page) {
+  if (Number.isFinite(page?.dpi)) return true;
+  return Array.isArray(page?.items) && page.items.some((item) => typeof item?.cf === 'number');
 }
 
 // Slopes below this (a tenth of a degree) are taken as none.
@@ -104,14 +117,14 @@ function nearer(a, b, best) {
   return !best || b.x < best.x ? b : best;
 }
 
-function finishLine(line) {
+function finishLine(line, cellGap) {
   line.words.sort((a, b) => a.x - b.x);
   const heights = line.words.map((w) => w.h).sort((a, b) => a - b);
   const height = heights[Math.floor(heights.length / 2)];
   line.cells = [];
   let cell = null;
   for (const word of line.words) {
-    if (!cell || word.x - cell.right > CELL_GAP * height) {
+    if (!cell || word.x - cell.right > cellGap * height) {
       cell = { words: [], left: word.x, right: word.x + word.w };
       line.cells.push(cell);
     }

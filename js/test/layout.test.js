@@ -41,3 +41,29 @@ test('text without boxes gives one line per text line, cells at runs of blanks',
     ['Summe 119,00'],
   ]);
 });
+
+test('recognised words, whose boxes hug their glyphs, keep a phrase in one cell and split at a column gap', () => {
+  // Boxes as recognition gives them on a 300 dpi scan: tight, with wider gaps than a text layer's.
+  const word = (text, x, y, right, bottom) => ({ text, cf: 0.9, box: { x, y, w: right - x, h: bottom - y } });
+  const items = [
+    word('Handelsrechnung', 65.8, 53.3, 162.7, 65.5),
+    word('(380)', 170.2, 53.0, 195.6, 65.3),
+    word('Nr.', 209.3, 55.0, 222.7, 63.8),
+    word('471102', 230.2, 54.7, 268.4, 64.1),
+    word('vom', 282.7, 57.1, 303.1, 64.1),
+    word('05.03.2018', 318.5, 53.8, 381.8, 63.1),
+    word('Umsatzsteuer', 70.0, 92.0, 140.0, 101.5),
+    word('19', 300.0, 92.5, 311.0, 101.0),
+    word('12,25', 420.0, 92.5, 450.0, 102.0),
+  ];
+  const p = { size: { w: 595, h: 842 }, items };
+  assert.deepEqual(cellsOf(linesOfPage(p, 0)), [
+    ['Handelsrechnung (380) Nr. 471102 vom 05.03.2018'],
+    ['Umsatzsteuer', '19', '12,25'],
+  ]);
+  // The same boxes from a text layer are read with its narrower gap, unless the text layer is a
+  // scan's, which the host marks with the scan's resolution.
+  const text = { ...p, items: items.map(({ cf, ...rest }) => rest) };
+  assert.notEqual(cellsOf(linesOfPage(text, 0))[0].length, 1);
+  assert.deepEqual(cellsOf(linesOfPage({ ...text, dpi: 300 }, 0)), cellsOf(linesOfPage(p, 0)));
+});

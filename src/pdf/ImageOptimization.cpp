@@ -120,6 +120,12 @@ double ocrPageImageSide(QSizeF size)
 double ocrPageImageSide(const SmartPDFPage& page)
 {
     const double least = ocrPageImageSide(QSizeF());
+    // Drawing a scan at another resolution resamples its pixels, and the engine then misreads
+    // small figures it reads right on the scan itself ("7,91" as "291").
+    if (const std::optional<double> dpi = page.scanResolution()) {
+        const QSizeF points = page.bounds(PdfDisplayBox::mediaBox).size();
+        return std::min(std::round(*dpi * std::max(points.width(), points.height()) / 72.0), 2 * least);
+    }
     const double side = std::min(ocrPageImageSide(page.bounds(PdfDisplayBox::mediaBox).size()), 2 * least);
     // The longer side of the largest image the page itself draws.
     long long pixels = 0;

@@ -30,12 +30,13 @@ Image smartImageTransform(const Image& image, double dpi);
 std::optional<Image> smartOCRImage(const SmartPDFPageMeta& meta);
 
 // A page rendered for recognition: its longer side at 300 dpi, but never fewer pixels than 1024
-// points would have at 300 dpi.
+// points would have at 300 dpi; a scanned page at its scan's own resolution.
 Image smartOCRPageImage(SmartPDFPage& page);
 // The longer side of that image in pixels for a page of `size` points.
 double ocrPageImageSide(QSizeF size);
-// The same for `page`, bounded by the images it draws: no longer than the longer side of its
-// largest image (nor shorter than 1024 points at 300 dpi), so that a scan whose page states a wrong
-// size (24 inches at 96 pixels per inch) is recognised from about its own pixels; and for any page
-// at most twice that least side.
+// The longer side in pixels `page` is rendered at for recognition: a scanned page (one image over
+// the whole page, 150 to 600 pixels per inch) at its scan's own resolution; any other page bounded
+// by the images it draws: no longer than the longer side of its largest image (nor shorter than
+// 1024 points at 300 dpi), so that a scan whose page states a wrong size (24 inches at 96 pixels
+// per inch) is recognised from about its own pixels. Any page at most twice that least side.
 double ocrPageImageSide(const SmartPDFPage& page);

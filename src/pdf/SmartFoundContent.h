@@ -84,6 +84,7 @@ struct SmartFoundPage
     std::optional<SmartFoundSize> size;
     std::optional<QList<SmartFoundItem>> items;
     std::optional<QList<SmartFoundFont>> fonts;
+    // The resolution of the scan the page is, whose words are then a recognised text layer.
     std::optional<double> dpi;
 
     SmartFoundPage() = default;

@@ -350,6 +350,9 @@ SmartFoundPage SmartPDFPage::extractFoundWords() const
         }
         found.items->append(SmartFoundItem(word, SmartFoundBox(r, false)));
     }
+    // The text of a scanned page is a recognised text layer: its resolution tells the reader so.
+    if (!found.items->isEmpty())
+        found.dpi = scanResolution();
     MuraLogger::verbose(
         QStringLiteral("#pdf extractFoundWords: Extracted %1 words from page").arg(found.items->size()));
     return found;
@@ -613,6 +616,25 @@ Result<std::optional<Image>, PDFReadError> SmartPDFPage::largestEmbeddedImage() 
         if (std::optional<Image> image = imageFromExtracted(extracted))
             return image;
     return std::optional<Image>();
+}
+
+std::optional<double> SmartPDFPage::scanResolution() const
+{
+    const QSizeF points = m_mediaBox.size();
+    const auto scan = largestEmbeddedImage();
+    if (!scan || !*scan || points.isEmpty())
+        return std::nullopt;
+    const double longPixels = std::max((*scan)->pixelsWide(), (*scan)->pixelsHigh());
+    const double shortPixels = std::min((*scan)->pixelsWide(), (*scan)->pixelsHigh());
+    const double longPoints = std::max(points.width(), points.height());
+    const double shortPoints = std::min(points.width(), points.height());
+    const double proportions = longPoints / shortPoints;
+    if (shortPixels <= 0 || std::abs(longPixels / shortPixels - proportions) > 0.03 * proportions)
+        return std::nullopt;
+    const double dpi = longPixels * 72.0 / longPoints;
+    if (dpi < 150 || dpi > 600)
+        return std::nullopt;
+    return dpi;
 }
 
 QList<Image> SmartPDFPage::extractEmbeddedImages() const

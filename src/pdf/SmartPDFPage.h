@@ -168,6 +168,10 @@ public:
     // gives it: the scan of a scanned page. Nothing when the page has none; the page's own
     // errors as they are.
     Result<std::optional<Image>, PDFReadError> largestEmbeddedImage() const;
+    // The resolution (pixels per inch) of the scan this page is: its largest image stands over the
+    // whole page, with the page's proportions, at 150 to 600 pixels per inch. Nothing for a page
+    // of another kind.
+    std::optional<double> scanResolution() const;
     // Walks the images stored in the page's resources (errors of the page itself end the walk).
     Result<void, PDFReadError> extractImages(const ImageHandler& handler) const;
 

@@ -112,6 +112,11 @@ TEST(OcrSearchablePDFTest, AScannedImageBecomesAOnePagePdfWithItsWordsAndLooksAs
     SmartPDFDocument::Ptr document = SmartPDFDocument::fromData(*pdf);
     ASSERT_TRUE(document);
     EXPECT_NEAR(document->page(0)->bounds(PdfDisplayBox::mediaBox).width(), 595, 0.5);
+    // Read back, its words are those of a scan, which tells the reader they were recognised.
+    const SmartFoundPage found = document->page(0)->extractFoundWords();
+    EXPECT_FALSE(found.items.value_or(QList<SmartFoundItem>()).isEmpty());
+    ASSERT_TRUE(found.dpi.has_value());
+    EXPECT_NEAR(*found.dpi, 300, 1);
     // The text layer is invisible: the page draws exactly as a page of the same image without it.
     SmartPDFDocumentManagerGeneric withoutText;
     withoutText.insert(*Image::decode(pngOf(image)), -1, SmartPDFPageMeta());

@@ -143,6 +143,43 @@ TEST(ImageOptimizationTest, TheOcrImageFollowsTheRecord)
     EXPECT_TRUE(log.contains(QStringLiteral("No matching original found!")));
 }
 
+// A scanned page is recognised on its scan's own pixels; a page of another kind, or a scan too
+// coarse or too fine to be taken as it is, at the usual side.
+TEST(ImageOptimizationTest, AScannedPageIsRenderedAtItsScansResolution)
+{
+    struct Case
+    {
+        const char* what;
+        QSize pixels;
+        double dpi;
+        bool asScanned;
+    };
+    const Case cases[] = {
+        {"a letter page scanned at 200 dpi", {1700, 2200}, 200, true},
+        {"a letter page scanned at 300 dpi, turned", {3300, 2550}, 300, true},
+        {"a scan at 100 dpi, too coarse to read as it is", {850, 1100}, 100, false},
+        {"a fax-like strip at 200 dpi is a page of its own size", {1700, 400}, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage pixels(c.pixels, QImage::Format_Grayscale8);
+        pixels.fill(230);
+        const SmartPDFPage::Ptr page = SmartPDFPage::fromImage(Image::fromPixels(pixels, c.dpi));
+        ASSERT_TRUE(page);
+        const double longer = std::max(c.pixels.width(), c.pixels.height());
+        const double usual = ocrPageImageSide(page->bounds(PdfDisplayBox::mediaBox).size());
+        EXPECT_DOUBLE_EQ(ocrPageImageSide(*page), c.asScanned ? longer : usual);
+        const Image rendered = smartOCRPageImage(*page);
+        EXPECT_EQ(std::max(rendered.pixelsWide(), rendered.pixelsHigh()), static_cast<int>(ocrPageImageSide(*page)));
+    }
+
+    // A page of text and drawings has no scan to follow.
+    const SmartPDFPage::Ptr text = labelledDocument({QStringLiteral("A")})->page(0);
+    EXPECT_DOUBLE_EQ(ocrPageImageSide(*text), ocrPageImageSide(QSizeF(612, 792)));
+    EXPECT_FALSE(text->scanResolution().has_value());
+    EXPECT_FALSE(text->extractFoundWords().dpi.has_value());
+}
+
 class SqueezeTest : public ModelTest
 {
 };
