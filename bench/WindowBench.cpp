@@ -1128,12 +1128,45 @@ std::optional<ImportRun> importIntoOpenWindow(const QString& folder, const QList
     return run;
 }
 
+// `--prepare import:<count> <library folder>`: the import of `count` text PDFs into a copy of the
+// library with its window open, in a process of its own, its figures written to the standard
+// output as one line: documents, seconds, processor seconds, tree readings, list fetches.
+bool importRun(int count, const QString& folder)
+{
+    const std::optional<ImportRun> run = importIntoOpenWindow(folder, distinctPdfs(count));
+    if (!run)
+        return false;
+    std::printf("import-run %lld %.6f %.6f %d %d\n", static_cast<long long>(run->imported), run->seconds,
+                run->cpuSeconds, run->treeReadings, run->wholeFetches);
+    std::fflush(stdout);
+    return true;
+}
+
+// The same in a new process of this program (each import starts as cold as the program does, and
+// no library opened before shares its threads).
+std::optional<ImportRun> importInOwnProcess(const QString& folder, int count)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--prepare"), QStringLiteral("import:%1").arg(count), folder});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 6 && parts[0] == "import-run")
+            return ImportRun{parts[1].toLongLong(), parts[2].toDouble(), parts[3].toDouble(), parts[4].toInt(),
+                             parts[5].toInt()};
+    }
+    return std::nullopt;
+}
+
 // 2,000 documents (or "PAPYRANT_BENCH_IMPORT_COUNT") imported into a library of 1,000 and into one
-// of 50,000, in turn within each round (the first round small first, the next large first, after
-// an import that warms the script engines and caches up), with the window open on each: the
-// documents a second into each, side by side, and their ratio (goal: the rate into 50,000 within
-// 20 % of the rate into 1,000). The floor is the import into the small library: the same work
-// where the list and the tree have little to follow.
+// of 50,000, in turn within each round, each in a process of its own with the window open on the
+// library: the documents a second into each, side by side, and their ratio (goal: the rate into
+// 50,000 within 20 % of the rate into 1,000). The floor is the import into the small library: the
+// same work where the list and the tree have little to follow.
 void BM_ImportIntoLargeLibrary(benchmark::State& state)
 {
     const int count = qEnvironmentVariableIsSet("PAPYRANT_BENCH_IMPORT_COUNT")
@@ -1142,17 +1175,13 @@ void BM_ImportIntoLargeLibrary(benchmark::State& state)
     const QString small = smallLibraryFolder();
     const QString large = libraryFolder();
     ImportRun intoSmall, intoLarge;
-    if (!importIntoOpenWindow(QString(), distinctPdfs(50))) {
-        state.SkipWithError("the import did not end");
-        return;
-    }
     bool smallFirst = true;
     for (auto _ : state) {
         double largeSeconds = 0;
         const std::pair<QString, ImportRun*> smallRun{small, &intoSmall}, largeRun{large, &intoLarge};
         for (const auto& [folder, total] :
              smallFirst ? std::array{smallRun, largeRun} : std::array{largeRun, smallRun}) {
-            const std::optional<ImportRun> run = importIntoOpenWindow(folder, distinctPdfs(count));
+            const std::optional<ImportRun> run = importInOwnProcess(folder, count);
             if (!run) {
                 state.SkipWithError("the import did not end");
                 return;
@@ -1162,7 +1191,8 @@ void BM_ImportIntoLargeLibrary(benchmark::State& state)
             total->cpuSeconds += run->cpuSeconds;
             total->treeReadings += run->treeReadings;
             total->wholeFetches += run->wholeFetches;
-            largeSeconds = run->seconds;
+            if (total == &intoLarge)
+                largeSeconds = run->seconds;
         }
         state.SetIterationTime(largeSeconds);
         smallFirst = !smallFirst;
@@ -1262,6 +1292,8 @@ BENCHMARK(BM_SampleImportInOpenWindowAgainstFloor)->UseManualTime()->Unit(benchm
 
 bool prepare(const QString& what, const QString& folder)
 {
+    if (what.startsWith(QStringLiteral("import:")))
+        return importRun(what.mid(7).toInt(), folder);
     if (what == QStringLiteral("library1000"))
         return makeLibrary(folder, 1000);
     return what == QStringLiteral("library") && makeLibrary(folder);
