@@ -1122,6 +1122,9 @@ std::optional<ImportRun> importIntoOpenWindow(const QString& folder, const QList
     if (!session->errorMessages().isEmpty())
         std::fprintf(stderr, "%d failed, first: %s\n", int(session->errorMessages().size()),
                      qPrintable(session->errorMessages().first()));
+    // The import selected its recent documents; the copy's window keeps the node the library's
+    // other benchmarks open on.
+    open.window->selectNode(QStringLiteral("all"));
     open.close();
     if (!done)
         return std::nullopt;
