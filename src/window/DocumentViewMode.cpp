@@ -134,14 +134,13 @@ void DocumentViewMode::sizeColumns()
     for (int column = 0; column < header->count(); ++column) {
         if (column == DocumentListModel::TitleColumn || header->isSectionHidden(column))
             continue;
-        const int width = std::min(kMaxColumnWidth,
-                                   std::max(header->sectionSizeHint(column), values->sizeHintForColumn(column)));
+        const int width =
+            std::min(kMaxColumnWidth, std::max(header->sectionSizeHint(column), values->sizeHintForColumn(column)));
         header->resizeSection(column, width);
         others += width;
     }
     widenList(table, others + kTitleWidth);
-    header->resizeSection(DocumentListModel::TitleColumn,
-                          std::max(kTitleWidth, table->viewport()->width() - others));
+    header->resizeSection(DocumentListModel::TitleColumn, std::max(kTitleWidth, table->viewport()->width() - others));
 }
 
 void DocumentViewMode::widenList(QTableView* table, int columnsWidth)

@@ -1,8 +1,8 @@
 #include "PanesFixture.h"
 
 #include "detail/DocumentDetailView.h"
-#include "detail/PdfPageCache.h"
 #include "detail/PaneRegistry.h"
+#include "detail/PdfPageCache.h"
 #include "detail/PdfView.h"
 #include "detail/QYInfoBank.h"
 #include "detail/ScriptFoundSource.h"
@@ -112,8 +112,7 @@ TEST_F(DetailPanesScreenshot, ThePaymentHintShowsWholeBesideTheAmountRow)
         QApplication::processEvents();
         EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "at " << size.width() << "x" << size.height();
         EXPECT_FALSE(hint->visibleRegion().isEmpty());
-        EXPECT_TRUE(view.grab().toImage().save(
-            screenshotPath(u"detail-payment-hint-%1.png"_qs.arg(size.height()))));
+        EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-payment-hint-%1.png"_qs.arg(size.height()))));
     }
     view.resize(1200, 1000);
     QApplication::processEvents();

@@ -190,8 +190,7 @@ TEST_F(DocumentViewModeTest, TheTableShowsEveryColumnWithRoomForTheSortArrow)
         QTableView* table = window.documentList();
         QHeaderView* header = table->horizontalHeader();
         ASSERT_TRUE(testsupport::pumpUntil(
-            [&] { return header->sectionSize(DocumentListModel::TitleColumn) < table->viewport()->width(); },
-            20000));
+            [&] { return header->sectionSize(DocumentListModel::TitleColumn) < table->viewport()->width(); }, 20000));
         const QFontMetrics metrics(header->font());
         int total = 0;
         for (int column = 0; column < DocumentListModel::ColumnCount; ++column) {
