@@ -144,6 +144,12 @@ void QYSplitView::rememberSizes()
     m_lastSizes = paneSizes();
 }
 
+void QYSplitView::moveDivider(double first)
+{
+    const double pos = std::clamp(first, minLeft(), std::max(minLeft(), maxLeft()));
+    setPaneSizes({pos, splitLength() - kDividerThickness - pos});
+}
+
 void QYSplitView::updateSplitview()
 {
     setPaneSizes(layoutSplit(splitLength(), kDividerThickness, paneSizes(), m_fixRight));

@@ -34,6 +34,10 @@ public:
 
     static constexpr int kDividerThickness = 1;
 
+    // Puts the divider where the first pane is `first` long, within the limits, and keeps it there
+    // on later resizes as a drag of the divider would.
+    void moveDivider(double first);
+
     // Lays the two panes out from the first pane's current size.
     virtual void updateSplitview();
     // The panes' sizes to start from, also before the view has a size of its own: the first resize

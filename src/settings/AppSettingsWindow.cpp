@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
@@ -94,6 +95,16 @@ AppSettingsWindow::AppSettingsWindow(Options options, QWidget* parent)
 }
 
 AppSettingsWindow::~AppSettingsWindow() = default;
+
+void AppSettingsWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A window's least height knows nothing of wrapped hints: it follows the lines they need at
+    // the width the window has, so that a narrower window grows taller instead of cutting them.
+    const int needed = layout() ? layout()->totalHeightForWidth(event->size().width()) : -1;
+    if (needed > 0 && needed != minimumHeight())
+        setMinimumHeight(needed);
+}
 
 UserDefaults& AppSettingsWindow::store() const
 {

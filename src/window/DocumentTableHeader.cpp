@@ -45,7 +45,10 @@ QSize DocumentTableHeader::sectionSizeFromContents(int logicalIndex) const
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     QStyleOptionHeader option;
     initStyleOptionForIndex(&option, logicalIndex);
-    const QSize titled = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    QSize titled = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    // The sort arrow takes its room beside the title, as the base class gives it to the model's title.
+    if (isSortIndicatorShown())
+        titled.rwidth() += titled.height() + style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
     size.setWidth(std::max(size.width(), titled.width()));
     return size;
 }

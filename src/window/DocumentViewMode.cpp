@@ -5,6 +5,8 @@
 #include "window/DocumentTableHeader.h"
 #include "window/LibraryWindow.h"
 
+#include "kit/QYSplitView.h"
+
 #include "library/QYTabrinoLibrary.h"
 
 #include "foundation/Localization.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -19,6 +22,7 @@ namespace {
 
 const QString kViewMode = QStringLiteral("ViewMode");
 constexpr int kTitleWidth = 220;
+constexpr int kMaxColumnWidth = 240;
 
 } // namespace
 
@@ -70,6 +74,7 @@ DocumentViewMode::DocumentViewMode(LibraryWindow* window, DocumentRowDelegate* r
         action->setCheckable(true);
         window->addAction(action);
     }
+    table->installEventFilter(this);
     connect(m_listAction, &QAction::triggered, this, [this] { setMode(List); });
     connect(m_tableAction, &QAction::triggered, this, [this] { setMode(Table); });
     apply();
@@ -99,12 +104,58 @@ void DocumentViewMode::apply()
     // table scrolls sideways where the columns do not fit.
     header->setSectionResizeMode(DocumentListModel::TitleColumn,
                                  cells ? QHeaderView::Stretch : QHeaderView::Interactive);
-    if (!cells) {
-        header->resizeSection(DocumentListModel::TitleColumn,
-                              std::max(kTitleWidth, header->sectionSize(DocumentListModel::TitleColumn)));
-        header->resizeSection(DocumentListModel::AmountColumn,
-                              std::max(header->sectionSize(DocumentListModel::AmountColumn),
-                                       header->sectionSizeHint(DocumentListModel::AmountColumn)));
-    }
+    m_columnsSized = false;
+    if (!cells && table->isVisible())
+        sizeColumns();
     table->viewport()->update();
+}
+
+bool DocumentViewMode::eventFilter(QObject* watched, QEvent* event)
+{
+    // A table chosen before the window shows gets its widths once the view knows its own width.
+    // The splitters place the view after its show event: the widths follow once they have.
+    if (event->type() == QEvent::Show && m_mode == Table && !m_columnsSized)
+        QMetaObject::invokeMethod(this, &DocumentViewMode::sizeColumns, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void DocumentViewMode::sizeColumns()
+{
+    QTableView* table = m_window->documentList();
+    // The widest value shown in a column (public in the item view, not in the table view).
+    const QAbstractItemView* values = table;
+    QHeaderView* header = table->horizontalHeader();
+    if (m_mode != Table || m_columnsSized || header->count() <= DocumentListModel::TitleColumn)
+        return;
+    m_columnsSized = true;
+    // Every column as wide as its title with the sort arrow and its values, the title the rest of the
+    // width: the list taken over from the list form stretched its title over the whole width.
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column == DocumentListModel::TitleColumn || header->isSectionHidden(column))
+            continue;
+        const int width =
+            std::min(kMaxColumnWidth, std::max(header->sectionSizeHint(column), values->sizeHintForColumn(column)));
+        header->resizeSection(column, width);
+        others += width;
+    }
+    widenList(table, others + kTitleWidth);
+    header->resizeSection(DocumentListModel::TitleColumn, std::max(kTitleWidth, table->viewport()->width() - others));
+}
+
+void DocumentViewMode::widenList(QTableView* table, int columnsWidth)
+{
+    // The list's pane is as wide as a list of cells needs: the table takes what the page beside it
+    // can spare, as dragging the divider would.
+    QWidget* pane = table;
+    auto* split = qobject_cast<QYSplitView*>(pane->parentWidget());
+    while (pane->parentWidget() && !split) {
+        pane = pane->parentWidget();
+        split = qobject_cast<QYSplitView*>(pane->parentWidget());
+    }
+    if (!split || split->count() != 2 || split->indexOf(pane) != 0 || split->orientation() != Qt::Horizontal)
+        return;
+    const int missing = columnsWidth - table->viewport()->width();
+    if (missing > 0)
+        split->moveDivider(split->paneSizes().first + missing);
 }

@@ -40,14 +40,21 @@ public:
     // The View menu's items "as List" and "as Table": the shown mode is checked.
     QAction* modeAction(Mode mode) const { return mode == Table ? m_tableAction : m_listAction; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     static QString format(const char* key, const QString& currency);
     void apply();
+    // Gives the table's columns their first widths.
+    void sizeColumns();
+    void widenList(QTableView* table, int columnsWidth);
 
     LibraryWindow* m_window;
     DocumentRowDelegate* m_rows;
     std::function<QString()> m_currency;
     Mode m_mode = List;
+    bool m_columnsSized = false;
     QAction* m_listAction = nullptr;
     QAction* m_tableAction = nullptr;
 };

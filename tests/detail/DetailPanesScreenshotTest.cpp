@@ -1,8 +1,10 @@
 #include "PanesFixture.h"
 
 #include "detail/DocumentDetailView.h"
+#include "detail/PaneRegistry.h"
 #include "detail/PdfPageCache.h"
 #include "detail/PdfView.h"
+#include "detail/QYInfoBank.h"
 #include "detail/ScriptFoundSource.h"
 
 #include "model/ContactSchema.h"
@@ -10,8 +12,11 @@
 
 #include "kit/DarkPalette.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
 
 namespace {
 
@@ -65,6 +70,55 @@ TEST_F(DetailPanesScreenshot, DetailWithItsPanes)
     EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-panes-light.png"_qs)));
     view.setPalette(darkPalette());
     EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-panes-dark.png"_qs)));
+    view.setRecord(nullptr, {});
+}
+
+// A receipt in a foreign currency shows the amount row; the payment's hint below (no contact yet)
+// still shows whole, in the detail's narrowest width as in a wide one.
+TEST_F(DetailPanesScreenshot, ThePaymentHintShowsWholeBesideTheAmountRow)
+{
+    showAllPanes(true);
+    DocumentSchema* doc = receipt("Hotel Boston", "412.50");
+    doc->setValue(u"currencyCode"_qs, u"USD"_qs);
+    doc->setValue(u"iban"_qs, u"DE02120300000000202051"_qs);
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    // The program registers the pane with its scripts' folder.
+    PaneRegistry::registerPane(u"QYInfoBank"_qs, [] { return std::make_unique<QYInfoBank>(QString()); });
+
+    DocumentDetailView view(ScriptFoundSource::make(QStringLiteral(PAPYRANT_SCRIPTS_DIR)),
+                            [this] { return library->settingsShare()->zqTaxRatesList(); });
+    DocumentSchema* before = receipt("Stadtwerke", "80.00");
+    before->setValue(u"contact"_qs, BaseSchema::zqCreateRecord<ContactSchema>(moc, {}, u"Stadtwerke"_qs)->uid());
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+    view.resize(1200, 1000);
+    view.show();
+    // From a receipt in euros with a contact, whose hint is hidden and whose amount row is not shown.
+    view.setRecord(before, kInvoice);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    view.setRecord(doc, kInvoice);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    auto* hint = view.findChild<QLabel*>(u"contactHint"_qs);
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return hint->isVisible(); }, 30000));
+    // Also where the panes no longer fit and scroll.
+    for (const QSize size : {QSize(1200, 1000), QSize(900, 700), QSize(800, 560)}) {
+        view.resize(size);
+        QApplication::processEvents();
+        QWidget* scroll = hint;
+        while (scroll && !qobject_cast<QScrollArea*>(scroll))
+            scroll = scroll->parentWidget();
+        ASSERT_TRUE(scroll);
+        static_cast<QScrollArea*>(scroll)->ensureWidgetVisible(hint);
+        QApplication::processEvents();
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "at " << size.width() << "x" << size.height();
+        EXPECT_FALSE(hint->visibleRegion().isEmpty());
+        EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-payment-hint-%1.png"_qs.arg(size.height()))));
+    }
+    view.resize(1200, 1000);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-payment-hint-light.png"_qs)));
+    view.setPalette(darkPalette());
+    EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-payment-hint-dark.png"_qs)));
     view.setRecord(nullptr, {});
 }
 

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,6 +171,38 @@ TEST_F(AppSettings, PicturesOfEveryPane)
             EXPECT_TRUE(window->grab().save(
                 screenshotPath(u"app-settings-%1-%2.png"_qs.arg(id, dark ? u"dark"_qs : u"light"_qs))));
         }
+    }
+    Localization::installTable({});
+}
+
+// Each pane's hints show whole in German, the longest texts, also in the window's first size.
+TEST_F(AppSettings, TheHintsShowWholeInGerman)
+{
+    Localization::installTable(translationTable("de"));
+    auto window = makeWindow(false, [] {});
+    window->showWindow();
+    const QPalette light = QApplication::palette();
+    for (const QString& id : window->paneIdentifiers()) {
+        // As the user meets it: in the window's first size, and made as small as it goes.
+        window->selectPane(id);
+        for (const QSize size : {window->size(), QSize(1, 1)}) {
+            window->resize(size);
+            QApplication::processEvents();
+            for (const QLabel* label : window->findChildren<QLabel*>()) {
+                if (!label->isVisible() || !label->wordWrap())
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << id.toStdString() << " at " << window->width() << "x" << window->height() << ": "
+                    << label->text().toStdString();
+            }
+        }
+        for (const bool dark : {false, true}) {
+            window->setPalette(dark ? darkPalette() : light);
+            QApplication::processEvents();
+            EXPECT_TRUE(window->grab().save(
+                screenshotPath(u"app-settings-de-%1-%2.png"_qs.arg(id, dark ? u"dark"_qs : u"light"_qs))));
+        }
+        window->setPalette(light);
     }
     Localization::installTable({});
 }

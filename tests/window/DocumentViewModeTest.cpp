@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -161,4 +162,50 @@ TEST_F(DocumentViewModeTest, TheViewMenusItemsSwitchTheForm)
     EXPECT_EQ(mode->mode(), DocumentViewMode::List);
     EXPECT_FALSE(window.documentList()->horizontalHeader()->isVisible());
     EXPECT_TRUE(list->isChecked());
+}
+
+// The table shows all its columns in a window of usual width, whether it was the stored form at the
+// start or chosen from the list: its pane takes the room the page beside it spares, each column is
+// as wide as its title with the sort arrow beside it, the title gets the rest.
+TEST_F(DocumentViewModeTest, TheTableShowsEveryColumnWithRoomForTheSortArrow)
+{
+    DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
+    doc->setValue(QStringLiteral("title"), QStringLiteral("Invoice"));
+    doc->setValue(QStringLiteral("gross"), QVariant::fromValue(Decimal(qint64(1234567))));
+    doc->setValue(QStringLiteral("currencyCode"), QStringLiteral("EUR"));
+    ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
+    for (const bool storedTable : {true, false}) {
+        SCOPED_TRACE(storedTable ? "stored as table" : "switched from the list");
+        UserDefaults::standard().setValue(QStringLiteral("ViewMode"), storedTable ? 1 : 0);
+        LibraryWindow window(library->moc(), {});
+        window.finishLoading();
+        window.resize(1400, 500);
+        window.show();
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return window.controller()->treesApplied() > 0 && !window.documents()->isLoading(); }, 30000));
+        auto* mode = window.findChild<DocumentViewMode*>();
+        ASSERT_TRUE(mode);
+        if (!storedTable)
+            mode->setMode(DocumentViewMode::Table);
+        QTableView* table = window.documentList();
+        QHeaderView* header = table->horizontalHeader();
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return header->sectionSize(DocumentListModel::TitleColumn) < table->viewport()->width(); }, 20000));
+        const QFontMetrics metrics(header->font());
+        int total = 0;
+        for (int column = 0; column < DocumentListModel::ColumnCount; ++column) {
+            const QString title = qobject_cast<DocumentTableHeader*>(header)->sectionTitle(column);
+            // The title and an arrow as high as the header beside it.
+            EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(title) + header->height() / 2)
+                << title.toStdString();
+            total += header->sectionSize(column);
+        }
+        EXPECT_GE(header->sectionSize(DocumentListModel::TitleColumn), 220);
+        EXPECT_LE(total, table->viewport()->width());
+        QApplication::processEvents();
+        if (storedTable) {
+            ASSERT_TRUE(window.grab().save(QCoreApplication::applicationDirPath()
+                                           + QStringLiteral("/screenshots/document-table-window.png")));
+        }
+    }
 }
