@@ -190,8 +190,7 @@ StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(con
 }
 
 StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(const FetchRequest& request,
-                                                                               const QStringList& keys,
-                                                                               QVector<qint64>* storeKeys)
+                                                                               const QStringList& keys)
 {
     const auto checked = checkRequest(model(), request);
     if (!checked)
@@ -219,13 +218,8 @@ StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(c
         if (!objects)
             return Failure{objects.error()};
         result.reserve(objects->size());
-        if (storeKeys)
-            storeKeys->clear();
-        for (const ManagedObject* object : std::as_const(*objects)) {
+        for (const ManagedObject* object : std::as_const(*objects))
             result.append(valuesOf(*object));
-            if (storeKeys)
-                storeKeys->append(object->objectID().key());
-        }
         return result;
     }
     auto rows = d->store->fetchAttributes(queryFor(entity, request), keys);
@@ -235,12 +229,6 @@ StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(c
     for (const QString& key : keys)
         absent.append(entity->attributeAt(entity->indexOfAttribute(key)).absentValue());
     result.reserve(rows->size());
-    if (storeKeys) {
-        storeKeys->clear();
-        storeKeys->reserve(rows->size());
-        for (const PersistentStore::Row& row : std::as_const(*rows))
-            storeKeys->append(row.key);
-    }
     for (PersistentStore::Row& row : *rows) {
         if (const ManagedObject* o = d->objects.value(row.key)) {
             result.append(valuesOf(*o));

@@ -316,17 +316,12 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
     }
     // The engine can outlive its library for a moment while a later library closes: the task
     // touches the library only while both are there.
-    // The notices of an import's changes say so: the window follows an import's saves from the
-    // saves themselves, and would otherwise read the library again for each of its documents.
-    const QVariant origin = changes.origin == ChangeOrigin::Import && !changes.mixedOrigins
-                                ? QVariant::fromValue(ChangeOrigin::Import)
-                                : QVariant();
-    zqRunOnMainAsync([flags, origin, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {
+    zqRunOnMainAsync([flags, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         if (flags.tree)
-            center.postValue(NOTIFICATION_shouldUpdateTree, origin);
+            center.post(NOTIFICATION_shouldUpdateTree);
         if (flags.badge)
-            center.postValue(NOTIFICATION_shouldUpdateBadge, origin);
+            center.post(NOTIFICATION_shouldUpdateBadge);
         if (flags.pdfView)
             center.post(NOTIFICATION_shouldUpdatePDFView);
         for (const ObjectID& id : flags.tableCells)
@@ -334,7 +329,7 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
         if (flags.documentCount)
             center.post(NOTIFICATION_shouldCheckDocumentCount);
         if (flags.view)
-            center.postValue(NOTIFICATION_shouldUpdateView, origin);
+            center.post(NOTIFICATION_shouldUpdateView);
         const auto alive = lifetime.lock();
         const auto hostAlive = hostLifetime ? hostLifetime->lock() : alive;
         if (alive && hostAlive)
