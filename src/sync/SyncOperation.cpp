@@ -130,14 +130,19 @@ void SyncOperation::main()
         return held;
     };
     zqRunOnMainAsync([hostIsAlive, host = &m_parts.host] {
-        if (hostIsAlive().first)
+        // Held across the call: a temporary in the condition would let the library go before it.
+        if (const auto held = hostIsAlive(); held.first)
             host->updateChangeCountCleared();
     });
     MuraLogger::debug(QStringLiteral("#op task done ") + QString::number(m_syncReadOperationCount) + QLatin1Char('.')
                       + m_uid);
     if (fresh || m_syncReadOperationCount <= 0) {
-        if (const auto held = hostIsAlive(); held.first)
+        if (auto held = hostIsAlive(); held.first) {
             m_parts.host.readSettingsForMigration();
+            // The library may have been let go meanwhile: this hold may be its last, and a library
+            // ends on the main thread, never on this queue's.
+            zqRunOnMainAsync([done = std::move(held)] {});
+        }
         zqRunOnMainSync([this, hostIsAlive] {
             if (const auto held = hostIsAlive(); held.first)
                 finishLoading();

@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 
+#include <QProcess>
 #include <QStringList>
 
 #include <mutex>
@@ -335,6 +336,67 @@ TEST_F(LibraryCloseTest, SavingWithoutAWindowSavesAndClearsTheUnsavedMark)
     EXPECT_FALSE(library->moc()->hasChanges());
     EXPECT_FALSE(library->hasUnsavedChanges());
     library->close();
+}
+
+} // namespace
+
+namespace {
+
+// Saves `count` new documents through a private context and the library's save.
+void saveDocuments(QYTabrinoLibrary& library, int count, const QString& prefix)
+{
+    for (int done = 0; done < count; done += 500) {
+        auto priv = library.moc()->zqPrivateMOC();
+        priv->performAndWait([&] {
+            for (int i = done; i < std::min(count, done + 500); ++i)
+                DocumentSchema::zqMakeDocumentSchema(priv.get())
+                    ->setValue(QStringLiteral("title"), prefix + QString::number(i));
+        });
+        ASSERT_TRUE(priv->zqSaveToParent());
+        library.updateChangeCount();
+        NotificationCenter::defaultCenter().post(NOTIFICATION_shouldSaveDocument);
+    }
+}
+
+// Thousands of documents saved through the library's normal path into a copy of a library (package
+// and per-device folder copied elsewhere, so the copy's first read rebuilds its store from all the
+// records), then the library closed while the sync engine may still be reading and parsing, and
+// further libraries opened in the same process.
+TEST_F(LibraryCloseTest, ThousandsOfDocumentsSavedAroundClosingsAndCopiesAllReachTheNextComputer)
+{
+    ScopedService<LibraryShell> noShell(nullptr);
+    {
+        auto library = open(computerA);
+        ASSERT_TRUE(library);
+        saveDocuments(*library, 3000, QStringLiteral("first "));
+        library->close();
+    }
+    const QString copy = root.filePath(QStringLiteral("copy"));
+    QDir().mkpath(copy);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                                {QStringLiteral("-a"), package, root.filePath(QStringLiteral("a")), copy}),
+              0);
+    package = copy + QStringLiteral("/Books.papyrant");
+    const QString copiedData = copy + QStringLiteral("/a/papyrant/data");
+    for (int round = 0; round < 2; ++round) {
+        auto library = open(copiedData);
+        ASSERT_TRUE(library);
+        saveDocuments(*library, 2000, QStringLiteral("round %1 ").arg(round));
+        library->close();
+    }
+    // Other computers' first reads parse all of them; each saves and closes while its read runs.
+    for (const QString& folder : {computerB, root.filePath(QStringLiteral("c/papyrant/data"))}) {
+        QYTabrinoLibrary::Options options;
+        options.dataFolder = folder;
+        auto other = QYTabrinoLibrary::create(options);
+        ASSERT_TRUE(other->read(package));
+        saveDocuments(*other, 1000, folder);
+        other->close();
+    }
+    auto last = open(computerB);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->moc()->countForFetchRequest(FetchRequest(QStringLiteral("DocumentSchema"))).value_or(-1), 9000);
+    last->close();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/XLogThrowException.h"
@@ -14,6 +15,8 @@
 #include "support/LogCapture.h"
 
 #include <QFile>
+
+#include <atomic>
 
 using namespace synctest;
 
@@ -584,6 +587,37 @@ TEST_F(SyncEngineTest, AReadThatOutlivesItsLibraryLeavesItAlone)
     EXPECT_TRUE(a->sync());
     EXPECT_EQ(a->changeCountCleared, 0);
     EXPECT_EQ(a->finishLoadingCount, 0);
+}
+
+// The library goes (its owner lets go) while the first read reads its settings on the sync queue:
+// the read's hold on it is then the last, and the library must still end on the main thread, not on
+// the sync queue's, where tearing it down would race the main thread over its parts.
+class ComputerLeftDuringRead : public Computer
+{
+public:
+    using Computer::Computer;
+    void readSettingsForMigration() override
+    {
+        readOnMain = isMainThread();
+        alive.reset();
+    }
+    bool readOnMain = true;
+};
+
+TEST_F(SyncEngineTest, ALibraryLetGoDuringItsFirstReadEndsOnTheMainThread)
+{
+    ComputerLeftDuringRead a(package, dir.filePath(QStringLiteral("a")));
+    a.open();
+    std::atomic<int> ended{0}; // 1: on the main thread, 2: elsewhere
+    a.alive = std::shared_ptr<int>(new int(0), [&ended](int* p) {
+        ended = isMainThread() ? 1 : 2;
+        delete p;
+    });
+    EXPECT_TRUE(a.sync());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ended.load() != 0; }, 20000));
+    EXPECT_FALSE(a.readOnMain);
+    EXPECT_EQ(ended.load(), 1);
+    EXPECT_EQ(a.finishLoadingCount, 0);
 }
 
 TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
