@@ -6,6 +6,7 @@
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/UserDefaults.h"
+#include "kit/QYTextEditorField.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -34,7 +34,10 @@ SupportFormWindow::SupportFormWindow(SupportForm::Content content, Attachers att
     for (const QString& subject : m_content.subjectTypes)
         m_subject->addItem(lc(subject), subject);
     form->addRow(lc(QStringLiteral("support.subject")), m_subject);
-    m_body = new QPlainTextEdit(m_content.body, this);
+    // Return starts a new line of the message; Tab moves on to the attachments.
+    m_body = new QYTextEditorField(this);
+    m_body->setObjectName(QStringLiteral("supportMessage"));
+    m_body->setPlainText(m_content.body);
     form->addRow(lc(QStringLiteral("support.message")), m_body);
     m_attachments = new QListWidget(this);
     m_attachments->setMaximumHeight(110);

@@ -8,7 +8,7 @@
 
 class QComboBox;
 class QListWidget;
-class QPlainTextEdit;
+class QYTextEditorField;
 
 // The support form: subject, message and the list of attachments, which the user sees before
 // anything is saved or sent. "Send" is offered only when a support address is configured.
@@ -33,6 +33,6 @@ private:
     SupportForm::Content m_content;
     Attachers m_attachers;
     QComboBox* m_subject = nullptr;
-    QPlainTextEdit* m_body = nullptr;
+    QYTextEditorField* m_body = nullptr;
     QListWidget* m_attachments = nullptr;
 };

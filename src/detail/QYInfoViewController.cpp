@@ -43,7 +43,7 @@ QWidget* QYInfoViewController::loadView()
     layout->addWidget(m_list, 1);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(12, 6, 12, 8);
-    m_reject = new QPushButton(lc(QStringLiteral("Reject")), view);
+    m_reject = new QYButton(lc(QStringLiteral("Reject")), view);
     auto* confirm = new QYConfirmTintButton(lc(QStringLiteral("Confirm and Next")), view);
     confirm->awakeFromNib();
     confirm->setDefault(true);

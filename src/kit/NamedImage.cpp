@@ -31,7 +31,7 @@ const QHash<QString, QString>& themeNames()
     return names;
 }
 
-QIcon fromTheme(const QString& name)
+QIcon fromTheme(const QString& name, bool symbolicFirst = false)
 {
     // A session without a desktop's icon theme (a bare X server) still finds the common theme.
     static const bool fallback = [] {
@@ -52,10 +52,21 @@ QIcon fromTheme(const QString& name)
         return true;
     }();
     Q_UNUSED(fallback);
-    QIcon icon = QIcon::fromTheme(name);
+    const QString symbolic = name + QStringLiteral("-symbolic");
+    QIcon icon = QIcon::fromTheme(symbolicFirst ? symbolic : name);
     if (icon.isNull())
-        icon = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+        icon = QIcon::fromTheme(symbolicFirst ? name : symbolic);
     return icon;
+}
+
+QIcon resourceImage(const QString& name)
+{
+    for (const char* suffix : {".svg", ".png", ""}) {
+        const QString path = QStringLiteral(":/images/") + name + QLatin1String(suffix);
+        if (QFile::exists(path))
+            return QIcon(path);
+    }
+    return {};
 }
 
 } // namespace
@@ -64,10 +75,16 @@ QIcon namedImage(const QString& name)
 {
     if (name.isEmpty())
         return {};
-    for (const char* suffix : {".svg", ".png", ""}) {
-        const QString path = QStringLiteral(":/images/") + name + QLatin1String(suffix);
-        if (QFile::exists(path))
-            return QIcon(path);
-    }
+    if (QIcon icon = resourceImage(name); !icon.isNull())
+        return icon;
     return fromTheme(themeNames().value(name, name));
+}
+
+QIcon templateImage(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    if (QIcon icon = resourceImage(name); !icon.isNull())
+        return icon;
+    return fromTheme(themeNames().value(name, name), true);
 }

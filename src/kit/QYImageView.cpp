@@ -35,11 +35,30 @@ bool QYImageView::isInRow() const
     return parentWidget() && ancestorOrSelfWithClass<QAbstractItemView>(parentWidget());
 }
 
+QPixmap QYImageView::rowImage(const QPixmap& image, bool emphasized, const QColor& selectedInk, const QString& name)
+{
+    return emphasized ? imageWithColor(image, selectedInk, name) : image;
+}
+
+void QYImageView::drawInRow(QPainter& painter, const QPixmap& image, const QRectF& rect, bool emphasized,
+                            const QColor& selectedInk, const QString& name)
+{
+    if (!image.isNull())
+        drawProportionalInRect(painter, rowImage(image, emphasized, selectedInk, name), rect, false);
+}
+
+QPalette::ColorGroup QYImageView::rowColorGroup(QStyle::State state)
+{
+    if (!(state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
 QPixmap QYImageView::shownImage() const
 {
-    if (isInRow() && (m_backgroundStyle != Normal || m_dropTarget))
-        return imageWithColor(m_image, palette().color(QPalette::HighlightedText));
-    return m_image;
+    if (!isInRow())
+        return m_image;
+    return rowImage(m_image, m_backgroundStyle != Normal || m_dropTarget, palette().color(QPalette::HighlightedText));
 }
 
 QSize QYImageView::sizeHint() const

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 #include <QWidget>
+
+class QPainter;
 
 // An image view for list rows: the image is drawn proportionally, never enlarged; on a selected,
 // emphasised row (or a row that is the target of a drop) it is drawn in the selected text colour.
@@ -26,6 +31,16 @@ public:
     QPixmap shownImage() const;
 
     QSize sizeHint() const override;
+
+    // The image that a row's image view shows: on an emphasised row (or one that is the target of a
+    // drop) the image in `selectedInk`, else the image itself. With a name the tint is made once.
+    static QPixmap rowImage(const QPixmap& image, bool emphasized, const QColor& selectedInk, const QString& name = {});
+    // Draws the image as a row's image view does, for rows that paint their images themselves:
+    // rowImage drawn proportionally into `rect`, never enlarged.
+    static void drawInRow(QPainter& painter, const QPixmap& image, const QRectF& rect, bool emphasized,
+                          const QColor& selectedInk, const QString& name = {});
+    // The palette's colour group that the style draws a row of that state in.
+    static QPalette::ColorGroup rowColorGroup(QStyle::State state);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

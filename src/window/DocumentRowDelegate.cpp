@@ -14,6 +14,9 @@
 #include "foundation/DateUtils.h"
 #include "foundation/Localization.h"
 
+#include "kit/ImageDrawing.h"
+#include "kit/QYImageView.h"
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -141,6 +144,22 @@ void DocumentRowDelegate::paintIcon(QPainter* painter, const QString& name, cons
     painter->restore();
 }
 
+QPixmap DocumentRowDelegate::iconImage(const QString& name, qreal ratio, const QPalette& palette, QString* key) const
+{
+    *key = QStringLiteral("%1@%2x%3").arg(name).arg(ratio).arg(colorKey(palette.color(QPalette::PlaceholderText)));
+    if (const auto found = m_iconImages.constFind(*key); found != m_iconImages.constEnd())
+        return *found;
+    QPixmap image(QSize(iconSize, iconSize) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintIcon(&painter, name, QRectF(0, 0, iconSize, iconSize), palette);
+    }
+    m_iconImages.insert(*key, image);
+    return image;
+}
+
 void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const StatusIcons icons = iconsAt(index.row());
@@ -166,12 +185,22 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const auto square = [&](int slot) {
         return QRectF(left, option.rect.top() + iconTop(slot, option.rect.height()), iconSize, iconSize);
     };
+    // The icons are the row's image views: on a selected row they take the selection's text colour.
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = QYImageView::rowColorGroup(option.state);
+    const QColor selectedInk = option.palette.color(group, QPalette::HighlightedText);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const auto drawIcon = [&](const QString& name, int slot) {
+        QString key;
+        const QPixmap image = iconImage(name, ratio, option.palette, &key);
+        QYImageView::drawInRow(*painter, image, square(slot), selected, selectedInk, key);
+    };
     if (icons.starShown)
-        paintIcon(painter, QStringLiteral("Star"), square(icons.starY), option.palette);
+        drawIcon(QStringLiteral("Star"), icons.starY);
     if (!icons.mark.isEmpty())
-        paintIcon(painter, icons.mark, square(icons.markY), option.palette);
+        drawIcon(icons.mark, icons.markY);
     if (!icons.unpaid.isEmpty())
-        paintIcon(painter, icons.unpaid, square(icons.unpaidY), option.palette);
+        drawIcon(icons.unpaid, icons.unpaidY);
     if (icons.dueDays) {
         painter->save();
         painter->setPen(option.palette.color(QPalette::PlaceholderText));

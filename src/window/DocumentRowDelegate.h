@@ -2,6 +2,8 @@
 
 #include "window/StatusIcons.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -68,8 +70,11 @@ public:
     static void paintIcon(QPainter* painter, const QString& name, const QRectF& square, const QPalette& palette);
 
 private:
+    // The icon as an image of the row's image views, made once per name, resolution and palette.
+    QPixmap iconImage(const QString& name, qreal ratio, const QPalette& palette, QString* key) const;
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int left) const;
 
     Context m_context;
     bool m_cellMode = false;
+    mutable QHash<QString, QPixmap> m_iconImages;
 };

@@ -370,7 +370,8 @@ void LibraryWindow::buildToolbar()
 
     m_importMenu = new QYMenu(this);
     m_importMenu->setObjectName(QStringLiteral("importMenu"));
-    m_importButton = new QYMenuButton;
+    // While the import menu is open the window takes pictures and scans from nearby devices.
+    m_importButton = new QYMenuContinuityButton;
     m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setText(lc(QStringLiteral("Import")));
     m_importButton->setIcon(

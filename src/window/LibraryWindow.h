@@ -92,7 +92,7 @@ public:
     };
     void setImportCommands(ImportCommands commands);
     QMenu* importMenu() const { return m_importMenu; }
-    QYMenuButton* importButton() const { return m_importButton; }
+    QYMenuContinuityButton* importButton() const { return m_importButton; }
     // The toolbar's share button hands the list's documents to `share` (the button is the anchor
     // of what it shows); without a command the button is not offered.
     using ShareCommand = std::function<void(QWidget* anchor)>;
@@ -257,7 +257,7 @@ private:
     QLineEdit* m_search;
     QToolBar* m_toolbar = nullptr;
     QMenu* m_importMenu = nullptr;
-    QYMenuButton* m_importButton = nullptr;
+    QYMenuContinuityButton* m_importButton = nullptr;
     QToolButton* m_shareButton = nullptr;
     QAction* m_shareAction = nullptr;
     QAction* m_toolbarSpacer = nullptr;

@@ -1,6 +1,7 @@
 #include "window/PlaceholderPane.h"
 
 #include "foundation/Localization.h"
+#include "kit/QYButton.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -26,7 +27,7 @@ PlaceholderPane::PlaceholderPane(QWidget* parent)
         label->setWordWrap(true);
         layout->addWidget(label);
     }
-    auto* help = new QPushButton(lc(QStringLiteral("How to import documents")), this);
+    auto* help = new QYButton(lc(QStringLiteral("How to import documents")), this);
     connect(help, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(helpUrl(QLocale().name().left(2))); });
     layout->addWidget(help, 0, Qt::AlignCenter);
     layout->addStretch();

@@ -1,5 +1,6 @@
 #include "window/QYDashboardViewController.h"
 
+#include "kit/QYButton.h"
 #include "window/DashboardPageGuard.h"
 #include "window/DashboardReceiptCache.h"
 #include "window/DashboardSnapshot.h"
@@ -83,10 +84,10 @@ QYDashboardViewController::QYDashboardViewController(QWidget* parent) : QWidget(
     m_net->setToolTip(lc(QStringLiteral("dashboard.net.tooltip")));
     bar->addWidget(m_net);
     bar->addStretch();
-    auto* print = new QPushButton(lc(QStringLiteral("dashboard.print")));
-    auto* exporting = new QPushButton(lc(QStringLiteral("dashboard.export")));
-    auto* report = new QPushButton(lc(QStringLiteral("dashboard.report")));
-    m_taxButton = new QPushButton(lc(QStringLiteral("dashboard.tax")));
+    QPushButton* print = new QYButton(lc(QStringLiteral("dashboard.print")));
+    QPushButton* exporting = new QYButton(lc(QStringLiteral("dashboard.export")));
+    QPushButton* report = new QYButton(lc(QStringLiteral("dashboard.report")));
+    m_taxButton = new QYButton(lc(QStringLiteral("dashboard.tax")));
     m_taxButton->setToolTip(lc(QStringLiteral("dashboard.tax.tooltip")));
     // The hand-off reads German VAT forms.
     m_taxButton->setVisible(VatHandOff::isTaxProgramInstalled() || QLocale().territory() == QLocale::Germany);

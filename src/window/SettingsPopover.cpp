@@ -1,6 +1,7 @@
 #include "window/SettingsPopover.h"
 
 #include "foundation/MainThread.h"
+#include "kit/QYButton.h"
 #include "kit/ZqLazyTextField.h"
 #include "model/AttributeKeys.h"
 #include "window/QYTreeObject.h"
@@ -95,9 +96,9 @@ SettingsPopover::SettingsPopover(ManagedObjectContext& context, const QString& u
       m_title(
           new ZqLazyTextField(QStringLiteral("Title"), {}, [this](const QString& text) { commit(attr::title, text); })),
       m_comment(new ZqLazyTextField({}, {}, [this](const QString& text) { commit(attr::notes, text); })),
-      m_archive(new QPushButton),
-      m_delete(new QPushButton(lc(QStringLiteral("Delete")))),
-      m_ok(new QPushButton(lc(QStringLiteral("OK"))))
+      m_archive(new QYButton),
+      m_delete(new QYButton(lc(QStringLiteral("Delete")))),
+      m_ok(new QYButton(lc(QStringLiteral("OK"))))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (!m_confirm)

@@ -2,6 +2,8 @@
 
 #include "window/SourceTreeModel.h"
 
+#include "kit/ImageDrawing.h"
+#include "kit/QYImageView.h"
 #include "kit/QYOptionalDimmedTextField.h"
 
 #include <QApplication>
@@ -20,6 +22,24 @@ void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (selected)
         opt.palette.setColor(QPalette::HighlightedText,
                              QYOptionalDimmedTextField::textColor(opt.palette, dimmed, true, editing));
+    const QWidget* widget = option.widget;
+    if (!opt.icon.isNull()) {
+        // The row's image is a template: drawn in the colour of its title, which a selected row
+        // gives the selection's text colour.
+        const QPalette::ColorGroup group = QYImageView::rowColorGroup(opt.state);
+        const QColor ink = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const qreal ratio = widget ? widget->devicePixelRatioF() : qApp->devicePixelRatio();
+        QString name = index.data(SourceTreeModel::ImageNameRole).toString();
+        if (!name.isEmpty() && ratio != 1.0)
+            name += QStringLiteral("@%1x").arg(ratio);
+        const QPixmap tinted = imageWithColor(opt.icon.pixmap(opt.decorationSize, ratio), ink, name);
+        // The same pixmap whatever the row's state: the style would otherwise blend it with the
+        // selection colour.
+        QIcon icon;
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected, QIcon::Disabled})
+            icon.addPixmap(tinted, mode);
+        opt.icon = icon;
+    }
     QRect badgeRect;
     if (!badge.isEmpty()) {
         const QFontMetrics metrics(opt.font);
@@ -27,7 +47,6 @@ void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         badgeRect = QRect(opt.rect.right() - width - 6, opt.rect.top() + 2, width, opt.rect.height() - 4);
         opt.rect.setRight(badgeRect.left() - 4);
     }
-    const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     if (badgeRect.isValid()) {

@@ -99,7 +99,7 @@ QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: {
         auto found = m_icons.constFind(node->image());
         if (found == m_icons.constEnd())
-            found = m_icons.insert(node->image(), namedImage(node->image()));
+            found = m_icons.insert(node->image(), templateImage(node->image()));
         return found->isNull() ? QVariant() : QVariant(*found);
     }
     case Qt::FontRole:
@@ -112,6 +112,7 @@ QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
     case UidRole: return node->uid();
     case BadgeRole: return node->badge();
     case DimmedRole: return node->isDimmed();
+    case ImageNameRole: return node->image();
     default: return {};
     }
 }

@@ -15,6 +15,8 @@ public:
     static constexpr int UidRole = Qt::UserRole + 1;
     static constexpr int BadgeRole = Qt::UserRole + 2;
     static constexpr int DimmedRole = Qt::UserRole + 3;
+    // The name of the row's template image (DecorationRole holds the image).
+    static constexpr int ImageNameRole = Qt::UserRole + 4;
 
     using QAbstractItemModel::QAbstractItemModel;
 

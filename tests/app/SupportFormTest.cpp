@@ -1,11 +1,14 @@
 #include "app/SupportForm.h"
+#include "app/SupportFormWindow.h"
 
 #include "foundation/UserDefaults.h"
+#include "kit/QYTextEditorField.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,29 @@ TEST(SupportFormTest, TheBundleIsOneZipFile)
     EXPECT_EQ(zipEntries(file.readAll(), folder.path()),
               (QStringList{QStringLiteral("attachments/"), QStringLiteral("attachments/escape.txt"),
                            QStringLiteral("message.txt"), QStringLiteral("metadata.json")}));
+}
+
+// The message is a text of several lines: Return starts a new one, Tab moves on to the next field.
+TEST(SupportFormTest, TheMessageTakesLinesAndTabMovesOn)
+{
+    SupportForm::Content content;
+    content.body = QStringLiteral("Hello");
+    SupportFormWindow window(content, {});
+    window.show();
+    auto* message = window.findChild<QYTextEditorField*>(QStringLiteral("supportMessage"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Hello"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    message->setFocus();
+    message->moveCursor(QTextCursor::End);
+    QTest::keyClick(message, Qt::Key_Return);
+    QTest::keyClicks(message, QStringLiteral("second line"));
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Hello\nsecond line"));
+    EXPECT_TRUE(window.isVisible()); // Return did not end the form
+    QTest::keyClick(message, Qt::Key_Tab);
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Hello\nsecond line"));
+    EXPECT_FALSE(message->hasFocus());
 }
 
 } // namespace

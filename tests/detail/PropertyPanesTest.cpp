@@ -20,6 +20,7 @@
 #include "detail/QYInfoTaxValues.h"
 
 #include "kit/Localize.h"
+#include "kit/QYButton.h"
 #include "kit/QYPopUpButton.h"
 #include "kit/QYTextField.h"
 
@@ -38,7 +39,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QToolButton>
 #include <QXmlStreamReader>
 
@@ -607,6 +610,31 @@ struct HeldKeys : ModifierKeyProvider
     Qt::KeyboardModifiers held = Qt::NoModifier;
     std::optional<Qt::KeyboardModifiers> currentEventModifiers() const override { return held; }
 };
+
+// A style that keeps push buttons out of the focus a click gives (as some desktops do).
+class ButtonsTakeTabFocusOnly : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        return hint == SH_Button_FocusPolicy ? int(Qt::TabFocus) : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+TEST_F(PropertyPanes, TheFootersButtonsTakeTheFocusWhateverTheStyleSays)
+{
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new ButtonsTakeTabFocusOnly(QStyleFactory::create(styleName)));
+    QPushButton plain;
+    EXPECT_EQ(plain.focusPolicy(), Qt::TabFocus);
+    QYInfoViewController footer;
+    auto* reject = qobject_cast<QYButton*>(footer.rejectButton());
+    ASSERT_TRUE(reject);
+    EXPECT_EQ(reject->focusPolicy(), Qt::StrongFocus);
+    QApplication::setStyle(QStyleFactory::create(styleName));
+}
 
 TEST_F(PropertyPanes, ConfirmButtonAndReferencePlaceholder)
 {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QSet>
 #include <QTableView>
 
 namespace {
@@ -114,6 +115,32 @@ TEST_F(DocumentRowsTest, RowsDrawTheirStatusIcons)
     window.documentList()->resizeColumnToContents(DocumentListModel::TitleColumn);
     QApplication::processEvents();
     ASSERT_TRUE(window.documentList()->grab().save(screenshotPath(QStringLiteral("document-rows.png"))));
+
+    // The icons are the row's image views: in their own colours, and in the selection's text
+    // colour on a selected row.
+    QTableView* list = window.documentList();
+    const auto iconColumn = [&](const QString& uid) {
+        const QRect row = list->visualRect(window.documents()->index(window.documents()->rowOfUid(uid), 0));
+        const QImage shot = list->viewport()
+                                ->grab(QRect(row.topLeft(), QSize(DocumentRowDelegate::iconColumnWidth, row.height())))
+                                .toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                colours.insert(shot.pixel(x, y));
+        return colours;
+    };
+    const QPalette::ColorGroup group = window.isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    const QRgb selectedInk = list->palette().color(group, QPalette::HighlightedText).rgb();
+    const QRgb unconfirmedBlue = qRgb(0x2f, 0x7c, 0xf6);
+    EXPECT_TRUE(iconColumn(both).contains(unconfirmedBlue));
+    list->selectRow(window.documents()->rowOfUid(both));
+    QApplication::processEvents();
+    const QSet<QRgb> selected = iconColumn(both);
+    EXPECT_FALSE(selected.contains(unconfirmedBlue));
+    EXPECT_TRUE(selected.contains(selectedInk));
+    EXPECT_TRUE(iconColumn(star).contains(qRgb(0xf5, 0xb8, 0x00))); // the star of a row not selected
+    list->clearSelection();
 
     // The icons as drawn, large: star, unconfirmed, duplicate, and the three unpaid stages.
     QImage sheet(6 * 40, 40, QImage::Format_ARGB32);

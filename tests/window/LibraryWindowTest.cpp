@@ -32,10 +32,13 @@
 #include "foundation/UserDefaults.h"
 
 #include "kit/DarkPalette.h"
+#include "kit/ImageDrawing.h"
+#include "kit/YQColorImageCache.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHash>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -54,6 +57,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -738,6 +742,63 @@ TEST_F(LibraryWindowTest, TheRowsShowTheirImagesAndTheStatusBarKeepsTheCount)
     Localization::installTable({});
 }
 
+// The rows' images are template images: each is drawn as a shape in the colour of its title, the
+// selection's text colour on the selected row, light and dark; each tint is made once.
+TEST_F(LibraryWindowTest, TheSourceListDrawsItsImagesInTheColourOfTheirTitles)
+{
+    generate(3);
+    const QPalette light = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    ASSERT_TRUE(window.selectNode(QStringLiteral("all")));
+    ASSERT_TRUE(settled(window));
+    QTreeView* list = window.sourceList();
+
+    // The pixels of a row's image that have exactly one colour, and how many there are.
+    const auto inkOf = [&](const char* uid) {
+        const QModelIndex index = window.tree()->indexOfUid(QString::fromLatin1(uid));
+        const QRect row = list->visualRect(index);
+        // The image only, not the title beside it.
+        const QImage shot = list->viewport()->grab(QRect(row.left(), row.top(), 20, row.height())).toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        return counts;
+    };
+    for (const QPalette& palette : {light, darkPalette()}) {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        const QPalette::ColorGroup group = window.isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        const QRgb selectedInk = palette.color(group, QPalette::HighlightedText).rgb();
+        const QRgb ink = palette.color(group, QPalette::Text).rgb();
+        EXPECT_GT(inkOf("all").value(selectedInk), 8) << palette.color(QPalette::Window).name().toStdString();
+        for (const char* uid : {"filter/inbox", "filter/starred", "journal/trash"})
+            EXPECT_GT(inkOf(uid).value(ink), 8) << uid;
+        const auto& cache = YQColorImageCache::sharedCache().cache();
+        ASSERT_TRUE(cache.contains(QStringLiteral("HomeTemplate")));
+        const QStringList keys = cache.value(QStringLiteral("HomeTemplate")).keys();
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const QString& key) {
+            return key.startsWith(colorKey(palette.color(group, QPalette::HighlightedText)));
+        })) << keys.join(u' ').toStdString();
+    }
+    // Painted again, the rows take their tints from the cache.
+    const auto tints = [] {
+        qsizetype count = 0;
+        for (const auto& byTint : YQColorImageCache::sharedCache().cache())
+            count += byTint.size();
+        return count;
+    };
+    list->viewport()->grab();
+    const qsizetype made = tints();
+    list->viewport()->grab();
+    EXPECT_EQ(tints(), made);
+    QApplication::setPalette(light);
+}
+
 TEST_F(LibraryWindowTest, TheToolbarHoldsTheImportMenuTheShareButtonAndTheSearchAndStaysShown)
 {
     Localization::installTable(translationTable("en"));
@@ -797,6 +858,38 @@ TEST_F(LibraryWindowTest, TheToolbarHoldsTheImportMenuTheShareButtonAndTheSearch
     ASSERT_TRUE(window.importMenu()->grab().save(screenshotPath(QStringLiteral("library-import-menu.png"))));
     window.importMenu()->hide();
     Localization::installTable({});
+}
+
+// The import menu opens on the press, below the button, and only while it is open does the window
+// take pictures and scans from nearby devices.
+TEST_F(LibraryWindowTest, TheImportMenuLetsNearbyDevicesDeliverOnlyWhileItIsOpen)
+{
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    window.setImportCommands({[] {}, [] {}, [] {}, {}});
+    QYMenuContinuityButton* button = window.importButton();
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(window.allowContinuity());
+
+    bool allowedWhileOpen = false;
+    QWidget* popup = nullptr;
+    QPoint menuAt;
+    QTimer::singleShot(0, &window, [&] {
+        allowedWhileOpen = window.allowContinuity();
+        popup = QApplication::activePopupWidget();
+        if (popup) {
+            menuAt = popup->geometry().topLeft();
+            popup->close();
+        }
+    });
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(popup, window.importMenu());
+    EXPECT_TRUE(allowedWhileOpen);
+    EXPECT_EQ(menuAt.y(), button->mapToGlobal(QPoint(0, button->height())).y() + QYMenuBaseButton::kMenuGap);
+    EXPECT_FALSE(window.allowContinuity());
 }
 
 TEST_F(LibraryWindowTest, TheShownNodeIsTheSharedStateAndTheRecentImportsMarkTheirDuplicates)
