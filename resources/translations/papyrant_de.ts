@@ -2406,13 +2406,19 @@ Die Website des Programms öffnen?</translation>
         <source>report.jobTitle</source>
         <translation>Tabrino Bericht</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pages</source>
-        <translation>%@ Seiten</translation>
+        <translation>
+            <numerusform>%n Seite</numerusform>
+            <numerusform>%n Seiten</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pagesSoFar</source>
-        <translation>Bisher %@ Seiten…</translation>
+        <translation>
+            <numerusform>Bisher %n Seite…</numerusform>
+            <numerusform>Bisher %n Seiten…</numerusform>
+        </translation>
     </message>
     <message>
         <source>print.jobTitle</source>

@@ -2406,13 +2406,19 @@ Open the program's home page?</translation>
         <source>report.jobTitle</source>
         <translation>Tabrino Report</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pages</source>
-        <translation>%@ pages</translation>
+        <translation>
+            <numerusform>%n page</numerusform>
+            <numerusform>%n pages</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pagesSoFar</source>
-        <translation>%@ pages so far…</translation>
+        <translation>
+            <numerusform>%n page so far…</numerusform>
+            <numerusform>%n pages so far…</numerusform>
+        </translation>
     </message>
     <message>
         <source>print.jobTitle</source>
