@@ -1,7 +1,7 @@
-// Every text the shell and the library window look up has an English and a German entry.
+// Every text the shell, the library window and the share program look up has an English and a
+// German entry.
 
-#include "app/Translations.h"
-
+#include "foundation/Translations.h"
 #include "foundation/Localization.h"
 
 #include <QCoreApplication>
@@ -47,7 +47,8 @@ QSet<QString> keysUsedByTheShell()
     static const QRegularExpression choice(
         QStringLiteral(R"re(\blc\([^;]*?\?\s*QStringLiteral\("([^"]*)"\)\s*:\s*QStringLiteral\("([^"]*)"\)\))re"));
     QSet<QString> keys;
-    for (const char* folder : {"/src/app", "/src/window", "/src/detail", "/src/import", "/src/settings"}) {
+    for (const char* folder :
+         {"/src/app", "/src/window", "/src/detail", "/src/import", "/src/settings", "/src/share"}) {
         QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
