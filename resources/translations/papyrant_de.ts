@@ -2406,13 +2406,19 @@ Die Website des Programms öffnen?</translation>
         <source>report.jobTitle</source>
         <translation>Tabrino Bericht</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pages</source>
-        <translation>%@ Seiten</translation>
+        <translation>
+            <numerusform>%n Seite</numerusform>
+            <numerusform>%n Seiten</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pagesSoFar</source>
-        <translation>Bisher %@ Seiten…</translation>
+        <translation>
+            <numerusform>Bisher %n Seite…</numerusform>
+            <numerusform>Bisher %n Seiten…</numerusform>
+        </translation>
     </message>
     <message>
         <source>print.jobTitle</source>
@@ -2617,6 +2623,70 @@ Das kann eine Weile dauern, und das Programm reagiert dabei manchmal einige Seku
     <message>
         <source>The new library cannot replace the folder that holds the old library.</source>
         <translation>Die neue Bibliothek kann nicht den Ordner ersetzen, in dem die alte liegt.</translation>
+    </message>
+    <message>
+        <source>Note for the imported documents</source>
+        <translation>Notiz für die importierten Dokumente</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Senden</translation>
+    </message>
+    <message>
+        <source>Papyrant</source>
+        <translation>Papyrant</translation>
+    </message>
+    <message>
+        <source>The documents could not be sent to Papyrant.</source>
+        <translation>Die Dokumente konnten nicht an Papyrant gesendet werden.</translation>
+    </message>
+    <message>
+        <source>These items were not sent to Papyrant:</source>
+        <translation>Diese Einträge wurden nicht an Papyrant gesendet:</translation>
+    </message>
+    <message>
+        <source>The file “%@” couldn’t be opened.</source>
+        <translation>Die Datei „%@“ konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>An item could not be read.</source>
+        <translation>Ein Eintrag konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to create temporary folder</source>
+        <translation>Der temporäre Ordner konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Failed to create temp directory: %@</source>
+        <translation>Der Ordner des Pakets konnte nicht angelegt werden: %@</translation>
+    </message>
+    <message>
+        <source>Failed to create files directory: %@</source>
+        <translation>Der Ordner für die Dateien konnte nicht angelegt werden: %@</translation>
+    </message>
+    <message>
+        <source>Info.plist could not be written: %@</source>
+        <translation>Die Beschreibung des Pakets (Info.plist) konnte nicht geschrieben werden: %@</translation>
+    </message>
+    <message>
+        <source>Papyrant is not installed for this user: there is no desktop entry "%@.desktop". Install Papyrant, then send again.</source>
+        <translation>Papyrant ist für diesen Benutzer nicht installiert: Es gibt keinen Desktop-Eintrag „%@.desktop“. Installieren Sie Papyrant und senden Sie dann noch einmal.</translation>
+    </message>
+    <message>
+        <source>Failed to open folder: %@</source>
+        <translation>Papyrant konnte das Paket nicht öffnen: %@</translation>
+    </message>
+    <message>
+        <source>Usage: papyrant-share [FILE|URL]…</source>
+        <translation>Aufruf: papyrant-share [DATEI|URL]…</translation>
+    </message>
+    <message>
+        <source>Sends files and web addresses to Papyrant, with a note.</source>
+        <translation>Sendet Dateien und Webadressen mit einer Notiz an Papyrant.</translation>
+    </message>
+    <message>
+        <source>neither a file nor a web address: %@</source>
+        <translation>weder eine Datei noch eine Webadresse: %@</translation>
     </message>
 </context>
 </TS>

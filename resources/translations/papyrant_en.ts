@@ -2406,13 +2406,19 @@ Open the program's home page?</translation>
         <source>report.jobTitle</source>
         <translation>Tabrino Report</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pages</source>
-        <translation>%@ pages</translation>
+        <translation>
+            <numerusform>%n page</numerusform>
+            <numerusform>%n pages</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>report.pagesSoFar</source>
-        <translation>%@ pages so far…</translation>
+        <translation>
+            <numerusform>%n page so far…</numerusform>
+            <numerusform>%n pages so far…</numerusform>
+        </translation>
     </message>
     <message>
         <source>print.jobTitle</source>
@@ -2617,6 +2623,70 @@ Be aware that the process may take some time and UI may freeze for some seconds.
     <message>
         <source>The new library cannot replace the folder that holds the old library.</source>
         <translation>The new library cannot replace the folder that holds the old library.</translation>
+    </message>
+    <message>
+        <source>Note for the imported documents</source>
+        <translation>Note for the imported documents</translation>
+    </message>
+    <message>
+        <source>&amp;Send</source>
+        <translation>&amp;Send</translation>
+    </message>
+    <message>
+        <source>Papyrant</source>
+        <translation>Papyrant</translation>
+    </message>
+    <message>
+        <source>The documents could not be sent to Papyrant.</source>
+        <translation>The documents could not be sent to Papyrant.</translation>
+    </message>
+    <message>
+        <source>These items were not sent to Papyrant:</source>
+        <translation>These items were not sent to Papyrant:</translation>
+    </message>
+    <message>
+        <source>The file “%@” couldn’t be opened.</source>
+        <translation>The file “%@” couldn’t be opened.</translation>
+    </message>
+    <message>
+        <source>An item could not be read.</source>
+        <translation>An item could not be read.</translation>
+    </message>
+    <message>
+        <source>Failed to create temporary folder</source>
+        <translation>Failed to create temporary folder</translation>
+    </message>
+    <message>
+        <source>Failed to create temp directory: %@</source>
+        <translation>Failed to create temp directory: %@</translation>
+    </message>
+    <message>
+        <source>Failed to create files directory: %@</source>
+        <translation>Failed to create files directory: %@</translation>
+    </message>
+    <message>
+        <source>Info.plist could not be written: %@</source>
+        <translation>Info.plist could not be written: %@</translation>
+    </message>
+    <message>
+        <source>Papyrant is not installed for this user: there is no desktop entry "%@.desktop". Install Papyrant, then send again.</source>
+        <translation>Papyrant is not installed for this user: there is no desktop entry "%@.desktop". Install Papyrant, then send again.</translation>
+    </message>
+    <message>
+        <source>Failed to open folder: %@</source>
+        <translation>Failed to open folder: %@</translation>
+    </message>
+    <message>
+        <source>Usage: papyrant-share [FILE|URL]…</source>
+        <translation>Usage: papyrant-share [FILE|URL]…</translation>
+    </message>
+    <message>
+        <source>Sends files and web addresses to Papyrant, with a note.</source>
+        <translation>Sends files and web addresses to Papyrant, with a note.</translation>
+    </message>
+    <message>
+        <source>neither a file nor a web address: %@</source>
+        <translation>neither a file nor a web address: %@</translation>
     </message>
 </context>
 </TS>

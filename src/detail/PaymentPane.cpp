@@ -182,10 +182,9 @@ PaymentPane::PaymentPane(QString scriptsFolder, std::shared_ptr<PaymentDialogs> 
       m_reason(reasonFromLibrary),
       m_self(std::make_shared<PaymentPane*>(this))
 {
+    // The hosting pane gives the margins and the title, in line with the panes above.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
-    auto* caption = new QLabel(lc(QStringLiteral("IBAN")), this);
-    layout->addWidget(caption);
+    layout->setContentsMargins(0, 0, 0, 0);
     // The IBAN takes the whole width of the pane (it is up to 34 characters); the button and the way
     // of payment go below it.
     m_ibanField = new IbanLineEdit(this);

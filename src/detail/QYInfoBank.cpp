@@ -2,6 +2,8 @@
 
 #include "detail/PaymentPane.h"
 
+#include "foundation/Localization.h"
+
 #include <QVBoxLayout>
 
 QYInfoBank::QYInfoBank(QString scriptsFolder, QObject* parent)
@@ -11,7 +13,7 @@ QYInfoBank::QYInfoBank(QString scriptsFolder, QObject* parent)
 
 void QYInfoBank::buildView(QWidget* view)
 {
-    QVBoxLayout* layout = paneLayout(view, QString());
+    QVBoxLayout* layout = paneLayout(view, lc(QStringLiteral("IBAN")));
     m_pane = new PaymentPane(m_scriptsFolder, PaymentDialogs::standard(), view);
     layout->addWidget(m_pane);
 }

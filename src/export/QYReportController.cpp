@@ -126,6 +126,7 @@ void QYReportController::buildWindow()
     QPushButton* save = buttons->addButton(lc(QStringLiteral("report.savePdf")), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("save"));
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setText(lc(QStringLiteral("Cancel")));
     connect(print, &QPushButton::clicked, this, [this] { doPrintReport(); });
     connect(save, &QPushButton::clicked, this, [this] { doSaveDocument(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(Cancelled); });
@@ -289,8 +290,7 @@ void QYReportController::render()
         connect(view, &YQPrintDocumentView::pageAdded, this, [this, weak](int count) {
             if (weak.lock() != m_printDocument)
                 return;
-            m_pages->setText(
-                lc(QStringLiteral("report.pagesSoFar")).replace(QStringLiteral("%@"), QString::number(count)));
+            m_pages->setText(lcCount(QStringLiteral("report.pagesSoFar"), count));
             emit previewChanged(count, false);
         });
         const QString columnsNote = section->columnsNote;
@@ -298,7 +298,7 @@ void QYReportController::render()
             if (weak.lock() != m_printDocument)
                 return;
             const int count = int(m_printDocument->pages().size());
-            QString pages = lc(QStringLiteral("report.pages")).replace(QStringLiteral("%@"), QString::number(count));
+            QString pages = lcCount(QStringLiteral("report.pages"), count);
             // The sheet names the columns the pages had no room for, as the pages do.
             if (!columnsNote.isEmpty())
                 pages += QStringLiteral(" \u00B7 ") + columnsNote;

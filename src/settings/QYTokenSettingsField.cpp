@@ -352,7 +352,7 @@ QYTokenSettingsReadOnlyField::QYTokenSettingsReadOnlyField(QWidget* parent) : QY
 
 QString QYTokenSettingsReadOnlyField::shownText(const QYToken& token) const
 {
-    return token.title();
+    return token.shownTitle();
 }
 
 QMimeData* QYTokenSettingsReadOnlyField::dragDataForToken(int position) const

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -9,9 +10,15 @@ namespace SettingsPaneLayout {
 
 QGridLayout* makePane(QWidget* pane)
 {
-    pane->setMinimumWidth(kContentWidth);
     auto* grid = new QGridLayout(pane);
-    grid->setContentsMargins(24, 20, 24, 20);
+    const QMargins margins(24, 20, 24, 20);
+    grid->setContentsMargins(margins);
+    // At least the pane's width, and wider where a text that does not wrap needs it (a check box
+    // in a longer language or a larger font): an empty strut across the first row, not a fixed
+    // minimum of the pane, which would win over what its controls need.
+    grid->addItem(
+        new QSpacerItem(kContentWidth - margins.left() - margins.right(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        0, 0, 1, 2);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(18);
     grid->setColumnStretch(1, 1);

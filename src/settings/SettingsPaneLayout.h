@@ -8,7 +8,7 @@ class QVBoxLayout;
 class QWidget;
 
 // The layout of an application settings pane: sections in rows, a label (or a control) on the
-// left, the section's controls stacked on the right, 460 pixels wide in all.
+// left, the section's controls stacked on the right, at least 460 pixels wide in all.
 namespace SettingsPaneLayout {
 
 inline constexpr int kContentWidth = 460;

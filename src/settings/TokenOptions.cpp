@@ -26,15 +26,15 @@ QString displayString(const QYToken& token)
 {
     const QList<TokenOption> options = token.options();
     if (options.isEmpty())
-        return token.title();
+        return token.shownTitle();
     for (qsizetype i = 0; i < options.size(); ++i) {
         if (token.option() && options.at(i).id == *token.option()) {
             if (i > 0 && !options.at(i).title.isEmpty())
-                return QStringLiteral("%1 (%2)").arg(token.title(), options.at(i).title);
+                return QStringLiteral("%1 (%2)").arg(token.shownTitle(), options.at(i).title);
             break;
         }
     }
-    return token.title();
+    return token.shownTitle();
 }
 
 QMimeData* mimeData(const TokenTemplate& elements)

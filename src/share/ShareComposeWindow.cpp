@@ -2,6 +2,8 @@
 
 #include "share/ShareViewController.h"
 
+#include "foundation/Localization.h"
+
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QIcon>
@@ -42,13 +44,13 @@ ShareComposeWindow::ShareComposeWindow(std::shared_ptr<ShareViewController> cont
 
     m_note = new QPlainTextEdit;
     m_note->setObjectName(QStringLiteral("note"));
-    m_note->setPlaceholderText(tr("Note for the imported documents"));
+    m_note->setPlaceholderText(lc(QStringLiteral("Note for the imported documents")));
     m_note->setTabChangesFocus(true);
     layout->addWidget(m_note, 1);
 
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QDialogButtonBox::Cancel);
-    m_send = buttons->addButton(tr("&Send"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel)->setText(lc(QStringLiteral("Cancel")));
+    m_send = buttons->addButton(lc(QStringLiteral("&Send")), QDialogButtonBox::AcceptRole);
     m_send->setDefault(true);
     m_send->setEnabled(m_controller->isContentValid());
     connect(buttons, &QDialogButtonBox::accepted, this, &ShareComposeWindow::send);

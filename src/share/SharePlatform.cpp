@@ -2,6 +2,7 @@
 
 #include "foundation/DesktopEntry.h"
 #include "foundation/Executor.h"
+#include "foundation/Localization.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -34,9 +35,10 @@ void SharePlatform::loadFileRepresentation(const ShareAttachment& attachment, co
     // Answers later, as the file may lie on a slow mount.
     Executor::store().start([location, done] {
         if (location.isLocalFile() && !QFileInfo(location.toLocalFile()).isReadable()) {
-            done(std::nullopt, ShareError{QStringLiteral("NSCocoaErrorDomain"), 260,
-                                          QStringLiteral("The file “%1” couldn’t be opened.")
-                                              .arg(QFileInfo(location.toLocalFile()).fileName())});
+            done(std::nullopt,
+                 ShareError{QStringLiteral("NSCocoaErrorDomain"), 260,
+                            lc(QStringLiteral("The file “%@” couldn’t be opened."))
+                                .replace(QStringLiteral("%@"), QFileInfo(location.toLocalFile()).fileName())});
             return;
         }
         done(location, std::nullopt);

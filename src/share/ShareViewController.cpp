@@ -4,6 +4,7 @@
 
 #include "foundation/ContentTypes.h"
 #include "foundation/Identifiers.h"
+#include "foundation/Localization.h"
 #include "foundation/ZqLog.h"
 
 #include <QCoreApplication>
@@ -108,7 +109,7 @@ ShareViewController::ShareViewController(ShareRequest* request, SharePlatform& p
 
 void ShareViewController::viewDidLoad()
 {
-    m_title = QCoreApplication::translate("ShareViewController", "Papyrant", "Title of the Social Service");
+    m_title = lc(QStringLiteral("Papyrant"));
     const QList<std::shared_ptr<ShareInputItem>> items =
         m_request ? m_request->inputItems() : QList<std::shared_ptr<ShareInputItem>>();
     say(ZqLogFlag::info, "viewDidLoad()", __LINE__, QStringLiteral("Input Items = ") + describeTypes(items));
@@ -149,10 +150,10 @@ void ShareViewController::completeRequest()
     });
 }
 
-void ShareViewController::finishEarly(const QString& failure)
+void ShareViewController::finishEarly(const QString& logged, const QString& shown)
 {
-    m_failure = failure;
-    say(ZqLogFlag::warning, kSend, __LINE__, failure);
+    m_failure = shown;
+    say(ZqLogFlag::warning, kSend, __LINE__, logged);
     completeRequest();
 }
 
@@ -181,18 +182,23 @@ void ShareViewController::sendToTabrino(const QList<std::shared_ptr<ShareExtensi
     post->controller = weak_from_this();
     const std::optional<QString> directory = m_platform.itemReplacementDirectory();
     if (!directory) {
-        finishEarly(QStringLiteral("Failed to create temporary folder"));
+        finishEarly(QStringLiteral("Failed to create temporary folder"),
+                    lc(QStringLiteral("Failed to create temporary folder")));
         return;
     }
     post->packageFolder = *directory + QLatin1Char('/') + zqUUID() + QLatin1Char('.') + kPackageExtension;
     if (!QDir().mkpath(post->packageFolder)) {
-        finishEarly(QStringLiteral("Failed to create temp directory: ") + post->packageFolder);
+        finishEarly(QStringLiteral("Failed to create temp directory: ") + post->packageFolder,
+                    lc(QStringLiteral("Failed to create temp directory: %@"))
+                        .replace(QStringLiteral("%@"), post->packageFolder));
         return;
     }
     m_packageFolder = post->packageFolder;
     post->filesFolder = post->packageFolder + QStringLiteral("/Files");
     if (!QDir().mkpath(post->filesFolder)) {
-        finishEarly(QStringLiteral("Failed to create files directory: ") + post->filesFolder);
+        finishEarly(QStringLiteral("Failed to create files directory: ") + post->filesFolder,
+                    lc(QStringLiteral("Failed to create files directory: %@"))
+                        .replace(QStringLiteral("%@"), post->filesFolder));
         return;
     }
     say(ZqLogFlag::info, kSend, __LINE__, QStringLiteral("SHARED Folder: ") + post->packageFolder);
@@ -285,7 +291,8 @@ std::optional<QString> ShareViewController::prepareSharedObject(const std::optio
         QStringLiteral("SHARED Url: ") + (url ? url->toString() : QStringLiteral("nil")) + QStringLiteral(", Error = ")
             + (error ? error->description : QStringLiteral("nil")));
     if (error) {
-        addNotSent(error->description.isEmpty() ? QStringLiteral("An item could not be read.") : error->description);
+        addNotSent(error->description.isEmpty() ? lc(QStringLiteral("An item could not be read."))
+                                                : error->description);
         return std::nullopt;
     }
     if (!url)
@@ -373,7 +380,8 @@ void ShareViewController::handOverPackage(const std::shared_ptr<SharePost>& post
     if (const auto xml = xmlPropertyList(info)) {
         QFile file(post->packageFolder + QStringLiteral("/Info.plist"));
         if (!file.open(QIODevice::WriteOnly) || file.write(*xml) != xml->size())
-            m_failure = QStringLiteral("Info.plist could not be written: ") + file.errorString();
+            m_failure = lc(QStringLiteral("Info.plist could not be written: %@"))
+                            .replace(QStringLiteral("%@"), file.errorString());
     }
 
     const QString identifier = applicationIdentifier(m_platform.ownBundleIdentifier());
@@ -383,23 +391,23 @@ void ShareViewController::handOverPackage(const std::shared_ptr<SharePost>& post
         say(ZqLogFlag::error, kSend, __LINE__,
             QStringLiteral("Failed to find application with bundle ID: ") + identifier);
         // What the user reads: the program is missing, and what would find it.
-        m_failure = QCoreApplication::translate("ShareViewController",
-                                                "Papyrant is not installed for this user: there is no desktop entry "
-                                                "\"%1.desktop\". Install Papyrant, then send again.")
-                        .arg(identifier.isEmpty() ? QStringLiteral("de.quenby.Papyrant") : identifier);
+        m_failure = lc(QStringLiteral("Papyrant is not installed for this user: there is no desktop entry "
+                                      "\"%@.desktop\". Install Papyrant, then send again."))
+                        .replace(QStringLiteral("%@"),
+                                 identifier.isEmpty() ? QStringLiteral("de.quenby.Papyrant") : identifier);
         completeRequest();
         return;
     }
     auto self = shared_from_this();
-    m_platform.open({QUrl::fromLocalFile(post->packageFolder)}, *application,
-                    [self](const std::optional<QString>& error) {
-                        if (error) {
-                            self->m_failure = QStringLiteral("Failed to open folder: ") + *error;
-                            say(ZqLogFlag::error, kSend, __LINE__, self->m_failure);
-                        } else {
-                            say(ZqLogFlag::info, kSend, __LINE__, QStringLiteral("Successfully opened folder"));
-                        }
-                        QMetaObject::invokeMethod(
-                            QCoreApplication::instance(), [self] { self->completeRequest(); }, Qt::QueuedConnection);
-                    });
+    m_platform.open(
+        {QUrl::fromLocalFile(post->packageFolder)}, *application, [self](const std::optional<QString>& error) {
+            if (error) {
+                say(ZqLogFlag::error, kSend, __LINE__, QStringLiteral("Failed to open folder: ") + *error);
+                self->m_failure = lc(QStringLiteral("Failed to open folder: %@")).replace(QStringLiteral("%@"), *error);
+            } else {
+                say(ZqLogFlag::info, kSend, __LINE__, QStringLiteral("Successfully opened folder"));
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [self] { self->completeRequest(); }, Qt::QueuedConnection);
+        });
 }

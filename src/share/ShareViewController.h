@@ -54,7 +54,8 @@ public:
 
 private:
     void handOverPackage(const std::shared_ptr<SharePost>& post);
-    void finishEarly(const QString& failure);
+    // `logged` goes to the log, `shown` to the user.
+    void finishEarly(const QString& logged, const QString& shown);
     void addNotSent(const QString& what);
 
     ShareRequest* m_request;

@@ -239,6 +239,20 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_rightPane->addWidget(m_placeholder);
     m_rightPane->addWidget(m_detail);
     m_rightPane->addWidget(m_dashboard);
+    // The pane needs the room of the page it shows, not of the widest one it holds (the
+    // dashboard), so that the list keeps its width in a narrow window.
+    const auto fitToShownPage = [this] {
+        for (int i = 0; i < m_rightPane->count(); ++i) {
+            QWidget* page = m_rightPane->widget(i);
+            QSizePolicy policy = page->sizePolicy();
+            policy.setHorizontalPolicy(page == m_rightPane->currentWidget() ? QSizePolicy::Preferred
+                                                                            : QSizePolicy::Ignored);
+            page->setSizePolicy(policy);
+        }
+        m_rightPane->updateGeometry();
+    };
+    connect(m_rightPane, &QStackedWidget::currentChanged, this, fitToShownPage);
+    fitToShownPage();
     // The dashboard's documents go to the same export as the list's.
     connect(m_dashboard, &QYDashboardViewController::exportRequested, this, [this](const QStringList& uids) {
         if (m_exportCommands.exportDocuments)
@@ -298,7 +312,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     m_documentsArea->setStretchFactor(0, 1);
     m_documentsArea->setStretchFactor(1, 2);
     // The right pane holds the page beside the document's values: it gets the larger share.
-    m_documentsArea->setSizes({340, 840});
+    // Sizes to start from, kept on the first resize: in a window narrower than these the list
+    // keeps its width (down to its least) and the right pane gives up the room.
+    m_documentsArea->setInitialPaneSizes({340, 840});
     // The list keeps its width as the window grows; neither side gets narrower than it can show.
     m_documentsArea->setStoredLimits(SplitLimits{300, 400, 0, 0});
     m_listArea->addWidget(m_documentsArea);
@@ -310,7 +326,7 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     splitter->addWidget(m_listArea);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 1180});
+    splitter->setInitialPaneSizes({220, 1180});
     // The source list keeps its width as the window grows, between 150 and 400 pixels.
     splitter->setStoredLimits(SplitLimits{150, 400, 400, 0});
 

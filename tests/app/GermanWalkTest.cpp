@@ -1,14 +1,21 @@
 // The program in German, walked as a user looks at it: the library window with every menu of its
-// menu bar and its context menus, the detail of a document, the application settings and the
-// new-library form. Every text the translation gives is marked; a text shown without the mark is
-// one the translation does not cover, and the test names it with where it was seen.
+// menu bar and its context menus, the detail of a document, the export and report sheets with
+// their column lists, the application settings and the new-library form. Every text the
+// translation gives is marked; a text shown without the mark is one the translation does not
+// cover, and the test names it with where it was seen.
 #include "app/AppServices.h"
 #include "app/CommandLine.h"
+#include "app/LibrarySession.h"
 #include "app/MainWindow.h"
 #include "app/NewLibraryForm.h"
 #include "app/QYAppDelegate.h"
 
 #include "detail/DocumentDetailView.h"
+
+#include "export/QYExport.h"
+#include "export/QYExportController.h"
+#include "export/QYReport.h"
+#include "export/QYReportController.h"
 
 #include "window/DocumentListModel.h"
 
@@ -42,6 +49,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -122,11 +130,13 @@ public:
             else if (auto* tabs = qobject_cast<QTabWidget*>(widget))
                 for (int i = 0; i < tabs->count(); ++i)
                     text(tabs->tabText(i), here + QStringLiteral(" (tab)"));
-            else if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->model())
+            else if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->model()) {
                 for (int i = 0; i < header->count(); ++i)
                     if (!header->isSectionHidden(i))
                         text(header->model()->headerData(i, header->orientation()).toString(),
                              here + QStringLiteral(" (column)"));
+            } else if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model())
+                items(*view, {}, here + QStringLiteral(" (row)"));
             if (auto* bar = qobject_cast<QToolBar*>(widget))
                 for (QAction* action : bar->actions())
                     if (action->isVisible() && !action->isSeparator()) {
@@ -139,6 +149,25 @@ public:
     QStringList missing() const { return m_missing; }
 
 private:
+    // The rows of a list, table or tree (the export and report sheets' column lists among them):
+    // their texts and hover texts in the columns the view shows.
+    void items(const QAbstractItemView& view, const QModelIndex& parent, const QString& where)
+    {
+        const QAbstractItemModel& model = *view.model();
+        const auto* table = qobject_cast<const QTableView*>(&view);
+        const auto* tree = qobject_cast<const QTreeView*>(&view);
+        for (int row = 0; row < model.rowCount(parent); ++row)
+            for (int column = 0; column < model.columnCount(parent); ++column) {
+                if ((table && table->isColumnHidden(column)) || (tree && tree->isColumnHidden(column)))
+                    continue;
+                const QModelIndex index = model.index(row, column, parent);
+                text(index.data(Qt::DisplayRole).toString(), where);
+                text(index.data(Qt::ToolTipRole).toString(), where + QStringLiteral(" (hover text)"));
+                if (column == 0 && model.hasChildren(index))
+                    items(view, index, where);
+            }
+    }
+
     QStringList m_data;
     QStringList m_missing;
 };
@@ -218,6 +247,33 @@ TEST_F(GermanWalkTest, EveryWindowAndMenuSpeaksGerman)
     delete listMenu;
     testsupport::pumpFor(200);
     walk.widget(&main, QStringLiteral("library window with a document"));
+
+    // The sheets the list's commands open, on the document chosen there.
+    const auto command = [&](const char* key) {
+        std::unique_ptr<QMenu> menu(main.makeListMenu(&main));
+        for (QAction* action : menu->actions())
+            if (action->text() == lc(QString::fromLatin1(key)) && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(command("list.export"));
+    QYExportController* exportSheet = LibrarySession::current()->exporter()->exportController();
+    ASSERT_TRUE(exportSheet && testsupport::pumpUntil([&] { return exportSheet->isVisible(); }));
+    walk.widget(exportSheet, QStringLiteral("export sheet"));
+    exportSheet->reject();
+    ASSERT_TRUE(command("list.report"));
+    QYReportController* reportSheet = LibrarySession::current()->report()->reportController();
+    ASSERT_TRUE(reportSheet && testsupport::pumpUntil([&] { return reportSheet->isVisible(); }));
+    // The preview laid out, with its page count under it.
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const auto& preview = reportSheet->printDocument();
+        return preview->isCompleted()
+               && reportSheet->pageCountLabel()->text() == lcCount(QStringLiteral("report.pages"), 1);
+    }));
+    walk.widget(reportSheet, QStringLiteral("report sheet"));
+    reportSheet->reject();
 
     {
         AppSettingsWindow::Options options;

@@ -1,7 +1,7 @@
-// Every text the shell and the library window look up has an English and a German entry.
+// Every text the shell, the library window and the share program look up has an English and a
+// German entry.
 
-#include "app/Translations.h"
-
+#include "foundation/Translations.h"
 #include "foundation/Localization.h"
 
 #include <QCoreApplication>
@@ -47,7 +47,8 @@ QSet<QString> keysUsedByTheShell()
     static const QRegularExpression choice(
         QStringLiteral(R"re(\blc\([^;]*?\?\s*QStringLiteral\("([^"]*)"\)\s*:\s*QStringLiteral\("([^"]*)"\)\))re"));
     QSet<QString> keys;
-    for (const char* folder : {"/src/app", "/src/window", "/src/detail", "/src/import", "/src/settings"}) {
+    for (const char* folder :
+         {"/src/app", "/src/window", "/src/detail", "/src/import", "/src/settings", "/src/share"}) {
         QDirIterator it(QStringLiteral(PAPYRANT_SOURCE_DIR) + QLatin1String(folder), {QStringLiteral("*.cpp")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -101,20 +102,26 @@ TEST(TranslationsTest, CountsTakeTheLanguagesPluralForms)
     struct Case
     {
         QLocale::Language language;
+        const char* key;
         int count;
         const char* text;
     };
+    const char* const failed = "%n entries failed to import.";
     const Case cases[] = {
-        {QLocale::German, 1, "1 Eintrag konnte nicht importiert werden."},
-        {QLocale::German, 3, "3 Einträge konnten nicht importiert werden."},
-        {QLocale::English, 1, "1 entry failed to import."},
-        {QLocale::English, 2, "2 entries failed to import."},
-        {QLocale::English, 0, "0 entries failed to import."},
+        {QLocale::German, failed, 1, "1 Eintrag konnte nicht importiert werden."},
+        {QLocale::German, failed, 3, "3 Einträge konnten nicht importiert werden."},
+        {QLocale::English, failed, 1, "1 entry failed to import."},
+        {QLocale::English, failed, 2, "2 entries failed to import."},
+        {QLocale::English, failed, 0, "0 entries failed to import."},
+        // The report sheet's page count.
+        {QLocale::German, "report.pages", 1, "1 Seite"},
+        {QLocale::German, "report.pages", 2, "2 Seiten"},
+        {QLocale::English, "report.pagesSoFar", 1, "1 page so far…"},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(QLocale(c.language));
         Translations::install(*QCoreApplication::instance()); // the latest translator is asked first
-        EXPECT_EQ(lcCount(QStringLiteral("%n entries failed to import."), c.count), QString::fromUtf8(c.text));
+        EXPECT_EQ(lcCount(QString::fromLatin1(c.key), c.count), QString::fromUtf8(c.text));
     }
     QLocale::setDefault(QLocale(QLocale::English));
     Translations::install(*QCoreApplication::instance());

@@ -1,9 +1,9 @@
 #include "app/Updater.h"
 #include "app/AppDefaults.h"
-#include "app/Translations.h"
 #include "app/UpdateSource.h"
 #include "pdf/SmartPDFSqueezeMode.h"
 
+#include "foundation/Translations.h"
 #include "foundation/UserDefaults.h"
 
 #include <QCoreApplication>

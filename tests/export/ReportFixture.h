@@ -9,9 +9,9 @@
 #include "foundation/Decimal.h"
 #include "foundation/Localization.h"
 
+#include "../window/TranslationTable.h"
+
 #include <QFile>
-#include <QHash>
-#include <QXmlStreamReader>
 
 namespace reporttest {
 
@@ -40,34 +40,12 @@ inline QVariantList withVisible(const QVariantList& columns, const QStringList& 
     return result;
 }
 
-// The program's English texts, read from its translation source.
-inline QHash<QString, QString> englishTexts()
-{
-    QHash<QString, QString> table;
-    QFile file(QStringLiteral(PAPYRANT_SOURCE_DIR "/resources/translations/papyrant_en.ts"));
-    if (!file.open(QIODevice::ReadOnly))
-        return table;
-    QXmlStreamReader xml(&file);
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"source")
-            source = xml.readElementText();
-        else if (xml.name() == u"translation")
-            // Plural forms hold their texts in elements of their own: only plain texts count here.
-            table.insert(source, xml.readElementText(QXmlStreamReader::IncludeChildElements));
-    }
-    return table;
-}
-
 class ReportFixture : public apptest::AppLibraryFixture
 {
 protected:
     void SetUp() override
     {
-        Localization::installTable(englishTexts());
+        Localization::installTable(translationTable("en"));
         AppLibraryFixture::SetUp();
     }
     void TearDown() override

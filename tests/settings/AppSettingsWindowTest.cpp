@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,35 +176,57 @@ TEST_F(AppSettings, PicturesOfEveryPane)
     Localization::installTable({});
 }
 
-// Each pane's hints show whole in German, the longest texts, also in the window's first size.
-TEST_F(AppSettings, TheHintsShowWholeInGerman)
+// Each pane's texts show whole in German, the longest texts, also in the window's first size and
+// at its smallest, with the default font and with a larger one (as desktops set it): hints wrap,
+// the other texts (check boxes, titles) make the pane as wide as they need.
+TEST_F(AppSettings, TheTextsShowWholeInGerman)
 {
     Localization::installTable(translationTable("de"));
-    auto window = makeWindow(false, [] {});
-    window->showWindow();
-    const QPalette light = QApplication::palette();
-    for (const QString& id : window->paneIdentifiers()) {
-        // As the user meets it: in the window's first size, and made as small as it goes.
-        window->selectPane(id);
-        for (const QSize size : {window->size(), QSize(1, 1)}) {
-            window->resize(size);
-            QApplication::processEvents();
-            for (const QLabel* label : window->findChildren<QLabel*>()) {
-                if (!label->isVisible() || !label->wordWrap())
-                    continue;
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << id.toStdString() << " at " << window->width() << "x" << window->height() << ": "
-                    << label->text().toStdString();
+    const QFont font = QApplication::font();
+    for (const double enlarged : {1.0, 1.5}) {
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() * enlarged);
+        QApplication::setFont(larger);
+        auto window = makeWindow(false, [] {});
+        window->showWindow();
+        const QPalette light = QApplication::palette();
+        for (const QString& id : window->paneIdentifiers()) {
+            // As the user meets it: in the window's first size, and made as small as it goes.
+            window->selectPane(id);
+            for (const QSize size : {window->size(), QSize(1, 1)}) {
+                window->resize(size);
+                QApplication::processEvents();
+                const std::string where = id.toStdString() + " at " + std::to_string(window->width()) + "x"
+                                          + std::to_string(window->height()) + ", font "
+                                          + std::to_string(larger.pointSizeF()) + " pt: ";
+                for (const QLabel* label : window->findChildren<QLabel*>()) {
+                    if (!label->isVisible())
+                        continue;
+                    if (label->wordWrap()) {
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                            << where << label->text().toStdString();
+                    } else {
+                        EXPECT_GE(label->width(), label->sizeHint().width()) << where << label->text().toStdString();
+                    }
+                }
+                for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+                    if (button->isVisible() && !button->text().isEmpty()) {
+                        EXPECT_GE(button->width(), button->sizeHint().width()) << where << button->text().toStdString();
+                    }
+                }
             }
+            if (enlarged > 1)
+                continue;
+            for (const bool dark : {false, true}) {
+                window->setPalette(dark ? darkPalette() : light);
+                QApplication::processEvents();
+                EXPECT_TRUE(window->grab().save(
+                    screenshotPath(u"app-settings-de-%1-%2.png"_qs.arg(id, dark ? u"dark"_qs : u"light"_qs))));
+            }
+            window->setPalette(light);
         }
-        for (const bool dark : {false, true}) {
-            window->setPalette(dark ? darkPalette() : light);
-            QApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(
-                screenshotPath(u"app-settings-de-%1-%2.png"_qs.arg(id, dark ? u"dark"_qs : u"light"_qs))));
-        }
-        window->setPalette(light);
     }
+    QApplication::setFont(font);
     Localization::installTable({});
 }
 

@@ -12,11 +12,15 @@
 #include "settings/VisionLanguages.h"
 #include "settings/ZqDefaults.h"
 
+#include "export/token/DefaultTemplates.h"
 #include "export/token/QYToken.h"
 #include "export/token/TemplateStorage.h"
 
+#include "foundation/Localization.h"
 #include "foundation/LogFilter.h"
 #include "foundation/UserDefaults.h"
+
+#include "../window/TranslationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +278,48 @@ TEST(TokenOptionsTest, ADisplayStringNamesTheOptionUnlessItIsTheFirst)
     for (const TokenOption& entry : TokenOptions::menuEntries(*date))
         EXPECT_FALSE(TokenOptions::isChecked(*date, entry));
     EXPECT_TRUE(TokenOptions::isChecked(*year, {u"year"_qs, {}}));
+}
+
+// A template stored in English (as libraries made in English, or before a text had its
+// translation, hold it) shows the titles the program gives its tokens in the user's language; the
+// stored template keeps them as they are.
+TEST(TokenOptionsTest, TheProgramsTitlesShowInTheUsersLanguageAndStayStoredAsTheyAre)
+{
+    Localization::installTable({});
+    const QString stored = DefaultTemplates::defaultTemplateReference();
+    Localization::installTable(translationTable("de"));
+    const auto decoded = zqTemplateUnserialize(stored);
+    ASSERT_TRUE(decoded && decoded->size() == 1);
+    const auto& counter = std::get<std::shared_ptr<QYToken>>(decoded->first());
+    EXPECT_EQ(counter->title(), u"Counter");
+    EXPECT_EQ(TokenOptions::displayString(*counter), u"Zähler");
+    EXPECT_EQ(zqTabrinoDataSerialize(*decoded), stored);
+
+    const auto titled = [](const char* kind, const char* title, const char* key,
+                           std::optional<QString> option = std::nullopt) {
+        return QYToken::make(QString::fromLatin1(kind), QString::fromUtf8(title), QString::fromLatin1(key),
+                             std::move(option));
+    };
+    struct Case
+    {
+        std::shared_ptr<QYToken> token;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {titled("QYTokenDate", "Current Date", "today"), u"Heutiges Datum"_qs},
+        {titled("QYTokenDate", "Payment Date", "paymentDate", u"year"_qs),
+         u"Zahlungsdatum (Jahr: %1)"_qs.arg(QDate::currentDate().year())},
+        {titled("QYToken", "Contact", "contact.title"), u"Kontakt"_qs},
+        {titled("QYTokenUID", "Unique ID", "uid", u"short"_qs), u"Eindeutige ID ("_qs},
+        // Titles given in German, and titles that are not the program's title of their key, as stored.
+        {titled("QYTokenCounter", "Zähler", "counter"), u"Zähler"_qs},
+        {titled("QYToken", "Counter", "name"), u"Counter"_qs},
+        {titled("QYToken", "Betreff", "title"), u"Betreff"_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(TokenOptions::displayString(*c.token).startsWith(c.shown))
+            << TokenOptions::displayString(*c.token).toStdString();
+    Localization::installTable({});
 }
 
 TEST(TokenOptionsTest, CopiedElementsComeBackAsTheyWere)

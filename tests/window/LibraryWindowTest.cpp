@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -59,6 +60,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -1044,5 +1046,40 @@ TEST_F(LibraryWindowTest, DashboardScreenshotsOfTheSampleLibrary)
     save("all-dark");
 
     QApplication::setPalette(light);
+    Localization::installTable({});
+}
+
+// A window narrower than the usual first size (a screen at twice the scale) keeps the source
+// list at its starting width and the list wide enough for its titles; the right pane gives up the
+// room, as far as the page it shows needs (not the widest page it holds).
+TEST_F(LibraryWindowTest, ANarrowWindowKeepsTheSourceListAndTheListWideEnoughForTheirTitles)
+{
+    Localization::installTable(translationTable("en"));
+    generate(12);
+    std::optional<int> sourceWidth;
+    for (const QSize size : {QSize(1400, 860), QSize(864, 486)}) {
+        SCOPED_TRACE(size.width());
+        LibraryWindow window(library->moc(), kNames);
+        // A page of the right pane that is not shown and needs more room than the window has
+        // (as the dashboard beside the detail).
+        auto* wide = new QWidget;
+        (new QHBoxLayout(wide))->addSpacing(700);
+        window.rightPane()->addWidget(wide);
+        window.rightPane()->setCurrentWidget(wide);
+        window.rightPane()->setCurrentIndex(0);
+        window.resize(size);
+        window.finishLoading();
+        window.show();
+        ASSERT_TRUE(settled(window));
+        window.documentList()->selectRow(0);
+        QApplication::processEvents();
+        ASSERT_EQ(window.width(), size.width());
+        if (!sourceWidth)
+            sourceWidth = window.sourceList()->width();
+        EXPECT_EQ(window.sourceList()->width(), *sourceWidth);
+        // Room for a title of a few words beside its amount ("Beleg Tankstelle 12  119,00"), where
+        // the list used to keep less than half of it.
+        EXPECT_GE(window.documentList()->viewport()->width(), 250);
+    }
     Localization::installTable({});
 }

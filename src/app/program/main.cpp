@@ -15,7 +15,6 @@
 #include "app/SecondStart.h"
 #include "app/StartPlan.h"
 #include "app/TerminationSignals.h"
-#include "app/Translations.h"
 
 #include "kit/KitApplication.h"
 
@@ -24,6 +23,7 @@
 
 #include "foundation/Localization.h"
 #include "foundation/MuraLogger.h"
+#include "foundation/Translations.h"
 
 #include <QApplication>
 #include <QDir>

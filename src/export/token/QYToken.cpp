@@ -40,6 +40,33 @@ const QHash<QString, QString>& keyPaths()
     return table;
 }
 
+// The English titles that the palettes and the default templates give the tokens of each key. A
+// stored token still holding one of them (a template made in English, or before its language had a
+// translation) shows it in the user's language.
+const QHash<QString, QString>& givenTitles()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("name"), QStringLiteral("Reference")},
+        {QStringLiteral("title"), QStringLiteral("Title")},
+        {QStringLiteral("date"), QStringLiteral("Date")},
+        {QStringLiteral("gross"), QStringLiteral("Amount")},
+        {QStringLiteral("net"), QStringLiteral("Net")},
+        {QStringLiteral("tax"), QStringLiteral("Tax")},
+        {QStringLiteral("currencyCode"), QStringLiteral("Currency")},
+        {QStringLiteral("contact"), QStringLiteral("Contact")},
+        {QStringLiteral("contact.title"), QStringLiteral("Contact")},
+        {QStringLiteral("category"), QStringLiteral("Category")},
+        {QStringLiteral("category.title"), QStringLiteral("Category")},
+        {QStringLiteral("tags"), QStringLiteral("Tags")},
+        {QStringLiteral("notes"), QStringLiteral("Notes")},
+        {QStringLiteral("paymentDate"), QStringLiteral("Payment Date")},
+        {QStringLiteral("uid"), QStringLiteral("Unique ID")},
+        {QStringLiteral("counter"), QStringLiteral("Counter")},
+        {QStringLiteral("today"), QStringLiteral("Current Date")},
+    };
+    return table;
+}
+
 // A value in a file path: one name, never a folder step of its own.
 QString fileNamePart(const QString& value)
 {
@@ -172,6 +199,14 @@ QString QYToken::sampleString() const
     if (text && *text)
         return **text;
     return description();
+}
+
+QString QYToken::shownTitle() const
+{
+    const auto given = givenTitles().constFind(m_key);
+    if (given != givenTitles().constEnd() && *given == m_title)
+        return lc(m_title);
+    return m_title;
 }
 
 QString QYToken::description() const

@@ -39,6 +39,9 @@ public:
     QStringList classChain() const;
 
     QString title() const { return m_title; }
+    // The title as the user reads it: the title the program gives tokens of the key, stored in
+    // English, in the user's language; any other title as stored. The stored title stays as it is.
+    QString shownTitle() const;
     QString key() const { return m_key; }
     std::optional<QString> option() const { return m_option; }
     void setTitle(const QString& title) { m_title = title; }

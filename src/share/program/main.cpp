@@ -14,6 +14,8 @@
 #include "share/ShareTypes.h"
 #include "share/ShareViewController.h"
 
+#include "foundation/Localization.h"
+#include "foundation/Translations.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/ZqLog.h"
 
@@ -102,11 +104,13 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Papyrant"));
     QGuiApplication::setDesktopFileName(QStringLiteral("de.quenby.Papyrant.ShareExtension"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("de.quenby.Papyrant")));
+    // The main program's texts in the user's language.
+    Translations::install(app);
 
     QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        QTextStream(stdout) << "Usage: papyrant-share [FILE|URL]...\n"
-                               "Sends files and web addresses to Papyrant, with a note.\n";
+        QTextStream(stdout) << lc(QStringLiteral("Usage: papyrant-share [FILE|URL]…")) << u'\n'
+                            << lc(QStringLiteral("Sends files and web addresses to Papyrant, with a note.")) << u'\n';
         return 0;
     }
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("--"))
@@ -114,7 +118,10 @@ int main(int argc, char** argv)
     QString unreadable;
     const auto attachments = attachmentsFrom(arguments, &unreadable);
     if (!attachments) {
-        QTextStream(stderr) << "papyrant-share: neither a file nor a web address: " << unreadable << Qt::endl;
+        QTextStream(stderr)
+            << "papyrant-share: "
+            << lc(QStringLiteral("neither a file nor a web address: %@")).replace(QStringLiteral("%@"), unreadable)
+            << Qt::endl;
         return 64;
     }
     nameToTheLogger(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());

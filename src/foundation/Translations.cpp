@@ -1,4 +1,4 @@
-#include "app/Translations.h"
+#include "foundation/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
