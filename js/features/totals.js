@@ -9,6 +9,9 @@ import { nearestRow, labelsOf } from './labels.js';
 import { squash } from './normalize.js';
 
 const NONE = { g: 0, n: 0, t: 0, d: 0 };
+// A misread breakdown row is looked for among this many rows per rate, for this many rates.
+const MISREAD_CHOICES = 4;
+const MISREAD_RATES = 3;
 
 export function collectAmounts(lines) {
   const amounts = [];
@@ -71,11 +74,13 @@ export function taxBreakdown(lines, amounts, configRates) {
     byLine.get(a.line).push(a);
   }
   const rows = [];
+  const loose = [];
   for (const [line, list] of byLine) {
-    if (list.length < 2) continue;
     const rates = ratesOfLine(line, knownRates);
     if (rates.length === 0) continue;
     const taxish = speaksOfTax(lines, line);
+    if (taxish) loose.push(...sharesOfLine(line, list, rates));
+    if (list.length < 2) continue;
     for (let i = 0; i < list.length; ++i) {
       for (let j = i + 1; j < list.length; ++j) {
         const base = list[i];
@@ -98,13 +103,65 @@ export function taxBreakdown(lines, amounts, configRates) {
       }
     }
   }
-  // One row per rate: the one with the largest base (a summary row over the per-item rows).
-  const perRate = new Map();
-  for (const row of rows) {
-    const have = perRate.get(row.rate);
-    if (!have || Math.abs(row.base) > Math.abs(have.base)) perRate.set(row.rate, row);
+  const breakdown = perRate(rows);
+  return [...breakdown, ...misreadRows(breakdown, loose, amounts)].sort((a, b) => a.rate - b.rate);
+}
+
+// The rows a line of a tax table may be whatever its tax reads: a base and a rate right of it
+// (a percentage, or a bare rate in a cell of its own), with the base's share as the tax.
+function sharesOfLine(line, list, rates) {
+  const shares = [];
+  for (const base of list) {
+    if (base.whole || base.value === 0) continue;
+    for (const rate of rates) {
+      if (rate.value <= 0 || rate.value > MAX_TAX_RATE || !(rate.percent || rate.alone)) continue;
+      if (order(rate.cellIndex, rate.pos) <= order(base.cellIndex, base.start)) continue;
+      const tax = round2((base.value * rate.value) / 100);
+      if (tax !== 0) shares.push({ rate: rate.value, base: base.value, tax, line });
+    }
   }
-  return [...perRate.values()].sort((a, b) => a.rate - b.rate);
+  return shares;
+}
+
+// One row per rate: the one with the largest base (a summary row over the per-item rows).
+function perRate(rows) {
+  const best = new Map();
+  for (const row of rows) {
+    const have = best.get(row.rate);
+    if (!have || Math.abs(row.base) > Math.abs(have.base)) best.set(row.rate, row);
+  }
+  return [...best.values()];
+}
+
+// Rows of a breakdown whose tax was misread ("113,03  7  7,3" for 7,91): a base and a rate of a
+// line that speaks of tax, whose share (base × rate) is the rest of a labelled tax total once the
+// rows that agree are taken off it. [{ rate, base, tax, line }] with the share as the tax.
+function misreadRows(breakdown, shares, amounts) {
+  const rates = new Set(breakdown.map((r) => r.rate));
+  const lines = new Set(breakdown.map((r) => r.line));
+  // Per missing rate, the rows of the largest bases (a summary row over the items' rows).
+  const byRate = new Map();
+  for (const row of shares) {
+    if (rates.has(row.rate) || lines.has(row.line)) continue;
+    if (!byRate.has(row.rate)) byRate.set(row.rate, []);
+    byRate.get(row.rate).push(row);
+  }
+  const choices = [...byRate.values()]
+    .map((rows) => rows.sort((a, b) => Math.abs(b.base) - Math.abs(a.base)).slice(0, MISREAD_CHOICES))
+    .slice(0, MISREAD_RATES);
+  if (choices.length === 0) return [];
+  const agreed = breakdown.reduce((s, r) => s + r.tax, 0);
+  const totals = amounts.filter((a) => a.w.t > 0 && !a.whole && !shares.some((r) => r.line === a.line));
+  // Every choice of at most one row per rate, the fewer rows first.
+  let sets = [[]];
+  for (const rows of choices) sets = sets.flatMap((set) => [set, ...rows.map((row) => [...set, row])]);
+  sets = sets.filter((set) => set.length > 0).sort((a, b) => a.length - b.length);
+  for (const set of sets) {
+    const sum = round2(agreed + set.reduce((s, r) => s + r.tax, 0));
+    // To the cent: the share stands in for a figure the page does not show readably.
+    if (totals.some((a) => Math.abs(a.value - sum) < 0.005)) return set;
+  }
+  return [];
 }
 
 // Lines that name one rate and its tax without the base ("MwSt. 7 %: 1,40", "VAT 20% 300.00"):

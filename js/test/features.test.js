@@ -414,3 +414,39 @@ Bruttosumme          59, 50 €`;
   // A text layer says what it means: "50, 00" there is no amount.
   assert.notEqual(values(doc(text)).gross, 59.5);
 });
+
+test('a breakdown row whose tax is misread counts by its base and rate where the tax total takes the rest', () => {
+  const page = (row7, total) => `Rechnung vom 05.06.2018
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        113,03           7        ${row7}
+Umsatzsteuer         64,46          19         12,25
+Rechnungssumme ohne USt.                       177,49
+Steuerbetrag in EUR                            ${total}
+Bruttosumme                                    197,65`;
+  const cases = [
+    // the tax read wrongly, or not as an amount at all
+    { row7: '7,31', total: '20,16', taxes: [[7, 7.91], [19, 12.25]] },
+    { row7: '7,3', total: '20,16', taxes: [[7, 7.91], [19, 12.25]] },
+    { row7: 'Y', total: '20,16', taxes: [[7, 7.91], [19, 12.25]] },
+    // the share does not make up the total: the row stays out
+    { row7: '7,31', total: '20,15', taxes: [[19, 12.25]] },
+  ];
+  for (const { row7, total, taxes } of cases) {
+    assert.deepEqual(values(doc(page(row7, total))).taxes, taxes, `${row7} / ${total}`);
+  }
+});
+
+test('a line item of a misread rate that does not make up the tax total adds no row', () => {
+  const text = `Rechnung vom 05.06.2018
+Pos  Artikel        Preis     USt.      Betrag
+1    Wasser       115,30      7 %       123,37
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        113,03           7         7,31
+Umsatzsteuer         64,46          19        12,25
+Steuerbetrag in EUR                           20,16
+Bruttosumme                                  197,65`;
+  // The item's base is the larger, but only the breakdown's row makes up the total.
+  assert.deepEqual(values(doc(text)).taxes, [[7, 7.91], [19, 12.25]]);
+});
