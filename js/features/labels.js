@@ -1,7 +1,13 @@
-// Reading labels: what the text before a value (same line) or above it (column header) says.
+// Reading labels: what the text before a value (same line) or above it (column header) says, or
+// a label left of it on the line above when the value's own line holds no label.
 
 import { squash, hasLetters } from './normalize.js';
 import { cellAbove } from './layout.js';
+import { CURRENCY_CODES, CURRENCY_SIGNS, LETTER } from './tables.js';
+
+const escaped = (word) => word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const CURRENCY_WORDS = new RegExp(`(?<![${LETTER}])(?:${[...CURRENCY_CODES, ...Object.keys(CURRENCY_SIGNS)].map(escaped).join('|')})(?![${LETTER}])`, 'gi');
+const AMOUNT_LIKE = /\d[.,]\d{2}(?!\d)/;
 
 // The row of `table` whose match ends nearest to the end of `label`; on a tie the earlier row.
 const globalForms = new WeakMap();
@@ -63,5 +69,25 @@ export function labelsOf(lines, line, cellIndex, start) {
   }
   const header = cellAbove(lines, line, cell.left, cell.right);
   if (header && hasLetters(header.text)) out.push({ text: header.text, above: true });
+  if (!out.some((label) => hasLetters(withoutCurrency(label.text)))) {
+    const split = labelLeftAbove(lines, line, cell);
+    if (split) out.push({ text: split.text, above: false });
+  }
   return out;
+}
+
+function withoutCurrency(text) {
+  return text.replace(CURRENCY_WORDS, ' ');
+}
+
+// A label whose value went onto the next line ("Steuerbetrag in" over "EUR 20,16", a row split
+// by a skewed scan or a wrapped label): the last cell of the line just above, when it ends left of
+// the value's cell and holds no amount, and nothing but a currency stands before the value.
+function labelLeftAbove(lines, line, cell) {
+  const above = lines[line.index - 1];
+  if (!above || above.page !== line.page || above.cells.length === 0) return null;
+  if (line.top - above.bottom > line.bottom - line.top) return null;
+  const last = above.cells[above.cells.length - 1];
+  if (last.right > cell.left || !hasLetters(last.text) || AMOUNT_LIKE.test(last.text)) return null;
+  return last;
 }

@@ -450,3 +450,52 @@ Bruttosumme                                  197,65`;
   // The item's base is the larger, but only the breakdown's row makes up the total.
   assert.deepEqual(values(doc(text)).taxes, [[7, 7.91], [19, 12.25]]);
 });
+
+test('a label whose value stands on the next line, right of it, labels that value', () => {
+  const cases = [
+    {
+      name: 'tax label split from its currency and amount',
+      text: `Rechnung vom 05.06.2018
+                  Rechnungssumme ohne USt.       114,46
+                  Steuerbetrag in
+                                         EUR      20,01
+                  Bruttosumme                    134,47`,
+      tax: 20.01,
+      gross: 134.47,
+    },
+    {
+      name: 'tax and total labels each over their amount',
+      text: `Rechnung vom 05.06.2018
+                  Nettobetrag                    100,00
+                  Umsatzsteuer 19 %
+                                                  19,00
+                  Gesamtbetrag
+                                         EUR     119,00`,
+      tax: 19,
+      gross: 119,
+    },
+    {
+      // The line above holds its own amount: it labels nothing below it.
+      name: 'a label with its own amount',
+      text: `Rechnung vom 05.06.2018
+                  Nettobetrag                    100,00
+                  Umsatzsteuer                    19,00
+                                                   5,00
+                  Gesamtbetrag                   119,00`,
+      tax: 19,
+      gross: 119,
+    },
+  ];
+  for (const { name, text, tax, gross } of cases) {
+    const found = values(doc(text));
+    assert.equal(found.tax, tax, name);
+    assert.equal(found.gross, gross, name);
+  }
+  // A line item's description labels its amount, not the line above it.
+  const items = `Rechnung vom 05.06.2018
+                  Nettobetrag                    20,00
+Umsatzsteuerfrei nach § 19 UStG
+   Paket Inland                                   4,90
+                  Gesamtbetrag                   24,90`;
+  assert.equal(values(doc(items)).tax, null);
+});
