@@ -499,3 +499,23 @@ Umsatzsteuerfrei nach § 19 UStG
                   Gesamtbetrag                   24,90`;
   assert.equal(values(doc(items)).tax, null);
 });
+
+test('on a recognised page a date whose slashes were lost still tells the order of the others', () => {
+  const recognised = (d) => {
+    for (const item of d.pages[0].items) item.cf = 0.9;
+    return d;
+  };
+  const page = (other) => `ACME Inc.\nInvoice date 03/05/2018\n${other}\nTotal 10.00 USD`;
+  const cases = [
+    { other: 'Ship date 03142018', date: '2018-03-05' },
+    { other: 'Ship date 03 14 2018', date: '2018-03-05' },
+    { other: 'Ship date 03|14/2018', date: '2018-03-05' },
+    { other: 'Ship date 14032018', date: '2018-05-03' },
+    // a whole date outweighs a damaged one
+    { other: 'Ship date 14/03/2018   Ref 03142018', date: '2018-05-03' },
+    { other: 'Order 12345678', date: '2018-05-03' },
+  ];
+  for (const { other, date } of cases) assert.equal(values(recognised(doc(page(other)))).date, date, other);
+  // In a text layer eight digits are a number of their own.
+  assert.equal(values(doc(page('Ship date 03142018'))).date, '2018-05-03');
+});
