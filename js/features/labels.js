@@ -8,6 +8,11 @@ import { CURRENCY_CODES, CURRENCY_SIGNS, LETTER } from './tables.js';
 const escaped = (word) => word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const CURRENCY_WORDS = new RegExp(`(?<![${LETTER}])(?:${[...CURRENCY_CODES, ...Object.keys(CURRENCY_SIGNS)].map(escaped).join('|')})(?![${LETTER}])`, 'gi');
 const AMOUNT_LIKE = /\d[.,]\d{2}(?!\d)/;
+// Words a label does not end with: the rest of it follows.
+const UNFINISHED = new RegExp(
+  `(?<![${LETTER}])(?:ohne|exkl|excl|excluding|without|vor|before|hors|sans|inkl|incl|including|zzgl|zuzügl|zuzüglich|plus|in|en|der|des|de|du|of|und|and|et|für|for|pour)\\.?:?\\s*$`,
+  'i',
+);
 
 // The row of `table` whose match ends nearest to the end of `label`; on a tie the earlier row.
 const globalForms = new WeakMap();
@@ -67,12 +72,13 @@ export function labelsOf(lines, line, cellIndex, start) {
   for (let i = cellIndex - 1; i >= 0 && out.length < 2; --i) {
     if (hasLetters(line.cells[i].text)) out.push({ text: line.cells[i].text, above: false });
   }
+  const split = labelLeftAbove(lines, line, cell);
+  // A label broken off after a word that needs the rest ("Rechnungssumme ohne" over "USt. 177,49")
+  // is read whole.
+  if (split && out.length > 0 && UNFINISHED.test(split.text)) out[0] = { text: `${split.text} ${out[0].text}`, above: false };
   const header = cellAbove(lines, line, cell.left, cell.right);
   if (header && hasLetters(header.text)) out.push({ text: header.text, above: true });
-  if (!out.some((label) => hasLetters(withoutCurrency(label.text)))) {
-    const split = labelLeftAbove(lines, line, cell);
-    if (split) out.push({ text: split.text, above: false });
-  }
+  if (split && !out.some((label) => hasLetters(withoutCurrency(label.text)))) out.push({ text: split.text, above: false });
   return out;
 }
 

@@ -519,3 +519,20 @@ test('on a recognised page a date whose slashes were lost still tells the order 
   // In a text layer eight digits are a number of their own.
   assert.equal(values(doc(page('Ship date 03142018'))).date, '2018-05-03');
 });
+
+test('a label broken off after a word that needs the rest is read whole with the next line', () => {
+  const cases = [
+    // "USt." alone would make the net the tax
+    { label: ['Rechnungssumme ohne', 'USt.'], tax: null },
+    { label: ['Total excl.', 'VAT'], tax: null },
+    // a finished label is no part of the next line's
+    { label: ['Zwischensumme', 'USt.'], tax: 100 },
+  ];
+  for (const { label, tax } of cases) {
+    const text = `Rechnung vom 05.06.2018
+                  ${label[0]}
+                  ${label[1].padEnd(29)}100,00
+                  Gesamtbetrag                   119,00`;
+    assert.equal(values(doc(text)).tax, tax, label.join(' / '));
+  }
+});
