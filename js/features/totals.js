@@ -35,8 +35,11 @@ export function collectAmounts(lines) {
 }
 
 // Numbers of a line that may be a tax rate: percentages anywhere, bare numbers in a cell or word
-// of their own when they are a known rate.
-function ratesOfLine(line, knownRates) {
+// of their own when they are a known rate. On a recognised page a bare number alone in its cell
+// that is no known rate may be a misread one ("1.9" for 19, "2" for 7): it stands for the known
+// rate its digits make, and for each rate the document states elsewhere (`statedRates`); the
+// breakdown takes only those whose base and tax agree.
+function ratesOfLine(line, knownRates, statedRates = null) {
   const rates = [];
   line.cells.forEach((cell, cellIndex) => {
     for (const p of findPercents(cell.text)) rates.push({ value: p.value, cellIndex, pos: p.start, percent: true });
@@ -45,10 +48,23 @@ function ratesOfLine(line, knownRates) {
       if (words[i + 1]?.startsWith('%')) return;
       const value = Number(word.replace(',', '.'));
       const alone = words.length === 1;
-      if (knownRates.has(value)) rates.push({ value, cellIndex, pos: words.slice(0, i).join(' ').length, percent: false, alone });
+      const pos = words.slice(0, i).join(' ').length;
+      if (knownRates.has(value)) rates.push({ value, cellIndex, pos, percent: false, alone });
+      else if (statedRates && alone) {
+        const joined = Number(word.replace(/[.,]/, ''));
+        const readings = new Set([...(knownRates.has(joined) ? [joined] : []), ...statedRates]);
+        for (const reading of readings) rates.push({ value: reading, cellIndex, pos, percent: false, alone, misread: true });
+      }
     });
   });
   return rates;
+}
+
+// The rates that percentages anywhere in the document state.
+function statedRatesOf(lines) {
+  const out = new Set();
+  for (const line of lines) for (const cell of line.cells) for (const p of findPercents(cell.text)) if (p.value > 0 && p.value <= MAX_TAX_RATE) out.add(p.value);
+  return out;
 }
 
 function order(cellIndex, pos) {
@@ -75,8 +91,9 @@ export function taxBreakdown(lines, amounts, configRates) {
   }
   const rows = [];
   const loose = [];
+  const statedRates = lines.ocr === true ? new Set([...statedRatesOf(lines), ...configRates.filter((r) => r > 0)]) : null;
   for (const [line, list] of byLine) {
-    const rates = ratesOfLine(line, knownRates);
+    const rates = ratesOfLine(line, knownRates, statedRates);
     if (rates.length === 0) continue;
     const taxish = speaksOfTax(lines, line);
     if (taxish) loose.push(...sharesOfLine(line, list, rates));
@@ -87,7 +104,7 @@ export function taxBreakdown(lines, amounts, configRates) {
         const tax = list[j];
         if (base.whole || tax.whole || base.value === 0) continue;
         for (const rate of rates) {
-          if (!(rate.percent ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
+          if (!(rate.percent || rate.misread ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
           if (rate.value === 0 ? !(taxish && tax.value === 0) : tax.value === 0) continue;
           if (!rate.percent && !taxish) continue;
           // A bare rate stands between its base and its amount, or in a column of its own right of
@@ -114,7 +131,8 @@ function sharesOfLine(line, list, rates) {
   for (const base of list) {
     if (base.whole || base.value === 0) continue;
     for (const rate of rates) {
-      if (rate.value <= 0 || rate.value > MAX_TAX_RATE || !(rate.percent || rate.alone)) continue;
+      // A share stands in for a misread tax: its rate must be one read as written.
+      if (rate.misread || rate.value <= 0 || rate.value > MAX_TAX_RATE || !(rate.percent || rate.alone)) continue;
       if (order(rate.cellIndex, rate.pos) <= order(base.cellIndex, base.start)) continue;
       const tax = round2((base.value * rate.value) / 100);
       if (tax !== 0) shares.push({ rate: rate.value, base: base.value, tax, line });

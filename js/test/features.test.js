@@ -536,3 +536,39 @@ test('a label broken off after a word that needs the rest is read whole with the
     assert.equal(values(doc(text)).tax, tax, label.join(' / '));
   }
 });
+
+test('on a recognised page a misread rate of a breakdown row counts where its base and tax agree with a rate the document states', () => {
+  const page = (rate, item) => `Rechnung vom 05.06.2018
+Pos  Artikel             USt.       Betrag
+1    ${item.padEnd(20)}           202,33
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        202,33          ${rate.padEnd(10)} 14,16
+Umsatzsteuer         11,76          19          2,23
+Steuerbetrag                                   16,39
+Bruttosumme                                   230,48`;
+  const recognised = (d) => {
+    for (const item of d.pages[0].items) item.cf = 0.9;
+    return d;
+  };
+  const cases = [
+    // a digit misread, the rate stated on the item
+    { rate: '2', item: 'Taxi 7 %', taxes: [[7, 14.16], [19, 2.23]] },
+    // no rate stated that fits: the row stays out (the misread-tax rule needs a rate read as written)
+    { rate: '2', item: 'Taxi', taxes: [[19, 2.23]] },
+  ];
+  for (const { rate, item, taxes } of cases) {
+    assert.deepEqual(values(recognised(doc(page(rate, item)))).taxes, taxes, `${rate} / ${item}`);
+  }
+  // "1.9" read for 19 where 19 is the row's rate.
+  const nineteen = `Rechnung vom 05.06.2018
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        275,00           7          19,25
+Umsatzsteuer        198,00          1.9         37,62
+Steuerbetrag                                    56,87
+Bruttosumme                                    529,87`;
+  assert.deepEqual(values(recognised(doc(nineteen))).taxes, [[7, 19.25], [19, 37.62]]);
+  // In a text layer the figure is what the sender wrote.
+  assert.deepEqual(values(doc(nineteen)).taxes, [[7, 19.25]]);
+});
