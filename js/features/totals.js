@@ -113,8 +113,13 @@ export function taxBreakdown(lines, amounts, configRates) {
           const between = at > order(base.cellIndex, base.start) && at < order(tax.cellIndex, tax.start);
           const after = rate.alone && at > order(tax.cellIndex, tax.start);
           if (!rate.percent && !between && !after) continue;
-          if (Math.abs(round2((base.value * rate.value) / 100) - tax.value) <= 0.011) {
+          const share = round2((base.value * rate.value) / 100);
+          if (Math.abs(share - tax.value) <= 0.011) {
             rows.push({ rate: rate.value, base: base.value, tax: tax.value, line });
+          } else if (lines.ocr === true && Math.abs(share + tax.value) <= 0.011) {
+            // Recognition lost one of the two minus signs (or read a mark as one): the tax of a
+            // credited base is credited too.
+            rows.push({ rate: rate.value, base: base.value, tax: share, line });
           }
         }
       }

@@ -572,3 +572,18 @@ Bruttosumme                                    529,87`;
   // In a text layer the figure is what the sender wrote.
   assert.deepEqual(values(doc(nineteen)).taxes, [[7, 19.25]]);
 });
+
+test("on a recognised page a breakdown row that lost one of its minus signs counts with the base's sign", () => {
+  const text = `Avoir du 16.11.2017
+Taxe                              Base          Montant
+TVA collectée (vente) 20,0%     -20,48 €         4,10 €
+TVA collectée (vente) 5,5%     -198,00 €       -10,89 €
+                                        Total HT     -218,48 €
+                                        Total taxes   -14,99 €
+                                        Total TTC    -233,47 €`;
+  const recognised = doc(text);
+  for (const item of recognised.pages[0].items) item.cf = 0.9;
+  assert.deepEqual(values(recognised).taxes, [[5.5, -10.89], [20, -4.1]]);
+  // In a text layer the signs are what the sender wrote.
+  assert.deepEqual(values(doc(text)).taxes.map(([rate]) => rate), [5.5]);
+});
