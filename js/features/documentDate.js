@@ -60,23 +60,39 @@ function stripConnectives(text) {
 // Slash or hyphen dates whose first or second number cannot be a month say in which order the
 // document writes them all; without such a date the library's setting decides.
 const SLASHED = /(?<![\d.\/-])(\d{1,2})([\/-])(\d{1,2})\2(?:\d{4}|\d{2})(?![\d])/g;
+// The same dates as recognition may give them, their slashes lost or read as a bar, a blank or a
+// letter ("03142018", "03 14 2018", "03|14/2018"): two digits each for month and day, then a year
+// of this or the last century.
+const DAMAGED = /(?<![\d.,\/-])(\d{2})[\/|Il ]?(\d{2})[\/|Il ]?((?:19|20)\d{2})(?![\d]|[.,]\d)/g;
 
-function monthFirst(lines, preferMDY) {
+function orderOf(lines, re, skip) {
   let mdy = 0;
   let dmy = 0;
   for (const line of lines) {
-    if (!line.text.includes('/') && !line.text.includes('-')) continue;
-    SLASHED.lastIndex = 0;
+    if (skip(line.text)) continue;
+    re.lastIndex = 0;
     let m;
-    while ((m = SLASHED.exec(line.text))) {
+    while ((m = re.exec(line.text))) {
       const a = Number(m[1]);
-      const b = Number(m[3]);
-      if (a <= 12 && b > 12 && b <= 31) ++mdy;
-      else if (a > 12 && a <= 31 && b <= 12) ++dmy;
+      const b = Number(m[re === SLASHED ? 3 : 2]);
+      if (a >= 1 && a <= 12 && b > 12 && b <= 31) ++mdy;
+      else if (a > 12 && a <= 31 && b >= 1 && b <= 12) ++dmy;
     }
   }
   if (mdy > 0 && dmy === 0) return true;
   if (dmy > 0 && mdy === 0) return false;
+  return mdy > 0 ? null : undefined;
+}
+
+function monthFirst(lines, preferMDY) {
+  const slashed = orderOf(lines, SLASHED, (text) => !text.includes('/') && !text.includes('-'));
+  if (typeof slashed === 'boolean') return slashed;
+  // Only where no whole date tells the order, and only on recognised pages: in a text layer eight
+  // digits are an order or customer number.
+  if (slashed === undefined && lines.ocr === true) {
+    const damaged = orderOf(lines, DAMAGED, (text) => !/\d{2}[\/|Il ]?\d{2}[\/|Il ]?(?:19|20)\d{2}/.test(text));
+    if (typeof damaged === 'boolean') return damaged;
+  }
   return preferMDY;
 }
 

@@ -1,7 +1,18 @@
-// Reading labels: what the text before a value (same line) or above it (column header) says.
+// Reading labels: what the text before a value (same line) or above it (column header) says, or
+// a label left of it on the line above when the value's own line holds no label.
 
 import { squash, hasLetters } from './normalize.js';
 import { cellAbove } from './layout.js';
+import { CURRENCY_CODES, CURRENCY_SIGNS, LETTER } from './tables.js';
+
+const escaped = (word) => word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const CURRENCY_WORDS = new RegExp(`(?<![${LETTER}])(?:${[...CURRENCY_CODES, ...Object.keys(CURRENCY_SIGNS)].map(escaped).join('|')})(?![${LETTER}])`, 'gi');
+const AMOUNT_LIKE = /\d[.,]\d{2}(?!\d)/;
+// Words a label does not end with: the rest of it follows.
+const UNFINISHED = new RegExp(
+  `(?<![${LETTER}])(?:ohne|exkl|excl|excluding|without|vor|before|hors|sans|inkl|incl|including|zzgl|zuzügl|zuzüglich|plus|in|en|der|des|de|du|of|und|and|et|für|for|pour)\\.?:?\\s*$`,
+  'i',
+);
 
 // The row of `table` whose match ends nearest to the end of `label`; on a tie the earlier row.
 const globalForms = new WeakMap();
@@ -61,7 +72,28 @@ export function labelsOf(lines, line, cellIndex, start) {
   for (let i = cellIndex - 1; i >= 0 && out.length < 2; --i) {
     if (hasLetters(line.cells[i].text)) out.push({ text: line.cells[i].text, above: false });
   }
+  const split = labelLeftAbove(lines, line, cell);
+  // A label broken off after a word that needs the rest ("Rechnungssumme ohne" over "USt. 177,49")
+  // is read whole.
+  if (split && out.length > 0 && UNFINISHED.test(split.text)) out[0] = { text: `${split.text} ${out[0].text}`, above: false };
   const header = cellAbove(lines, line, cell.left, cell.right);
   if (header && hasLetters(header.text)) out.push({ text: header.text, above: true });
+  if (split && !out.some((label) => hasLetters(withoutCurrency(label.text)))) out.push({ text: split.text, above: false });
   return out;
+}
+
+function withoutCurrency(text) {
+  return text.replace(CURRENCY_WORDS, ' ');
+}
+
+// A label whose value went onto the next line ("Steuerbetrag in" over "EUR 20,16", a row split
+// by a skewed scan or a wrapped label): the last cell of the line just above, when it ends left of
+// the value's cell and holds no amount, and nothing but a currency stands before the value.
+function labelLeftAbove(lines, line, cell) {
+  const above = lines[line.index - 1];
+  if (!above || above.page !== line.page || above.cells.length === 0) return null;
+  if (line.top - above.bottom > line.bottom - line.top) return null;
+  const last = above.cells[above.cells.length - 1];
+  if (last.right > cell.left || !hasLetters(last.text) || AMOUNT_LIKE.test(last.text)) return null;
+  return last;
 }

@@ -9,6 +9,9 @@ import { nearestRow, labelsOf } from './labels.js';
 import { squash } from './normalize.js';
 
 const NONE = { g: 0, n: 0, t: 0, d: 0 };
+// A misread breakdown row is looked for among this many rows per rate, for this many rates.
+const MISREAD_CHOICES = 4;
+const MISREAD_RATES = 3;
 
 export function collectAmounts(lines) {
   const amounts = [];
@@ -32,8 +35,11 @@ export function collectAmounts(lines) {
 }
 
 // Numbers of a line that may be a tax rate: percentages anywhere, bare numbers in a cell or word
-// of their own when they are a known rate.
-function ratesOfLine(line, knownRates) {
+// of their own when they are a known rate. On a recognised page a bare number alone in its cell
+// that is no known rate may be a misread one ("1.9" for 19, "2" for 7): it stands for the known
+// rate its digits make, and for each rate the document states elsewhere (`statedRates`); the
+// breakdown takes only those whose base and tax agree.
+function ratesOfLine(line, knownRates, statedRates = null) {
   const rates = [];
   line.cells.forEach((cell, cellIndex) => {
     for (const p of findPercents(cell.text)) rates.push({ value: p.value, cellIndex, pos: p.start, percent: true });
@@ -42,10 +48,23 @@ function ratesOfLine(line, knownRates) {
       if (words[i + 1]?.startsWith('%')) return;
       const value = Number(word.replace(',', '.'));
       const alone = words.length === 1;
-      if (knownRates.has(value)) rates.push({ value, cellIndex, pos: words.slice(0, i).join(' ').length, percent: false, alone });
+      const pos = words.slice(0, i).join(' ').length;
+      if (knownRates.has(value)) rates.push({ value, cellIndex, pos, percent: false, alone });
+      else if (statedRates && alone) {
+        const joined = Number(word.replace(/[.,]/, ''));
+        const readings = new Set([...(knownRates.has(joined) ? [joined] : []), ...statedRates]);
+        for (const reading of readings) rates.push({ value: reading, cellIndex, pos, percent: false, alone, misread: true });
+      }
     });
   });
   return rates;
+}
+
+// The rates that percentages anywhere in the document state.
+function statedRatesOf(lines) {
+  const out = new Set();
+  for (const line of lines) for (const cell of line.cells) for (const p of findPercents(cell.text)) if (p.value > 0 && p.value <= MAX_TAX_RATE) out.add(p.value);
+  return out;
 }
 
 function order(cellIndex, pos) {
@@ -71,18 +90,21 @@ export function taxBreakdown(lines, amounts, configRates) {
     byLine.get(a.line).push(a);
   }
   const rows = [];
+  const loose = [];
+  const statedRates = lines.ocr === true ? new Set([...statedRatesOf(lines), ...configRates.filter((r) => r > 0)]) : null;
   for (const [line, list] of byLine) {
-    if (list.length < 2) continue;
-    const rates = ratesOfLine(line, knownRates);
+    const rates = ratesOfLine(line, knownRates, statedRates);
     if (rates.length === 0) continue;
     const taxish = speaksOfTax(lines, line);
+    if (taxish) loose.push(...sharesOfLine(line, list, rates));
+    if (list.length < 2) continue;
     for (let i = 0; i < list.length; ++i) {
       for (let j = i + 1; j < list.length; ++j) {
         const base = list[i];
         const tax = list[j];
         if (base.whole || tax.whole || base.value === 0) continue;
         for (const rate of rates) {
-          if (!(rate.percent ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
+          if (!(rate.percent || rate.misread ? rate.value <= MAX_TAX_RATE : knownRates.has(rate.value))) continue;
           if (rate.value === 0 ? !(taxish && tax.value === 0) : tax.value === 0) continue;
           if (!rate.percent && !taxish) continue;
           // A bare rate stands between its base and its amount, or in a column of its own right of
@@ -91,20 +113,78 @@ export function taxBreakdown(lines, amounts, configRates) {
           const between = at > order(base.cellIndex, base.start) && at < order(tax.cellIndex, tax.start);
           const after = rate.alone && at > order(tax.cellIndex, tax.start);
           if (!rate.percent && !between && !after) continue;
-          if (Math.abs(round2((base.value * rate.value) / 100) - tax.value) <= 0.011) {
+          const share = round2((base.value * rate.value) / 100);
+          if (Math.abs(share - tax.value) <= 0.011) {
             rows.push({ rate: rate.value, base: base.value, tax: tax.value, line });
+          } else if (lines.ocr === true && Math.abs(share + tax.value) <= 0.011) {
+            // Recognition lost one of the two minus signs (or read a mark as one): the tax of a
+            // credited base is credited too.
+            rows.push({ rate: rate.value, base: base.value, tax: share, line });
           }
         }
       }
     }
   }
-  // One row per rate: the one with the largest base (a summary row over the per-item rows).
-  const perRate = new Map();
-  for (const row of rows) {
-    const have = perRate.get(row.rate);
-    if (!have || Math.abs(row.base) > Math.abs(have.base)) perRate.set(row.rate, row);
+  const breakdown = perRate(rows);
+  return [...breakdown, ...misreadRows(breakdown, loose, amounts)].sort((a, b) => a.rate - b.rate);
+}
+
+// The rows a line of a tax table may be whatever its tax reads: a base and a rate right of it
+// (a percentage, or a bare rate in a cell of its own), with the base's share as the tax.
+function sharesOfLine(line, list, rates) {
+  const shares = [];
+  for (const base of list) {
+    if (base.whole || base.value === 0) continue;
+    for (const rate of rates) {
+      // A share stands in for a misread tax: its rate must be one read as written.
+      if (rate.misread || rate.value <= 0 || rate.value > MAX_TAX_RATE || !(rate.percent || rate.alone)) continue;
+      if (order(rate.cellIndex, rate.pos) <= order(base.cellIndex, base.start)) continue;
+      const tax = round2((base.value * rate.value) / 100);
+      if (tax !== 0) shares.push({ rate: rate.value, base: base.value, tax, line });
+    }
   }
-  return [...perRate.values()].sort((a, b) => a.rate - b.rate);
+  return shares;
+}
+
+// One row per rate: the one with the largest base (a summary row over the per-item rows).
+function perRate(rows) {
+  const best = new Map();
+  for (const row of rows) {
+    const have = best.get(row.rate);
+    if (!have || Math.abs(row.base) > Math.abs(have.base)) best.set(row.rate, row);
+  }
+  return [...best.values()];
+}
+
+// Rows of a breakdown whose tax was misread ("113,03  7  7,3" for 7,91): a base and a rate of a
+// line that speaks of tax, whose share (base × rate) is the rest of a labelled tax total once the
+// rows that agree are taken off it. [{ rate, base, tax, line }] with the share as the tax.
+function misreadRows(breakdown, shares, amounts) {
+  const rates = new Set(breakdown.map((r) => r.rate));
+  const lines = new Set(breakdown.map((r) => r.line));
+  // Per missing rate, the rows of the largest bases (a summary row over the items' rows).
+  const byRate = new Map();
+  for (const row of shares) {
+    if (rates.has(row.rate) || lines.has(row.line)) continue;
+    if (!byRate.has(row.rate)) byRate.set(row.rate, []);
+    byRate.get(row.rate).push(row);
+  }
+  const choices = [...byRate.values()]
+    .map((rows) => rows.sort((a, b) => Math.abs(b.base) - Math.abs(a.base)).slice(0, MISREAD_CHOICES))
+    .slice(0, MISREAD_RATES);
+  if (choices.length === 0) return [];
+  const agreed = breakdown.reduce((s, r) => s + r.tax, 0);
+  const totals = amounts.filter((a) => a.w.t > 0 && !a.whole && !shares.some((r) => r.line === a.line));
+  // Every choice of at most one row per rate, the fewer rows first.
+  let sets = [[]];
+  for (const rows of choices) sets = sets.flatMap((set) => [set, ...rows.map((row) => [...set, row])]);
+  sets = sets.filter((set) => set.length > 0).sort((a, b) => a.length - b.length);
+  for (const set of sets) {
+    const sum = round2(agreed + set.reduce((s, r) => s + r.tax, 0));
+    // To the cent: the share stands in for a figure the page does not show readably.
+    if (totals.some((a) => Math.abs(a.value - sum) < 0.005)) return set;
+  }
+  return [];
 }
 
 // Lines that name one rate and its tax without the base ("MwSt. 7 %: 1,40", "VAT 20% 300.00"):

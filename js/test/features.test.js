@@ -414,3 +414,176 @@ Bruttosumme          59, 50 €`;
   // A text layer says what it means: "50, 00" there is no amount.
   assert.notEqual(values(doc(text)).gross, 59.5);
 });
+
+test('a breakdown row whose tax is misread counts by its base and rate where the tax total takes the rest', () => {
+  const page = (row7, total) => `Rechnung vom 05.06.2018
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        113,03           7        ${row7}
+Umsatzsteuer         64,46          19         12,25
+Rechnungssumme ohne USt.                       177,49
+Steuerbetrag in EUR                            ${total}
+Bruttosumme                                    197,65`;
+  const cases = [
+    // the tax read wrongly, or not as an amount at all
+    { row7: '7,31', total: '20,16', taxes: [[7, 7.91], [19, 12.25]] },
+    { row7: '7,3', total: '20,16', taxes: [[7, 7.91], [19, 12.25]] },
+    { row7: 'Y', total: '20,16', taxes: [[7, 7.91], [19, 12.25]] },
+    // the share does not make up the total: the row stays out
+    { row7: '7,31', total: '20,15', taxes: [[19, 12.25]] },
+  ];
+  for (const { row7, total, taxes } of cases) {
+    assert.deepEqual(values(doc(page(row7, total))).taxes, taxes, `${row7} / ${total}`);
+  }
+});
+
+test('a line item of a misread rate that does not make up the tax total adds no row', () => {
+  const text = `Rechnung vom 05.06.2018
+Pos  Artikel        Preis     USt.      Betrag
+1    Wasser       115,30      7 %       123,37
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        113,03           7         7,31
+Umsatzsteuer         64,46          19        12,25
+Steuerbetrag in EUR                           20,16
+Bruttosumme                                  197,65`;
+  // The item's base is the larger, but only the breakdown's row makes up the total.
+  assert.deepEqual(values(doc(text)).taxes, [[7, 7.91], [19, 12.25]]);
+});
+
+test('a label whose value stands on the next line, right of it, labels that value', () => {
+  const cases = [
+    {
+      name: 'tax label split from its currency and amount',
+      text: `Rechnung vom 05.06.2018
+                  Rechnungssumme ohne USt.       114,46
+                  Steuerbetrag in
+                                         EUR      20,01
+                  Bruttosumme                    134,47`,
+      tax: 20.01,
+      gross: 134.47,
+    },
+    {
+      name: 'tax and total labels each over their amount',
+      text: `Rechnung vom 05.06.2018
+                  Nettobetrag                    100,00
+                  Umsatzsteuer 19 %
+                                                  19,00
+                  Gesamtbetrag
+                                         EUR     119,00`,
+      tax: 19,
+      gross: 119,
+    },
+    {
+      // The line above holds its own amount: it labels nothing below it.
+      name: 'a label with its own amount',
+      text: `Rechnung vom 05.06.2018
+                  Nettobetrag                    100,00
+                  Umsatzsteuer                    19,00
+                                                   5,00
+                  Gesamtbetrag                   119,00`,
+      tax: 19,
+      gross: 119,
+    },
+  ];
+  for (const { name, text, tax, gross } of cases) {
+    const found = values(doc(text));
+    assert.equal(found.tax, tax, name);
+    assert.equal(found.gross, gross, name);
+  }
+  // A line item's description labels its amount, not the line above it.
+  const items = `Rechnung vom 05.06.2018
+                  Nettobetrag                    20,00
+Umsatzsteuerfrei nach § 19 UStG
+   Paket Inland                                   4,90
+                  Gesamtbetrag                   24,90`;
+  assert.equal(values(doc(items)).tax, null);
+});
+
+test('on a recognised page a date whose slashes were lost still tells the order of the others', () => {
+  const recognised = (d) => {
+    for (const item of d.pages[0].items) item.cf = 0.9;
+    return d;
+  };
+  const page = (other) => `ACME Inc.\nInvoice date 03/05/2018\n${other}\nTotal 10.00 USD`;
+  const cases = [
+    { other: 'Ship date 03142018', date: '2018-03-05' },
+    { other: 'Ship date 03 14 2018', date: '2018-03-05' },
+    { other: 'Ship date 03|14/2018', date: '2018-03-05' },
+    { other: 'Ship date 14032018', date: '2018-05-03' },
+    // a whole date outweighs a damaged one
+    { other: 'Ship date 14/03/2018   Ref 03142018', date: '2018-05-03' },
+    { other: 'Order 12345678', date: '2018-05-03' },
+  ];
+  for (const { other, date } of cases) assert.equal(values(recognised(doc(page(other)))).date, date, other);
+  // In a text layer eight digits are a number of their own.
+  assert.equal(values(doc(page('Ship date 03142018'))).date, '2018-05-03');
+});
+
+test('a label broken off after a word that needs the rest is read whole with the next line', () => {
+  const cases = [
+    // "USt." alone would make the net the tax
+    { label: ['Rechnungssumme ohne', 'USt.'], tax: null },
+    { label: ['Total excl.', 'VAT'], tax: null },
+    // a finished label is no part of the next line's
+    { label: ['Zwischensumme', 'USt.'], tax: 100 },
+  ];
+  for (const { label, tax } of cases) {
+    const text = `Rechnung vom 05.06.2018
+                  ${label[0]}
+                  ${label[1].padEnd(29)}100,00
+                  Gesamtbetrag                   119,00`;
+    assert.equal(values(doc(text)).tax, tax, label.join(' / '));
+  }
+});
+
+test('on a recognised page a misread rate of a breakdown row counts where its base and tax agree with a rate the document states', () => {
+  const page = (rate, item) => `Rechnung vom 05.06.2018
+Pos  Artikel             USt.       Betrag
+1    ${item.padEnd(20)}           202,33
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        202,33          ${rate.padEnd(10)} 14,16
+Umsatzsteuer         11,76          19          2,23
+Steuerbetrag                                   16,39
+Bruttosumme                                   230,48`;
+  const recognised = (d) => {
+    for (const item of d.pages[0].items) item.cf = 0.9;
+    return d;
+  };
+  const cases = [
+    // a digit misread, the rate stated on the item
+    { rate: '2', item: 'Taxi 7 %', taxes: [[7, 14.16], [19, 2.23]] },
+    // no rate stated that fits: the row stays out (the misread-tax rule needs a rate read as written)
+    { rate: '2', item: 'Taxi', taxes: [[19, 2.23]] },
+  ];
+  for (const { rate, item, taxes } of cases) {
+    assert.deepEqual(values(recognised(doc(page(rate, item)))).taxes, taxes, `${rate} / ${item}`);
+  }
+  // "1.9" read for 19 where 19 is the row's rate.
+  const nineteen = `Rechnung vom 05.06.2018
+Steueraufschlüsselung:
+Art              Basisbetrag      USt. %     Steuerbetrag
+Umsatzsteuer        275,00           7          19,25
+Umsatzsteuer        198,00          1.9         37,62
+Steuerbetrag                                    56,87
+Bruttosumme                                    529,87`;
+  assert.deepEqual(values(recognised(doc(nineteen))).taxes, [[7, 19.25], [19, 37.62]]);
+  // In a text layer the figure is what the sender wrote.
+  assert.deepEqual(values(doc(nineteen)).taxes, [[7, 19.25]]);
+});
+
+test("on a recognised page a breakdown row that lost one of its minus signs counts with the base's sign", () => {
+  const text = `Avoir du 16.11.2017
+Taxe                              Base          Montant
+TVA collectée (vente) 20,0%     -20,48 €         4,10 €
+TVA collectée (vente) 5,5%     -198,00 €       -10,89 €
+                                        Total HT     -218,48 €
+                                        Total taxes   -14,99 €
+                                        Total TTC    -233,47 €`;
+  const recognised = doc(text);
+  for (const item of recognised.pages[0].items) item.cf = 0.9;
+  assert.deepEqual(values(recognised).taxes, [[5.5, -10.89], [20, -4.1]]);
+  // In a text layer the signs are what the sender wrote.
+  assert.deepEqual(values(doc(text)).taxes.map(([rate]) => rate), [5.5]);
+});

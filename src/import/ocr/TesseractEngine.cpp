@@ -1,5 +1,7 @@
 #include "import/ocr/TesseractEngine.h"
 
+#include "import/ocr/MissedInk.h"
+
 #include "foundation/MuraLogger.h"
 
 #include <QImage>
@@ -7,6 +9,10 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -101,20 +107,75 @@ Result<QList<TesseractEngine::Line>, TesseractEngine::Error> TesseractEngine::re
         return Failure{Error::RecognitionFailed};
     }
 
-    QList<Line> lines;
-    std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
-    if (it && !it->Empty(tesseract::RIL_WORD)) {
-        do {
-            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || lines.isEmpty())
-                lines.append(Line{{}, it->Confidence(tesseract::RIL_TEXTLINE)});
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-                continue;
-            lines.last().words.append(
-                Word{QString::fromUtf8(text.get()), QRect(left, top, right - left, bottom - top)});
-        } while (it->Next(tesseract::RIL_WORD));
+    QList<Line> lines = resultLines(0);
+    if (const Result<void, Error> missed = recognizeMissedInk(lines, cancel ? &monitor : nullptr); !missed) {
+        m_api->SetPageSegMode(tesseract::PSM_AUTO);
+        m_api->Clear();
+        return Failure{missed.error()};
     }
     m_api->Clear();
     return lines;
+}
+
+QList<TesseractEngine::Line> TesseractEngine::resultLines(double leastWordConfidence) const
+{
+    QList<Line> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
+    if (!it || it->Empty(tesseract::RIL_WORD))
+        return lines;
+    bool lineStarts = true;
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+            lineStarts = true;
+        if (it->Confidence(tesseract::RIL_WORD) < leastWordConfidence)
+            continue;
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+            continue;
+        if (lineStarts || lines.isEmpty())
+            lines.append(Line{{}, it->Confidence(tesseract::RIL_TEXTLINE)});
+        lineStarts = false;
+        lines.last().words.append(Word{QString::fromUtf8(text.get()), QRect(left, top, right - left, bottom - top)});
+    } while (it->Next(tesseract::RIL_WORD));
+    return lines;
+}
+
+Result<void, TesseractEngine::Error> TesseractEngine::recognizeMissedInk(QList<Line>& lines,
+                                                                         tesseract::ETEXT_DESC* monitor)
+{
+    QList<QRect> words;
+    for (const Line& line : lines)
+        for (const Word& word : line.words)
+            words.append(word.box);
+    Pix* binary = m_api->GetThresholdedImage();
+    const QList<QRect> regions = MissedInk::regions(binary, words);
+    const QRect image =
+        binary ? QRect(0, 0, static_cast<int>(pixGetWidth(binary)), static_cast<int>(pixGetHeight(binary))) : QRect();
+    pixDestroy(&binary);
+    if (regions.isEmpty())
+        return {};
+
+    m_api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    for (const QRect& region : regions) {
+        // The engine reads a line best with some paper around it.
+        const int pad = std::max(4, region.height() / 2);
+        const QRect around = region.adjusted(-pad, -pad, pad, pad).intersected(image);
+        m_api->SetRectangle(around.x(), around.y(), around.width(), around.height());
+        const int status = m_api->Recognize(monitor);
+        if (monitor && monitor->cancel && monitor->cancel(monitor->cancel_this, 0))
+            return Failure{Error::Cancelled};
+        if (status != 0)
+            continue;
+        for (Line& found : resultLines(kLeastMissedWordConfidence)) {
+            // Lines stay in reading order: the found one goes before the first that starts below it.
+            const int top = found.words.first().box.top();
+            const auto before = std::find_if(lines.begin(), lines.end(), [&](const Line& line) {
+                return !line.words.isEmpty() && line.words.first().box.top() > top;
+            });
+            lines.insert(before, std::move(found));
+        }
+    }
+    m_api->SetPageSegMode(tesseract::PSM_AUTO);
+    return {};
 }

@@ -15,7 +15,8 @@ class QImage;
 
 namespace tesseract {
 class TessBaseAPI;
-}
+class ETEXT_DESC;
+} // namespace tesseract
 
 // One started recognition engine. The engine is not thread-safe and expensive to start (a few
 // hundred milliseconds for its models), so each thread keeps one of its own and reuses it for
@@ -50,8 +51,18 @@ public:
 
     const EngineConfiguration& configuration() const { return m_configuration; }
 
+    // A word read in ink the page's layout analysis left out counts from this confidence (0 to
+    // 100) on: the ink may as well be a stamp, a signature or a smudge.
+    static constexpr double kLeastMissedWordConfidence = 60;
+
 private:
     TesseractEngine(EngineConfiguration configuration, std::unique_ptr<tesseract::TessBaseAPI> api);
+
+    // The lines of the last recognition, without the words below `leastWordConfidence`.
+    QList<Line> resultLines(double leastWordConfidence) const;
+    // Recognises, line by line, the ink of the last page that no word of `lines` covers, and adds
+    // what it reads there to them.
+    Result<void, Error> recognizeMissedInk(QList<Line>& lines, tesseract::ETEXT_DESC* monitor);
 
     EngineConfiguration m_configuration;
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
