@@ -36,6 +36,8 @@ struct DocumentListModel::Shared
     std::mutex lock;
     std::function<void()> nextFetch;
     bool fetchRunning = false;
+    // Saves of the context whose changes are on their way to the main thread.
+    std::atomic<int> savesArriving{0};
 };
 
 namespace {
@@ -87,12 +89,16 @@ DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* p
         });
     };
     if (m_context)
-        m_saveObserver =
-            m_context->addObserver(ContextEvent::DidSave, [self](ManagedObjectContext&, const ChangeSet& changes) {
+        m_saveObserver = m_context->addObserver(
+            ContextEvent::DidSave, [self, shared = m_shared](ManagedObjectContext&, const ChangeSet& changes) {
                 std::optional<QSet<QString>> uids = changedDocuments(changes);
                 if (uids && uids->isEmpty())
                     return;
-                zqRunOnMainAsync([self, uids = std::move(uids)] {
+                // Counted from the save on, so that the rows are not taken as current before it is
+                // in them.
+                ++shared->savesArriving;
+                zqRunOnMainAsync([self, shared, uids = std::move(uids)] {
+                    --shared->savesArriving;
                     if (self)
                         self->noteChanges(uids.value_or(QSet<QString>()), !uids);
                 });
@@ -139,6 +145,11 @@ void DocumentListModel::setFilter(const PredicatePtr& filter)
 void DocumentListModel::refresh()
 {
     noteChanges({}, true);
+}
+
+bool DocumentListModel::isLoading() const
+{
+    return m_loading || m_refreshQueued || m_refreshAfterFetch || m_shared->savesArriving > 0;
 }
 
 void DocumentListModel::noteChanges(const QSet<QString>& uids, bool all)
@@ -232,8 +243,10 @@ void DocumentListModel::start()
     if (!m_context || !m_hasQuery)
         return;
     const auto [searchCancelled, cancelled, generation, fetch] = beginFetch();
+    // This fetch takes in every save so far.
     m_changed.clear();
     m_changedAll = false;
+    m_refreshAfterFetch = false;
     ++m_wholeFetches;
     const DocumentListQuery query = m_query;
     // The first screenful goes ahead while the list shows another node or nothing; a refetch of the
@@ -337,12 +350,14 @@ void DocumentListModel::fetched(quint64 fetch, quint64 generation, Rows rows, Or
     m_fetchedOrder = std::move(order);
     m_fetching = false;
     m_newQuery = false;
+    // The saves that came during the fetch are fetched next; until then the rows applied here
+    // count as loading.
+    m_refreshAfterFetch = m_refreshAfterFetch && (m_changedAll || !m_changed.isEmpty());
     if (generation == m_shared->generation && shown)
         apply(generation, m_fetched, std::move(*shown));
     else
         startSearch();
-    // The saves that came during the fetch.
-    if (std::exchange(m_refreshAfterFetch, false) && (m_changedAll || !m_changed.isEmpty()))
+    if (std::exchange(m_refreshAfterFetch, false))
         startChanges();
 }
 

@@ -42,8 +42,9 @@ public:
 
     // How many fetches of every row of a node were started.
     int wholeFetches() const { return m_wholeFetches; }
-    // True while a query runs whose rows have not arrived.
-    bool isLoading() const { return m_loading; }
+    // True while rows are on their way: a query runs, or saves of the context have not been taken
+    // into the rows yet (rowsReady follows once they are).
+    bool isLoading() const;
     QString uidAt(int row) const;
     const DocumentRow* rowAt(int row) const;
     // The library's currency, which the amount column is in.

@@ -319,7 +319,8 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
             fresh.setQuery(queries[int(i)]);
             shownTitles(fresh);
             const QStringList expected = shownUids(fresh);
-            EXPECT_TRUE(testsupport::pumpUntil([&] { return shownUids(*models[i]) == expected; }, 20000));
+            EXPECT_TRUE(testsupport::pumpUntil(
+                [&] { return !models[i]->isLoading() && shownUids(*models[i]) == expected; }));
             EXPECT_EQ(shownUids(*models[i]), expected);
             if (step.wholeFetch) {
                 EXPECT_EQ(models[i]->wholeFetches() > fetches[i], *step.wholeFetch);
@@ -355,4 +356,32 @@ TEST_F(DocumentListModelTest, SavesDuringAFetchAreTakenTogether)
     EXPECT_EQ(model.wholeFetches(), fetches);
     EXPECT_LT(ready, 20);
     EXPECT_EQ(model.uidAt(3), QStringLiteral("save-00"));
+}
+
+// The rows count as loading until every save made so far is in them, also when the rows of a fetch
+// that began before the save arrive first: whoever waits for the list to settle (to select a new
+// document, to select all) sees what was saved.
+TEST_F(DocumentListModelTest, TheRowsCountAsLoadingUntilEverySaveIsInThem)
+{
+    for (const bool duringFetch : {false, true}) {
+        SCOPED_TRACE(duringFetch ? "saved while the node is fetched" : "saved while the rows are shown");
+        const bool archive = !document(*library, chair)->value(QStringLiteral("archived")).toBool();
+        DocumentListModel model(library->moc());
+        bool saved = false;
+        int settledWithout = 0;
+        QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] {
+            if (saved && !model.isLoading() && (model.rowOfUid(chair) >= 0) == archive)
+                ++settledWithout;
+        });
+        model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+        if (!duringFetch) {
+            ASSERT_EQ(shownTitles(model).size(), archive ? 3 : 2);
+        }
+        setArchived(chair, archive);
+        saved = true;
+        EXPECT_TRUE(model.isLoading());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !model.isLoading(); }));
+        EXPECT_EQ(model.rowOfUid(chair) >= 0, !archive);
+        EXPECT_EQ(settledWithout, 0);
+    }
 }
