@@ -39,6 +39,10 @@ protected:
         return uid;
     }
 
+    // The sync engine's notices of the saves so far are on their way to the main thread: delivered
+    // before a list exists, they do not fetch its rows again at a moment the test cannot tell.
+    static void deliverNotices() { QCoreApplication::processEvents(); }
+
     void setArchived(const QString& uid, bool archived)
     {
         document(*library, uid)->setValue(QStringLiteral("archived"), archived);
@@ -149,6 +153,7 @@ TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsB
     ASSERT_TRUE(moc->zqSaveAndHandleError());
     const int all = count + 3;
 
+    deliverNotices();
     DocumentListModel model(library->moc());
     QItemSelectionModel selection(&model);
     QStringList events;
@@ -263,6 +268,7 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
          {SortDescriptor(QStringLiteral("date"))},
          SortDescriptor(QStringLiteral("title"), false)},
     };
+    deliverNotices();
     std::vector<std::unique_ptr<DocumentListModel>> models;
     for (const DocumentListQuery& query : queries) {
         models.push_back(std::make_unique<DocumentListModel>(moc));
@@ -336,14 +342,12 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
 TEST_F(DocumentListModelTest, SavesDuringAFetchAreTakenTogether)
 {
     ManagedObjectContextPtr moc = library->moc();
+    deliverNotices();
     DocumentListModel model(moc);
     int ready = 0;
     QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] { ++ready; });
     model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
     ASSERT_EQ(shownTitles(model).size(), 3);
-    // The notices of the fixture's own saves come first.
-    QCoreApplication::processEvents();
-    shownTitles(model);
     const int fetches = model.wholeFetches();
     ready = 0;
     for (int i = 0; i < 20; ++i)
