@@ -325,8 +325,8 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
             fresh.setQuery(queries[int(i)]);
             shownTitles(fresh);
             const QStringList expected = shownUids(fresh);
-            EXPECT_TRUE(testsupport::pumpUntil(
-                [&] { return !models[i]->isLoading() && shownUids(*models[i]) == expected; }));
+            EXPECT_TRUE(
+                testsupport::pumpUntil([&] { return !models[i]->isLoading() && shownUids(*models[i]) == expected; }));
             EXPECT_EQ(shownUids(*models[i]), expected);
             if (step.wholeFetch) {
                 EXPECT_EQ(models[i]->wholeFetches() > fetches[i], *step.wholeFetch);

@@ -58,11 +58,10 @@ protected:
 
     bool settled()
     {
-        return testsupport::pumpUntil(
-            [&] {
-                return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
-                       && !window->documents()->isLoading();
-            });
+        return testsupport::pumpUntil([&] {
+            return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
+                   && !window->documents()->isLoading();
+        });
     }
 
     DocumentSchema* document(const QString& title)

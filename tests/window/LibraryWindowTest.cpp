@@ -107,11 +107,10 @@ protected:
 
     bool settled(LibraryWindow& window)
     {
-        return testsupport::pumpUntil(
-            [&] {
-                return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
-                       && !window.documents()->isLoading();
-            });
+        return testsupport::pumpUntil([&] {
+            return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
+                   && !window.documents()->isLoading();
+        });
     }
 
     // Replaces the library by a sample library of 250 documents, as the sample-data script makes it.
@@ -531,12 +530,11 @@ TEST_F(LibraryWindowTest, TheProgramsCommandsTakeTheLibrarysSettingsAndTheShownN
         listed << window.documents()->uidAt(i);
     window.newEntry();
     QString made;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const QStringList selected = window.selectedUids();
-            made = selected.size() == 1 && !listed.contains(selected.first()) ? selected.first() : QString();
-            return !made.isEmpty();
-        }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const QStringList selected = window.selectedUids();
+        made = selected.size() == 1 && !listed.contains(selected.first()) ? selected.first() : QString();
+        return !made.isEmpty();
+    }));
     EXPECT_EQ(document(*library, made)->stringValue(QStringLiteral("contact")), contact);
     EXPECT_EQ(window.selectedNodeUid(), contact) << "the new document is not in the contact's node";
 }
