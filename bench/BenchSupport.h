@@ -19,6 +19,7 @@
 #include <string>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #ifdef PAPYRANT_JEMALLOC
 #include <jemalloc/jemalloc.h>
@@ -52,6 +53,15 @@ bool isPrepareRun(int argc, char** argv, Make make, int* exitCode)
         return false;
     *exitCode = make(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     return true;
+}
+
+// The processor time of all the threads of this process (or of its children that ended), in seconds.
+inline double processorSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Resident memory of this process in bytes: now, and at its peak since the last resetPeakMemory().

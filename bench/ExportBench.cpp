@@ -1,7 +1,8 @@
 // The export of 10,000 documents into a ZIP (CSV, spreadsheet, the joined PDF, the DATEV archive),
-// beside plain tools doing the same file work in the same run: qpdf joining the same PDFs, cp
-// copying them for the DATEV archive, the zip command packing the archive and the export. And the
-// export's peak memory beside that of the open library with its documents fetched.
+// beside the fastest plain way to the same files in the same run: pdfunite joining the same PDFs,
+// cp copying them for the DATEV archive, the same table written as CSV text and by the same
+// spreadsheet library cell by cell, and the zip command packing the archive and the export. And
+// the export's peak memory beside that of the open library with its documents fetched.
 //
 // The documents' PDFs are small generated invoices of one or two pages, each a file of its own, so
 // that the figures show what 10,000 documents cost rather than the size of their files.
@@ -41,6 +42,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <xlsxwriter.h>
 
 #include <cstdio>
 
@@ -171,33 +174,101 @@ bool run(const QString& program, const QStringList& arguments, const QString& fo
     return ok;
 }
 
-// The plain tools' share of the same work: the PDFs joined by qpdf and copied by cp for the DATEV
-// archive, the DATEV archive and the export packed by zip (with the same CSV and spreadsheet).
-bool baseline(const QStringList& pdfs, const QString& tables, const QString& work)
+// The cells of the exported table, as its CSV holds them (fields quoted or not, ";" between them).
+QList<QStringList> readCsv(const QString& path)
+{
+    QFile file(path);
+    QList<QStringList> rows;
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            row.append(std::exchange(field, QString()));
+        } else if (c == u'\n') {
+            row.append(std::exchange(field, QString()));
+            rows.append(std::exchange(row, QStringList()));
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row.append(field);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The same table written directly: CSV text, and a workbook of the spreadsheet library with a
+// numeric cell for every number and a text cell for the rest.
+bool writeTables(const QList<QStringList>& rows, const QString& folder)
+{
+    QFile csv(folder + QStringLiteral("/Tabrino.csv"));
+    if (!csv.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text;
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                text += ';';
+            text += '"' + QString(row[c]).replace(u'"', QStringLiteral("\"\"")).toUtf8() + '"';
+        }
+        text += '\n';
+    }
+    csv.write(text);
+    csv.close();
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(folder + QStringLiteral("/Tabrino.xlsx")).constData());
+    if (!workbook)
+        return false;
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    for (qsizetype r = 0; r < rows.size(); ++r)
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            bool number = false;
+            const double value = rows[r][c].toDouble(&number);
+            if (number)
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value, nullptr);
+            else
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(), nullptr);
+        }
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+// The plain tools' share of the same work: the PDFs joined by pdfunite and copied by cp for the
+// DATEV archive, the table written as CSV and spreadsheet, the DATEV archive and the export packed
+// by zip.
+bool baseline(const QStringList& pdfs, const QList<QStringList>& table, const QString& work)
 {
     const QString folder = work + QStringLiteral("/Export");
     const QString datev = work + QStringLiteral("/DATEV");
     QDir().mkpath(folder);
     QDir().mkpath(datev);
-    QFile arguments(work + QStringLiteral("/qpdf-arguments"));
-    if (!arguments.open(QIODevice::WriteOnly))
-        return false;
-    arguments.write("--empty\n--pages\n");
-    for (const QString& pdf : pdfs)
-        arguments.write(QFile::encodeName(pdf) + '\n');
-    arguments.write("--\n" + QFile::encodeName(folder + QStringLiteral("/Tabrino.pdf")) + '\n');
-    arguments.close();
+    QStringList join = pdfs;
+    join << folder + QStringLiteral("/Tabrino.pdf");
     // The stored files share names across folders: their folders come along.
     QStringList copy{QStringLiteral("--parents"), QStringLiteral("-t"), datev};
     for (qsizetype i = 0; i < pdfs.size(); ++i)
         copy << pdfs[i];
-    return run(QStringLiteral("qpdf"), {QLatin1Char('@') + arguments.fileName()}) && run(QStringLiteral("cp"), copy)
+    return run(QStringLiteral("pdfunite"), join) && run(QStringLiteral("cp"), copy)
            && run(
                QStringLiteral("zip"),
                {QStringLiteral("-q"), QStringLiteral("-r"), folder + QStringLiteral("/DATEV.zip"), QStringLiteral(".")},
                datev)
-           && QFile::copy(tables + QStringLiteral("/Tabrino.csv"), folder + QStringLiteral("/Tabrino.csv"))
-           && QFile::copy(tables + QStringLiteral("/Tabrino.xlsx"), folder + QStringLiteral("/Tabrino.xlsx"))
+           && writeTables(table, folder)
            && run(
                QStringLiteral("zip"),
                {QStringLiteral("-q"), QStringLiteral("-r"), work + QStringLiteral("/Export.zip"), QStringLiteral(".")},
@@ -234,12 +305,13 @@ void BM_ExportTenThousandDocuments(benchmark::State& state)
         const double open = bench::residentBytes();
 
         QTemporaryDir work;
-        // The CSV and the spreadsheet that the baseline packs, and every file read once.
+        // The table the baseline writes (read from an export's CSV), and every file read once.
         ExportOptions tables = exportOptions(*library);
         tables.csv = tables.xls = true;
         tables.datev = tables.pdf = tables.zip = false;
         const QString tableFolder = work.filePath(QStringLiteral("tables"));
         (void)ExportWriter(tables).exportForPositions(documents, tableFolder);
+        const QList<QStringList> table = readCsv(tableFolder + QStringLiteral("/Tabrino.csv"));
         for (const QString& pdf : pdfs) {
             QFile file(pdf);
             if (file.open(QIODevice::ReadOnly))
@@ -248,7 +320,7 @@ void BM_ExportTenThousandDocuments(benchmark::State& state)
 
         QElapsedTimer timer;
         timer.start();
-        if (!baseline(pdfs, tableFolder, work.filePath(QStringLiteral("baseline")))) {
+        if (table.isEmpty() || !baseline(pdfs, table, work.filePath(QStringLiteral("baseline")))) {
             state.SkipWithError("the plain tools failed");
             return;
         }
@@ -267,7 +339,7 @@ void BM_ExportTenThousandDocuments(benchmark::State& state)
         state.SetIterationTime(ours);
         state.counters["documents"] = double(documents.size());
         state.counters["export_s"] = ours;
-        state.counters["plain_tools_s"] = plain;
+        state.counters["floor_s"] = plain;
         state.counters["ratio"] = ours / plain;
         state.counters["library_MB"] = (open - empty) / 1e6;
         state.counters["process_open_MB"] = open / 1e6;

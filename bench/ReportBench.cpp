@@ -1,9 +1,13 @@
 // The report's table of many documents: how long until the preview shows its first page, how long
-// the whole layout takes and how it grows with the rows, and saving it as PDF beside Qt's own way of
-// printing the same table (an HTML table in a QTextDocument printed to PDF).
+// the whole layout takes and how it grows with the rows, and saving it as PDF beside the plainest
+// way to the same file: a QPainter loop drawing the same table straight onto a PDF writer (the
+// title, the header on every page, cells wrapped in their columns, page numbers), wall and
+// processor time alternated in the same run.
 //
 // The rows are the texts the report shows for a document (date, title, category, note, tax, net,
 // amount), one in twenty with a note of several lines; the section is the report's own.
+#include "BenchSupport.h"
+
 #include "export/QYPrintDocumentSectionDefault.h"
 #include "export/ReportLayout.h"
 
@@ -13,9 +17,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -131,61 +135,151 @@ BENCHMARK(BM_WholeLayout)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
-// Saving as PDF from the sheet: the layout, then the file.
+// Saving as PDF from the sheet: the layout, then the file; false when it was not written.
+bool savePdf(const std::shared_ptr<QYPrintDocumentSectionDefault>& prepared, const QString& path)
+{
+    auto document = startLayout(prepared);
+    bool written = false;
+    bool finished = false;
+    document->writeToURL(path, [&](bool ok) {
+        written = ok;
+        finished = true;
+    });
+    turnUntil([&] { return finished; });
+    return written;
+}
+
+// The floor: the same table drawn by a QPainter loop onto a PDF writer, A4 with the section's
+// margins and font: the title on the first page, the header on every page, each cell wrapped in
+// its column (the fixed ones 70 points wide, the others sharing the rest), the summary's amount,
+// and the page number at the foot of each page.
+int painterPdf(const QList<QVariantMap>& values, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(20, 40, 20, 40), QPageLayout::Point);
+    QPainter painter(&writer);
+    const QFont base = ReportLayout::baseFont();
+    QFont bold = base;
+    bold.setBold(true);
+    QFont title = base;
+    title.setPointSizeF(base.pointSizeF() * 1.6);
+    title.setBold(true);
+    const QRect page = painter.viewport();
+    const int pageHeight = page.height();
+    const int width = page.width();
+    QList<int> widths;
+    int fixed = 0, shared = 0;
+    for (const QString& id : kColumns) {
+        const bool narrow = id == u"date" || id.contains(QStringLiteral("Norm")) || id == u"amount";
+        widths << (narrow ? 70 : 0);
+        fixed += narrow ? 70 : 0;
+        shared += narrow ? 0 : 1;
+    }
+    for (int& w : widths)
+        if (w == 0)
+            w = (width - fixed) / std::max(1, shared);
+    const int padding = 2;
+    int pageNumber = 1;
+    int y = 0;
+    const auto footer = [&] {
+        painter.setFont(base);
+        painter.drawText(QRect(0, pageHeight - 14, width, 14), Qt::AlignHCenter | Qt::AlignBottom,
+                         QString::number(pageNumber));
+    };
+    const auto header = [&] {
+        painter.setFont(bold);
+        int x = 0, height = 0;
+        for (int c = 0; c < kColumns.size(); ++c) {
+            const QRect cell(x + padding, y + padding, widths[c] - 2 * padding, pageHeight);
+            height = std::max(height, painter.boundingRect(cell, Qt::TextWordWrap, kColumns[c]).height());
+            painter.drawText(cell, Qt::TextWordWrap, kColumns[c]);
+            x += widths[c];
+        }
+        y += height + 2 * padding;
+        painter.drawLine(0, y, width, y);
+        painter.setFont(base);
+    };
+    painter.setFont(title);
+    const QRect titleRect =
+        painter.boundingRect(QRect(0, 0, width, pageHeight), Qt::TextWordWrap, QStringLiteral("Year end"));
+    painter.drawText(titleRect, Qt::TextWordWrap, QStringLiteral("Year end"));
+    y = titleRect.height() + 8;
+    header();
+    const int bottom = pageHeight - 20;
+    for (const QVariantMap& row : values) {
+        QStringList texts;
+        for (const QString& id : kColumns)
+            texts << row.value(id).toString();
+        int height = 0;
+        QList<QRect> cells;
+        int x = 0;
+        for (int c = 0; c < kColumns.size(); ++c) {
+            const QRect cell(x + padding, 0, widths[c] - 2 * padding, pageHeight);
+            const int flags = Qt::TextWordWrap | (c >= 4 ? Qt::AlignRight : Qt::AlignLeft);
+            const QRect needed = texts[c].isEmpty() ? QRect() : painter.boundingRect(cell, flags, texts[c]);
+            height = std::max(height, needed.height());
+            cells << cell;
+            x += widths[c];
+        }
+        height = std::max(height, painter.fontMetrics().height()) + 2 * padding;
+        if (y + height > bottom) {
+            footer();
+            writer.newPage();
+            ++pageNumber;
+            y = 0;
+            header();
+        }
+        for (int c = 0; c < kColumns.size(); ++c)
+            if (!texts[c].isEmpty())
+                painter.drawText(cells[c].translated(0, y + padding),
+                                 Qt::TextWordWrap | (c >= 4 ? Qt::AlignRight : Qt::AlignLeft), texts[c]);
+        y += height;
+    }
+    footer();
+    painter.end();
+    return pageNumber;
+}
+
+// Saving the report as PDF against the QPainter floor, the two in turn within each round: wall
+// and processor time of each, and their ratios.
 void BM_SavePdf(benchmark::State& state)
 {
-    const auto prepared = section(int(state.range(0)));
+    const int count = int(state.range(0));
+    const auto prepared = section(count);
+    const QList<QVariantMap> values = rows(count);
     QTemporaryDir dir;
+    double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0;
+    int floorPages = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto document = startLayout(prepared);
-        bool written = false;
-        bool finished = false;
-        document->writeToURL(dir.filePath(QStringLiteral("report.pdf")), [&](bool ok) {
-            written = ok;
-            finished = true;
-        });
-        turnUntil([&] { return finished; });
-        state.SetIterationTime(seconds(timer));
-        if (!written)
+        double cpu = bench::processorSeconds();
+        if (!savePdf(prepared, dir.filePath(QStringLiteral("report.pdf")))) {
             state.SkipWithError("not written");
+            return;
+        }
+        const double oursSeconds = seconds(timer);
+        ours += oursSeconds;
+        oursCpu += bench::processorSeconds() - cpu;
+        timer.restart();
+        cpu = bench::processorSeconds();
+        floorPages = painterPdf(values, dir.filePath(QStringLiteral("floor.pdf")));
+        floor += seconds(timer);
+        floorCpu += bench::processorSeconds() - cpu;
+        state.SetIterationTime(oursSeconds);
     }
+    const double rounds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["ours_ms"] = ours * 1e3 / rounds;
+    state.counters["floor_ms"] = floor * 1e3 / rounds;
+    state.counters["ratio"] = floor > 0 ? ours / floor : 0;
+    state.counters["ours_cpu_ms"] = oursCpu * 1e3 / rounds;
+    state.counters["floor_cpu_ms"] = floorCpu * 1e3 / rounds;
+    state.counters["cpu_ratio"] = floorCpu > 0 ? oursCpu / floorCpu : 0;
+    state.counters["floor_pages"] = floorPages;
 }
 BENCHMARK(BM_SavePdf)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The baseline: the same table as HTML in a QTextDocument, printed to a PDF file by Qt.
-void BM_QTextDocumentPdf(benchmark::State& state)
-{
-    const QList<QVariantMap> values = rows(int(state.range(0)));
-    QTemporaryDir dir;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        QString html = QStringLiteral("<h2>Year end</h2><table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">"
-                                      "<thead><tr>");
-        for (const QString& id : kColumns)
-            html += QStringLiteral("<th align=\"left\">") + id + QStringLiteral("</th>");
-        html += QStringLiteral("</tr></thead>");
-        for (const QVariantMap& row : values) {
-            html += QStringLiteral("<tr>");
-            for (const QString& id : kColumns)
-                html += QStringLiteral("<td>") + row.value(id).toString().toHtmlEscaped() + QStringLiteral("</td>");
-            html += QStringLiteral("</tr>");
-        }
-        html += QStringLiteral("</table>");
-        QTextDocument text;
-        text.setDefaultFont(ReportLayout::baseFont());
-        text.setHtml(html);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath(QStringLiteral("qtextdocument.pdf")));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        text.print(&printer);
-        state.SetIterationTime(seconds(timer));
-    }
-}
-BENCHMARK(BM_QTextDocumentPdf)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 // this program, so no figure holds its making.
 #include "BenchSupport.h"
 
+#include "import/ImportAttachment.h"
+#include "import/QYImport.h"
 #include "import/script/JavascriptFakeAPI.h"
 #include "library/LibraryServicesBridge.h"
 #include "library/NewLibraryCreator.h"
@@ -35,6 +37,7 @@
 #include "foundation/Identifiers.h"
 #include "foundation/JsonWriter.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
@@ -46,12 +49,17 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -97,7 +105,7 @@ QYTabrinoLibraryPtr openLibrary(const QString& folder, bool waitForSync = true)
 
 // `--prepare library <folder>`: the sample-data script's documents in a new package, opened once
 // so that the per-device database is built; the invoices to render are left out.
-bool makeLibrary(const QString& folder)
+bool makeLibrary(const QString& folder, int documents = kDocuments)
 {
     const QString package = folder + u'/' + kPackageName;
     const StateCreate state = libraryState();
@@ -110,10 +118,10 @@ bool makeLibrary(const QString& folder)
         return api.createFakeContent(count, currency, rates);
     };
     if (!generateFakeData(package, state.currency, state.taxRates,
-                          NewLibraryCreator::initialChanges(state, currentDeviceId()), source, kDocuments))
+                          NewLibraryCreator::initialChanges(state, currentDeviceId()), source, documents))
         return false;
     QFile::remove(package + u'/' + SampleLibrary::kListFileName);
-    std::fprintf(stderr, "sample data of %d documents made in %.1f s\n", kDocuments, timer.elapsed() / 1e3);
+    std::fprintf(stderr, "sample data of %d documents made in %.1f s\n", documents, timer.elapsed() / 1e3);
     timer.restart();
     QYTabrinoLibraryPtr library = openLibrary(folder);
     if (!library)
@@ -121,7 +129,7 @@ bool makeLibrary(const QString& folder)
     const qint64 count = library->moc()->zqCount(QStringLiteral("DocumentSchema"));
     library->close();
     std::fprintf(stderr, "database of %lld documents built in %.1f s\n", count, timer.elapsed() / 1e3);
-    return count == kDocuments;
+    return count == documents;
 }
 
 // The library made once per run, or the one the environment names ("PAPYRANT_BENCH_LIBRARY", a
@@ -975,6 +983,303 @@ void BM_DashboardAfterSelectionChange(benchmark::State& state)
     open.close();
 }
 
+// --- importing into a large library ---
+
+// The small library the import into a large one is set against ("PAPYRANT_BENCH_LIBRARY_1000", a
+// folder made by `--prepare library1000 <folder>`, or made once per run).
+QString smallLibraryFolder()
+{
+    const QString given = qEnvironmentVariable("PAPYRANT_BENCH_LIBRARY_1000");
+    return given.isEmpty() ? bench::preparedInput(QStringLiteral("library1000")) : given;
+}
+
+// The files below the folders that match the filters, in the order of their paths: each one's
+// extension (in lower case), its bytes and its path.
+struct SampleFile
+{
+    QString extension;
+    QByteArray bytes;
+    QString path;
+};
+QList<SampleFile> readSamples(const QStringList& folders, const QStringList& filters)
+{
+    QStringList paths;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, filters, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+    }
+    paths.sort();
+    QList<SampleFile> files;
+    for (const QString& path : std::as_const(paths)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            files.append({QFileInfo(path).suffix().toLower(), file.readAll(), path});
+    }
+    return files;
+}
+
+// The text PDFs the import reads.
+const QList<SampleFile>& importSamples()
+{
+    static const QList<SampleFile> files =
+        readSamples({QStringLiteral(PAPYRANT_PDF_SAMPLES)}, {QStringLiteral("*.pdf")});
+    return files;
+}
+
+struct ImportRun
+{
+    qint64 imported = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int treeReadings = 0;
+    int wholeFetches = 0;
+};
+
+// `count` distinct copies of the text PDFs, with their extension.
+QList<QPair<QString, QByteArray>> distinctPdfs(int count)
+{
+    QList<QPair<QString, QByteArray>> files;
+    const QList<SampleFile>& samples = importSamples();
+    for (int i = 0; i < count && !samples.isEmpty(); ++i)
+        files.append(
+            {QStringLiteral("pdf"), samples[i % samples.size()].bytes + "\n%copy " + QByteArray::number(i) + "\n"});
+    return files;
+}
+
+// The files imported through the widened queue into a copy of the library in `folder` (a new
+// library when empty), with its window open, as the program runs it: the list on its first node
+// and the source list following every save. Timed from handing the files over until the import
+// queue is empty and the list shows them all.
+std::optional<ImportRun> importIntoOpenWindow(const QString& folder, const QList<QPair<QString, QByteArray>>& files)
+{
+    QTemporaryDir dir;
+    if (folder.isEmpty()) {
+        if (!NewLibraryCreator::createNewLibrary(dir.filePath(kPackageName), libraryState()))
+            return std::nullopt;
+    } else {
+        for (const QString& part : {kPackageName, QStringLiteral("data")})
+            if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), folder + u'/' + part, dir.path()}) != 0)
+                return std::nullopt;
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    QList<QUrl> urls;
+    if (files.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path =
+            dir.filePath(QStringLiteral("in/%1.%2").arg(i, 5, 10, QLatin1Char('0')).arg(files[i].first));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return std::nullopt;
+        file.write(files[i].second);
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    OpenWindow open;
+    open.library = openLibrary(dir.path());
+    if (!open.library)
+        return std::nullopt;
+    open.window = std::make_unique<LibraryWindow>(open.library, periodNames());
+    open.window->show();
+    open.window->finishLoading();
+    if (!pumpUntil([&] { return open.settled(); }))
+        return std::nullopt;
+    const std::shared_ptr<QYImport> module =
+        QYImport::create(ImportSteps::standard(QStringLiteral(PAPYRANT_SCRIPTS_DIR)));
+    attachImport(*open.library, module, nullptr);
+    open.window->setImport(module);
+    module->configure();
+    module->kickOffImports();
+    pumpUntil([&] { return module->importQueue()->maxConcurrentOperationCount() > 1; });
+
+    ImportRun run;
+    const int readings = open.window->controller()->treeReadings();
+    const int fetches = open.window->documents()->wholeFetches();
+    const double cpu = bench::processorSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    auto session = std::make_shared<QYImportSession>();
+    module->addImportWithUrls(urls, session);
+    // Every job done, then the list and the tree through with the saves' changes.
+    const bool done = pumpUntil(
+        [&] {
+            if (module->importQueue()->operationCount() != 0)
+                return false;
+            QCoreApplication::processEvents();
+            return !open.window->documents()->isLoading() && !open.window->controller()->isBuilding();
+        },
+        qEnvironmentVariableIsSet("PAPYRANT_BENCH_IMPORT_TIMEOUT")
+            ? qEnvironmentVariableIntValue("PAPYRANT_BENCH_IMPORT_TIMEOUT") * 1000
+            : 3'600'000);
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpuSeconds = bench::processorSeconds() - cpu;
+    if (!done)
+        std::fprintf(stderr, "the import did not end: %d jobs waiting, %lld imported\n",
+                     module->importQueue()->operationCount(), static_cast<long long>(session->importCount()));
+    run.imported = session->importCount();
+    run.treeReadings = open.window->controller()->treeReadings() - readings;
+    run.wholeFetches = open.window->documents()->wholeFetches() - fetches;
+    if (!session->errorMessages().isEmpty())
+        std::fprintf(stderr, "%d failed, first: %s\n", int(session->errorMessages().size()),
+                     qPrintable(session->errorMessages().first()));
+    // The import selected its recent documents; the copy's window keeps the node the library's
+    // other benchmarks open on.
+    open.window->selectNode(QStringLiteral("all"));
+    open.close();
+    if (!done)
+        return std::nullopt;
+    return run;
+}
+
+// `--prepare import:<count> <library folder>`: the import of `count` text PDFs into a copy of the
+// library with its window open, in a process of its own, its figures written to the standard
+// output as one line: documents, seconds, processor seconds, tree readings, list fetches.
+bool importRun(int count, const QString& folder)
+{
+    const std::optional<ImportRun> run = importIntoOpenWindow(folder, distinctPdfs(count));
+    if (!run)
+        return false;
+    std::printf("import-run %lld %.6f %.6f %d %d\n", static_cast<long long>(run->imported), run->seconds,
+                run->cpuSeconds, run->treeReadings, run->wholeFetches);
+    std::fflush(stdout);
+    return true;
+}
+
+// The same in a new process of this program (each import starts as cold as the program does, and
+// no library opened before shares its threads).
+std::optional<ImportRun> importInOwnProcess(const QString& folder, int count)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--prepare"), QStringLiteral("import:%1").arg(count), folder});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 6 && parts[0] == "import-run")
+            return ImportRun{parts[1].toLongLong(), parts[2].toDouble(), parts[3].toDouble(), parts[4].toInt(),
+                             parts[5].toInt()};
+    }
+    return std::nullopt;
+}
+
+// 2,000 documents (or "PAPYRANT_BENCH_IMPORT_COUNT") imported into a library of 1,000 and into one
+// of 50,000, in turn within each round, each in a process of its own with the window open on the
+// library: the documents a second into each, side by side, and their ratio (goal: the rate into
+// 50,000 within 20 % of the rate into 1,000). The floor is the import into the small library: the
+// same work where the list and the tree have little to follow.
+void BM_ImportIntoLargeLibrary(benchmark::State& state)
+{
+    const int count = qEnvironmentVariableIsSet("PAPYRANT_BENCH_IMPORT_COUNT")
+                          ? qEnvironmentVariableIntValue("PAPYRANT_BENCH_IMPORT_COUNT")
+                          : 2000;
+    const QString small = smallLibraryFolder();
+    const QString large = libraryFolder();
+    ImportRun intoSmall, intoLarge;
+    bool smallFirst = true;
+    for (auto _ : state) {
+        double largeSeconds = 0;
+        const std::pair<QString, ImportRun*> smallRun{small, &intoSmall}, largeRun{large, &intoLarge};
+        for (const auto& [folder, total] :
+             smallFirst ? std::array{smallRun, largeRun} : std::array{largeRun, smallRun}) {
+            const std::optional<ImportRun> run = importInOwnProcess(folder, count);
+            if (!run) {
+                state.SkipWithError("the import did not end");
+                return;
+            }
+            total->imported += run->imported;
+            total->seconds += run->seconds;
+            total->cpuSeconds += run->cpuSeconds;
+            total->treeReadings += run->treeReadings;
+            total->wholeFetches += run->wholeFetches;
+            if (total == &intoLarge)
+                largeSeconds = run->seconds;
+        }
+        state.SetIterationTime(largeSeconds);
+        smallFirst = !smallFirst;
+    }
+    const auto rate = [](const ImportRun& r) { return r.seconds > 0 ? double(r.imported) / r.seconds : 0; };
+    state.counters["docs_per_s_into_1000"] = rate(intoSmall);
+    state.counters["docs_per_s_into_50000"] = rate(intoLarge);
+    state.counters["ratio"] = rate(intoLarge) > 0 ? rate(intoSmall) / rate(intoLarge) : 0;
+    const auto perDocument = [](const ImportRun& r) {
+        return r.imported > 0 ? r.cpuSeconds * 1e3 / double(r.imported) : 0;
+    };
+    state.counters["cpu_ms_per_doc_into_1000"] = perDocument(intoSmall);
+    state.counters["cpu_ms_per_doc_into_50000"] = perDocument(intoLarge);
+    state.counters["cpu_ratio"] = perDocument(intoSmall) > 0 ? perDocument(intoLarge) / perDocument(intoSmall) : 0;
+    // What the window did meanwhile: readings of the library for the tree, fetches of the whole list.
+    state.counters["tree_readings_into_50000"] = intoLarge.treeReadings;
+    state.counters["list_fetches_into_50000"] = intoLarge.wholeFetches;
+    state.counters["documents_into_50000"] = double(intoLarge.imported);
+}
+
+// The development samples of every kind the import reads (text PDFs, hybrid PDF invoices, XML
+// invoices), each once through the program's import steps into a new library with its window
+// open, beside their floor in the same round: pdftotext and pdfdetach on the same PDFs as separate
+// processes, 15 at a time (the XML files have no floor of their own: the tools read PDFs only).
+void BM_SampleImportInOpenWindowAgainstFloor(benchmark::State& state)
+{
+    QList<QPair<QString, QByteArray>> files;
+    QStringList pdfs;
+    for (const SampleFile& sample :
+         readSamples({QStringLiteral(PAPYRANT_SAMPLES "/pdf-text"), QStringLiteral(PAPYRANT_SAMPLES "/einvoice-pdf"),
+                      QStringLiteral(PAPYRANT_SAMPLES "/einvoice-xml")},
+                     {QStringLiteral("*.pdf"), QStringLiteral("*.xml"), QStringLiteral("*.XML")})) {
+        files.append({sample.extension, sample.bytes});
+        if (sample.extension == u"pdf")
+            pdfs.append(sample.path);
+    }
+    double import = 0, floor = 0, importCpu = 0, floorCpu = 0;
+    qint64 done = 0;
+    for (auto _ : state) {
+        const std::optional<ImportRun> run = importIntoOpenWindow(QString(), files);
+        if (!run) {
+            state.SkipWithError("the import did not end");
+            return;
+        }
+        import += run->seconds;
+        importCpu += run->cpuSeconds;
+        done += run->imported;
+        QTemporaryDir attachments;
+        QElapsedTimer timer;
+        timer.start();
+        const double childrenBefore = bench::processorSeconds(RUSAGE_CHILDREN);
+        std::vector<std::unique_ptr<QProcess>> running;
+        qsizetype next = 0;
+        while (next < pdfs.size() * 2 || !running.empty()) {
+            while (running.size() < 15 && next < pdfs.size() * 2) {
+                const QString& path = pdfs[next / 2];
+                auto process = std::make_unique<QProcess>();
+                process->setStandardOutputFile(QProcess::nullDevice());
+                if (next % 2 == 0)
+                    process->start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+                else
+                    process->start(QStringLiteral("pdfdetach"),
+                                   {QStringLiteral("-saveall"), QStringLiteral("-o"), attachments.path(), path});
+                running.push_back(std::move(process));
+                ++next;
+            }
+            running.front()->waitForFinished(-1);
+            running.erase(running.begin());
+        }
+        floor += timer.nsecsElapsed() / 1e9;
+        floorCpu += bench::processorSeconds(RUSAGE_CHILDREN) - childrenBefore;
+        state.SetIterationTime(run->seconds);
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["files"] = double(files.size());
+    state.counters["imported"] = double(done) / rounds;
+    state.counters["import_ms"] = import * 1e3 / rounds;
+    state.counters["floor_ms"] = floor * 1e3 / rounds;
+    state.counters["ratio"] = floor > 0 ? import / floor : 0;
+    state.counters["import_cpu_ms"] = importCpu * 1e3 / rounds;
+    state.counters["floor_cpu_ms"] = floorCpu * 1e3 / rounds;
+    state.counters["cpu_ratio"] = floorCpu > 0 ? importCpu / floorCpu : 0;
+}
+
 BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -985,9 +1290,15 @@ BENCHMARK(BM_TagCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_DashboardSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DashboardAfterSelectionChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportIntoLargeLibrary)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_SampleImportInOpenWindowAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 bool prepare(const QString& what, const QString& folder)
 {
+    if (what.startsWith(QStringLiteral("import:")))
+        return importRun(what.mid(7).toInt(), folder);
+    if (what == QStringLiteral("library1000"))
+        return makeLibrary(folder, 1000);
     return what == QStringLiteral("library") && makeLibrary(folder);
 }
 

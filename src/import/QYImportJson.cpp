@@ -96,6 +96,7 @@ void QYImport::importJSONRecord(const QVariantMap& object, const QString& uid, c
     if (!lib || !lib->moc())
         return;
     auto priv = lib->moc()->zqPrivateMOC();
+    priv->setChangeOrigin(ChangeOrigin::Import);
     bool changed = false;
     QString notice;
     priv->performAndWait([&] {

@@ -132,6 +132,8 @@ void QYImportOperation::main()
         MuraLogger::warning(QStringLiteral("Error during import: subMoc was not created"));
         return;
     }
+    // Its changes say they are an import's, so that what follows the library's saves can tell.
+    m_privateMOC->setChangeOrigin(ChangeOrigin::Import);
 
     Stage stage = mainImport();
     if (stage)

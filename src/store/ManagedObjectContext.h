@@ -101,9 +101,10 @@ public:
     // its order, each as value() reads it (an absent value is its attribute's absent value) and
     // each list indexed like `keys`, without making objects where the store's rows do: for a list
     // of many records that shows a few of their values. Records registered here answer their own
-    // values; unsaved changes take part as in executeFetchRequest().
-    [[nodiscard]] StoreResult<QList<QVector<QVariant>>> executeValuesFetch(const FetchRequest& request,
-                                                                           const QStringList& keys);
+    // values; unsaved changes take part as in executeFetchRequest(). `storeKeys`, when given, gets
+    // each record's store key (the last term of every order) beside its values.
+    [[nodiscard]] StoreResult<QList<QVector<QVariant>>>
+    executeValuesFetch(const FetchRequest& request, const QStringList& keys, QVector<qint64>* storeKeys = nullptr);
     [[nodiscard]] StoreResult<qint64> countForFetchRequest(const FetchRequest& request);
     // Pushes the changes to the parent (a child) or writes them to the store (the root).
     [[nodiscard]] StoreResult<void> save();

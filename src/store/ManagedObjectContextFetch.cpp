@@ -190,7 +190,8 @@ StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(con
 }
 
 StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(const FetchRequest& request,
-                                                                               const QStringList& keys)
+                                                                               const QStringList& keys,
+                                                                               QVector<qint64>* storeKeys)
 {
     const auto checked = checkRequest(model(), request);
     if (!checked)
@@ -218,8 +219,13 @@ StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(c
         if (!objects)
             return Failure{objects.error()};
         result.reserve(objects->size());
-        for (const ManagedObject* object : std::as_const(*objects))
+        if (storeKeys)
+            storeKeys->clear();
+        for (const ManagedObject* object : std::as_const(*objects)) {
             result.append(valuesOf(*object));
+            if (storeKeys)
+                storeKeys->append(object->objectID().key());
+        }
         return result;
     }
     auto rows = d->store->fetchAttributes(queryFor(entity, request), keys);
@@ -229,6 +235,12 @@ StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(c
     for (const QString& key : keys)
         absent.append(entity->attributeAt(entity->indexOfAttribute(key)).absentValue());
     result.reserve(rows->size());
+    if (storeKeys) {
+        storeKeys->clear();
+        storeKeys->reserve(rows->size());
+        for (const PersistentStore::Row& row : std::as_const(*rows))
+            storeKeys->append(row.key);
+    }
     for (PersistentStore::Row& row : *rows) {
         if (const ManagedObject* o = d->objects.value(row.key)) {
             result.append(valuesOf(*o));

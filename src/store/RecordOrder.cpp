@@ -68,6 +68,16 @@ int compareOne(const SortDescriptor& d, const AttributeDescription& attribute, c
 
 } // namespace
 
+int compareValues(const SortDescriptor& sort, const AttributeDescription& attribute, const QVariant& a,
+                  const QVariant& b)
+{
+    const auto effective = [&](const QVariant& v) {
+        return AttributeDescription::isAbsent(v) ? attribute.absentValue() : v;
+    };
+    const int c = compareOne(sort, attribute, effective(a), effective(b));
+    return sort.ascending ? c : -c;
+}
+
 int compare(const QList<SortDescriptor>& sort, const Record& a, const Record& b)
 {
     for (const SortDescriptor& d : sort) {

@@ -29,4 +29,8 @@ struct Record
 // -1, 0, 1. Keys are looked up by name in each record's entity.
 int compare(const QList<SortDescriptor>& sort, const Record& a, const Record& b);
 
+// One term of compare(): the values of `attribute` of two records, in the descriptor's direction.
+int compareValues(const SortDescriptor& sort, const AttributeDescription& attribute, const QVariant& a,
+                  const QVariant& b);
+
 } // namespace recordorder

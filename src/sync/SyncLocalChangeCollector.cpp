@@ -316,12 +316,17 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
     }
     // The engine can outlive its library for a moment while a later library closes: the task
     // touches the library only while both are there.
-    zqRunOnMainAsync([flags, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {
+    // The notices of an import's changes say so: the window follows an import's saves from the
+    // saves themselves, and would otherwise read the library again for each of its documents.
+    const QVariant origin = changes.origin == ChangeOrigin::Import && !changes.mixedOrigins
+                                ? QVariant::fromValue(ChangeOrigin::Import)
+                                : QVariant();
+    zqRunOnMainAsync([flags, origin, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         if (flags.tree)
-            center.post(NOTIFICATION_shouldUpdateTree);
+            center.postValue(NOTIFICATION_shouldUpdateTree, origin);
         if (flags.badge)
-            center.post(NOTIFICATION_shouldUpdateBadge);
+            center.postValue(NOTIFICATION_shouldUpdateBadge, origin);
         if (flags.pdfView)
             center.post(NOTIFICATION_shouldUpdatePDFView);
         for (const ObjectID& id : flags.tableCells)
@@ -329,7 +334,7 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
         if (flags.documentCount)
             center.post(NOTIFICATION_shouldCheckDocumentCount);
         if (flags.view)
-            center.post(NOTIFICATION_shouldUpdateView);
+            center.postValue(NOTIFICATION_shouldUpdateView, origin);
         const auto alive = lifetime.lock();
         const auto hostAlive = hostLifetime ? hostLifetime->lock() : alive;
         if (alive && hostAlive)

@@ -15,6 +15,7 @@
 #include "store/ManagedObjectContext.h"
 #include "window/QYSearchPredicate.h"
 #include "window/RowSearch.h"
+#include "window/SavedDocuments.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -35,12 +36,37 @@ struct DocumentListModel::Shared
     std::mutex lock;
     std::function<void()> nextFetch;
     bool fetchRunning = false;
+    // Saves of the context whose changes are on their way to the main thread.
+    std::atomic<int> savesArriving{0};
 };
 
 namespace {
 
 // A fetch of this many rows or more gives the pages of its values back.
 constexpr qsizetype kManyRows = 5000;
+
+// More documents than this in one round of saves are fetched with the whole node.
+constexpr qsizetype kMostChangedFetched = 2000;
+
+// The documents a save changed, or nothing when it may have changed any row: the titles the rows
+// show of contacts, categories and tags are looked up when a row is made.
+std::optional<QSet<QString>> changedDocuments(const ChangeSet& changes)
+{
+    QSet<QString> uids;
+    for (const QList<ObjectChange>* list : {&changes.inserted, &changes.updated, &changes.deleted, &changes.refreshed})
+        for (const ObjectChange& change : *list) {
+            if (change.entityName == u"DocumentSchema") {
+                if (change.uid.isEmpty())
+                    return std::nullopt;
+                uids.insert(change.uid);
+            } else if (list != &changes.inserted
+                       && (change.entityName == u"ContactSchema" || change.entityName == u"CategorySchema"
+                           || change.entityName == u"TagSchema")) {
+                return std::nullopt;
+            }
+        }
+    return uids;
+}
 
 std::shared_ptr<std::atomic<bool>> renewed(std::shared_ptr<std::atomic<bool>>& flag)
 {
@@ -64,9 +90,24 @@ DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* p
     };
     if (m_context)
         m_saveObserver = m_context->addObserver(
-            ContextEvent::DidSave, [refreshLater](ManagedObjectContext&, const ChangeSet&) { refreshLater(); });
+            ContextEvent::DidSave, [self, shared = m_shared](ManagedObjectContext&, const ChangeSet& changes) {
+                std::optional<QSet<QString>> uids = changedDocuments(changes);
+                if (uids && uids->isEmpty())
+                    return;
+                // Counted from the save on, so that the rows are not taken as current before it is
+                // in them.
+                ++shared->savesArriving;
+                zqRunOnMainAsync([self, shared, uids = std::move(uids)] {
+                    --shared->savesArriving;
+                    if (self)
+                        self->noteChanges(uids.value_or(QSet<QString>()), !uids);
+                });
+            });
     m_viewObserver = NotificationCenter::defaultCenter().addObserver(
-        NOTIFICATION_shouldUpdateView, nullptr, [refreshLater](const Notification&) { refreshLater(); });
+        NOTIFICATION_shouldUpdateView, nullptr, [refreshLater](const Notification& notification) {
+            if (!SavedDocuments::followedBySaves(notification))
+                refreshLater();
+        });
 }
 
 DocumentListModel::~DocumentListModel()
@@ -103,26 +144,110 @@ void DocumentListModel::setFilter(const PredicatePtr& filter)
 
 void DocumentListModel::refresh()
 {
-    // Several saves in a row run one query.
+    noteChanges({}, true);
+}
+
+bool DocumentListModel::isLoading() const
+{
+    return m_loading || m_refreshQueued || m_refreshAfterFetch || m_shared->savesArriving > 0;
+}
+
+void DocumentListModel::noteChanges(const QSet<QString>& uids, bool all)
+{
+    m_changed.unite(uids);
+    m_changedAll = m_changedAll || all;
+    // Several saves in a row run one query. Saved documents wait for a fetch in flight and are
+    // fetched together after it; a refresh of all rows starts again at once.
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
     zqRunOnMainAsync(this, [this] {
         m_refreshQueued = false;
-        start();
+        if (m_fetching && !m_changedAll)
+            m_refreshAfterFetch = true;
+        else
+            startChanges();
     });
+}
+
+void DocumentListModel::startChanges()
+{
+    if (!m_context || !m_hasQuery)
+        return;
+    const bool merge = !m_changedAll && !m_newQuery && m_fetched && m_fetchedOrder
+                       && m_fetchedOrder->size() == m_fetched->size() && m_query.canMerge()
+                       && m_changed.size() <= kMostChangedFetched;
+    if (!merge) {
+        start();
+        return;
+    }
+    const QSet<QString> changed = std::exchange(m_changed, {});
+    if (changed.isEmpty())
+        return;
+    const auto [searchCancelled, cancelled, generation, fetch] = beginFetch();
+    const DocumentListQuery query = m_query;
+    const ManagedObjectContextPtr parent = m_context;
+    const Rows baseRows = m_fetched;
+    const Order baseOrder = m_fetchedOrder;
+    QPointer<DocumentListModel> self(this);
+    queueFetch(m_shared, [=] {
+        if (*cancelled)
+            return;
+        const ManagedObjectContextPtr context = parent->zqPrivateMOC();
+        std::optional<FetchedRows> fetchedRows;
+        const EntityDescription* entity = nullptr;
+        context->performAndWait([&] {
+            fetchedRows = query.fetchOrdered(*context, *cancelled, 0, &changed);
+            entity = context->model().entity(QStringLiteral("DocumentSchema"));
+        });
+        if (!fetchedRows || *cancelled)
+            return;
+        if (!entity || fetchedRows->order.size() != fetchedRows->rows.size()) {
+            // Rows that cannot be placed: all are fetched again.
+            zqRunOnMainAsync([self, fetch] {
+                if (self && fetch == self->m_shared->fetchGeneration) {
+                    self->m_fetching = false;
+                    self->refresh();
+                }
+            });
+            return;
+        }
+        // The base rows are shared with the list and its searches: the merge makes new ones.
+        FetchedRows base;
+        base.rows = *baseRows;
+        base.order = *baseOrder;
+        FetchedRows merged = query.merged(base, changed, std::move(*fetchedRows), *entity);
+        const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(merged.rows));
+        const Order order = std::make_shared<const QVector<DocumentOrder>>(std::move(merged.order));
+        std::optional<QVector<int>> shown =
+            RowSearch(QYDataSearchPredicate().predicateFromSearchString(query.search)).filter(*rows, *searchCancelled);
+        zqRunOnMainAsync([self, fetch, generation, rows, order, shown = std::move(shown)]() mutable {
+            if (self)
+                self->fetched(fetch, generation, rows, order, std::move(shown));
+        });
+    });
+}
+
+DocumentListModel::Began DocumentListModel::beginFetch()
+{
+    // The running search and fetch stop; their results are dropped.
+    Began began{renewed(m_shared->cancelSearch), renewed(m_shared->cancelFetch), ++m_shared->generation,
+                ++m_shared->fetchGeneration};
+    m_loading = true;
+    m_fetching = true;
+    return began;
 }
 
 void DocumentListModel::start()
 {
     if (!m_context || !m_hasQuery)
         return;
-    const std::shared_ptr<std::atomic<bool>> searchCancelled = renewed(m_shared->cancelSearch);
-    const std::shared_ptr<std::atomic<bool>> cancelled = renewed(m_shared->cancelFetch);
-    const quint64 generation = ++m_shared->generation;
-    const quint64 fetch = ++m_shared->fetchGeneration;
-    m_loading = true;
-    m_fetching = true;
+    const auto [searchCancelled, cancelled, generation, fetch] = beginFetch();
+    // This fetch takes in every save so far.
+    m_changed.clear();
+    m_changedAll = false;
+    m_refreshAfterFetch = false;
+    ++m_wholeFetches;
     const DocumentListQuery query = m_query;
     // The first screenful goes ahead while the list shows another node or nothing; a refetch of the
     // shown node, or one in a column's order, replaces the rows once all are there. A save while
@@ -138,17 +263,17 @@ void DocumentListModel::start()
             return RowSearch(QYDataSearchPredicate().predicateFromSearchString(query.search))
                 .filter(*rows, *searchCancelled);
         };
-        std::optional<QVector<DocumentRow>> fetchedRows;
+        std::optional<FetchedRows> fetchedRows;
         if (firstRows) {
             // A screenful at once; the rest follows in its place (a node of fewer rows is complete).
-            std::optional<QVector<DocumentRow>> first;
-            context->performAndWait([&] { first = query.fetch(*context, *cancelled, kFirstRows); });
+            std::optional<FetchedRows> first;
+            context->performAndWait([&] { first = query.fetchOrdered(*context, *cancelled, kFirstRows); });
             if (!first || *cancelled)
                 return;
-            if (first->size() < kFirstRows) {
+            if (first->rows.size() < kFirstRows) {
                 fetchedRows = std::move(first);
             } else {
-                const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*first));
+                const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(first->rows));
                 if (std::optional<QVector<int>> shown = searched(rows))
                     zqRunOnMainAsync([self, fetch, generation, rows, shown = std::move(*shown)]() mutable {
                         if (self)
@@ -157,18 +282,21 @@ void DocumentListModel::start()
             }
         }
         if (!fetchedRows)
-            context->performAndWait([&] { fetchedRows = query.fetch(*context, *cancelled); });
+            context->performAndWait([&] { fetchedRows = query.fetchOrdered(*context, *cancelled); });
         if (!fetchedRows || *cancelled)
             return;
         // The values the rows were made of are gone; the allocator would keep their pages.
-        if (fetchedRows->size() >= kManyRows)
+        if (fetchedRows->rows.size() >= kManyRows)
             returnFreePages();
-        const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(*fetchedRows));
+        const Rows rows = std::make_shared<const QVector<DocumentRow>>(std::move(fetchedRows->rows));
+        const Order order = fetchedRows->order.size() == rows->size()
+                                ? std::make_shared<const QVector<DocumentOrder>>(std::move(fetchedRows->order))
+                                : Order();
         // The search of the moment is done here; a newer one is started on the main thread.
         std::optional<QVector<int>> shown = searched(rows);
-        zqRunOnMainAsync([self, fetch, generation, rows, shown = std::move(shown)]() mutable {
+        zqRunOnMainAsync([self, fetch, generation, rows, order, shown = std::move(shown)]() mutable {
             if (self)
-                self->fetched(fetch, generation, rows, std::move(shown));
+                self->fetched(fetch, generation, rows, order, std::move(shown));
         });
     });
 }
@@ -213,17 +341,24 @@ void DocumentListModel::firstRowsFetched(quint64 fetch, quint64 generation, Rows
     endResetModel();
 }
 
-void DocumentListModel::fetched(quint64 fetch, quint64 generation, Rows rows, std::optional<QVector<int>> shown)
+void DocumentListModel::fetched(quint64 fetch, quint64 generation, Rows rows, Order order,
+                                std::optional<QVector<int>> shown)
 {
     if (fetch != m_shared->fetchGeneration)
         return;
     m_fetched = std::move(rows);
+    m_fetchedOrder = std::move(order);
     m_fetching = false;
     m_newQuery = false;
+    // The saves that came during the fetch are fetched next; until then the rows applied here
+    // count as loading.
+    m_refreshAfterFetch = m_refreshAfterFetch && (m_changedAll || !m_changed.isEmpty());
     if (generation == m_shared->generation && shown)
         apply(generation, m_fetched, std::move(*shown));
     else
         startSearch();
+    if (std::exchange(m_refreshAfterFetch, false))
+        startChanges();
 }
 
 void DocumentListModel::apply(quint64 generation, Rows rows, QVector<int> shown)

@@ -16,7 +16,11 @@ using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
 // fetched rows of the node are kept: a change of the search only picks among them, off the main
 // thread too. Fetches run one at a time, the newest waiting one next (those it supersedes never
 // run). A new node or filter shows its first screenful as soon as it is fetched; the other rows
-// follow below it. Saves of the library's context and the sync engine's view refreshes fetch again.
+// follow below it. The sync engine's view refreshes fetch again; a save of the library's context
+// fetches only the documents it changed and puts them in their places among the rows kept (a save
+// that renames a contact, category or tag fetches all again). Saves during a fetch wait for it and
+// are taken together, so an import's many saves cost a few small fetches, not one of the whole node
+// each.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -36,8 +40,11 @@ public:
     // Runs the current query again.
     void refresh();
 
-    // True while a query runs whose rows have not arrived.
-    bool isLoading() const { return m_loading; }
+    // How many fetches of every row of a node were started.
+    int wholeFetches() const { return m_wholeFetches; }
+    // True while rows are on their way: a query runs, or saves of the context have not been taken
+    // into the rows yet (rowsReady follows once they are).
+    bool isLoading() const;
     QString uidAt(int row) const;
     const DocumentRow* rowAt(int row) const;
     // The library's currency, which the amount column is in.
@@ -57,10 +64,21 @@ signals:
 
 private:
     using Rows = std::shared_ptr<const QVector<DocumentRow>>;
+    using Order = std::shared_ptr<const QVector<DocumentOrder>>;
+    // What a save changed: the uids of the documents, or that all rows may differ.
+    void noteChanges(const QSet<QString>& uids, bool all);
+    // What a new fetch starts with: the flags that stop it and its search, its generations.
+    struct Began
+    {
+        std::shared_ptr<std::atomic<bool>> searchCancelled, cancelled;
+        quint64 generation, fetch;
+    };
+    Began beginFetch();
     void start();
+    void startChanges();
     void startSearch();
     void firstRowsFetched(quint64 fetch, quint64 generation, Rows rows, QVector<int> shown);
-    void fetched(quint64 fetch, quint64 generation, Rows rows, std::optional<QVector<int>> shown);
+    void fetched(quint64 fetch, quint64 generation, Rows rows, Order order, std::optional<QVector<int>> shown);
     void apply(quint64 generation, Rows rows, QVector<int> shown);
 
     struct Shared;
@@ -69,7 +87,12 @@ private:
     std::shared_ptr<Shared> m_shared;
     ManagedObjectContextPtr m_context;
     DocumentListQuery m_query;
-    Rows m_fetched;                // the node's newest rows, which a search picks from
+    Rows m_fetched;            // the node's newest rows, which a search picks from
+    Order m_fetchedOrder;      // their order, when they can take changed rows in their places
+    QSet<QString> m_changed;   // documents saved since the newest fetch began
+    bool m_changedAll = false; // a save since then may have changed any row
+    bool m_refreshAfterFetch = false;
+    int m_wholeFetches = 0;
     Rows m_shownFrom;              // the rows m_rows picks from (m_fetched once its search is applied)
     QVector<int> m_rows;           // the shown rows, as indexes into m_shownFrom
     bool m_hasQuery = false;       // nothing is fetched before the first query is set

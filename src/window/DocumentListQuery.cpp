@@ -4,12 +4,15 @@
 #include "model/AttributeKeys.h"
 #include "model/FetchPredicates.h"
 #include "store/ManagedObjectContext.h"
+#include "store/ManagedObjectModel.h"
+#include "store/RecordOrder.h"
 #include "store/TextFolding.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -61,11 +64,24 @@ QHash<QString, QString> DocumentListQuery::titles(ManagedObjectContext& context,
 std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContext& context,
                                                              const std::atomic<bool>& cancelled, qint64 limit) const
 {
+    std::optional<FetchedRows> fetched = fetchOrdered(context, cancelled, limit, nullptr, false);
+    if (!fetched)
+        return std::nullopt;
+    return std::move(fetched->rows);
+}
+
+std::optional<FetchedRows> DocumentListQuery::fetchOrdered(ManagedObjectContext& context,
+                                                           const std::atomic<bool>& cancelled, qint64 limit,
+                                                           const QSet<QString>* uids, bool withOrder) const
+{
     QList<PredicatePtr> parts;
     if (node)
         parts.append(node);
     if (filter)
         parts.append(filter);
+    if (uids)
+        parts.append(
+            Predicate::parse(QStringLiteral("uid IN %@"), {QVariant(QStringList(uids->cbegin(), uids->cend()))}));
     FetchRequest request(QStringLiteral("DocumentSchema"), parts.isEmpty()     ? PredicatePtr()
                                                            : parts.size() == 1 ? parts.first()
                                                                                : Predicate::andPredicate(parts));
@@ -78,16 +94,24 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
         return std::nullopt;
 
     request.fetchLimit = limit;
-    // Only the values the rows are made of are read, without an object per document.
-    auto fetched = context.executeValuesFetch(request, DocumentRow::fetchedKeys());
+    // Only the values the rows are made of are read, without an object per document; a fetch for
+    // placing rows later reads the sort key and the store keys too.
+    const bool ordered = withOrder && canMerge();
+    QStringList keys = DocumentRow::fetchedKeys();
+    const qsizetype orderColumn = ordered && !sorting.isEmpty() ? keys.size() : -1;
+    if (orderColumn >= 0)
+        keys.append(sorting.first().key);
+    QVector<qint64> storeKeys;
+    auto fetched = context.executeValuesFetch(request, keys, ordered ? &storeKeys : nullptr);
     if (!fetched) {
         ManagedObjectContext::handleError(fetched.error());
-        return QVector<DocumentRow>();
+        return FetchedRows();
     }
     // The rows of a large node are made on a few threads, each its own stretch.
     const qsizetype count = fetched->size();
-    QVector<DocumentRow> rows(count);
-    DocumentRow* const out = rows.data(); // detached once here, written by the threads in place
+    FetchedRows result;
+    result.rows.resize(count);
+    DocumentRow* const out = result.rows.data(); // detached once here, written by the threads in place
     const auto make = [&](qsizetype from, qsizetype to) {
         DocumentRow::Maker maker(contacts, categories, tags);
         for (qsizetype i = from; i < to && !cancelled; ++i)
@@ -106,13 +130,80 @@ std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContex
     Executor::store().runTogether(std::move(stretches));
     if (cancelled)
         return std::nullopt;
+    if (ordered && storeKeys.size() == count) {
+        result.order.resize(count);
+        for (qsizetype i = 0; i < count; ++i)
+            result.order[i] = {orderColumn >= 0 ? fetched->at(i).at(orderColumn) : QVariant(), storeKeys[i]};
+    }
     if (user) {
         const int key = DocumentRow::keyOf(user->key);
         const bool ascending = user->ascending;
-        std::stable_sort(rows.begin(), rows.end(), [&](const DocumentRow& a, const DocumentRow& b) {
+        const auto before = [&](const DocumentRow& a, const DocumentRow& b) {
             const int c = key < 0 ? 0 : compareForSort(a, b, DocumentRow::Key(key));
             return ascending ? c < 0 : c > 0;
-        });
+        };
+        if (result.order.isEmpty()) {
+            std::stable_sort(result.rows.begin(), result.rows.end(), before);
+        } else {
+            // The rows and their order go together.
+            QVector<qsizetype> by(count);
+            std::iota(by.begin(), by.end(), 0);
+            std::stable_sort(by.begin(), by.end(),
+                             [&](qsizetype a, qsizetype b) { return before(result.rows[a], result.rows[b]); });
+            FetchedRows sorted;
+            sorted.rows.reserve(count);
+            sorted.order.reserve(count);
+            for (qsizetype i : by) {
+                sorted.rows.append(std::move(result.rows[i]));
+                sorted.order.append(std::move(result.order[i]));
+            }
+            result = std::move(sorted);
+        }
     }
-    return rows;
+    return result;
+}
+
+FetchedRows DocumentListQuery::merged(const FetchedRows& base, const QSet<QString>& changed, FetchedRows fetched,
+                                      const EntityDescription& entity) const
+{
+    const int userKey = user ? DocumentRow::keyOf(user->key) : -1;
+    const AttributeDescription* sortAttribute = sorting.isEmpty() ? nullptr : entity.attribute(sorting.first().key);
+    // The order the fetch made: the user's column first, then the store's key and the record.
+    const auto compare = [&](const DocumentRow& a, const DocumentOrder& oa, const DocumentRow& b,
+                             const DocumentOrder& ob) {
+        if (user && userKey >= 0) {
+            const int c = compareForSort(a, b, DocumentRow::Key(userKey));
+            if (c != 0)
+                return user->ascending ? c : -c;
+        }
+        if (sortAttribute) {
+            const int c = recordorder::compareValues(sorting.first(), *sortAttribute, oa.value, ob.value);
+            if (c != 0)
+                return c;
+        }
+        return oa.key < ob.key ? -1 : (oa.key > ob.key ? 1 : 0);
+    };
+    // The fetched rows come in the store's order; a column of the user's sorted them already.
+    FetchedRows result;
+    result.rows.reserve(base.rows.size() + fetched.rows.size());
+    result.order.reserve(base.rows.size() + fetched.rows.size());
+    qsizetype next = 0;
+    const auto takeBefore = [&](const DocumentRow* row, const DocumentOrder* order) {
+        while (next < fetched.rows.size()
+               && (!row || compare(fetched.rows[next], fetched.order[next], *row, *order) < 0)) {
+            result.rows.append(std::move(fetched.rows[next]));
+            result.order.append(std::move(fetched.order[next]));
+            ++next;
+        }
+    };
+    for (qsizetype i = 0; i < base.rows.size(); ++i) {
+        const DocumentRow& row = base.rows[i];
+        if (changed.contains(row.uid()))
+            continue;
+        takeBefore(&row, &base.order[i]);
+        result.rows.append(row);
+        result.order.append(base.order[i]);
+    }
+    takeBefore(nullptr, nullptr);
+    return result;
 }

@@ -6,12 +6,30 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
 
+class EntityDescription;
 class ManagedObjectContext;
+
+// Where a row stands in the store's order of its fetch: its value of the node's sort key and its
+// record's store key, which breaks ties as the store does.
+struct DocumentOrder
+{
+    QVariant value;
+    qint64 key = 0;
+};
+
+// The rows of one fetch, and (when asked for) the order of each, so that rows fetched later can be
+// placed among them.
+struct FetchedRows
+{
+    QVector<DocumentRow> rows;
+    QVector<DocumentOrder> order; // parallel to rows
+};
 
 // One fetch of the document list: the node's predicate and the filter bar's run in the store; the
 // search, which may name computed titles, is evaluated over the fetched rows, so a change of the
@@ -30,6 +48,20 @@ struct DocumentListQuery
     // a query without a column of the user's, whose order the first rows would not show).
     std::optional<QVector<DocumentRow>> fetch(ManagedObjectContext& context, const std::atomic<bool>& cancelled,
                                               qint64 limit = 0) const;
+    // The same with the order of each row where canMerge() (and `withOrder`); `uids`, when given:
+    // only the rows among those records.
+    std::optional<FetchedRows> fetchOrdered(ManagedObjectContext& context, const std::atomic<bool>& cancelled,
+                                            qint64 limit = 0, const QSet<QString>* uids = nullptr,
+                                            bool withOrder = true) const;
+
+    // Rows of this query can be placed among others in memory: the store orders them by one key
+    // at most (and the record's key), whose values a fetch with order keeps.
+    bool canMerge() const { return sorting.size() <= 1; }
+    // The rows of `base` (a fetchOrdered() of this query) after the records `changed` were saved:
+    // theirs left out, and `fetched` (fetchOrdered() of the same records) put in their places.
+    // `entity` is the documents' entity, whose attribute types decide the order.
+    FetchedRows merged(const FetchedRows& base, const QSet<QString>& changed, FetchedRows fetched,
+                       const EntityDescription& entity) const;
 
     // The titles of the live records of an entity (contacts, categories, tags) by uid, on the
     // context's queue.

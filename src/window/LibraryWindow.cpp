@@ -631,6 +631,10 @@ void LibraryWindow::selectPendingDocument()
         m_table->scrollTo(m_documents->index(row, 0));
         return;
     }
+    // Rows fetched before its save arrived do not hold it yet: the rows that take the save in
+    // come next.
+    if (m_documents->isLoading())
+        return;
     // A document the shown node hides is looked for once more among all documents.
     if (m_pendingRetried || m_shownUid == u"all") {
         m_pendingDocument.clear();

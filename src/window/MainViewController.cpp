@@ -43,7 +43,17 @@ MainViewController::MainViewController(std::shared_ptr<ManagedObjectContext> con
       m_badges([this] { countBadges(); })
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { m_badges.tick(); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // Badges that may be off by a save that came during a count are counted again once the
+        // saves pause for a tick.
+        const bool quiet = !std::exchange(m_changedSinceTick, false);
+        if (quiet && std::exchange(m_countAgain, false))
+            m_badges.markStale();
+        // A reading that saves came during may hold some of them twice in its document counts.
+        if (quiet && std::exchange(m_readAgain, false))
+            updateContent();
+        m_badges.tick();
+    });
 }
 
 MainViewController::~MainViewController()
@@ -64,26 +74,43 @@ void MainViewController::start()
         });
     };
     m_saveObserver =
-        m_context->addObserver(ContextEvent::DidSave, [later](ManagedObjectContext&, const ChangeSet&) { later(); });
-    m_viewObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateView, nullptr,
-                                                                     [later](const Notification&) { later(); });
+        m_context->addObserver(ContextEvent::DidSave, [self](ManagedObjectContext&, const ChangeSet& changes) {
+            // The records of the change set are readable only here.
+            auto saved = std::make_shared<SavedDocuments>();
+            saved->add(changes);
+            if (saved->isEmpty())
+                return;
+            zqRunOnMainAsync([self, saved] {
+                if (self)
+                    self->documentsSaved(*saved);
+            });
+        });
+    m_viewObserver = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldUpdateView, nullptr, [later](const Notification& notification) {
+            if (!SavedDocuments::followedBySaves(notification))
+                later();
+        });
     // The sync engine's notices: a tree that changed (always rebuilt when the notice says true),
     // and badges that are stale, counted at the next tick.
     m_treeObserver = NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldUpdateTree, nullptr, [self](const Notification& notification) {
+            if (SavedDocuments::followedBySaves(notification))
+                return;
             const bool force = notification.value.typeId() == QMetaType::Bool && notification.value.toBool();
             zqRunOnMainAsync([self, force] {
                 if (self)
                     self->updateContent(force);
             });
         });
-    m_badgeObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_shouldUpdateBadge, nullptr,
-                                                                      [self](const Notification&) {
-                                                                          zqRunOnMainAsync([self] {
-                                                                              if (self)
-                                                                                  self->m_badges.markStale();
-                                                                          });
-                                                                      });
+    m_badgeObserver = NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_shouldUpdateBadge, nullptr, [self](const Notification& notification) {
+            if (SavedDocuments::followedBySaves(notification))
+                return;
+            zqRunOnMainAsync([self] {
+                if (self)
+                    self->m_badges.markStale();
+            });
+        });
     m_titleObserver = NotificationCenter::defaultCenter().addObserver(NOTIFICATION_updateTreeNodeTitle, nullptr,
                                                                       [self](const Notification& notification) {
                                                                           if (self)
@@ -134,10 +161,21 @@ void MainViewController::renameRecordOfNode(const Notification& notification)
 
 void MainViewController::updateContent(bool force)
 {
+    build(std::nullopt, force);
+}
+
+void MainViewController::build(std::optional<QYTreeFactory::TreeInput> given, bool force)
+{
     if (!m_observing)
         return;
     const quint64 generation = ++m_generation;
     m_building = true;
+    m_reading = !given;
+    if (m_reading) {
+        // The reading holds every save before it.
+        m_saved = SavedDocuments();
+        ++m_treeReadings;
+    }
     const std::shared_ptr<ManagedObjectContext> parent = m_context;
     const std::shared_ptr<std::atomic<bool>> alive = m_alive;
     const QHash<int, QStringList> names = m_periodNames;
@@ -146,31 +184,109 @@ void MainViewController::updateContent(bool force)
     treeQueue().addOperation([=] {
         if (!*alive)
             return;
-        const auto context = parent->zqPrivateMOC();
-        QList<QYTreeObjectPtr> roots;
-        context->performAndWait([&] {
-            roots = QYTreeFactory::generateContent(
-                readTreeInput(*context, QDateTime::currentDateTimeUtc(), showUnconfirmed, names));
-        });
-        zqRunOnMainAsync([self, alive, generation, roots = std::move(roots), force]() mutable {
-            if (self && *alive)
-                self->applyTree(generation, std::move(roots), force);
-        });
+        QYTreeFactory::TreeInput input;
+        if (given) {
+            input = *given;
+            input.now = QDateTime::currentDateTimeUtc();
+        } else {
+            const auto context = parent->zqPrivateMOC();
+            context->performAndWait(
+                [&] { input = readTreeInput(*context, QDateTime::currentDateTimeUtc(), showUnconfirmed, names); });
+        }
+        QList<QYTreeObjectPtr> roots = QYTreeFactory::generateContent(input);
+        zqRunOnMainAsync(
+            [self, alive, generation, roots = std::move(roots), input = std::move(input), force]() mutable {
+                if (self && *alive)
+                    self->applyTree(generation, std::move(roots), std::move(input), force);
+            });
     });
 }
 
-void MainViewController::applyTree(quint64 generation, QList<QYTreeObjectPtr> roots, bool force)
+void MainViewController::documentsSaved(const SavedDocuments& saved)
+{
+    m_saved.add(saved);
+    if (m_followQueued)
+        return;
+    m_followQueued = true;
+    zqRunOnMainAsync(this, [this] {
+        m_followQueued = false;
+        followSaves();
+    });
+}
+
+void MainViewController::followSaves()
+{
+    if (!m_observing || m_saved.isEmpty())
+        return;
+    // A reading in flight may or may not hold these saves: they are followed once it is in.
+    if (m_reading || !m_input)
+        return;
+    const SavedDocuments saved = std::exchange(m_saved, SavedDocuments());
+    const std::optional<QYTreeFactory::TreeInput> next = saved.advance(*m_input);
+    if (!next) {
+        updateContent();
+        return;
+    }
+    // Each badge moves by the documents that entered or left its node.
+    QSet<QString> seen;
+    bool counted = true;
+    const std::function<void(const QList<QYTreeObjectPtr>&)> adjust = [&](const QList<QYTreeObjectPtr>& nodes) {
+        for (const QYTreeObjectPtr& node : nodes) {
+            if (const PredicatePtr& badge = node->badgePredicate()) {
+                const QString key = badge->format();
+                if (key.size() >= 2 && !seen.contains(key)) {
+                    seen.insert(key);
+                    if (const std::optional<qint64> change = saved.countChange(*badge))
+                        m_counts->adjust(key, *change);
+                    else
+                        counted = false;
+                }
+            }
+            adjust(node->children());
+        }
+    };
+    adjust(m_model->roots());
+    m_changedSinceTick = true;
+    if (!counted)
+        m_badges.markStale();
+    else if (m_badges.isCounting())
+        m_countAgain = true;
+    m_counts->applyBadges(m_model->roots());
+    m_model->badgesChanged();
+    NotificationCenter::defaultCenter().post(NOTIFICATION_shouldUpdateTreeCell);
+    emit badgesApplied();
+
+    const bool sameTree = SavedDocuments::sameTree(*m_input, *next);
+    m_input = next;
+    if (!sameTree)
+        build(*next, false);
+}
+
+void MainViewController::applyTree(quint64 generation, QList<QYTreeObjectPtr> roots, QYTreeFactory::TreeInput input,
+                                   bool force)
 {
     if (generation != m_generation)
         return;
+    const bool reading = std::exchange(m_reading, false);
     m_building = false;
-    // Known counts show at once; the tree is counted anew with the next tick.
+    m_input = std::move(input);
+    // Known counts show at once. The tree is counted anew with the next tick after a reading or
+    // when it changed; a tree built from saves the same as the shown one keeps the counts they
+    // moved on.
     m_counts->applyBadges(roots);
-    if (m_model->setRoots(std::move(roots), force))
+    const bool taken = m_model->setRoots(std::move(roots), force);
+    if (taken)
         ++m_treesApplied;
-    m_badges.markStale();
-    m_badges.tick();
+    if (taken || reading) {
+        m_badges.markStale();
+        m_badges.tick();
+    }
     emit treeApplied();
+    // Saves that came during the build.
+    if (!m_saved.isEmpty()) {
+        m_readAgain = m_readAgain || reading;
+        followSaves();
+    }
 }
 
 void MainViewController::countBadges()

@@ -2,6 +2,7 @@
 
 #include "window/BadgeScheduler.h"
 #include "window/QYTreeFactory.h"
+#include "window/SavedDocuments.h"
 
 #include <QHash>
 #include <QObject>
@@ -15,10 +16,14 @@ class ManagedObjectContext;
 struct Notification;
 class SourceTreeModel;
 
-// Keeps the source list of one library current: rebuilds the tree off the main thread after every
-// save of the library's context and every view refresh of the sync engine, takes a new tree over
-// only when it differs, and counts the badges on the counting queue when the timer finds them stale.
-// The main thread never waits for a build or a count.
+// Keeps the source list of one library current: reads the library and rebuilds the tree off the
+// main thread after every view refresh of the sync engine, takes a new tree over only when it
+// differs, and counts the badges on the counting queue when the timer finds them stale. Saves of
+// the library's context that change only documents are followed from their changes, taken together
+// while they come faster than the main loop turns: the tree's input moves on by them (the tree is
+// built again only when they change it) and each badge changes by the documents that entered or
+// left its node, so that an import into a large library does not read and count it all again for
+// every document. The main thread never waits for a build or a count.
 class MainViewController : public QObject
 {
     Q_OBJECT
@@ -47,6 +52,8 @@ public:
     static Progress progressFor(double max, double value, bool cancelled);
 
     int treesApplied() const { return m_treesApplied; }
+    // How often the library was read for a tree (the first tree included).
+    int treeReadings() const { return m_treeReadings; }
     int badgePasses() const { return m_badgePasses; }
     bool isBuilding() const { return m_building; }
 
@@ -55,8 +62,12 @@ signals:
     void badgesApplied();
 
 private:
-    void applyTree(quint64 generation, QList<QYTreeObjectPtr> roots, bool force);
+    // Builds a tree off the main thread, from `input` or else from a reading of the library.
+    void build(std::optional<QYTreeFactory::TreeInput> input, bool force);
+    void applyTree(quint64 generation, QList<QYTreeObjectPtr> roots, QYTreeFactory::TreeInput input, bool force);
     void countBadges();
+    void documentsSaved(const SavedDocuments& saved);
+    void followSaves();
 
     std::shared_ptr<ManagedObjectContext> m_context;
     SourceTreeModel* m_model;
@@ -67,6 +78,14 @@ private:
     QTimer m_timer;
     quint64 m_generation = 0;
     bool m_building = false;
+    bool m_reading = false;                          // the build in flight reads the library
+    std::optional<QYTreeFactory::TreeInput> m_input; // of the newest tree, moved on by the saves since
+    SavedDocuments m_saved;                          // saves not yet followed
+    bool m_followQueued = false;
+    bool m_countAgain = false; // badges changed during a count, which may or may not hold the change
+    bool m_readAgain = false;  // saves came during a reading
+    bool m_changedSinceTick = false;
+    int m_treeReadings = 0;
     bool m_observing = false;
     int m_treesApplied = 0;
     int m_badgePasses = 0;

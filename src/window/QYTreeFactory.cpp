@@ -247,6 +247,19 @@ void BadgeCounts::applyBadges(const QList<QYTreeObjectPtr>& nodes) const
     }
 }
 
+void BadgeCounts::adjust(const QString& key, qint64 change)
+{
+    if (change == 0)
+        return;
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_counts.find(key);
+    const qint64 n = (it == m_counts.end() ? 0 : *it) + change;
+    if (n > 0)
+        m_counts.insert(key, n);
+    else
+        m_counts.remove(key);
+}
+
 std::optional<qint64> BadgeCounts::cached(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);

@@ -36,6 +36,7 @@ public:
         // is on (see groupFilter), and are listed dimmed otherwise.
         QList<Record> contacts, categories, tags;
         std::optional<QDateTime> newestImportCreated; // dateCreated of the newest import
+        std::optional<QDateTime> newestImportGroup;   // its importGroupDate
         double importDateRecent = 0;                  // sImportDateRecent, seconds since 1970
         QDateTime now;
         QList<QDateTime> journalDates;
@@ -71,6 +72,9 @@ public:
     void countNodes(const QList<QYTreeObjectPtr>& nodes, const Counter& count, const std::function<bool()>& stop = {});
     // Writes the compact counts into the nodes and resets their count to -1.
     void applyBadges(const QList<QYTreeObjectPtr>& nodes) const;
+    // Moves a known count by `change` (saved documents that entered or left the badge's node); an
+    // absent one is zero.
+    void adjust(const QString& key, qint64 change);
     std::optional<qint64> cached(const QString& key) const;
 
 private:

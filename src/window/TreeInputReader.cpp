@@ -101,6 +101,8 @@ QYTreeFactory::TreeInput readTreeInput(ManagedObjectContext& context, const QDat
         const QDateTime created = last.first()->value(attr::dateCreated).toDateTime();
         if (created.isValid())
             input.newestImportCreated = created;
+        if (const QDateTime group = last.first()->value(attr::importGroupDate).toDateTime(); group.isValid())
+            input.newestImportGroup = group;
     }
     return input;
 }

@@ -666,6 +666,43 @@ TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
         NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The notices of an import's changes carry their origin, so that the window, which follows an
+// import's saves itself, does not read the library again for each; a user's carry none.
+TEST_F(SyncEngineTest, RefreshNoticesOfAnImportsChangesSaySo)
+{
+    auto a = makeComputer(QStringLiteral("a"));
+    auto* document = a->newDocument(QStringLiteral("imported"));
+    ASSERT_TRUE(a->save());
+    a->settle();
+    QStringList posted;
+    QList<int> tokens;
+    for (const QString& name :
+         {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge, NOTIFICATION_shouldUpdateView})
+        tokens.append(NotificationCenter::defaultCenter().addObserver(name, nullptr, [&posted](const Notification& n) {
+            const bool import = n.value.metaType() == QMetaType::fromType<ChangeOrigin>()
+                                && n.value.value<ChangeOrigin>() == ChangeOrigin::Import;
+            posted.append(n.name
+                          + (import              ? QStringLiteral(" import")
+                             : n.value.isValid() ? QStringLiteral(" ?")
+                                                 : QString()));
+        }));
+    for (const ChangeOrigin origin : {ChangeOrigin::Import, ChangeOrigin::LocalEdit}) {
+        SCOPED_TRACE(changeOriginName(origin).toStdString());
+        posted.clear();
+        const int cleared = a->changeCountCleared;
+        a->moc->setChangeOrigin(origin);
+        document->setValue(QStringLiteral("archived"), origin == ChangeOrigin::Import);
+        a->moc->processPendingChanges();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return a->changeCountCleared > cleared; }));
+        const QString mark = origin == ChangeOrigin::Import ? QStringLiteral(" import") : QString();
+        EXPECT_EQ(posted, (QStringList{NOTIFICATION_shouldUpdateTree + mark, NOTIFICATION_shouldUpdateBadge + mark,
+                                       NOTIFICATION_shouldUpdateView + mark}));
+    }
+    a->moc->setChangeOrigin(ChangeOrigin::LocalEdit);
+    for (int token : tokens)
+        NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 TEST_F(SyncEngineTest, ReadPositionsWaitForTheSaveOfWhatWasRead)
 {
     auto a = makeComputer(QStringLiteral("a"));

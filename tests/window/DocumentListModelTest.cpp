@@ -7,6 +7,7 @@
 #include "foundation/Decimal.h"
 
 #include <QItemSelectionModel>
+#include <QTimeZone>
 
 namespace {
 
@@ -37,6 +38,10 @@ protected:
         EXPECT_TRUE(library->moc()->zqSaveAndHandleError());
         return uid;
     }
+
+    // The sync engine's notices of the saves so far are on their way to the main thread: delivered
+    // before a list exists, they do not fetch its rows again at a moment the test cannot tell.
+    static void deliverNotices() { QCoreApplication::processEvents(); }
 
     void setArchived(const QString& uid, bool archived)
     {
@@ -148,6 +153,7 @@ TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsB
     ASSERT_TRUE(moc->zqSaveAndHandleError());
     const int all = count + 3;
 
+    deliverNotices();
     DocumentListModel model(library->moc());
     QItemSelectionModel selection(&model);
     QStringList events;
@@ -195,4 +201,191 @@ TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsB
     const qint64 firstMatches = DocumentListModel::kFirstRows - 3;
     EXPECT_EQ(events, (QStringList{QStringLiteral("reset %1").arg(firstMatches),
                                    QStringLiteral("insert %1-%2").arg(firstMatches).arg(count - 1)}));
+}
+
+namespace {
+
+QStringList shownUids(const DocumentListModel& model)
+{
+    QStringList uids;
+    for (int i = 0; i < model.rowCount(); ++i)
+        uids.append(model.uidAt(i));
+    return uids;
+}
+
+} // namespace
+
+namespace {
+
+// Changes a private context of the library's makes as an import does, saved through the library's
+// context.
+void saveAsImport(const ManagedObjectContextPtr& moc, const std::function<void(ManagedObjectContext&)>& change)
+{
+    const ManagedObjectContextPtr child = moc->zqPrivateMOC();
+    child->setChangeOrigin(ChangeOrigin::Import);
+    child->performAndWait([&] { change(*child); });
+    ASSERT_TRUE(child->zqSaveToParent());
+}
+
+} // namespace
+
+// An import's saves of documents are fetched alone and put among the rows kept: after each step the
+// rows are those a new fetch of the whole node gives, in its order (ties of the sort key in the
+// store's order), in a column of the user's and with a search as well; only a renamed contact
+// fetches all rows again.
+TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGivesThem)
+{
+    ManagedObjectContextPtr moc = library->moc();
+    const QDateTime march = QDateTime(QDate(2024, 3, 1), QTime(9, 0), QTimeZone::utc());
+    const auto make = [&](ManagedObjectContext& context, const QString& uid, const QString& title,
+                          const QVariant& date) {
+        ManagedObject* doc = context.insertNewObject(QStringLiteral("DocumentSchema"));
+        doc->setValue(QStringLiteral("uid"), uid);
+        doc->setValue(QStringLiteral("title"), title);
+        doc->setValue(QStringLiteral("date"), date);
+    };
+    const auto set = [](ManagedObjectContext& context, const QString& uid, const char* key, const QVariant& value) {
+        BaseSchema::zqGetRecord<DocumentSchema>(&context, uid)->setValue(QString::fromLatin1(key), value);
+    };
+    ManagedObject* contact = nullptr;
+    moc->performAndWait([&] {
+        contact = moc->insertNewObject(QStringLiteral("ContactSchema"));
+        contact->setValue(QStringLiteral("uid"), QStringLiteral("c-1"));
+        contact->setValue(QStringLiteral("title"), QStringLiteral("Stationer"));
+        set(*moc, chair, "date", march);
+        set(*moc, chair, "contact", QStringLiteral("c-1"));
+        set(*moc, rent, "date", march);
+    });
+    ASSERT_TRUE(moc->zqSaveAndHandleError());
+
+    const QList<DocumentListQuery> queries = {
+        {QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("date"))}, {}},
+        {QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("dateCreated"), false)}, {}},
+        {QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}},
+        {QYTreeFactory::liveFilter(),
+         nullptr,
+         QStringLiteral("er"),
+         {SortDescriptor(QStringLiteral("date"))},
+         SortDescriptor(QStringLiteral("title"), false)},
+    };
+    deliverNotices();
+    std::vector<std::unique_ptr<DocumentListModel>> models;
+    for (const DocumentListQuery& query : queries) {
+        models.push_back(std::make_unique<DocumentListModel>(moc));
+        models.back()->setQuery(query);
+        shownTitles(*models.back());
+    }
+
+    struct Step
+    {
+        const char* what;
+        std::function<void(ManagedObjectContext&)> change;
+        // Made in the library's context, as the user makes it; nothing: either (a deletion's
+        // cleanup of related records is the user's change, whose notice may fetch all again).
+        std::optional<bool> wholeFetch = false;
+    };
+    const QList<Step> steps = {
+        {"documents inserted, tying on the date and without one",
+         [&](ManagedObjectContext& c) {
+             make(c, QStringLiteral("new-1"), QStringLiteral("Paper"), march);
+             make(c, QStringLiteral("new-2"), QStringLiteral("Ink"), march);
+             make(c, QStringLiteral("new-3"), QStringLiteral("Toner"), QVariant());
+         }},
+        {"a date moves a document",
+         [&](ManagedObjectContext& c) { set(c, QStringLiteral("new-1"), "date", march.addYears(-1)); }},
+        {"a title takes one out of the search",
+         [&](ManagedObjectContext& c) { set(c, QStringLiteral("new-1"), "title", QStringLiteral("Pens")); }},
+        {"a contact's document enters the search by its contact",
+         [&](ManagedObjectContext& c) { set(c, cafe, "contact", QStringLiteral("c-1")); }},
+        {"to the trash", [&](ManagedObjectContext& c) { set(c, rent, "archived", true); }},
+        {"back from the trash", [&](ManagedObjectContext& c) { set(c, rent, "archived", false); }},
+        {"deleted for good",
+         [&](ManagedObjectContext& c) {
+             c.deleteObject(BaseSchema::zqGetRecord<DocumentSchema>(&c, QStringLiteral("new-2")));
+         },
+         std::nullopt},
+        {"a renamed contact",
+         [&](ManagedObjectContext&) { contact->setValue(QStringLiteral("title"), QStringLiteral("Paper shop")); },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<int> fetches;
+        for (const auto& model : models)
+            fetches.push_back(model->wholeFetches());
+        if (step.wholeFetch == true) {
+            moc->performAndWait([&] { step.change(*moc); });
+            ASSERT_TRUE(moc->zqSaveAndHandleError());
+        } else {
+            saveAsImport(moc, step.change);
+        }
+        for (size_t i = 0; i < models.size(); ++i) {
+            SCOPED_TRACE(i);
+            DocumentListModel fresh(moc);
+            fresh.setQuery(queries[int(i)]);
+            shownTitles(fresh);
+            const QStringList expected = shownUids(fresh);
+            EXPECT_TRUE(
+                testsupport::pumpUntil([&] { return !models[i]->isLoading() && shownUids(*models[i]) == expected; }));
+            EXPECT_EQ(shownUids(*models[i]), expected);
+            if (step.wholeFetch) {
+                EXPECT_EQ(models[i]->wholeFetches() > fetches[i], *step.wholeFetch);
+            }
+        }
+    }
+    // The rows fetched alone show what they hold now.
+    EXPECT_EQ(models[0]->rowAt(models[0]->rowOfUid(QStringLiteral("new-1")))->title(), QStringLiteral("Pens"));
+    EXPECT_EQ(models[0]->rowAt(models[0]->rowOfUid(chair))->contactTitle(), QStringLiteral("Paper shop"));
+}
+
+// An import's saves during a fetch wait for it and are fetched together after it.
+TEST_F(DocumentListModelTest, SavesDuringAFetchAreTakenTogether)
+{
+    ManagedObjectContextPtr moc = library->moc();
+    deliverNotices();
+    DocumentListModel model(moc);
+    int ready = 0;
+    QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] { ++ready; });
+    model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+    ASSERT_EQ(shownTitles(model).size(), 3);
+    const int fetches = model.wholeFetches();
+    ready = 0;
+    for (int i = 0; i < 20; ++i)
+        saveAsImport(moc, [&](ManagedObjectContext& c) {
+            ManagedObject* doc = c.insertNewObject(QStringLiteral("DocumentSchema"));
+            doc->setValue(QStringLiteral("uid"), QStringLiteral("save-%1").arg(i, 2, 10, QLatin1Char('0')));
+            doc->setValue(QStringLiteral("title"), QStringLiteral("Save %1").arg(i, 2, 10, QLatin1Char('0')));
+        });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 23 && !model.isLoading(); }, 20000));
+    EXPECT_EQ(model.wholeFetches(), fetches);
+    EXPECT_LT(ready, 20);
+    EXPECT_EQ(model.uidAt(3), QStringLiteral("save-00"));
+}
+
+// The rows count as loading until every save made so far is in them, also when the rows of a fetch
+// that began before the save arrive first: whoever waits for the list to settle (to select a new
+// document, to select all) sees what was saved.
+TEST_F(DocumentListModelTest, TheRowsCountAsLoadingUntilEverySaveIsInThem)
+{
+    for (const bool duringFetch : {false, true}) {
+        SCOPED_TRACE(duringFetch ? "saved while the node is fetched" : "saved while the rows are shown");
+        const bool archive = !document(*library, chair)->value(QStringLiteral("archived")).toBool();
+        DocumentListModel model(library->moc());
+        bool saved = false;
+        int settledWithout = 0;
+        QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] {
+            if (saved && !model.isLoading() && (model.rowOfUid(chair) >= 0) == archive)
+                ++settledWithout;
+        });
+        model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+        if (!duringFetch) {
+            ASSERT_EQ(shownTitles(model).size(), archive ? 3 : 2);
+        }
+        setArchived(chair, archive);
+        saved = true;
+        EXPECT_TRUE(model.isLoading());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !model.isLoading(); }));
+        EXPECT_EQ(model.rowOfUid(chair) >= 0, !archive);
+        EXPECT_EQ(settledWithout, 0);
+    }
 }

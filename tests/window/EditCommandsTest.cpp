@@ -58,12 +58,10 @@ protected:
 
     bool settled()
     {
-        return testsupport::pumpUntil(
-            [&] {
-                return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
-                       && !window->documents()->isLoading();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
+                   && !window->documents()->isLoading();
+        });
     }
 
     DocumentSchema* document(const QString& title)
@@ -145,9 +143,10 @@ TEST_F(EditCommandsTest, DeleteMovesTheSelectionToTheTrashAndUndoBringsItBack)
 
     EXPECT_TRUE(edit->perform(EditCommands::Undo));
     EXPECT_TRUE(trashed().isEmpty());
-    // The list fetches the restored document again after the store's change arrives.
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window->documents()->rowCount() == 3; }, 30000));
+    // The list fetches the restored document again after the store's change arrives; rows fetched
+    // before the undo's save do not count as settled.
     ASSERT_TRUE(settled());
+    ASSERT_EQ(window->documents()->rowCount(), 3);
 
     window->documentList()->setFocus();
     QTest::keyClick(window->documentList(), Qt::Key_A, Qt::ControlModifier);

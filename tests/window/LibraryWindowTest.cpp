@@ -113,12 +113,10 @@ protected:
 
     bool settled(LibraryWindow& window)
     {
-        return testsupport::pumpUntil(
-            [&] {
-                return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
-                       && !window.documents()->isLoading();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
+                   && !window.documents()->isLoading();
+        });
     }
 
     // Replaces the library by a sample library of 250 documents, as the sample-data script makes it.
@@ -538,15 +536,40 @@ TEST_F(LibraryWindowTest, TheProgramsCommandsTakeTheLibrarysSettingsAndTheShownN
         listed << window.documents()->uidAt(i);
     window.newEntry();
     QString made;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const QStringList selected = window.selectedUids();
-            made = selected.size() == 1 && !listed.contains(selected.first()) ? selected.first() : QString();
-            return !made.isEmpty();
-        },
-        20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const QStringList selected = window.selectedUids();
+        made = selected.size() == 1 && !listed.contains(selected.first()) ? selected.first() : QString();
+        return !made.isEmpty();
+    }));
     EXPECT_EQ(document(*library, made)->stringValue(QStringLiteral("contact")), contact);
     EXPECT_EQ(window.selectedNodeUid(), contact) << "the new document is not in the contact's node";
+}
+
+// A new entry made while the shown node is being fetched again is selected in that node: the rows
+// of the fetch that began before its save come first and do not hold it yet.
+TEST_F(LibraryWindowTest, ANewEntryMadeDuringAFetchIsSelectedInTheShownNode)
+{
+    generate(6);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.show();
+    ASSERT_TRUE(settled(window));
+    const QString contact =
+        BaseSchema::recordWithTitle<ContactSchema>(library->moc().get(), QStringLiteral("Bolt Energy"))->uid();
+    ASSERT_TRUE(window.selectNode(contact));
+    ASSERT_TRUE(settled(window));
+    const int listed = window.documents()->rowCount();
+
+    const int fetches = window.documents()->wholeFetches();
+    window.documents()->refresh();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->wholeFetches() > fetches; }));
+    window.newEntry();
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.selectedNodeUid(), contact);
+    EXPECT_EQ(window.documents()->rowCount(), listed + 1);
+    const QStringList selected = window.selectedUids();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(document(*library, selected.first())->stringValue(QStringLiteral("contact")), contact);
 }
 
 TEST_F(LibraryWindowTest, TheSelectionStaysWhenTheShownNodeIsFetchedAgain)
