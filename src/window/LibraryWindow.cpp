@@ -216,16 +216,13 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     filterBar->setContentsMargins(6, 0, 6, 0);
     for (const FilterMenus::Button button :
          {FilterMenus::Period, FilterMenus::Category, FilterMenus::Contact, FilterMenus::Tag, FilterMenus::Features}) {
-        auto* b = new QPushButton;
+        auto* b = new QYFilterButton;
         b->setFlat(true);
         b->setCheckable(true);
+        // Kept for the window's life and refilled: a rebuild may come while the menu is open.
+        b->setMenu(new QMenu(b));
         m_filterActions.insert(button, filterBar->addWidget(b));
         m_filterButtons.insert(button, b);
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            b->setChecked(!b->isChecked()); // the state follows the chosen item, not the click
-            if (QMenu* menu = m_filterMenus.value(b))
-                menu->popup(b->mapToGlobal(QPoint(0, b->height() + 6)));
-        });
     }
 
     auto* middle = new QWidget;
@@ -702,11 +699,10 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
         {FilterMenus::Features, FilterMenus::featuresMenu()}};
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it) {
         const FilterMenus::Button button = it.key();
-        QPushButton* b = it.value();
+        QYFilterButton* b = it.value();
         m_filterActions.value(button)->setVisible(m_activeButtons.contains(button));
-        delete m_filterMenus.value(b);
-        auto* menu = new QMenu(b);
-        m_filterMenus.insert(b, menu);
+        QMenu* menu = b->menu();
+        menu->clear();
         const QList<FilterItem>& items = m_filterItems.value(button);
         for (int i = 0; i < items.size(); ++i) {
             if (items[i].separator) {
@@ -726,7 +722,7 @@ void LibraryWindow::chooseFilter(FilterMenus::Button button, int itemIndex)
     const FilterItem item = m_filterItems.value(button).value(itemIndex);
     if (item.separator)
         return;
-    QPushButton* b = m_filterButtons.value(button);
+    QYFilterButton* b = m_filterButtons.value(button);
     if (item.predicate)
         m_chosen.insert(button, item.predicate);
     else
