@@ -227,6 +227,8 @@ private:
     void showNode(const QString& uid);
     QYTreeObjectPtr shownNode() const { return m_state->currentTreeObject(); }
     void rebuildFilters(QYTreeObject::Kind kind);
+    // The AND of the predicates chosen on the visible filter buttons.
+    PredicatePtr chosenFilter() const;
     void updateRightPane();
     void updateListArea();
     void closeLibrarySettings();
@@ -288,9 +290,8 @@ private:
     bool m_allowContinuity = false;
     QHash<FilterMenus::Button, QYFilterButton*> m_filterButtons;
     QHash<FilterMenus::Button, QAction*> m_filterActions;
-    QHash<FilterMenus::Button, QList<FilterItem>> m_filterItems;
-    QHash<FilterMenus::Button, PredicatePtr> m_chosen;
     QList<FilterMenus::Button> m_activeButtons;
+    bool m_rebuildingFilters = false;
     QString m_shownUid;
     std::shared_ptr<QYState> m_state; // holds the shown node across rebuilds of the tree
     QList<int> m_observers;
