@@ -10,6 +10,7 @@ namespace {
 const QHash<QString, QString>& themeNames()
 {
     static const QHash<QString, QString> names = {
+        {QStringLiteral("Action"), QStringLiteral("emblem-system")},
         {QStringLiteral("HomeTemplate"), QStringLiteral("go-home")},
         {QStringLiteral("UnconfirmedTemplate"), QStringLiteral("mail-unread")},
         {QStringLiteral("UnpaidTemplate"), QStringLiteral("emblem-important")},

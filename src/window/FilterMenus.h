@@ -40,6 +40,4 @@ public:
     static QString titleForDate(const QDateTime& date, int step, const QHash<int, QStringList>& periodNames);
     // The AND of the chosen predicates of the visible buttons; nothing when none is chosen.
     static PredicatePtr predicate(const QList<Button>& active, const QHash<Button, PredicatePtr>& chosen);
-    // The text a button shows: "%@ ▾" with the chosen item's title or the button's name.
-    static QString buttonTitle(const QString& shown) { return shown + QStringLiteral(" ▾"); }
 };

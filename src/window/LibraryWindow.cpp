@@ -59,6 +59,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
 #include <QSignalBlocker>
@@ -148,6 +149,16 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
             const double value = report.value(QStringLiteral("value")).toDouble();
             onMain([max, value](LibraryWindow& window) { window.showProgress(max, value); });
         });
+    // A filter button's choice: the list takes the bar's predicate. While the menus are rebuilt,
+    // each reset to "All", the list keeps the new node's query, which starts without one.
+    m_observers << NotificationCenter::defaultCenter().addObserver(
+        NOTIFICATION_didChangeSearchString, nullptr, [this](const Notification& notification) {
+            if (!std::any_of(m_filterButtons.cbegin(), m_filterButtons.cend(),
+                             [&](const QYFilterButton* b) { return b == notification.object; })
+                || m_rebuildingFilters)
+                return;
+            m_documents->setFilter(chosenFilter());
+        });
     m_observers << NotificationCenter::defaultCenter().addObserver(
         NOTIFICATION_shouldSelectDocumentByUID, nullptr, [onMain](const Notification& notification) {
             const QString uid = notification.value.toString();
@@ -216,16 +227,11 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     filterBar->setContentsMargins(6, 0, 6, 0);
     for (const FilterMenus::Button button :
          {FilterMenus::Period, FilterMenus::Category, FilterMenus::Contact, FilterMenus::Tag, FilterMenus::Features}) {
-        auto* b = new QPushButton;
+        auto* b = new QYFilterButton;
         b->setFlat(true);
         b->setCheckable(true);
         m_filterActions.insert(button, filterBar->addWidget(b));
         m_filterButtons.insert(button, b);
-        connect(b, &QPushButton::clicked, this, [this, b] {
-            b->setChecked(!b->isChecked()); // the state follows the chosen item, not the click
-            if (QMenu* menu = m_filterMenus.value(b))
-                menu->popup(b->mapToGlobal(QPoint(0, b->height() + 6)));
-        });
     }
 
     auto* middle = new QWidget;
@@ -677,12 +683,10 @@ void LibraryWindow::showNode(const QString& uid)
     // The list's fetch goes first; the filter menus read their records here on the main thread
     // meanwhile. A new node starts without a chosen filter.
     m_activeButtons = FilterMenus::activeButtons(node->kind());
-    m_chosen.clear();
     DocumentListQuery query;
     query.node = node->predicate();
     query.sorting = node->sorting();
     query.search = m_search->text();
-    query.filter = FilterMenus::predicate(m_activeButtons, m_chosen);
     m_table->clearSelection();
     m_documents->setQuery(query);
     rebuildFilters(node->kind());
@@ -694,7 +698,7 @@ void LibraryWindow::showNode(const QString& uid)
 void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
 {
     m_activeButtons = FilterMenus::activeButtons(kind);
-    m_chosen.clear();
+    const QScopedValueRollback rebuilding(m_rebuildingFilters, true);
     QList<QYTreeFactory::Record> categories, contacts, tags;
     // The month, quarter and year items compare the payment date where the library says it counts.
     const SettingsSchema* settings = m_context ? SettingsSchema::zqSingleton(m_context.get()) : nullptr;
@@ -714,7 +718,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
                 list->append({record->value(attr::uid).toString(), record->value(attr::title).toString(), {}, false});
         }
     }
-    m_filterItems = {
+    const QHash<FilterMenus::Button, QList<FilterItem>> menus = {
         {FilterMenus::Period, FilterMenus::periodMenu(QDateTime::currentDateTimeUtc(), byPayment, m_periodNames)},
         {FilterMenus::Category, FilterMenus::recordMenu(FilterMenus::Category, categories)},
         {FilterMenus::Contact, FilterMenus::recordMenu(FilterMenus::Contact, contacts)},
@@ -722,38 +726,31 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
         {FilterMenus::Features, FilterMenus::featuresMenu()}};
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it) {
         const FilterMenus::Button button = it.key();
-        QPushButton* b = it.value();
+        QYFilterButton* b = it.value();
         m_filterActions.value(button)->setVisible(m_activeButtons.contains(button));
-        delete m_filterMenus.value(b);
-        auto* menu = new QMenu(b);
-        m_filterMenus.insert(b, menu);
-        const QList<FilterItem>& items = m_filterItems.value(button);
-        for (int i = 0; i < items.size(); ++i) {
-            if (items[i].separator) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(i == 0 ? lc(QStringLiteral("All")) : items[i].title);
-            connect(action, &QAction::triggered, this, [this, button, i] { chooseFilter(button, i); });
+        b->clearMenu();
+        for (const FilterItem& item : menus.value(button)) {
+            if (item.separator)
+                b->addItemWithSeparator();
+            else
+                b->addItemWithTitle(item.title, item.predicate);
         }
-        b->setText(FilterMenus::buttonTitle(items.value(0).title));
-        b->setChecked(false);
+        b->doSetValue(b->menu()->actions().value(0));
     }
 }
 
 void LibraryWindow::chooseFilter(FilterMenus::Button button, int itemIndex)
 {
-    const FilterItem item = m_filterItems.value(button).value(itemIndex);
-    if (item.separator)
-        return;
-    QPushButton* b = m_filterButtons.value(button);
-    if (item.predicate)
-        m_chosen.insert(button, item.predicate);
-    else
-        m_chosen.remove(button);
-    b->setText(FilterMenus::buttonTitle(item.title));
-    b->setChecked(bool(item.predicate));
-    m_documents->setFilter(FilterMenus::predicate(m_activeButtons, m_chosen));
+    if (QAction* item = m_filterButtons.value(button)->menu()->actions().value(itemIndex))
+        item->trigger();
+}
+
+PredicatePtr LibraryWindow::chosenFilter() const
+{
+    QHash<FilterMenus::Button, PredicatePtr> chosen;
+    for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it)
+        chosen.insert(it.key(), it.value()->representedObject());
+    return FilterMenus::predicate(m_activeButtons, chosen);
 }
 
 void LibraryWindow::setSearchString(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/FilterMenus.h"
+#include "window/QYFilterButton.h"
 #include "window/QYState.h"
 #include "window/TreeCommands.h"
 
@@ -184,7 +185,7 @@ public:
     QYDashboardViewController* dashboard() const { return m_dashboard; }
     // True while a library without documents shows how to import in place of the list.
     bool showsEmptyLibrary() const;
-    QPushButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }
+    QYFilterButton* filterButton(FilterMenus::Button button) const { return m_filterButtons.value(button); }
     // The uids of the selected documents, in the list's order.
     QStringList selectedUids() const;
     // The documents the list's commands act on: those of the open context menu, else the selected.
@@ -226,6 +227,8 @@ private:
     void showNode(const QString& uid);
     QYTreeObjectPtr shownNode() const { return m_state->currentTreeObject(); }
     void rebuildFilters(QYTreeObject::Kind kind);
+    // The AND of the predicates chosen on the visible filter buttons.
+    PredicatePtr chosenFilter() const;
     void updateRightPane();
     void updateListArea();
     void closeLibrarySettings();
@@ -285,12 +288,10 @@ private:
     QPointer<ViewController> m_destinationViewController;
     QYScrollView* m_sourceScroll = nullptr;
     bool m_allowContinuity = false;
-    QHash<FilterMenus::Button, QPushButton*> m_filterButtons;
+    QHash<FilterMenus::Button, QYFilterButton*> m_filterButtons;
     QHash<FilterMenus::Button, QAction*> m_filterActions;
-    QHash<QPushButton*, QMenu*> m_filterMenus;
-    QHash<FilterMenus::Button, QList<FilterItem>> m_filterItems;
-    QHash<FilterMenus::Button, PredicatePtr> m_chosen;
     QList<FilterMenus::Button> m_activeButtons;
+    bool m_rebuildingFilters = false;
     QString m_shownUid;
     std::shared_ptr<QYState> m_state; // holds the shown node across rebuilds of the tree
     QList<int> m_observers;

@@ -97,6 +97,9 @@ QVariant SourceTreeModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: return node->title();
     case Qt::ToolTipRole: return node->entityNotes().isEmpty() ? QVariant() : QVariant(node->entityNotes());
     case Qt::DecorationRole: {
+        // A group's header row shows its title alone.
+        if (node->isSourceGroup())
+            return {};
         auto found = m_icons.constFind(node->image());
         if (found == m_icons.constEnd())
             found = m_icons.insert(node->image(), templateImage(node->image()));

@@ -12,7 +12,10 @@ TEST(NamedImageTest, ImagesAreFoundWhereTheDesktopNamesNoTheme)
     QIcon::setThemeName(QStringLiteral("hicolor"));
     QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
     (void)QIcon::fromTheme(QStringLiteral("preferences-other"));
-    for (const char* name : {"HomeTemplate", "TrashTemplate", "FolderTemplate", "TagTemplate", "ProviderTemplate"})
+    for (const char* name :
+         {"HomeTemplate", "TrashTemplate", "FolderTemplate", "TagTemplate", "ProviderTemplate", "Action"}) {
         EXPECT_FALSE(namedImage(QString::fromLatin1(name)).isNull()) << name;
+        EXPECT_FALSE(templateImage(QString::fromLatin1(name)).isNull()) << name;
+    }
     EXPECT_TRUE(namedImage(QString()).isNull());
 }

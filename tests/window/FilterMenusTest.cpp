@@ -110,5 +110,4 @@ TEST(FilterMenus, RecordAndFeatureMenus)
     // Paid and unpaid concern receipts only.
     EXPECT_EQ(features[9].predicate->format(), QStringLiteral("paymentDate != nil AND doctype == nil"));
     EXPECT_EQ(features[10].predicate->format(), QStringLiteral("paymentDate == nil AND doctype == nil"));
-    EXPECT_EQ(FilterMenus::buttonTitle(QStringLiteral("Period")), QStringLiteral("Period ▾"));
 }

@@ -48,6 +48,7 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -915,6 +916,90 @@ TEST_F(LibraryWindowTest, TheImportMenuLetsNearbyDevicesDeliverOnlyWhileItIsOpen
     EXPECT_TRUE(allowedWhileOpen);
     EXPECT_EQ(menuAt.y(), button->mapToGlobal(QPoint(0, button->height())).y() + QYMenuBaseButton::kMenuGap);
     EXPECT_FALSE(window.allowContinuity());
+}
+
+// The filter bar's buttons are menu buttons: the press opens the menu 6 pixels below the button's
+// left edge wherever the button was pressed, takes the nearby devices' import away, and the chosen
+// item filters the list and names itself on the button.
+TEST_F(LibraryWindowTest, AFilterButtonOpensItsMenuBelowOnThePressAndItsItemFiltersTheList)
+{
+    generate(12);
+    LibraryWindow window(library->moc(), kNames);
+    window.finishLoading();
+    window.resize(1200, 500);
+    window.move(0, 0);
+    window.show();
+    ASSERT_TRUE(settled(window));
+    // A list column wide enough for the whole bar.
+    QWidget* column = window.documentList();
+    while (column && !qobject_cast<QSplitter*>(column->parentWidget()))
+        column = column->parentWidget();
+    ASSERT_TRUE(column);
+    qobject_cast<QSplitter*>(column->parentWidget())->setSizes({560, 420});
+    QApplication::processEvents();
+    QYFilterButton* button = window.filterButton(FilterMenus::Features);
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("Features ▾"));
+
+    struct Seen
+    {
+        QWidget* popup = nullptr;
+        QPoint menuAt;
+        bool down = false;
+        bool continuity = true;
+    };
+    // Presses the button at `at` and clicks the item `title` of the menu that opens.
+    const auto pressAndChoose = [&](const QPoint& at, const QString& title) {
+        Seen seen;
+        window.setAllowContinuity(true);
+        QTimer::singleShot(0, &window, [&] {
+            seen.popup = QApplication::activePopupWidget();
+            seen.down = button->isDown();
+            seen.continuity = window.allowContinuity();
+            auto* menu = qobject_cast<QMenu*>(seen.popup);
+            if (!menu)
+                return;
+            seen.menuAt = menu->geometry().topLeft();
+            menu->grab().save(screenshotPath(QStringLiteral("library-filter-menu.png")));
+            const QList<QAction*> actions = menu->actions();
+            const auto item =
+                std::find_if(actions.begin(), actions.end(), [&](const QAction* a) { return a->text() == title; });
+            if (item == actions.end())
+                menu->close();
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*item).center());
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+        return seen;
+    };
+
+    const QPoint below = button->mapToGlobal(QPoint(0, button->height() + QYMenuBaseButton::kMenuGap));
+    const Seen starred = pressAndChoose(QPoint(button->width() - 2, button->height() / 2), QStringLiteral("Starred"));
+    EXPECT_EQ(starred.popup, button->menu());
+    EXPECT_EQ(starred.menuAt, below);
+    EXPECT_TRUE(starred.down);
+    EXPECT_FALSE(starred.continuity);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_FALSE(window.allowContinuity());
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.documents()->rowCount(), 2); // the starred documents (0, 7)
+    EXPECT_EQ(button->text(), QStringLiteral("Starred ▾"));
+    EXPECT_TRUE(button->isChecked()); // the press and release do not turn it off again
+    ASSERT_TRUE(button->parentWidget()->grab().save(screenshotPath(QStringLiteral("library-filter-bar.png"))));
+
+    const Seen all = pressAndChoose(QPoint(2, 2), QStringLiteral("All"));
+    EXPECT_EQ(all.menuAt, below);
+    ASSERT_TRUE(settled(window));
+    EXPECT_EQ(window.documents()->rowCount(), 12);
+    EXPECT_EQ(button->text(), QStringLiteral("Features ▾"));
+    EXPECT_FALSE(button->isChecked());
+
+    // Closed without a choice: the filter and the state stay as they were.
+    const Seen closed = pressAndChoose(QPoint(2, 2), QString());
+    EXPECT_EQ(closed.popup, button->menu());
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(window.documents()->rowCount(), 12);
 }
 
 TEST_F(LibraryWindowTest, TheShownNodeIsTheSharedStateAndTheRecentImportsMarkTheirDuplicates)

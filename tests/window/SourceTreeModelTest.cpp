@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QSignalSpy>
 
 namespace {
@@ -56,4 +57,26 @@ TEST(SourceTreeModel, RowsMirrorTheNodes)
 
     EXPECT_EQ(SourceRowDelegate::titleWidth(200, true), 154);
     EXPECT_EQ(SourceRowDelegate::titleWidth(200, false), 184);
+}
+
+// Every row shows an image, the "Action" image where its node names none; a group's header row
+// shows its title alone.
+TEST(SourceTreeModel, EveryRowButAHeaderShowsAnImage)
+{
+    QList<QYTreeObjectPtr> roots = tree();
+    roots.append(QYTreeObject::make(QStringLiteral("Plain")));
+    roots.last()->setUid(QStringLiteral("plain"));
+    SourceTreeModel model;
+    model.setRoots(roots);
+    const auto icon = [&](const char* uid) {
+        return model.data(model.indexOfUid(QString::fromLatin1(uid)), Qt::DecorationRole).value<QIcon>();
+    };
+    for (const char* uid : {"all", "journal/trash", "c1", "contacts/unassigned", "plain"})
+        EXPECT_FALSE(icon(uid).isNull()) << uid;
+    EXPECT_EQ(model.data(model.indexOfUid(QStringLiteral("plain")), SourceTreeModel::ImageNameRole),
+              QStringLiteral("Action"));
+    for (const char* uid : {"contacts", "categories", "tags"}) {
+        ASSERT_TRUE(model.indexOfUid(QString::fromLatin1(uid)).isValid()) << uid;
+        EXPECT_TRUE(icon(uid).isNull()) << uid;
+    }
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "kit/QYMenuButton.h"
+#include "store/Predicate.h"
+
+class QAction;
+
+// A button of the filter bar. It opens its menu as the window's other menu buttons do; its title
+// carries the down-pointing triangle itself, and its state says whether a filter is chosen.
+// Choosing an item posts NOTIFICATION_didChangeSearchString with the button as its object.
+class QYFilterButton : public QYMenuButton
+{
+    Q_OBJECT
+public:
+    using QYMenuButton::QYMenuButton;
+
+    // The predicate of the chosen item; none while "All" is chosen.
+    PredicatePtr representedObject() const { return m_representedObject; }
+
+    // Leaves the button with an empty menu.
+    void clearMenu();
+    // An item that chooses the predicate; without one, the "All" item that shows `title`, the
+    // button's own name. An empty title adds nothing.
+    void addItemWithTitle(const QString& title, const PredicatePtr& representedObject);
+    void addItemWithSeparator();
+    // Chooses the item `sender`; anything but an action is ignored.
+    void doSetValue(QObject* sender);
+
+protected:
+    // No menu arrow from the style beside the title's own.
+    void initStyleOption(QStyleOptionButton* option) const override;
+    // The state follows the chosen item, never a click.
+    void nextCheckState() override {}
+
+private:
+    PredicatePtr m_representedObject;
+};
