@@ -215,9 +215,7 @@ void SyncOutbox::publishNow()
     // The status is written once for all transactions this pass publishes, and their outbox files
     // are set aside as sent only after that: a stop before it finds them again and counts the same
     // bytes as written.
-    if (!m_writerSession.isEmpty())
-        if (const auto other = otherWriter())
-            switchClient(QStringLiteral("its session ") + *other + QStringLiteral(" marks the client folder"));
+    leaveTheClientIfAnotherWrites();
     bool published = false;
     // Those ready now: transactions saved meanwhile come with the next pass, so that the status
     // does not wait behind a long import.
@@ -298,6 +296,19 @@ void SyncOutbox::publishNow()
             entry.path.clear();
         }
     }
+}
+
+void SyncOutbox::lookForAnotherWriter()
+{
+    m_writeQueue.addOperationAndWait([this] { leaveTheClientIfAnotherWrites(); });
+}
+
+void SyncOutbox::leaveTheClientIfAnotherWrites()
+{
+    if (m_writerSession.isEmpty())
+        return;
+    if (const auto other = otherWriter())
+        switchClient(QStringLiteral("its session ") + *other + QStringLiteral(" marks the client folder"));
 }
 
 std::optional<QString> SyncOutbox::otherWriter()

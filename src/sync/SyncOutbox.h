@@ -53,6 +53,10 @@ public:
     // number of this client that holds another transaction. This computer then writes as a client
     // of its own at once (see switchClient).
     void setWriterSession(const QString& session, const QString& previous = {});
+    // Looks at the client folder's mark now, on the write queue, and waits for it (a read pass, so
+    // that it reads as the client this computer writes as: one that stopped writing learns of the
+    // other writer too).
+    void lookForAnotherWriter();
     // Called on the write queue with the new client id once this computer writes as it.
     void setClientSwitchedHandler(std::function<void(const QString& clientId)> handler)
     {
@@ -75,6 +79,8 @@ private:
     enum class Published { written, failed, taken };
 
     void publishNow();
+    // Goes on as a client of its own when otherWriter finds one (write queue).
+    void leaveTheClientIfAnotherWrites();
     // The session of another engine run that the own client folder's mark (or a conflict copy of
     // it) names, or nothing.
     std::optional<QString> otherWriter();

@@ -65,75 +65,129 @@ QString transactionPath(const QString& clientId, qint64 index)
 
 } // namespace
 
-// Each computer's first transaction as the shared client takes the same number, and the cloud
-// folder keeps the clone's in place. Whichever computer meets the other's mark next goes on as a
-// client of its own and sends again what it sent as the shared client, which the other may have
-// replaced; in the end both hold every document either saved, and the title both changed at one
-// version is the same on both.
-TEST_F(SyncEngineTest, ClonesOnTwoCopiesOfThePackageLeaveTheSharedClientWhenTheyMeetAndLoseNothing)
+// An original and its clone on two copies of one package; both have saved once as the shared
+// client, under the same number and with the same title changed at one version, before the cloud
+// folder met the two versions of that transaction and of the client folder's mark.
+class ClonesOnTwoCopies : public SyncEngineTest
 {
-    const QString first = package;
-    const QString second = dir.filePath(QStringLiteral("second-cloud/Library.papyrant"));
-    const QString firstHome = dir.filePath(QStringLiteral("first"));
-    const QString secondHome = dir.filePath(QStringLiteral("second"));
-    Computer original(first, firstHome);
-    original.open();
-    ASSERT_TRUE(original.sync());
-    const QString both = original.newDocument(QStringLiteral("before the copy"))->uid();
-    ASSERT_TRUE(original.save());
-    const QString shared = original.clientId();
-    const qint64 next = original.engine->statusCopy().localIndex;
-    original.close();
-    ASSERT_TRUE(copyFolder(first, second));
-    ASSERT_TRUE(cloneHome(firstHome, first, secondHome, second));
+protected:
+    void startBoth()
+    {
+        first = package;
+        second = dir.filePath(QStringLiteral("second-cloud/Library.papyrant"));
+        firstHome = dir.filePath(QStringLiteral("first"));
+        secondHome = dir.filePath(QStringLiteral("second"));
+        Computer setup(first, firstHome);
+        setup.open();
+        ASSERT_TRUE(setup.sync());
+        both = setup.newDocument(QStringLiteral("before the copy"))->uid();
+        ASSERT_TRUE(setup.save());
+        shared = setup.clientId();
+        next = setup.engine->statusCopy().localIndex;
+        setup.close();
+        ASSERT_TRUE(copyFolder(first, second));
+        ASSERT_TRUE(cloneHome(firstHome, first, secondHome, second));
+        original = std::make_unique<Computer>(first, firstHome);
+        clone = std::make_unique<Computer>(second, secondHome);
+        original->open();
+        clone->open();
+        ASSERT_EQ(clone->clientId(), shared);
+        original->record(both)->setValue(QStringLiteral("title"), QStringLiteral("the original's title"));
+        fromOriginal = original->newDocument(QStringLiteral("from the original"))->uid();
+        ASSERT_TRUE(original->save());
+        clone->record(both)->setValue(QStringLiteral("title"), QStringLiteral("the clone's title"));
+        fromClone = clone->newDocument(QStringLiteral("from the clone"))->uid();
+        ASSERT_TRUE(clone->save());
+    }
 
-    Computer clone(second, secondHome);
-    original.open();
-    clone.open();
-    ASSERT_EQ(clone.clientId(), shared);
-    original.record(both)->setValue(QStringLiteral("title"), QStringLiteral("the original's title"));
-    const QString fromOriginal = original.newDocument(QStringLiteral("from the original"))->uid();
-    ASSERT_TRUE(original.save());
-    clone.record(both)->setValue(QStringLiteral("title"), QStringLiteral("the clone's title"));
-    const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
-    ASSERT_TRUE(clone.save());
-    ASSERT_TRUE(meetInTheCloud(first, second, transactionPath(shared, next)));
-    ASSERT_TRUE(meetInTheCloud(first, second,
-                               QStringLiteral("transactions/") + shared + QStringLiteral("/")
-                                   + QLatin1String(SyncTransactionStore::kWriterMarkFileName)));
+    // The cloud folder keeps the later package's versions in place in both.
+    void meet(const QString& earlier, const QString& later)
+    {
+        ASSERT_TRUE(meetInTheCloud(earlier, later, transactionPath(shared, next)));
+        ASSERT_TRUE(meetInTheCloud(earlier, later,
+                                   QStringLiteral("transactions/") + shared + QStringLiteral("/")
+                                       + QLatin1String(SyncTransactionStore::kWriterMarkFileName)));
+    }
+
+    // Each package is looked at whole for conflict copies, as it is every few minutes (the reads
+    // that the time passed starts end first); then both hold every document and the same title.
+    void expectBothHoldEverything(const QStringList& uids)
+    {
+        for (Computer* computer : {original.get(), clone.get()}) {
+            computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
+            (void)computer->sync();
+            for (const QString& uid : uids)
+                EXPECT_NE(computer->record(uid), nullptr) << uid.toStdString();
+        }
+        EXPECT_EQ(original->record(both)->title(), clone->record(both)->title());
+    }
+
+    QString first;
+    QString second;
+    QString firstHome;
+    QString secondHome;
+    std::unique_ptr<Computer> original;
+    std::unique_ptr<Computer> clone;
+    QString both;
+    QString shared;
+    qint64 next = 0;
+    QString fromOriginal;
+    QString fromClone;
+};
+
+// The clone's transaction stays in place. Whichever computer meets the other's mark next goes on
+// as a client of its own and sends again what it sent as the shared client, which the other may
+// have replaced.
+TEST_F(ClonesOnTwoCopies, EachLeavesTheSharedClientWhenItMeetsTheOthersMarkAndNothingIsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_NO_FATAL_FAILURE(meet(first, second));
 
     // The original meets the clone's mark before it writes again.
-    const QString againFromOriginal = original.newDocument(QStringLiteral("again from the original"))->uid();
+    const QString againFromOriginal = original->newDocument(QStringLiteral("again from the original"))->uid();
     {
         testsupport::LogCapture logs;
-        ASSERT_TRUE(original.save());
+        ASSERT_TRUE(original->save());
         EXPECT_TRUE(logs.contains(QStringLiteral("#sync Another computer writes as client ") + shared));
     }
-    const QString originalClient = original.clientId();
+    const QString originalClient = original->clientId();
     EXPECT_NE(originalClient, shared);
     // Its first transaction again, then the new one.
     EXPECT_EQ(fileCount(first + QStringLiteral("/transactions/") + originalClient), 2);
     ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + originalClient));
 
     // The clone meets the original's mark in the conflict copy.
-    const QString againFromClone = clone.newDocument(QStringLiteral("again from the clone"))->uid();
-    ASSERT_TRUE(clone.save());
-    const QString cloneClient = clone.clientId();
+    const QString againFromClone = clone->newDocument(QStringLiteral("again from the clone"))->uid();
+    ASSERT_TRUE(clone->save());
+    const QString cloneClient = clone->clientId();
     EXPECT_NE(cloneClient, shared);
     EXPECT_NE(cloneClient, originalClient);
     ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + cloneClient));
 
-    // Each package is looked at whole for conflict copies, as it is every few minutes (the reads
-    // that the time passed starts end first).
-    for (Computer* computer : {&original, &clone}) {
-        computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
-        (void)computer->sync();
-        for (const QString& uid : {fromOriginal, againFromOriginal, fromClone, againFromClone})
-            EXPECT_NE(computer->record(uid), nullptr) << uid.toStdString();
-    }
-    EXPECT_EQ(original.record(both)->stringValue(QStringLiteral("title")),
-              clone.record(both)->stringValue(QStringLiteral("title")));
+    expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone, againFromClone});
+}
+
+// The original's transaction stays in place, and the clone, which saves nothing more, would never
+// send its own again: its next read finds the original's mark and leaves the shared client first.
+TEST_F(ClonesOnTwoCopies, OneThatSavesNoMoreLeavesTheSharedClientWhenItReads)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_NO_FATAL_FAILURE(meet(second, first));
+    const QString againFromOriginal = original->newDocument(QStringLiteral("again from the original"))->uid();
+    ASSERT_TRUE(original->save());
+    ASSERT_NE(original->clientId(), shared);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original->clientId()));
+
+    (void)clone->sync();
+    const QString cloneClient = clone->clientId();
+    EXPECT_NE(cloneClient, shared);
+    // Left before it read: that read took in the shared client's transaction of the original.
+    EXPECT_EQ(clone->engine->statusCopy().remoteClientIndex.value(shared), next + 1);
+    EXPECT_EQ(fileCount(second + QStringLiteral("/transactions/") + cloneClient), 1);
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + cloneClient));
+
+    expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone});
 }
 
 // Whichever other client a value at one version meets, it settles the same under the new client id
