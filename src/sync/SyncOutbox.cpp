@@ -314,7 +314,9 @@ void SyncOutbox::leaveTheClientIfAnotherWrites()
 std::optional<QString> SyncOutbox::otherWriter()
 {
     const QString client = m_status.localClientId();
-    QStringList sessions = m_store.writerMarkCopySessions(client, true);
+    // The copies stay: the other writer, whose mark may have lost its place to this one's, learns
+    // of this computer only from them.
+    QStringList sessions = m_store.writerMarkCopySessions(client, false);
     if (const auto mark = m_store.writerMark(client))
         sessions.append(mark->session);
     for (const QString& session : std::as_const(sessions))
