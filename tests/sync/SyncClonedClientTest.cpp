@@ -38,11 +38,16 @@ bool cloneHome(const QString& fromHome, const QString& fromPackage, const QStrin
 
 // Both packages got their own version of `relative`: the cloud client keeps the later one (the
 // second package's) in place in both and the other beside it as a conflict copy.
-bool meetInTheCloud(const QString& first, const QString& second, const QString& relative)
+QString conflictCopyOf(const QString& relative)
 {
     const QFileInfo name(relative);
-    const QString copy = name.path() + u'/' + name.completeBaseName()
-                         + QStringLiteral(".sync-conflict-20261228-030000-ABCDEFG.") + name.suffix();
+    return name.path() + u'/' + name.completeBaseName() + QStringLiteral(".sync-conflict-20261228-030000-ABCDEFG.")
+           + name.suffix();
+}
+
+bool meetInTheCloud(const QString& first, const QString& second, const QString& relative)
+{
+    const QString copy = conflictCopyOf(relative);
     const QByteArray earlier = readFile(first + u'/' + relative);
     const QByteArray later = readFile(second + u'/' + relative);
     if (earlier.isEmpty() || later.isEmpty() || earlier == later)
@@ -104,9 +109,13 @@ protected:
     void meet(const QString& earlier, const QString& later)
     {
         ASSERT_TRUE(meetInTheCloud(earlier, later, transactionPath(shared, next)));
-        ASSERT_TRUE(meetInTheCloud(earlier, later,
-                                   QStringLiteral("transactions/") + shared + QStringLiteral("/")
-                                       + QLatin1String(SyncTransactionStore::kWriterMarkFileName)));
+        ASSERT_TRUE(meetInTheCloud(earlier, later, markPath()));
+    }
+
+    QString markPath() const
+    {
+        return QStringLiteral("transactions/") + shared + QStringLiteral("/")
+               + QLatin1String(SyncTransactionStore::kWriterMarkFileName);
     }
 
     // Each package is looked at whole for conflict copies, as it is every few minutes (the reads
@@ -153,6 +162,8 @@ TEST_F(ClonesOnTwoCopies, EachLeavesTheSharedClientWhenItMeetsTheOthersMarkAndNo
     }
     const QString originalClient = original->clientId();
     EXPECT_NE(originalClient, shared);
+    // The clone still has to learn of the original from the copy of its mark.
+    EXPECT_TRUE(QFileInfo::exists(first + u'/' + conflictCopyOf(markPath())));
     // Its first transaction again, then the new one.
     EXPECT_EQ(fileCount(first + QStringLiteral("/transactions/") + originalClient), 2);
     ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + originalClient));
