@@ -125,10 +125,15 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_outbox->setWriterSession(zqUUID(), m_previousWriterSession);
     m_history = std::make_unique<SyncHistoryCache>(current.localClientId);
     m_collector = std::make_unique<SyncLocalChangeCollector>(*m_history, maps(), m_host, *m_outbox, isRemoteChangesMode,
-                                                             current.localClientId);
+                                                             *m_status);
     SyncTriggers::Reads& reads = *this;
     m_triggers =
         std::make_unique<SyncTriggers>(reads, *m_syncQueue, m_transactionsFolder, localChangesFolderUrl(), m_clock);
+    // Another computer found writing as this one's client: the folder of the new client is this
+    // computer's own, the old one is read like any other from the next read on.
+    m_outbox->setClientSwitchedHandler([this](const QString& clientId) {
+        m_triggers->setOwnFolder(m_transactionsFolder + QLatin1Char('/') + clientId);
+    });
     m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem, m_clock);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=")
@@ -200,12 +205,6 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
         } else if (mark) {
             m_previousWriterSession = mark->session;
         }
-    }
-    // The last run met another writer of its client: both wrote it, neither read the other.
-    if (!status->otherWriter.isEmpty()) {
-        MuraLogger::info(QStringLiteral("#sync Another computer wrote as client ") + status->localClientId
-                         + QStringLiteral(" (its session ") + status->otherWriter + QStringLiteral(")"));
-        m_freshBuild = true;
     }
 }
 

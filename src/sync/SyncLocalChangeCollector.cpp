@@ -7,6 +7,7 @@
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncNameMaps.h"
 #include "sync/SyncOutbox.h"
+#include "sync/SyncStatusHolder.h"
 #include "sync/SyncTransaction.h"
 
 #include "model/BaseSchema.h"
@@ -117,13 +118,14 @@ std::optional<QByteArray> dataOf(const QVariant& value)
 
 SyncLocalChangeCollector::SyncLocalChangeCollector(SyncHistoryCache& history, const SyncNameMaps& maps,
                                                    SyncLibraryHost& host, SyncOutbox& outbox,
-                                                   const std::atomic<int>& remoteChangesMode, QString localClientId)
+                                                   const std::atomic<int>& remoteChangesMode,
+                                                   const SyncStatusHolder& status)
     : m_history(history),
       m_maps(maps),
       m_host(host),
       m_outbox(outbox),
       m_remoteChangesMode(remoteChangesMode),
-      m_localClientId(std::move(localClientId))
+      m_status(status)
 {
 }
 
@@ -153,6 +155,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     // A save that never reported success leaves its changes pending; they come again now.
     m_outbox.discardUnconfirmed();
 
+    const QString writer = m_status.localClientId();
     QVariantList records;
     for (const ObjectChange& change : changes.deleted) {
         if (change.origin == ChangeOrigin::Merge || change.entityName.isEmpty())
@@ -165,7 +168,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
         if (record)
             entry = m_history.historyFor(uid, *record);
         entry.version += 1;
-        entry.record({kSyncDeletedAttribute}, entry.version, m_localClientId);
+        entry.record({kSyncDeletedAttribute}, entry.version, writer);
         QByteArray storedHistory;
         const SyncEntryHistory stored = m_history.store(uid, entry, &storedHistory);
         keepDeletedRecord(moc, change, stored.version, storedHistory);
@@ -185,7 +188,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
             auto* record = dynamic_cast<BaseSchema*>(change.object);
             if (!record)
                 continue;
-            if (auto line = changeForRecord(*record, change, t))
+            if (auto line = changeForRecord(*record, change, t, writer))
                 records.append(*line);
         }
     }
@@ -214,7 +217,7 @@ void SyncLocalChangeCollector::keepDeletedRecord(ManagedObjectContext& moc, cons
 }
 
 std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema& record, const ObjectChange& change,
-                                                                     qint64 now)
+                                                                     qint64 now, const QString& writer)
 {
     QStringList keys;
     for (const QString& key : change.changedKeys)
@@ -284,7 +287,7 @@ std::optional<QVariantMap> SyncLocalChangeCollector::changeForRecord(BaseSchema&
         return std::nullopt;
 
     entry.version = version;
-    entry.record(historyKeys, version, m_localClientId);
+    entry.record(historyKeys, version, writer);
     QByteArray storedHistory;
     const SyncEntryHistory stored = m_history.store(uid, entry, &storedHistory);
     record.setPrimitiveValue(attr::dateUpdated, QDateTime::fromSecsSinceEpoch(now, QTimeZone::utc()));

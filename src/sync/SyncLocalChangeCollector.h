@@ -15,6 +15,7 @@ class SyncHistoryCache;
 class SyncLibraryHost;
 class SyncNameMaps;
 class SyncOutbox;
+class SyncStatusHolder;
 
 // Turns the saves of the library's main context into transactions of this computer and refreshes
 // the windows after every change event of that context.
@@ -27,9 +28,12 @@ class SyncLocalChangeCollector
 {
 public:
     // Transactions go into `outbox`; `remoteChangesMode` is the engine's counter of merges being
-    // handed to the main context (for the log).
+    // handed to the main context (for the log). The changed keys are recorded as written by the
+    // client that `status` names at the save (it changes when another computer is found writing as
+    // the same client).
     SyncLocalChangeCollector(SyncHistoryCache& history, const SyncNameMaps& maps, SyncLibraryHost& host,
-                             SyncOutbox& outbox, const std::atomic<int>& remoteChangesMode, QString localClientId);
+                             SyncOutbox& outbox, const std::atomic<int>& remoteChangesMode,
+                             const SyncStatusHolder& status);
 
     // Observes the context's will-save, did-save and change events; gives the observer tokens. The
     // refresh that runs later on the main thread calls the host only while `lifetime` lasts.
@@ -43,7 +47,8 @@ public:
 
 private:
     // The change record of one inserted or updated record, or nothing when no key is to be sent.
-    std::optional<QVariantMap> changeForRecord(BaseSchema& record, const ObjectChange& change, qint64 now);
+    std::optional<QVariantMap> changeForRecord(BaseSchema& record, const ObjectChange& change, qint64 now,
+                                               const QString& writer);
     // A record removed from the store stays as a deleted record with its last values and versions.
     void keepDeletedRecord(ManagedObjectContext& moc, const ObjectChange& change, qint64 version,
                            const QByteArray& history);
@@ -53,6 +58,6 @@ private:
     SyncLibraryHost& m_host;
     SyncOutbox& m_outbox;
     const std::atomic<int>& m_remoteChangesMode;
-    const QString m_localClientId;
+    const SyncStatusHolder& m_status;
     std::weak_ptr<const void> m_lifetime;
 };

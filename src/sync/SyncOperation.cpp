@@ -56,6 +56,8 @@ void SyncOperation::main()
     child->setChangeOrigin(ChangeOrigin::Merge);
     const bool fresh = readPass.freshBuild();
 
+    // Another computer writing as this one's client: this pass reads that client already.
+    m_parts.outbox.lookForAnotherWriter();
     SyncReadResult result;
     child->performAndWait([&] { result = readPass.applyRemoteChanges(*child); });
     if (!result.ran)

@@ -3,6 +3,7 @@
 #include "model/AttributeKeys.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncFileCoordinator.h"
+#include "sync/SyncIdentifier.h"
 #include "sync/SyncStatusHolder.h"
 #include "sync/SyncTransaction.h"
 #include "sync/SyncTransactionStore.h"
@@ -10,6 +11,7 @@
 #include "model/BaseSchema.h"
 
 #include "foundation/FileSystem.h"
+#include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/ZQAsyncBlockOperation.h"
@@ -23,6 +25,7 @@
 namespace {
 const QString kStagedSuffix = QStringLiteral(".staged");
 const QString kReadySuffix = QStringLiteral(".ready");
+const QString kSentSuffix = QStringLiteral(".sent");
 constexpr qint64 kMaxOutboxFileBytes = qint64(1) << 30;
 } // namespace
 
@@ -37,14 +40,15 @@ SyncOutbox::SyncOutbox(QString folder, FileSystem& files, OperationQueue& writeQ
 {
 }
 
-QString SyncOutbox::pathFor(qint64 sequence, bool ready) const
+QString SyncOutbox::pathFor(qint64 sequence, Kind kind) const
 {
-    return m_folder + QLatin1Char('/') + QString::number(sequence) + (ready ? kReadySuffix : kStagedSuffix);
+    const QString& suffix = kind == Kind::staged ? kStagedSuffix : kind == Kind::ready ? kReadySuffix : kSentSuffix;
+    return m_folder + QLatin1Char('/') + QString::number(sequence) + suffix;
 }
 
-bool SyncOutbox::keepOnDisk(Entry& entry, bool ready)
+bool SyncOutbox::keepOnDisk(Entry& entry, Kind kind)
 {
-    const QString path = pathFor(entry.sequence, ready);
+    const QString path = pathFor(entry.sequence, kind);
     FileResult<void> written = m_files.makeFolders(m_folder);
     if (written.ok())
         written = m_files.writeFileAtomically(path, entry.data);
@@ -63,7 +67,7 @@ void SyncOutbox::stage(const QByteArray& data)
     Entry entry;
     entry.sequence = m_nextSequence++;
     entry.data = data;
-    keepOnDisk(entry, false);
+    keepOnDisk(entry, Kind::staged);
     m_unconfirmed = std::move(entry);
 }
 
@@ -78,9 +82,9 @@ void SyncOutbox::confirm()
         if (entry.path.isEmpty()) {
             // The staged copy could not be written: the saved changes must not live in memory
             // only, or a stop before they reach the package would lose them.
-            keepOnDisk(entry, true);
+            keepOnDisk(entry, Kind::ready);
         } else {
-            const QString ready = pathFor(entry.sequence, true);
+            const QString ready = pathFor(entry.sequence, Kind::ready);
             if (m_files.rename(entry.path, ready).ok())
                 entry.path = ready;
         }
@@ -108,6 +112,12 @@ void SyncOutbox::recover(ManagedObjectContext& moc)
         const QString& name = entry.name;
         if (!entry.stat.isFile() || name.startsWith(QLatin1Char('.')))
             continue;
+        // What the last run sent is in the package; its start decided whether another computer wrote
+        // as the same client meanwhile.
+        if (name.endsWith(kSentSuffix)) {
+            (void)fileSystem.remove(folder.filePath(name));
+            continue;
+        }
         const bool ready = name.endsWith(kReadySuffix);
         if (!ready && !name.endsWith(kStagedSuffix))
             continue;
@@ -186,12 +196,27 @@ int SyncOutbox::readyCount() const
     return int(m_ready.size());
 }
 
+void SyncOutbox::setWriterSession(const QString& session, const QString& previous)
+{
+    m_writerSession = session;
+    m_previousWriterSession = previous;
+    m_runStartIndex = m_status.copy().localIndex;
+}
+
+QString SyncOutbox::successorClientId(const QString& clientId)
+{
+    // Within the identifier's length however often it happens: the tail replaces an earlier one.
+    constexpr qsizetype kTail = 12;
+    return clientId.left(kSyncIdentifierMaxLength - kTail) + zqUUID().left(kTail);
+}
+
 void SyncOutbox::publishNow()
 {
     // The status is written once for all transactions this pass publishes, and their outbox files
-    // go only after that: a stop before it finds them again and counts the same bytes as written.
+    // are set aside as sent only after that: a stop before it finds them again and counts the same
+    // bytes as written.
+    leaveTheClientIfAnotherWrites();
     bool published = false;
-    QStringList outboxFiles;
     // Those ready now: transactions saved meanwhile come with the next pass, so that the status
     // does not wait behind a long import.
     qsizetype count = 0;
@@ -199,7 +224,7 @@ void SyncOutbox::publishNow()
         std::lock_guard guard(m_lock);
         count = m_ready.size();
     }
-    for (; count > 0; --count) {
+    while (count > 0) {
         Entry entry;
         {
             std::lock_guard guard(m_lock);
@@ -207,25 +232,45 @@ void SyncOutbox::publishNow()
                 break;
             entry = m_ready.first();
         }
-        if (!publishOne(entry)) {
+        if (entry.data.isEmpty() && !entry.path.isEmpty()) {
+            // Sent before under the client this computer left: its bytes are on disk only.
+            if (!m_files.readFile(entry.path, kMaxOutboxFileBytes, entry.data).ok()) {
+                MuraLogger::warning(QStringLiteral("#sync Cannot read a sent transaction again: ") + entry.path);
+                std::lock_guard guard(m_lock);
+                if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
+                    m_ready.removeFirst();
+                --count;
+                continue;
+            }
+        }
+        const Published outcome = publishOne(entry);
+        if (outcome == Published::taken) {
+            // Another computer writes this client's numbers: the number is its, and so are the ones
+            // after it. What this run sent goes out again first.
+            const qsizetype before = readyCount();
+            switchClient(QStringLiteral("its transaction is in the place of this one's next"));
+            count += readyCount() - before;
+            continue;
+        }
+        if (outcome == Published::failed) {
             // Kept; the next save or read pass tries again.
             std::lock_guard guard(m_lock);
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence && m_ready.first().path.isEmpty())
-                keepOnDisk(m_ready.first(), true);
+                keepOnDisk(m_ready.first(), Kind::ready);
             break;
         }
         {
+            // Sent from now on: should this computer leave the client, it goes out again.
             std::lock_guard guard(m_lock);
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
                 m_ready.removeFirst();
+            m_sent.append(std::move(entry));
         }
         published = true;
-        if (!entry.path.isEmpty())
-            outboxFiles.append(entry.path);
+        --count;
     }
     if (!published)
         return;
-    noteOtherWriter();
     const bool counted = m_status.writeNow();
     // Only once the status counts them: a mark beyond the status is another computer's.
     if (counted && !m_writerSession.isEmpty()) {
@@ -233,32 +278,92 @@ void SyncOutbox::publishNow()
         if (!m_store.writeWriterMark(status.localClientId, {m_writerSession, status.localIndex}))
             MuraLogger::warning(QStringLiteral("#sync Could not write the writer's mark of ") + status.localClientId);
     }
-    for (const QString& path : std::as_const(outboxFiles))
-        (void)m_files.remove(path);
-}
-
-void SyncOutbox::noteOtherWriter()
-{
-    if (m_writerSession.isEmpty())
+    // Not counted: the ready files stay, so that a stop before the status is written finds them
+    // and counts their numbers (the same bytes in place) instead of taking them for another's.
+    if (!counted)
         return;
-    const SyncStatus status = m_status.copy();
-    if (!status.otherWriter.isEmpty())
-        return;
-    QStringList sessions = m_store.writerMarkCopySessions(status.localClientId, true);
-    if (const auto mark = m_store.writerMark(status.localClientId))
-        sessions.append(mark->session);
-    for (const QString& session : std::as_const(sessions)) {
-        if (session == m_writerSession || session == m_previousWriterSession)
+    std::lock_guard guard(m_lock);
+    for (; m_sentSetAside < m_sent.size(); ++m_sentSetAside) {
+        Entry& entry = m_sent[m_sentSetAside];
+        if (entry.path.isEmpty())
             continue;
-        MuraLogger::warning(QStringLiteral("#sync Another computer writes as client ") + status.localClientId
-                            + QStringLiteral(" (its session ") + session
-                            + QStringLiteral("): this computer becomes a client of its own at its next start"));
-        m_status.update([session](SyncStatus& s) { s.otherWriter = session; });
-        return;
+        const QString kept = pathFor(entry.sequence, Kind::sent);
+        if (m_files.rename(entry.path, kept).ok()) {
+            entry.path = kept;
+            entry.data.clear(); // read again only if this computer has to send it once more
+        } else {
+            (void)m_files.remove(entry.path);
+            entry.path.clear();
+        }
     }
 }
 
-bool SyncOutbox::publishOne(const Entry& entry)
+void SyncOutbox::lookForAnotherWriter()
+{
+    m_writeQueue.addOperationAndWait([this] { leaveTheClientIfAnotherWrites(); });
+}
+
+void SyncOutbox::leaveTheClientIfAnotherWrites()
+{
+    if (m_writerSession.isEmpty())
+        return;
+    if (const auto other = otherWriter())
+        switchClient(QStringLiteral("its session ") + *other + QStringLiteral(" marks the client folder"));
+}
+
+std::optional<QString> SyncOutbox::otherWriter()
+{
+    const QString client = m_status.localClientId();
+    // The copies stay: the other writer, whose mark may have lost its place to this one's, learns
+    // of this computer only from them.
+    QStringList sessions = m_store.writerMarkCopySessions(client, false);
+    if (const auto mark = m_store.writerMark(client))
+        sessions.append(mark->session);
+    for (const QString& session : std::as_const(sessions))
+        if (session != m_writerSession && session != m_previousWriterSession)
+            return session;
+    return std::nullopt;
+}
+
+void SyncOutbox::switchClient(const QString& why)
+{
+    const QString old = m_status.localClientId();
+    const QString client = successorClientId(old);
+    MuraLogger::warning(QStringLiteral("#sync Another computer writes as client ") + old + QStringLiteral(" (") + why
+                        + QStringLiteral("): this computer writes as client ") + client + QStringLiteral(" now"));
+    const qint64 readFrom = m_runStartIndex;
+    m_status.update([&](SyncStatus& s) {
+        s.localClientId = client;
+        s.localIndex = 0;
+        // Asset numbers go on counting: an asset numbered under the old client while this runs
+        // keeps a number the new one never gives out.
+        const auto known = s.remoteClientIndex.constFind(old);
+        s.remoteClientIndex.insert(old,
+                                   known == s.remoteClientIndex.constEnd() ? readFrom : std::min(*known, readFrom));
+    });
+    m_runStartIndex = 0;
+    m_previousWriterSession.clear();
+    {
+        std::lock_guard guard(m_lock);
+        QList<Entry> again;
+        for (Entry& entry : m_sent) {
+            // A stop before they are out again finds them as ready.
+            const QString ready = pathFor(entry.sequence, Kind::ready);
+            if (!entry.path.isEmpty() && entry.path != ready && m_files.rename(entry.path, ready).ok())
+                entry.path = ready;
+            again.append(std::move(entry));
+        }
+        m_sent.clear();
+        m_sentSetAside = 0;
+        m_ready = again + m_ready;
+    }
+    // The new client is this computer's before anything is written as it.
+    (void)m_status.writeNow();
+    if (m_clientSwitched)
+        m_clientSwitched(client);
+}
+
+SyncOutbox::Published SyncOutbox::publishOne(const Entry& entry)
 {
     const SyncStatus status = m_status.copy();
     qint64 index = status.localIndex;
@@ -267,19 +372,21 @@ bool SyncOutbox::publishOne(const Entry& entry)
         if (!path) {
             MuraLogger::warning(QStringLiteral("🕵🏻♂️ Error writing to file: no place for transaction ")
                                 + QString::number(index));
-            return false;
+            return Published::failed;
         }
         if (!m_files.stat(*path).exists()) {
             if (!m_store.writeTransaction(status.localClientId, index, entry.data))
-                return false;
+                return Published::failed;
             break;
         }
         // Written before the status could say so (a stop in between): the same bytes count as
-        // written; anything else keeps its number.
+        // written. Other bytes are another computer's and stay as they are.
         if (m_coordinator.zqReadData(*path, kMaxOutboxFileBytes) == entry.data)
             break;
         MuraLogger::warning(QStringLiteral("#sync Transaction %1 exists already, not replaced: ").arg(index) + *path);
+        if (!m_writerSession.isEmpty())
+            return Published::taken;
     }
     m_status.update([index](SyncStatus& s) { s.noteTransactionWritten(index); });
-    return true;
+    return Published::written;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -45,14 +46,27 @@ public:
     int readyCount() const;
 
     // The engine run that writes this computer's transactions: named in the client folder's writer
-    // mark after each publication (none: no mark is written). A mark of any session but this one
-    // and `previous` (the run before, whose mark the folder had at the start) is another
-    // computer's: the status notes it, and the next start rebuilds under a client of its own.
-    void setWriterSession(const QString& session, const QString& previous = {})
+    // mark after each publication (none: no mark is written, and no other writer is looked for).
+    // Before each publication the mark and its conflict copies are looked at: a session but this
+    // one and `previous` (the run before, whose mark the folder had at the start) is another
+    // computer writing as the same client (a cloned disk started at the same time), and so is a
+    // number of this client that holds another transaction. This computer then writes as a client
+    // of its own at once (see switchClient).
+    void setWriterSession(const QString& session, const QString& previous = {});
+    // Looks at the client folder's mark now, on the write queue, and waits for it (a read pass, so
+    // that it reads as the client this computer writes as: one that stopped writing learns of the
+    // other writer too).
+    void lookForAnotherWriter();
+    // Called on the write queue with the new client id once this computer writes as it.
+    void setClientSwitchedHandler(std::function<void(const QString& clientId)> handler)
     {
-        m_writerSession = session;
-        m_previousWriterSession = previous;
+        m_clientSwitched = std::move(handler);
     }
+
+    // The client id that this computer takes when another one writes as `clientId`: the same id
+    // with a random tail. It sorts right after `clientId`, so against every other writer its values
+    // at one version settle as those written under `clientId` did.
+    static QString successorClientId(const QString& clientId);
 
 private:
     struct Entry
@@ -62,14 +76,25 @@ private:
         QByteArray data;
     };
 
+    enum class Published { written, failed, taken };
+
     void publishNow();
-    // Notes in the status a writer's mark of another computer's engine run in the own client folder.
-    void noteOtherWriter();
-    [[nodiscard]] bool publishOne(const Entry& entry);
-    QString pathFor(qint64 sequence, bool ready) const;
+    // Goes on as a client of its own when otherWriter finds one (write queue).
+    void leaveTheClientIfAnotherWrites();
+    // The session of another engine run that the own client folder's mark (or a conflict copy of
+    // it) names, or nothing.
+    std::optional<QString> otherWriter();
+    // Goes on as a new client (successorClientId): the transactions this run published under the
+    // old one go out again first, under the new one, since the other writer may replace any of
+    // them in the cloud folder, and the old client's transactions from where this run began are
+    // read like any other computer's, the other writer's among them. The caller holds no lock.
+    void switchClient(const QString& why);
+    [[nodiscard]] Published publishOne(const Entry& entry);
+    enum class Kind { staged, ready, sent };
+    QString pathFor(qint64 sequence, Kind kind) const;
     // Writes the entry's bytes as its staged or ready file (the outbox lock held); false (logged,
     // the entry's path cleared) when that failed.
-    bool keepOnDisk(Entry& entry, bool ready);
+    bool keepOnDisk(Entry& entry, Kind kind);
     static bool storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data);
 
     QString m_folder;
@@ -80,8 +105,16 @@ private:
     SyncStatusHolder& m_status;
     QString m_writerSession;
     QString m_previousWriterSession;
+    std::function<void(const QString&)> m_clientSwitched;
+    // The number of the client's first transaction this run writes (write queue only).
+    qint64 m_runStartIndex = 0;
     mutable std::mutex m_lock;
     qint64 m_nextSequence = 0;
     std::optional<Entry> m_unconfirmed;
     QList<Entry> m_ready;
+    // Published by this run under the current client, kept (as "sent" files, their bytes in memory
+    // only where no file could be kept) until the next start; the first `m_sentSetAside` are
+    // "sent" files already.
+    QList<Entry> m_sent;
+    qsizetype m_sentSetAside = 0;
 };

@@ -111,8 +111,6 @@ QVariantMap SyncStatus::toJsonObject() const
         object.insert(QStringLiteral("workspaceId"), workspaceId);
     if (!computer.isEmpty())
         object.insert(QStringLiteral("computer"), computer);
-    if (!otherWriter.isEmpty())
-        object.insert(QStringLiteral("otherWriter"), otherWriter);
     return object;
 }
 
@@ -131,9 +129,8 @@ JsonResult<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value)
     const auto pending = syncjson::required(*object, QStringLiteral("pendingChanges"), pendingMap);
     const auto workspaceId = syncjson::optional(*object, QStringLiteral("workspaceId"), syncjson::string);
     const auto computer = syncjson::optional(*object, QStringLiteral("computer"), syncjson::string);
-    const auto otherWriter = syncjson::optional(*object, QStringLiteral("otherWriter"), syncjson::string);
     if (auto failure = syncjson::lastFailure(clientId, localIndex, assetIndex, remote, version, lastSync, libraryUrl,
-                                             pending, workspaceId, computer, otherWriter))
+                                             pending, workspaceId, computer))
         return Failure{std::move(*failure)};
     return SyncStatus{*clientId,
                       *localIndex,
@@ -144,8 +141,7 @@ JsonResult<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value)
                       *libraryUrl,
                       *pending,
                       workspaceId->value_or(QString()),
-                      computer->value_or(QString()),
-                      otherWriter->value_or(QString())};
+                      computer->value_or(QString())};
 }
 
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files)

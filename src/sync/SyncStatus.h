@@ -44,11 +44,6 @@ struct SyncStatus
     // it was recorded. A per-device folder copied onto another computer names this computer's client:
     // both would write the same transaction numbers.
     QString computer;
-    // The session of another engine run found writing as this client (a cloned disk started at the
-    // same time as the original); empty while this computer is its client's only writer. Both go
-    // on until their next start, which then rebuilds under a client of its own and reads every
-    // transaction of the shared client, the other's too.
-    QString otherWriter;
 
     // The next transaction of `clientId` to read (0 for a client not seen yet).
     qint64 readPosition(const QString& clientId) const { return remoteClientIndex.value(clientId, 0); }

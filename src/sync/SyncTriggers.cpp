@@ -130,6 +130,12 @@ void SyncTriggers::readEnded(const QString& reason, bool started, qint64 elapsed
     }
 }
 
+void SyncTriggers::setOwnFolder(const QString& ownFolder)
+{
+    std::lock_guard guard(m_lock);
+    m_ownFolder = ownFolder;
+}
+
 void SyncTriggers::internalTriggerSyncDebounced(const QString& reason, const QString& path)
 {
     if (UserDefaults::standard().boolForKey(QStringLiteral("SyncIgnoreFileChanges")))
@@ -138,8 +144,13 @@ void SyncTriggers::internalTriggerSyncDebounced(const QString& reason, const QSt
         MuraLogger::error(QStringLiteral("No URL provided"));
         return;
     }
-    if (isBelow(path, m_transactionsFolder) && !isBelow(path, m_ownFolder)
-        && QDir::cleanPath(path) != QDir::cleanPath(m_ownFolder)) {
+    QString ownFolder;
+    {
+        std::lock_guard guard(m_lock);
+        ownFolder = m_ownFolder;
+    }
+    if (isBelow(path, m_transactionsFolder) && !isBelow(path, ownFolder)
+        && QDir::cleanPath(path) != QDir::cleanPath(ownFolder)) {
         MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncDebounced"));
         {
             std::lock_guard guard(m_lock);

@@ -42,6 +42,8 @@ public:
     void internalTriggerSyncDebounced(const QString& reason, const QString& path);
     // Disposes both debouncers: no read is queued from now on.
     void stop();
+    // This computer writes as another client from now on (any thread).
+    void setOwnFolder(const QString& ownFolder);
 
     bool isTriggerRequested() const;
 
@@ -52,7 +54,7 @@ private:
     Reads& m_engine;
     OperationQueue& m_readQueue;
     const QString m_transactionsFolder;
-    const QString m_ownFolder;
+    QString m_ownFolder; // under m_lock
     std::unique_ptr<ZQDebouncer> m_lazySyncDebouncer;
     std::unique_ptr<ZQDebouncer> m_intervalSyncDebouncer;
     mutable std::mutex m_lock;

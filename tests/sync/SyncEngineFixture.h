@@ -185,6 +185,15 @@ protected:
         return count;
     }
 
+    // The files of an outbox folder whose transactions have not gone out; those sent stay there
+    // until the next start, in case another computer turns out to write as the same client.
+    static QStringList waitingInOutbox(const QString& outboxFolder)
+    {
+        QStringList names = QDir(outboxFolder).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".sent")); });
+        return names;
+    }
+
     ScopedService<SyncServices> services{makeSyncServices()};
     QTemporaryDir dir;
     QString package;

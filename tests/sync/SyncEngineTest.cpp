@@ -781,10 +781,11 @@ TEST_F(SyncEngineTest, AClonedPerDeviceFolderWithTheSameMachineIdStartsAFreshCli
 }
 
 // A clone started at the same time as its original: neither has written past the other when they
-// start, so both write as the one client and neither reads what the other writes. Each finds the
-// other's session in the client folder's mark when it publishes; the next start of each is a client
-// of its own that reads the shared client's transactions, the other's among them.
-TEST_F(SyncEngineTest, AClonedComputerStartedWithItsOriginalBecomesAClientOfItsOwnAtItsNextStart)
+// start, so both begin as the one client. The clone finds the number it would write taken by the
+// original's transaction and goes on at once as a client of its own, sending again what it sent as
+// the shared client; each reads what the other wrote while both still run, and the original, whose
+// mark is still the shared client's, stays that client.
+TEST_F(SyncEngineTest, AClonedComputerStartedWithItsOriginalBecomesAClientOfItsOwnAtOnce)
 {
     const QString firstHome = dir.filePath(QStringLiteral("first"));
     const QString cloneHome = dir.filePath(QStringLiteral("clone"));
@@ -794,8 +795,10 @@ TEST_F(SyncEngineTest, AClonedComputerStartedWithItsOriginalBecomesAClientOfItsO
     first.newDocument(QStringLiteral("before the copy"));
     ASSERT_TRUE(first.save());
     const QString shared = first.clientId();
+    const QString sharedFolder = package + QStringLiteral("/transactions/") + shared;
     first.close();
     ASSERT_TRUE(copyFolder(firstHome, cloneHome));
+    const int sharedFiles = fileCount(sharedFolder);
 
     Computer clone(package, cloneHome);
     first.open();
@@ -804,27 +807,35 @@ TEST_F(SyncEngineTest, AClonedComputerStartedWithItsOriginalBecomesAClientOfItsO
     const QString fromFirst = first.newDocument(QStringLiteral("from the first"))->uid();
     ASSERT_TRUE(first.save());
     const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
-    ASSERT_TRUE(clone.save());
+    {
+        testsupport::LogCapture logs;
+        ASSERT_TRUE(clone.save());
+        EXPECT_TRUE(logs.contains(QStringLiteral("#sync Another computer writes as client ") + shared));
+    }
+    EXPECT_NE(clone.clientId(), shared);
+    EXPECT_TRUE(clone.clientId().startsWith(shared));
+    EXPECT_EQ(clone.ownFolder(), package + QStringLiteral("/transactions/") + clone.clientId());
     const QString againFromFirst = first.newDocument(QStringLiteral("again from the first"))->uid();
     ASSERT_TRUE(first.save());
-    EXPECT_FALSE(first.engine->statusCopy().otherWriter.isEmpty());
-    EXPECT_FALSE(clone.engine->statusCopy().otherWriter.isEmpty());
-    first.close();
-    clone.close();
+    EXPECT_EQ(first.clientId(), shared);
+    // Nothing of the clone's was written as the shared client, nothing there was replaced.
+    EXPECT_EQ(fileCount(sharedFolder), sharedFiles + 2);
+    EXPECT_EQ(fileCount(clone.ownFolder()), 1);
 
-    first.open();
-    clone.open();
-    EXPECT_TRUE(first.engine->freshBuild());
-    EXPECT_TRUE(clone.engine->freshBuild());
-    EXPECT_NE(first.clientId(), shared);
-    EXPECT_NE(clone.clientId(), shared);
-    EXPECT_NE(first.clientId(), clone.clientId());
     ASSERT_TRUE(first.sync());
     ASSERT_TRUE(clone.sync());
     for (const QString& uid : {fromFirst, fromClone, againFromFirst}) {
         EXPECT_NE(first.record(uid), nullptr) << uid.toStdString();
         EXPECT_NE(clone.record(uid), nullptr) << uid.toStdString();
     }
+    // Neither needs to start afresh.
+    first.close();
+    clone.close();
+    first.open();
+    clone.open();
+    EXPECT_FALSE(first.engine->freshBuild());
+    EXPECT_FALSE(clone.engine->freshBuild());
+    EXPECT_NE(first.clientId(), clone.clientId());
 }
 
 // A home copied or restored onto a second computer brings the per-device folder along, with the

@@ -77,8 +77,10 @@ TEST_F(SyncEngineTest, AFailedStatusWriteIsMadeGoodByTheNextPassAndNeverCostsATr
     ASSERT_TRUE(a->save());
     EXPECT_EQ(localIndexOnDisk(*a), 1);
     a->close();
+    // The outbox kept the transaction that the status does not count: the start finds its bytes
+    // in place and counts them.
     a->open();
-    EXPECT_EQ(a->engine->statusCopy().localIndex, 1);
+    EXPECT_EQ(a->engine->statusCopy().localIndex, 2);
     a->record(uid)->setValue(QStringLiteral("title"), QStringLiteral("third"));
     ASSERT_TRUE(a->save());
     EXPECT_EQ(title(recordsOf(a->ownFolder(), 0)), QStringLiteral("first"));
@@ -120,7 +122,7 @@ TEST_F(SyncEngineTest, AFailedOutboxFileLosesNoSavedChangeOverAStop)
         EXPECT_EQ(title(recordsOf(a->ownFolder(), 0)), QString::fromLatin1(c.why));
         EXPECT_EQ(a->engine->statusCopy().localIndex, 1);
         EXPECT_EQ(a->engine->outbox().readyCount(), 0);
-        EXPECT_TRUE(QDir(a->engine->localStorageFolder() + QStringLiteral("/outbox")).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(waitingInOutbox(a->engine->localStorageFolder() + QStringLiteral("/outbox")), QStringList());
 
         auto b = makeComputer(QStringLiteral("b%1").arg(n));
         ASSERT_NE(b->record(uid), nullptr);

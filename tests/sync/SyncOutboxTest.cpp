@@ -34,7 +34,7 @@ TEST_F(SyncEngineTest, AfterAStopOnlyTransactionsWhoseSaveCompletedGoOut)
     ASSERT_EQ(published.size(), 1);
     EXPECT_EQ(published.first().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("was saved"));
     EXPECT_EQ(a->engine->statusCopy().localIndex, 2);
-    EXPECT_TRUE(QDir(outbox).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(waitingInOutbox(outbox), QStringList());
 }
 
 TEST_F(SyncEngineTest, AFailedWriteIsRetriedUnderTheSameNumber)

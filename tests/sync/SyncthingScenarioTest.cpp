@@ -31,8 +31,11 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
+#include <utility>
 
 using namespace convergence;
 
@@ -210,9 +213,9 @@ protected:
     quint64 nextSeed() { return m_random(); }
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
 
-    void startDriver(Driver& driver, int computer, const QStringList& extra = {})
+    void startDriver(Driver& driver, int computer, const QStringList& extra = {}, const QString& output = {})
     {
-        driver.start(m_computers[computer], nextSeed(), operations(), driverOptions() + extra);
+        driver.start(m_computers[computer], nextSeed(), operations(), driverOptions() + extra, output);
         EXPECT_TRUE(driver.waitStarted());
     }
 
@@ -258,6 +261,50 @@ protected:
         return outcome;
     }
 
+    // Two computers; a works a while, and b becomes a disk clone of it (see cloneComputer).
+    void cloneAfterAFirstRun(std::optional<std::pair<QString, qint64>>& cloned)
+    {
+        ASSERT_NO_FATAL_FAILURE(prepare(2));
+        {
+            Driver a;
+            startDriver(a, 0);
+            expectFinished(a, 0);
+        }
+        ASSERT_GE(waitForEqualFolders(), 0);
+        cloned = cloneComputer(m_computers[0], m_computers[1]);
+        ASSERT_TRUE(cloned) << "the clone could not be made";
+    }
+
+    // Where a driver started with --hold prints its records.
+    QString liveDump(int computer) const
+    {
+        return m_dir.filePath(m_computers[computer].name + QStringLiteral(".live"));
+    }
+
+    // The records that the held drivers printed before they closed: the same on every computer,
+    // every acknowledged change there.
+    void expectConvergedWhileRunning(const QString& scenario, qint64 convergeMs)
+    {
+        Outcome outcome;
+        outcome.dumped = true;
+        QList<QHash<QString, QString>> dumps;
+        for (qsizetype i = 0; i < m_computers.size(); ++i) {
+            dumps.append(flattenDump(readAll(liveDump(int(i)))));
+            ASSERT_FALSE(dumps.last().isEmpty()) << "no records from " << qPrintable(m_computers[i].name);
+            for (const QString& line : checkAcknowledged(m_computers, dumps.last()))
+                outcome.lost.append(m_computers[i].name + u' ' + line);
+            if (i > 0)
+                outcome.differ += explainDifferences(differences(dumps.first(), dumps.last()),
+                                                     m_computers.first().package, m_computers);
+        }
+        outcome.acknowledged = acknowledgedCount(m_computers);
+        EXPECT_TRUE(outcome.differ.isEmpty()) << "computers differ while running (seed " << m_seed << "):\n"
+                                              << qPrintable(firstLines(outcome.differ));
+        EXPECT_TRUE(outcome.lost.isEmpty()) << "acknowledged changes missing while running (seed " << m_seed << "):\n"
+                                            << qPrintable(firstLines(outcome.lost));
+        report(scenario, m_seed, int(m_computers.size()), outcome, convergeMs);
+    }
+
     QTemporaryDir m_dir;
     quint64 m_seed = 0;
     std::mt19937_64 m_random;
@@ -282,15 +329,8 @@ TEST_F(SyncthingScenarioTest, TwoComputersEditAtOnce)
 // Both edit at once, and every change either acknowledged reaches the other.
 TEST_F(SyncthingScenarioTest, ClonedComputerWithTheSameMachineId)
 {
-    ASSERT_NO_FATAL_FAILURE(prepare(2));
-    {
-        Driver a;
-        startDriver(a, 0);
-        expectFinished(a, 0);
-    }
-    ASSERT_GE(waitForEqualFolders(), 0);
-    const auto cloned = cloneComputer(m_computers[0], m_computers[1]);
-    ASSERT_TRUE(cloned) << "the clone could not be made";
+    std::optional<std::pair<QString, qint64>> cloned;
+    ASSERT_NO_FATAL_FAILURE(cloneAfterAFirstRun(cloned));
     const auto& [client, next] = *cloned;
     Driver a;
     startDriver(a, 0);
@@ -301,6 +341,37 @@ TEST_F(SyncthingScenarioTest, ClonedComputerWithTheSameMachineId)
     expectFinished(a, 0);
     expectFinished(b, 1);
     expectConverged(QStringLiteral("cloned computer"), waitForEqualFolders());
+}
+
+// The clone starts at the same moment as its original: both begin as the one client at the same
+// number, and each learns of the other only from what Syncthing brings while both edit. Each
+// computer must hold every acknowledged change while it still runs, not only after a start that
+// could rebuild it, and again after one.
+TEST_F(SyncthingScenarioTest, ClonedComputerStartedWithItsOriginal)
+{
+    std::optional<std::pair<QString, qint64>> cloned;
+    ASSERT_NO_FATAL_FAILURE(cloneAfterAFirstRun(cloned));
+    const QString dumpNow = m_dir.filePath(QStringLiteral("dump-now"));
+    const QStringList hold{QStringLiteral("--hold"), dumpNow};
+    Driver drivers[2];
+    for (int i = 0; i < 2; ++i)
+        startDriver(drivers[i], i, hold, liveDump(i));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] {
+            return std::all_of(std::begin(drivers), std::end(drivers), [&](Driver& d) { return !d.running(); })
+                   || std::all_of(m_computers.cbegin(), m_computers.cend(), [](const Computer& c) {
+                          return QFileInfo::exists(c.ackLog + QStringLiteral(".done"));
+                      });
+        },
+        kProcessTimeoutMs));
+    const qint64 convergeMs = waitForEqualFolders();
+    QFile flag(dumpNow);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    for (int i = 0; i < 2; ++i)
+        expectFinished(drivers[i], i);
+    expectConvergedWhileRunning(QStringLiteral("clone started with its original, running"), convergeMs);
+    expectConverged(QStringLiteral("clone started with its original"), waitForEqualFolders());
 }
 
 TEST_F(SyncthingScenarioTest, DriverKilledInTheMiddleStartsAgain)

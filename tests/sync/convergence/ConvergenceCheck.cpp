@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 #ifndef SYNC_DRIVER_PATH
 #define SYNC_DRIVER_PATH ""
@@ -116,11 +117,29 @@ QString finalValue(const QHash<QString, QString>& dump, const QString& field)
     return QStringLiteral("<missing>");
 }
 
+// When an acknowledged write of a key was written, as its computer's store had it: the key's
+// version and the client that wrote it. A version below 0: another write had taken the key over
+// before the acknowledgement; 0: not known.
+struct Stamp
+{
+    qint64 version = 0;
+    QString writer;
+
+    // The sync rules: the higher version wins; at one version the writer whose id sorts first.
+    bool beats(const Stamp& other) const
+    {
+        return version != other.version ? version > other.version : writer < other.writer;
+    }
+    bool operator==(const Stamp&) const = default;
+};
+
 struct Intent
 {
     QString driver;
     QString batch;
     QString value;
+    std::optional<Stamp> stamp; // of its acknowledgement
+    bool superseded = false;    // a later change of the same save wrote the key again
 };
 
 // The intents of every logged key (in log order, per computer) and the acknowledged batches.
@@ -137,18 +156,64 @@ void readLogs(const QList<Computer>& computers, QHash<QString, QList<Intent>>& i
                 continue; // a line cut short by a kill
             const QVariantMap map = line->toMap();
             const QString batch = map.value(QStringLiteral("batch")).toString();
+            const QString field = map.value(QStringLiteral("entity")).toString() + u'|'
+                                  + map.value(QStringLiteral("uid")).toString() + u'|'
+                                  + map.value(QStringLiteral("key")).toString();
             if (map.value(QStringLiteral("t")).toString() == u"ack") {
                 acked.insert(computer.name + u'|' + batch);
                 if (ackLines)
                     ++*ackLines;
+                // The intent it acknowledges is the last of this computer's batch for the key.
+                QList<Intent>& list = intents[field];
+                for (qsizetype i = list.size() - 1; i >= 0; --i) {
+                    if (list[i].driver == computer.name && list[i].batch == batch) {
+                        if (map.contains(QStringLiteral("writer")))
+                            list[i].stamp = Stamp{map.value(QStringLiteral("version")).toLongLong(),
+                                                  map.value(QStringLiteral("writer")).toString()};
+                        break;
+                    }
+                }
                 continue;
             }
-            const QString field = map.value(QStringLiteral("entity")).toString() + u'|'
-                                  + map.value(QStringLiteral("uid")).toString() + u'|'
-                                  + map.value(QStringLiteral("key")).toString();
-            intents[field].append(Intent{computer.name, batch, zqJSONString(map.value(QStringLiteral("value")))});
+            QList<Intent>& list = intents[field];
+            if (!list.isEmpty() && list.last().driver == computer.name && list.last().batch == batch)
+                list.last().superseded = true;
+            list.append(Intent{computer.name, batch, zqJSONString(map.value(QStringLiteral("value"))), {}, false});
         }
     }
+}
+
+// A key that several computers wrote ends with the value of the acknowledged write whose stamp
+// wins, or with one of the writes that were never acknowledged (a kill may have cut the
+// acknowledgement of a change that still reached the package). Two writes with one stamp (two
+// computers that wrote as one client) leave either; a write whose stamp is not known, any value.
+QSet<QString> valuesTheRulesKeep(const QList<Intent>& list, const QSet<QString>& acked)
+{
+    QSet<QString> values;
+    std::optional<Stamp> best;
+    QSet<QString> bestValues;
+    for (const Intent& intent : list) {
+        if (!acked.contains(intent.driver + u'|' + intent.batch)) {
+            values.insert(intent.value);
+            continue;
+        }
+        if (intent.superseded)
+            continue;
+        if (!intent.stamp || intent.stamp->version == 0) {
+            for (const Intent& any : list)
+                values.insert(any.value);
+            return values;
+        }
+        if (intent.stamp->version < 0)
+            continue; // taken over by a later write before it was acknowledged
+        if (!best || intent.stamp->beats(*best)) {
+            best = intent.stamp;
+            bestValues = {intent.value};
+        } else if (*intent.stamp == *best) {
+            bestValues.insert(intent.value);
+        }
+    }
+    return values + bestValues;
 }
 
 } // namespace
@@ -173,12 +238,18 @@ QStringList checkAcknowledged(const QList<Computer>& computers, const QHash<QStr
             continue;
         const QString actual = finalValue(dump, it.key());
         QSet<QString> allowed;
-        for (qsizetype i = writers.size() == 1 ? lastAcked : 0; i < list.size(); ++i)
-            allowed.insert(list[i].value);
+        if (writers.size() == 1) {
+            for (qsizetype i = lastAcked; i < list.size(); ++i)
+                allowed.insert(list[i].value);
+        } else {
+            allowed = valuesTheRulesKeep(list, acked);
+        }
         if (!allowed.contains(actual))
             problems.append(it.key() + QStringLiteral(": final ") + actual + QStringLiteral(", last acknowledged ")
                             + list[lastAcked].value + QStringLiteral(" by ") + list[lastAcked].driver
-                            + QStringLiteral(" (") + QString::number(writers.size()) + QStringLiteral(" writers)"));
+                            + QStringLiteral(" (") + QString::number(writers.size()) + QStringLiteral(" writers, ")
+                            + QStringList(allowed.cbegin(), allowed.cend()).join(QStringLiteral(" or "))
+                            + QStringLiteral(" expected)"));
     }
     return problems;
 }

@@ -60,7 +60,9 @@ QHash<QString, QString> flattenDump(const QByteArray& dump);
 // Every acknowledged change survived: a created record exists; a key that only one computer wrote
 // ends with its last acknowledged value, or with a value it wrote after that (a kill may have cut
 // the acknowledgement of a change that still reached the package); a key that several computers
-// wrote ends with one of the written values. Gives the violations.
+// wrote ends with the value of the acknowledged write that the sync rules keep (by the version and
+// writer each acknowledgement names), or with a write that was never acknowledged. Gives the
+// violations.
 QStringList checkAcknowledged(const QList<Computer>& computers, const QHash<QString, QString>& dump);
 // The number of acknowledged changes in the computers' logs.
 int acknowledgedCount(const QList<Computer>& computers);

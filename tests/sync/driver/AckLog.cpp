@@ -29,7 +29,7 @@ void AckLog::writeIntent(const QString& batch, const Change& change)
                {QStringLiteral("value"), change.value}});
 }
 
-void AckLog::writeAck(const QString& batch, const Change& change, qint64 version)
+void AckLog::writeAck(const QString& batch, const Change& change, qint64 version, const QString& writer)
 {
     writeLine({{QStringLiteral("t"), QStringLiteral("ack")},
                {QStringLiteral("batch"), batch},
@@ -37,7 +37,8 @@ void AckLog::writeAck(const QString& batch, const Change& change, qint64 version
                {QStringLiteral("uid"), change.uid},
                {QStringLiteral("key"), change.key},
                {QStringLiteral("value"), change.value},
-               {QStringLiteral("version"), version}});
+               {QStringLiteral("version"), version},
+               {QStringLiteral("writer"), writer}});
 }
 
 void AckLog::writeLine(const QVariantMap& line)

@@ -26,7 +26,10 @@ public:
     };
 
     void writeIntent(const QString& batch, const Change& change);
-    void writeAck(const QString& batch, const Change& change, qint64 version);
+    // `version` and `writer`: when the change's key was written as the store's bookkeeping has it
+    // (the key's version and the client that wrote it), so that a checker can tell which of the
+    // values that several computers wrote the sync rules keep.
+    void writeAck(const QString& batch, const Change& change, qint64 version, const QString& writer);
 
     // The uids whose creation this log records (a restarted driver keeps editing its own records).
     static QStringList createdUids(const QString& path, const QString& entity);

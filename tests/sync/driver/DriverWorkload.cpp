@@ -6,6 +6,7 @@
 #include "sync/SyncAssetInfo.h"
 #include "sync/SyncAssetUrl.h"
 #include "sync/SyncDataObserverCRDT.h"
+#include "sync/SyncEntryHistory.h"
 
 #include "model/DocumentSchema.h"
 #include "model/SettingsSchema.h"
@@ -13,6 +14,7 @@
 
 #include "foundation/DateUtils.h"
 #include "foundation/Decimal.h"
+#include "foundation/JsonWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,12 +74,8 @@ bool DriverWorkload::run(int operations, int maxBatch, int readEvery)
             return false;
         }
         for (const Change& change : std::as_const(changes)) {
-            qint64 version = 0;
-            for (ManagedObject* object :
-                 moc.zqFetch(change.entity, Predicate::parse(QStringLiteral("uid = %@"), {change.uid})))
-                if (auto* record = dynamic_cast<BaseSchema*>(object))
-                    version = record->integerValue(QStringLiteral("syncTime_"));
-            m_log.writeAck(batch, change, version);
+            const auto [version, writer] = stampOf(change);
+            m_log.writeAck(batch, change, version, writer);
         }
         if (readEvery > 0 && batchNumber % readEvery == readEvery - 1 && !m_library.readPass(120000)) {
             fail(QStringLiteral("read pass did not end"));
@@ -85,6 +83,39 @@ bool DriverWorkload::run(int operations, int maxBatch, int readEvery)
         }
     }
     return true;
+}
+
+std::pair<qint64, QString> DriverWorkload::stampOf(const Change& change)
+{
+    // A creation is stamped as its title, a tag as its entry of the tag set.
+    const QString key = change.key == u"_exists"         ? QStringLiteral("title")
+                        : change.key.startsWith(u"tag:") ? QStringLiteral("tagsJson.") + change.key.mid(4)
+                                                         : change.key;
+    const QString client = m_library.engine().localClientId();
+    for (ManagedObject* object :
+         m_library.moc().zqFetch(change.entity, Predicate::parse(QStringLiteral("uid = %@"), {change.uid}))) {
+        auto* record = dynamic_cast<BaseSchema*>(object);
+        if (!record)
+            continue;
+        // A merge that came between the save and this look took the key over with a value of its
+        // own: the stamp there is another write's, and this one's is below it.
+        QVariant held;
+        if (change.key == u"_exists")
+            held = true;
+        else if (change.key.startsWith(u"tag:"))
+            held = recorddump::canonicalTags(*record).toStringList().contains(change.key.mid(4));
+        else
+            held = recorddump::canonicalValue(*record, change.key);
+        if (zqJSONString(held) != zqJSONString(change.value))
+            return {-1, QString()};
+        const qint64 version = record->integerValue(QStringLiteral("syncTime_"));
+        const SyncEntryHistory history =
+            SyncEntryHistory::fromStored(version, record->dataValue(QStringLiteral("syncHistory_")));
+        if (const auto stamp = history.stampOf(key, client))
+            return {stamp->version, stamp->writer};
+        return {version, client};
+    }
+    return {0, client}; // removed from the store (a purged tag)
 }
 
 void DriverWorkload::oneOperation(QList<Change>& changes)

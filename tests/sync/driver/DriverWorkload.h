@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <random>
+#include <utility>
 
 class BaseSchema;
 class DriverLibrary;
@@ -34,6 +35,8 @@ private:
     using Change = AckLog::Change;
 
     void oneOperation(QList<Change>& changes);
+    // The version and the writer of the change's key in the store, once its save is out.
+    std::pair<qint64, QString> stampOf(const Change& change);
     void createDocument(QList<Change>& changes);
     void editDocument(QList<Change>& changes);
     void toggleTag(QList<Change>& changes);

@@ -3,7 +3,11 @@
 // or (--dump) reads everything and prints the library's records in canonical form.
 //
 //   sync_driver [--create] [--dump] [--name N] [--batch B] [--read-every R] [--assets BYTES] [--purge]
-//               <package> <data folder> <seed> <operations> <ack log>
+//               [--hold FLAG] <package> <data folder> <seed> <operations> <ack log>
+//
+// With --hold the driver stays open after its edits (it says so with the file "<ack log>.done")
+// until the file FLAG exists, then reads everything and prints its records as --dump does, without
+// the start that --dump is.
 //
 // A package that a cloud folder is still delivering (transactions there, its identity not yet) is
 // waited for, as long as --wait-ms allows.
@@ -17,11 +21,15 @@
 
 #include "model/SyncServices.h"
 
+#include "support/MainLoop.h"
+
 #include "foundation/Decimal.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -43,6 +51,21 @@ void useDataFolder(const char* folder)
     qputenv("XDG_CACHE_HOME", base + "/xdg-cache");
 }
 
+// Reads until everything is read and prints the library's records.
+int dumpEverything(DriverLibrary& library)
+{
+    if (!library.readAll(50, 300000)) {
+        std::fprintf(stderr, "sync_driver: the package could not be read completely\n");
+        return 4;
+    }
+    QByteArray text;
+    library.moc().performAndWait([&] { text = recorddump::dumpLibrary(library.moc()); });
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,8 +75,8 @@ int main(int argc, char** argv)
         int positional = 0;
         for (int i = 1; i < argc; ++i) {
             const QByteArray arg(argv[i]);
-            if (arg == "--name" || arg == "--batch" || arg == "--read-every" || arg == "--assets"
-                || arg == "--wait-ms") {
+            if (arg == "--name" || arg == "--batch" || arg == "--read-every" || arg == "--assets" || arg == "--wait-ms"
+                || arg == "--hold") {
                 ++i;
                 continue;
             }
@@ -89,7 +112,9 @@ int main(int argc, char** argv)
     const QCommandLineOption purge(QStringLiteral("purge"), QStringLiteral("delete trashed tags for good"));
     const QCommandLineOption waitMs(QStringLiteral("wait-ms"), QStringLiteral("longest wait for the package"),
                                     QStringLiteral("ms"), QStringLiteral("120000"));
-    parser.addOptions({create, dump, name, batch, readEvery, assets, purge, waitMs});
+    const QCommandLineOption hold(QStringLiteral("hold"), QStringLiteral("stay open after the edits until FLAG exists"),
+                                  QStringLiteral("flag"));
+    parser.addOptions({create, dump, name, batch, readEvery, assets, purge, waitMs, hold});
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.size() != 5)
@@ -119,17 +144,9 @@ int main(int argc, char** argv)
     }
 
     if (parser.isSet(dump)) {
-        if (!library.readAll(50, 300000)) {
-            std::fprintf(stderr, "sync_driver: the package could not be read completely\n");
-            return 4;
-        }
-        QByteArray text;
-        library.moc().performAndWait([&] { text = recorddump::dumpLibrary(library.moc()); });
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        const int result = dumpEverything(library);
         library.close();
-        return 0;
+        return result;
     }
 
     AckLog log(args[4]);
@@ -147,6 +164,14 @@ int main(int argc, char** argv)
     workload.purgeTags(parser.isSet(purge));
     const bool done =
         workload.run(operations, std::max(1, parser.value(batch).toInt()), parser.value(readEvery).toInt());
+    int result = done ? 0 : 4;
+    if (done && parser.isSet(hold)) {
+        QFile said(args[4] + QStringLiteral(".done"));
+        (void)said.open(QIODevice::WriteOnly);
+        said.close();
+        const QString flag = parser.value(hold);
+        result = testsupport::pumpUntil([&] { return QFileInfo::exists(flag); }, 600000) ? dumpEverything(library) : 4;
+    }
     library.close();
-    return done ? 0 : 4;
+    return result;
 }

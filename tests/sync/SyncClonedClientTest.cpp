@@ -1,0 +1,217 @@
+// A cloned disk started at the same time as its original, each with its own copy of the package
+// that a cloud folder keeps equal: the test carries the files between the copies as the cloud
+// client would, with the conflict copies it makes when both wrote one file.
+
+#include "SyncEngineFixture.h"
+
+#include "sync/SyncConflictScan.h"
+#include "sync/SyncIdentifier.h"
+#include "sync/SyncLocalStorage.h"
+#include "sync/SyncStatus.h"
+
+#include "support/LogCapture.h"
+
+#include <QFileInfo>
+
+using namespace synctest;
+
+namespace {
+
+// The per-device folder of `fromHome` for `fromPackage` as a disk clone has it: the same home, the
+// package at another place (here), the status naming that place.
+bool cloneHome(const QString& fromHome, const QString& fromPackage, const QString& toHome, const QString& toPackage)
+{
+    const auto info = readInfoFile(infoFileURL(toPackage));
+    if (!info || !copyFolder(fromHome, toHome))
+        return false;
+    const auto from = localWorkspaceHash(info->workspaceId, QDir::cleanPath(fromPackage));
+    const auto to = localWorkspaceHash(info->workspaceId, QDir::cleanPath(toPackage));
+    if (!from || !to || !QDir().rename(toHome + u'/' + *from, toHome + u'/' + *to))
+        return false;
+    const QString statusFile = toHome + u'/' + *to + QStringLiteral("/status-5.json");
+    auto status = readSyncStatus(statusFile);
+    if (!status)
+        return false;
+    status->libraryUrl = localLibraryUrl(QDir::cleanPath(toPackage));
+    return writeSyncStatus(statusFile, *status);
+}
+
+// Both packages got their own version of `relative`: the cloud client keeps the later one (the
+// second package's) in place in both and the other beside it as a conflict copy.
+QString conflictCopyOf(const QString& relative)
+{
+    const QFileInfo name(relative);
+    return name.path() + u'/' + name.completeBaseName() + QStringLiteral(".sync-conflict-20261228-030000-ABCDEFG.")
+           + name.suffix();
+}
+
+bool meetInTheCloud(const QString& first, const QString& second, const QString& relative)
+{
+    const QString copy = conflictCopyOf(relative);
+    const QByteArray earlier = readFile(first + u'/' + relative);
+    const QByteArray later = readFile(second + u'/' + relative);
+    if (earlier.isEmpty() || later.isEmpty() || earlier == later)
+        return false;
+    return writeFile(first + u'/' + relative, later) && writeFile(first + u'/' + copy, earlier)
+           && writeFile(second + u'/' + copy, earlier);
+}
+
+bool carry(const QString& from, const QString& to, const QString& relativeFolder)
+{
+    return copyFolder(from + u'/' + relativeFolder, to + u'/' + relativeFolder);
+}
+
+QString transactionPath(const QString& clientId, qint64 index)
+{
+    // Numbers below 1000 lie in the folder "1".
+    return QStringLiteral("transactions/") + clientId + QStringLiteral("/1/") + QString::number(index)
+           + QStringLiteral(".dat");
+}
+
+} // namespace
+
+// An original and its clone on two copies of one package; both have saved once as the shared
+// client, under the same number and with the same title changed at one version, before the cloud
+// folder met the two versions of that transaction and of the client folder's mark.
+class ClonesOnTwoCopies : public SyncEngineTest
+{
+protected:
+    void startBoth()
+    {
+        first = package;
+        second = dir.filePath(QStringLiteral("second-cloud/Library.papyrant"));
+        firstHome = dir.filePath(QStringLiteral("first"));
+        secondHome = dir.filePath(QStringLiteral("second"));
+        Computer setup(first, firstHome);
+        setup.open();
+        ASSERT_TRUE(setup.sync());
+        both = setup.newDocument(QStringLiteral("before the copy"))->uid();
+        ASSERT_TRUE(setup.save());
+        shared = setup.clientId();
+        next = setup.engine->statusCopy().localIndex;
+        setup.close();
+        ASSERT_TRUE(copyFolder(first, second));
+        ASSERT_TRUE(cloneHome(firstHome, first, secondHome, second));
+        original = std::make_unique<Computer>(first, firstHome);
+        clone = std::make_unique<Computer>(second, secondHome);
+        original->open();
+        clone->open();
+        ASSERT_EQ(clone->clientId(), shared);
+        original->record(both)->setValue(QStringLiteral("title"), QStringLiteral("the original's title"));
+        fromOriginal = original->newDocument(QStringLiteral("from the original"))->uid();
+        ASSERT_TRUE(original->save());
+        clone->record(both)->setValue(QStringLiteral("title"), QStringLiteral("the clone's title"));
+        fromClone = clone->newDocument(QStringLiteral("from the clone"))->uid();
+        ASSERT_TRUE(clone->save());
+    }
+
+    // The cloud folder keeps the later package's versions in place in both.
+    void meet(const QString& earlier, const QString& later)
+    {
+        ASSERT_TRUE(meetInTheCloud(earlier, later, transactionPath(shared, next)));
+        ASSERT_TRUE(meetInTheCloud(earlier, later, markPath()));
+    }
+
+    QString markPath() const
+    {
+        return QStringLiteral("transactions/") + shared + QStringLiteral("/")
+               + QLatin1String(SyncTransactionStore::kWriterMarkFileName);
+    }
+
+    // Each package is looked at whole for conflict copies, as it is every few minutes (the reads
+    // that the time passed starts end first); then both hold every document and the same title.
+    void expectBothHoldEverything(const QStringList& uids)
+    {
+        for (Computer* computer : {original.get(), clone.get()}) {
+            computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
+            (void)computer->sync();
+            for (const QString& uid : uids)
+                EXPECT_NE(computer->record(uid), nullptr) << uid.toStdString();
+        }
+        EXPECT_EQ(original->record(both)->title(), clone->record(both)->title());
+    }
+
+    QString first;
+    QString second;
+    QString firstHome;
+    QString secondHome;
+    std::unique_ptr<Computer> original;
+    std::unique_ptr<Computer> clone;
+    QString both;
+    QString shared;
+    qint64 next = 0;
+    QString fromOriginal;
+    QString fromClone;
+};
+
+// The clone's transaction stays in place. Whichever computer meets the other's mark next goes on
+// as a client of its own and sends again what it sent as the shared client, which the other may
+// have replaced.
+TEST_F(ClonesOnTwoCopies, EachLeavesTheSharedClientWhenItMeetsTheOthersMarkAndNothingIsLost)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_NO_FATAL_FAILURE(meet(first, second));
+
+    // The original meets the clone's mark before it writes again.
+    const QString againFromOriginal = original->newDocument(QStringLiteral("again from the original"))->uid();
+    {
+        testsupport::LogCapture logs;
+        ASSERT_TRUE(original->save());
+        EXPECT_TRUE(logs.contains(QStringLiteral("#sync Another computer writes as client ") + shared));
+    }
+    const QString originalClient = original->clientId();
+    EXPECT_NE(originalClient, shared);
+    // The clone still has to learn of the original from the copy of its mark.
+    EXPECT_TRUE(QFileInfo::exists(first + u'/' + conflictCopyOf(markPath())));
+    // Its first transaction again, then the new one.
+    EXPECT_EQ(fileCount(first + QStringLiteral("/transactions/") + originalClient), 2);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + originalClient));
+
+    // The clone meets the original's mark in the conflict copy.
+    const QString againFromClone = clone->newDocument(QStringLiteral("again from the clone"))->uid();
+    ASSERT_TRUE(clone->save());
+    const QString cloneClient = clone->clientId();
+    EXPECT_NE(cloneClient, shared);
+    EXPECT_NE(cloneClient, originalClient);
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + cloneClient));
+
+    expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone, againFromClone});
+}
+
+// The original's transaction stays in place, and the clone, which saves nothing more, would never
+// send its own again: its next read finds the original's mark and leaves the shared client first.
+TEST_F(ClonesOnTwoCopies, OneThatSavesNoMoreLeavesTheSharedClientWhenItReads)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_NO_FATAL_FAILURE(meet(second, first));
+    const QString againFromOriginal = original->newDocument(QStringLiteral("again from the original"))->uid();
+    ASSERT_TRUE(original->save());
+    ASSERT_NE(original->clientId(), shared);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original->clientId()));
+
+    (void)clone->sync();
+    const QString cloneClient = clone->clientId();
+    EXPECT_NE(cloneClient, shared);
+    // Left before it read: that read took in the shared client's transaction of the original.
+    EXPECT_EQ(clone->engine->statusCopy().remoteClientIndex.value(shared), next + 1);
+    EXPECT_EQ(fileCount(second + QStringLiteral("/transactions/") + cloneClient), 1);
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + cloneClient));
+
+    expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone});
+}
+
+// Whichever other client a value at one version meets, it settles the same under the new client id
+// as under the one it leaves, however often a computer has to leave one.
+TEST(SyncClientSuccessor, SortsLikeTheClientItLeavesAgainstEveryOtherOne)
+{
+    QString client = zqUUID();
+    for (int round = 0; round < 6; ++round) {
+        const QString next = SyncOutbox::successorClientId(client);
+        EXPECT_TRUE(isSyncIdentifier(next)) << next.toStdString();
+        EXPECT_NE(next, client);
+        for (const QString& other : {zqUUID(), zqUUID(), zqUUID(), client.left(25), QStringLiteral("c") + zqUUID()})
+            EXPECT_EQ(other < client, other < next) << other.toStdString() << " " << client.toStdString();
+        client = next;
+    }
+}
