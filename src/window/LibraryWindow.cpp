@@ -70,6 +70,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kMinListWidth = 230;
+
+} // namespace
+
 LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHash<int, QStringList> periodNames,
                              QWidget* parent)
     : QYWindow(parent),
@@ -305,6 +311,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
             [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
 
     m_documentsArea = new QYSplitView;
+    // Room for a title of a few words beside its amount: a narrow window is no narrower than the
+    // source list, this and the detail need together.
+    middle->setMinimumWidth(kMinListWidth);
     m_documentsArea->addWidget(middle);
     auto* rightPaneHost = new QYView;
     fillWithView(rightPaneHost, m_rightPane);
@@ -349,8 +358,12 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     fillWithView(contentHost, m_content);
     setCentralWidget(contentHost);
     QSize size(1400, 860);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // A screen narrower than that (one at twice the scale) gives the window its whole width,
+        // which the list and the detail's page need.
+        const QSize available = screen->availableGeometry().size();
+        size = size.boundedTo(QSize(available.width(), available.height() * 9 / 10));
+    }
     resize(size);
     // The number of listed documents stays in the status bar: a passing message (a menu item's tip)
     // does not take its place.
