@@ -70,12 +70,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kMinListWidth = 230;
-
-} // namespace
-
 LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHash<int, QStringList> periodNames,
                              QWidget* parent)
     : QYWindow(parent),
@@ -311,9 +305,6 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
             [this] { m_archivedButton->setChecked(TreeCommands(m_context.get()).showArchived()); });
 
     m_documentsArea = new QYSplitView;
-    // Room for a title of a few words beside its amount: a narrow window is no narrower than the
-    // source list, this and the detail need together.
-    middle->setMinimumWidth(kMinListWidth);
     m_documentsArea->addWidget(middle);
     auto* rightPaneHost = new QYView;
     fillWithView(rightPaneHost, m_rightPane);
