@@ -109,6 +109,9 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     m_scroll->setWidget(m_pdfView);
     m_pdfSide = new QYViewFlipped;
     fillWithView(m_pdfSide, m_scroll);
+    // The page stays wide enough to read: a narrow window takes the room from the list beside the
+    // detail, not from the page.
+    m_pdfSide->setMinimumWidth(static_cast<int>(kMinPageWidth));
     m_split->addWidget(m_pdfSide);
     setAcceptDrops(true);
     m_info = new QYInfoViewController(this);
@@ -117,7 +120,7 @@ DocumentDetailView::DocumentDetailView(PdfPageCache::FoundSource foundSource, Ra
     // The values keep their width as the detail grows; the page takes the rest.
     m_split->setFixRight(true);
     m_split->setStoredLimits(SplitLimits{kMinPageWidth, kMinValuesWidth, 0, 0});
-    m_split->setInitialPaneSizes({560, 320});
+    m_split->setInitialPaneSizes({560, kMinValuesWidth});
     connect(m_split, &QYSplitViewCollapsable::collapsedChanged, this,
             [this] { emit footerHiddenChanged(isFooterHidden()); });
     connect(m_pdfView, &PdfView::valueClicked, this, [this](const std::shared_ptr<const QYFoundElement>& element) {

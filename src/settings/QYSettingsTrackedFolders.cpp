@@ -47,12 +47,14 @@ QYSettingsTrackedFolders::QYSettingsTrackedFolders(const std::shared_ptr<QYTabri
     column->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(lc(QStringLiteral("s.observedFoldersAdd")), this);
-    add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    // The kit's look-up finds the icon theme also without a desktop's: a button that took a null
+    // icon first kept the size of its text alone once the theme came, and showed it cut.
+    add->setIcon(namedImage(QStringLiteral("list-add")));
     m_remove = new QPushButton(lc(QStringLiteral("s.observedFoldersRemove")), this);
-    m_remove->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
+    m_remove->setIcon(namedImage(QStringLiteral("list-remove")));
     m_remove->setEnabled(false);
     auto* help = new QPushButton(lc(QStringLiteral("s.observedFoldersHelp")), this);
-    help->setIcon(QIcon::fromTheme(QStringLiteral("help-browser")));
+    help->setIcon(namedImage(QStringLiteral("help-browser")));
     buttons->addWidget(add);
     buttons->addWidget(m_remove);
     buttons->addStretch();

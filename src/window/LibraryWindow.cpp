@@ -355,8 +355,12 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     fillWithView(contentHost, m_content);
     setCentralWidget(contentHost);
     QSize size(1400, 860);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // A screen narrower than that (one at twice the scale) gives the window its whole width,
+        // which the list and the detail's page need.
+        const QSize available = screen->availableGeometry().size();
+        size = size.boundedTo(QSize(available.width(), available.height() * 9 / 10));
+    }
     resize(size);
     // The number of listed documents stays in the status bar: a passing message (a menu item's tip)
     // does not take its place.

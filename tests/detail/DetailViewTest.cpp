@@ -192,6 +192,23 @@ TEST_F(DetailView, TheValuesSideCollapsesAndTheFooterWithIt)
     record->setValue(attr::busy, false);
 }
 
+// However narrow the window makes the detail, the page stays wide enough to read beside the
+// values; the values keep their width and the page gets the rest.
+TEST_F(DetailView, ThePageKeepsARoomToReadBesideTheValues)
+{
+    showRecord(record);
+    for (const int width : {1, 520, 640, 1200}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 900);
+        QApplication::processEvents();
+        const SplitSizes panes = view->splitView()->paneSizes();
+        EXPECT_GE(view->pdfSide()->width(), 200);
+        EXPECT_GE(panes.first, 200);
+        EXPECT_DOUBLE_EQ(panes.second, 300);
+        EXPECT_DOUBLE_EQ(panes.first + panes.second + QYSplitView::kDividerThickness, view->width());
+    }
+}
+
 TEST_F(DetailView, PageEditsAreWrittenBackAndUndone)
 {
     showRecord(record);

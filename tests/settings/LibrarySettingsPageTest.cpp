@@ -44,6 +44,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -350,6 +351,35 @@ TEST_F(LibrarySettingsPage, TextsThatAreNoValueAreMarkedAndNotStored)
         general->taxRates()->removeTaxRate(key);
     EXPECT_EQ(settings().dataValue(attr::sTaxRatesJson), QByteArray("{}"));
     EXPECT_TRUE(general->taxRates()->chipTexts().isEmpty());
+}
+
+// The tracked folders' buttons show their whole texts and icons in German, where "Ordner
+// hinzufügen…" is the longest: each is as wide as a button made afresh with its text and icon.
+TEST_F(LibrarySettingsPage, TheTrackedFolderButtonsShowTheirWholeTextsInGerman)
+{
+    Localization::installTable(translationTable("de"));
+    auto sources = QYSources::create();
+    sources->setLibrary(library);
+    auto window = windowFor(library, sources);
+    window->doShowLibrarySettings();
+    LibrarySettingsView* page = pageOf(*window);
+    ASSERT_TRUE(page);
+    page->showSection(u"observedFolders"_qs);
+    QApplication::processEvents();
+    const auto buttons =
+        page->section<ObservedFoldersSettingsView>(u"observedFolders"_qs)->folders()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    QStringList texts;
+    for (const QPushButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        texts << button->text();
+        EXPECT_FALSE(button->icon().isNull());
+        QPushButton fresh(button->icon(), button->text());
+        fresh.setFont(button->font());
+        EXPECT_GE(button->width(), fresh.sizeHint().width());
+    }
+    EXPECT_TRUE(texts.contains(u"Ordner hinzufügen…"_qs)) << texts.join(u", ").toStdString();
+    Localization::installTable({});
 }
 
 TEST_F(LibrarySettingsPage, PicturesOfEverySection)
