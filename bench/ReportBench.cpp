@@ -78,10 +78,10 @@ double seconds(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+// The main loop turns, sleeping between events as the program's does.
 void turnUntil(const std::function<bool()>& done)
 {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    (void)bench::pumpUntil(done, 600000);
 }
 
 // A new document of a copy of the section, its preview's layout started.
@@ -251,8 +251,12 @@ void BM_SavePdf(benchmark::State& state)
     const QList<QVariantMap> values = rows(count);
     QTemporaryDir dir;
     double ours = 0, floor = 0, oursCpu = 0, floorCpu = 0;
+    double oursPeak = 0, floorPeak = 0; // the most either added to the memory held before it
     int floorPages = 0;
     for (auto _ : state) {
+        bench::returnFreePages();
+        double before = bench::residentBytes();
+        bench::resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
         double cpu = bench::processorSeconds();
@@ -263,11 +267,16 @@ void BM_SavePdf(benchmark::State& state)
         const double oursSeconds = seconds(timer);
         ours += oursSeconds;
         oursCpu += bench::processorSeconds() - cpu;
+        oursPeak = std::max(oursPeak, bench::peakResidentBytes() - before);
+        bench::returnFreePages();
+        before = bench::residentBytes();
+        bench::resetPeakMemory();
         timer.restart();
         cpu = bench::processorSeconds();
         floorPages = painterPdf(values, dir.filePath(QStringLiteral("floor.pdf")));
         floor += seconds(timer);
         floorCpu += bench::processorSeconds() - cpu;
+        floorPeak = std::max(floorPeak, bench::peakResidentBytes() - before);
         state.SetIterationTime(oursSeconds);
     }
     const double rounds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -278,6 +287,9 @@ void BM_SavePdf(benchmark::State& state)
     state.counters["floor_cpu_ms"] = floorCpu * 1e3 / rounds;
     state.counters["cpu_ratio"] = floorCpu > 0 ? oursCpu / floorCpu : 0;
     state.counters["floor_pages"] = floorPages;
+    state.counters["ours_peak_added_MB"] = oursPeak / 1e6;
+    state.counters["floor_peak_added_MB"] = floorPeak / 1e6;
+    state.counters["memory_ratio"] = floorPeak > 0 ? oursPeak / floorPeak : 0;
 }
 BENCHMARK(BM_SavePdf)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

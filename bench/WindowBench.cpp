@@ -62,6 +62,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -130,6 +132,23 @@ bool makeLibrary(const QString& folder, int documents = kDocuments)
     library->close();
     std::fprintf(stderr, "database of %lld documents built in %.1f s\n", count, timer.elapsed() / 1e3);
     return count == documents;
+}
+
+// `--prepare library0 <folder>`: a new library without documents, opened once.
+bool makeEmptyLibrary(const QString& folder)
+{
+    if (!NewLibraryCreator::createNewLibrary(folder + u'/' + kPackageName, libraryState()))
+        return false;
+    QYTabrinoLibraryPtr library = openLibrary(folder);
+    if (!library)
+        return false;
+    library->close();
+    return true;
+}
+
+QString emptyLibraryFolder()
+{
+    return bench::preparedInput(QStringLiteral("library0"));
 }
 
 // The library made once per run, or the one the environment names ("PAPYRANT_BENCH_LIBRARY", a
@@ -450,7 +469,8 @@ void BM_ListFetch(benchmark::State& state)
 // The plain list over the same rows: the live documents fetched in SQLite in the list's order
 // (every column read, the contacts' titles beside), their four shown texts put into a Qt item
 // model, and a table view over it shown until it has laid out. Seconds; the rows in `rows`.
-double plainListFill(const QString& database, qint64& rows)
+// `whileShown` runs before the list goes.
+double plainListFill(const QString& database, qint64& rows, const std::function<void()>& whileShown = {})
 {
     QElapsedTimer timer;
     timer.start();
@@ -504,7 +524,10 @@ double plainListFill(const QString& database, qint64& rows)
     view.show();
     QCoreApplication::processEvents();
     rows = model.rowCount();
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (whileShown)
+        whileShown();
+    return seconds;
 }
 
 // Filling the list as the window opens: from the first tree (when the list's node is set) until
@@ -772,6 +795,166 @@ void BM_OpenWindowMemory(benchmark::State& state)
         state.counters["private_bytes_per_row"] =
             (bench::statusBytes("RssAnon:") - privateBefore) / std::max(1, open.window->documents()->rowCount());
         open.close();
+    }
+}
+
+// --- the memory a system monitor shows ---
+
+// The private memory of a process (what no other process shares: its heap, its stacks, the pages
+// of mapped files it changed) as its smaps count it, in bytes; 0 when it cannot be read.
+double privateBytesOf(qint64 pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    double bytes = 0;
+    while (std::getline(rollup, line))
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+            bytes += std::stod(line.substr(line.find(':') + 1)) * 1024.0;
+    return bytes;
+}
+
+// The processes started by `pid` and by those (the dashboard's web engine runs its pages in
+// processes of its own).
+QList<qint64> descendantsOf(qint64 pid)
+{
+    QMultiHash<qint64, qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the parent follows its ")".
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields[1].toLongLong(), child);
+    }
+    QList<qint64> found;
+    QList<qint64> next{pid};
+    while (!next.isEmpty()) {
+        const QList<qint64> below = children.values(next.takeFirst());
+        found << below;
+        next << below;
+    }
+    return found;
+}
+
+// A process of this program that shows a window and holds it until its input ends: it writes
+// "ready <rows>" once shown, and on a line of input gives the allocator's free pages back (as a
+// purge would after the allocator's delay) and writes "purged". "hold:window" is the library
+// window as the program opens it, every row of its node listed and its badges counted;
+// "hold:list" the plain list over the same rows.
+void holdUntilInputEnds(qint64 rows)
+{
+    std::printf("ready %lld\n", rows);
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return;
+    bench::returnFreePages();
+    std::printf("purged\n");
+    std::fflush(stdout);
+    std::getline(std::cin, line);
+}
+
+bool holdShown(const QString& what, const QString& folder)
+{
+    if (what == u"hold:list") {
+        qint64 rows = 0;
+        return plainListFill(databasePath(folder), rows, [&] { holdUntilInputEnds(rows); }) >= 0;
+    }
+    OpenWindow open;
+    open.library = openLibrary(folder);
+    if (!open.library)
+        return false;
+    open.window = std::make_unique<LibraryWindow>(open.library, periodNames());
+    open.window->show();
+    open.window->finishLoading();
+    if (!pumpUntil([&] { return open.settled() && open.window->controller()->badgePasses() > 0; }))
+        return false;
+    holdUntilInputEnds(open.window->documents()->rowCount());
+    open.close();
+    return true;
+}
+
+struct Held
+{
+    qint64 rows = -1;
+    double privateBytes = 0; // of the process itself, as it stands once shown
+    double withChildren = 0; // the same with the processes it started
+    double purged = 0;       // of the process itself once the allocator gave back its free pages
+};
+
+// Reads the child's output until a whole line came; the line without its end.
+QByteArray lineOf(QProcess& child)
+{
+    QDeadlineTimer deadline(std::chrono::minutes(10));
+    while (!child.canReadLine() && child.state() != QProcess::NotRunning && !deadline.hasExpired())
+        child.waitForReadyRead(1000);
+    return child.readLine().trimmed();
+}
+
+// Starts `hold:<what>` on the library of `folder` and measures it from outside once it is shown.
+Held measureHeld(const QString& what, const QString& folder)
+{
+    Held held;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--prepare"), what, folder});
+    const QByteArray ready = lineOf(child);
+    if (ready.startsWith("ready ")) {
+        held.rows = ready.mid(6).toLongLong();
+        held.privateBytes = privateBytesOf(child.processId());
+        held.withChildren = held.privateBytes;
+        for (const qint64 pid : descendantsOf(child.processId()))
+            held.withChildren += privateBytesOf(pid);
+        child.write("purge\n");
+        if (lineOf(child) == "purged")
+            held.purged = privateBytesOf(child.processId());
+    }
+    child.closeWriteChannel();
+    if (!child.waitForFinished(120000))
+        child.kill();
+    child.waitForFinished();
+    return held;
+}
+
+// The private memory of the program showing the window on a library (every document listed),
+// measured from outside as a system monitor shows it, beside the plain Qt list of the same rows
+// in a process of this program too; and the same two over an empty library, so that what the rows
+// add can be set side by side. Each in a process of its own, one after the other.
+void BM_WindowPrivateMemory(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    const QString empty = emptyLibraryFolder();
+    for (auto _ : state) {
+        const Held window = measureHeld(QStringLiteral("hold:window"), folder);
+        const Held list = measureHeld(QStringLiteral("hold:list"), folder);
+        const Held emptyWindow = measureHeld(QStringLiteral("hold:window"), empty);
+        const Held emptyList = measureHeld(QStringLiteral("hold:list"), empty);
+        if (window.rows <= 0 || window.rows != list.rows || emptyWindow.rows != 0 || emptyList.rows != 0) {
+            std::fprintf(stderr, "rows: window %lld, list %lld, on the empty library %lld and %lld\n", window.rows,
+                         list.rows, emptyWindow.rows, emptyList.rows);
+            state.SkipWithError("a process did not show the rows");
+            return;
+        }
+        const double rows = double(window.rows);
+        state.counters["rows"] = rows;
+        state.counters["window_private_MB"] = window.privateBytes / 1e6;
+        state.counters["list_private_MB"] = list.privateBytes / 1e6;
+        state.counters["ratio"] = window.privateBytes / list.privateBytes;
+        state.counters["window_with_children_MB"] = window.withChildren / 1e6;
+        state.counters["empty_window_private_MB"] = emptyWindow.privateBytes / 1e6;
+        state.counters["empty_list_private_MB"] = emptyList.privateBytes / 1e6;
+        const double windowRows = window.privateBytes - emptyWindow.privateBytes;
+        const double listRows = list.privateBytes - emptyList.privateBytes;
+        state.counters["window_purged_MB"] = window.purged / 1e6;
+        state.counters["list_purged_MB"] = list.purged / 1e6;
+        state.counters["purged_ratio"] = list.purged > 0 ? window.purged / list.purged : 0;
+        state.counters["window_bytes_per_row"] = windowRows / rows;
+        state.counters["list_bytes_per_row"] = listRows / rows;
+        state.counters["rows_ratio"] = listRows > 0 ? windowRows / listRows : 0;
     }
 }
 
@@ -1290,11 +1473,16 @@ BENCHMARK(BM_TagCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_DashboardSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DashboardAfterSelectionChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWindowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WindowPrivateMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportIntoLargeLibrary)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 BENCHMARK(BM_SampleImportInOpenWindowAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 bool prepare(const QString& what, const QString& folder)
 {
+    if (what.startsWith(QStringLiteral("hold:")))
+        return holdShown(what, folder);
+    if (what == QStringLiteral("library0"))
+        return makeEmptyLibrary(folder);
     if (what.startsWith(QStringLiteral("import:")))
         return importRun(what.mid(7).toInt(), folder);
     if (what == QStringLiteral("library1000"))

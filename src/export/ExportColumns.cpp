@@ -187,7 +187,19 @@ QVariantList ExportColumns::moved(const QVariantList& columns, qsizetype source,
     return result;
 }
 
+QList<Decimal> ExportColumns::libraryTaxRates(const DocumentSchema& document)
+{
+    const SettingsSchema* settings = SettingsSchema::zqSingleton(document.managedObjectContext());
+    return settings ? settings->zqTaxRatesList() : QList<Decimal>();
+}
+
 QVariantMap ExportColumns::valuesForDocumentSchema(const DocumentSchema& d, bool sign)
+{
+    return valuesForDocumentSchema(d, sign, libraryTaxRates(d));
+}
+
+QVariantMap ExportColumns::valuesForDocumentSchema(const DocumentSchema& d, bool sign,
+                                                   const QList<Decimal>& libraryRates)
 {
     const bool receipt = d.zqReadIsReceipt();
     const bool foreign = receipt && !d.isDefaultCurrency();
@@ -228,8 +240,7 @@ QVariantMap ExportColumns::valuesForDocumentSchema(const DocumentSchema& d, bool
                                                                : QStringLiteral("export.doctype.debit")));
     // The library's rates and the document's own: a rate taken off the library's list still has
     // its tax on the documents that carry it.
-    const SettingsSchema* settings = SettingsSchema::zqSingleton(d.managedObjectContext());
-    QList<Decimal> rates = settings ? settings->zqTaxRatesList() : QList<Decimal>();
+    QList<Decimal> rates = libraryRates;
     for (const Decimal& rate : d.zqTaxDetailRates())
         if (!rates.contains(rate))
             rates << rate;

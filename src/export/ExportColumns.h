@@ -34,6 +34,11 @@ public:
     // are rounded to their currency's smallest unit, as they are shown; there is a value for each
     // tax rate of the library and each rate the document carries.
     static QVariantMap valuesForDocumentSchema(const DocumentSchema& document, bool sign);
+    // The same with the library's tax rates given, for rows of many documents of one library.
+    static QVariantMap valuesForDocumentSchema(const DocumentSchema& document, bool sign,
+                                               const QList<Decimal>& libraryRates);
+    // The tax rates of the library the document belongs to.
+    static QList<Decimal> libraryTaxRates(const DocumentSchema& document);
     // The configuration with a column for every tax rate the documents carry, also one the
     // library's list no longer has: a column the configuration lacks is added, shown, at the end;
     // the others stay as they are (a stored one hidden stays hidden).

@@ -2,6 +2,8 @@
 
 #include "export/ExportColumns.h"
 
+#include "model/DocumentSchema.h"
+
 #include "foundation/QYShortDateTransformer.h"
 
 #include <QDateTime>
@@ -23,7 +25,20 @@ QStringList ExportRows::localizedHeaders() const
 
 QVariantList ExportRows::valuesForDocumentSchema(const DocumentSchema& document) const
 {
-    QVariantMap row = ExportColumns::valuesForDocumentSchema(document, m_sign);
+    auto found = m_made->rows.constFind(&document);
+    if (found == m_made->rows.cend())
+        found = m_made->rows.insert(&document, makeRow(document));
+    return *found;
+}
+
+QVariantList ExportRows::makeRow(const DocumentSchema& document) const
+{
+    // The library's rates are read once for all its documents.
+    if (m_made->ratesOf != document.managedObjectContext() || !m_made->ratesOf) {
+        m_made->ratesOf = document.managedObjectContext();
+        m_made->libraryRates = ExportColumns::libraryTaxRates(document);
+    }
+    QVariantMap row = ExportColumns::valuesForDocumentSchema(document, m_sign, m_made->libraryRates);
     for (auto it = row.begin(); it != row.end(); ++it) {
         if (it->metaType() == QMetaType::fromType<QDateTime>())
             *it = QYShortDateTransformer().transformedValue(*it);

@@ -2,7 +2,6 @@
 
 #include "pdf/PdfPageTree.h"
 
-#include <qpdf/FileInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -167,9 +166,16 @@ void JoinedPdfWriter::discard()
 
 JoinedPdfWriter::Appended JoinedPdfWriter::appendPages(const QString& file)
 {
+    // The file is read whole and parsed from memory: parsing from the file seeks for every object.
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the file cannot be read");
+    const QByteArray bytes = input.readAll();
+    input.close();
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processInputSource(std::make_shared<FileInputSource>(QFile::encodeName(file).constData()));
+    const QByteArray name = QFile::encodeName(file);
+    pdf.processMemoryFile(name.constData(), bytes.constData(), static_cast<size_t>(bytes.size()));
     if (!PdfPageTree::isWithinDepth(pdf))
         throw std::runtime_error("page tree too deep");
     pdf.pushInheritedAttributesToPage();

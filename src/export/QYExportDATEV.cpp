@@ -1,7 +1,6 @@
 #include "export/QYExportDATEV.h"
 
-#include "export/ExportFiles.h"
-#include "export/ZipArchive.h"
+#include "export/ZipFileWriter.h"
 
 #include "model/DocumentSchema.h"
 
@@ -13,10 +12,8 @@
 #include "foundation/MuraLogger.h"
 #include "foundation/TextUtils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -47,12 +44,17 @@ bool loadTemplate(pugi::xml_document& document, const char* name)
     return document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-bool save(const pugi::xml_document& document, const QString& path)
+bool save(const pugi::xml_document& document, ZipFileWriter& archive, const QString& name)
 {
     std::ostringstream out;
     document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    const std::string text = out.str();
-    return ExportFiles::write(path, QByteArray::fromStdString(text));
+    return archive.addBytes(name, QByteArray::fromStdString(out.str()));
+}
+
+QString pdfPath(const DocumentSchema& document)
+{
+    const QUrl url = document.zqAssetFileUrl();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 std::optional<QString> format(const QDateTime& date, const char* pattern)
@@ -166,9 +168,9 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
 {
     bool complete = true;
     int bookings = 0;
-    QTemporaryDir staging;
-    const QDir folder(QDir(staging.path()).filePath(zqUUID()));
-    if (!staging.isValid() || !QDir().mkpath(folder.path()))
+    // The PDFs go into the archive from where the library keeps them, the XML from memory.
+    ZipFileWriter archive(zipPath);
+    if (!archive.ok())
         return false;
     pugi::xml_document index;
     const bool haveIndex = loadTemplate(index, "DATEV-Docs-Template.xml");
@@ -186,13 +188,13 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
             gross = mura::roundedToCurrency(*gross, currency);
         const QDateTime date = document->value(QStringLiteral("date")).toDateTime();
         const QString base = mura::sliceFrom(zqUUID(), 0, -12);
-        const QString pdf = folder.filePath(base + QStringLiteral(".pdf"));
         QString reason;
         if (!gross || gross->isNaN() || gross->isZero())
             reason = document->zqReadIsReceipt() ? QStringLiteral("no amount") : QStringLiteral("a plain document");
         else if (!date.isValid())
             reason = QStringLiteral("no date");
-        else if (!ExportFiles::copyPdf(*document, pdf))
+        else if (const QString pdf = pdfPath(*document);
+                 pdf.isEmpty() || !archive.addFile(base + QStringLiteral(".pdf"), pdf))
             reason = QStringLiteral("no PDF");
         if (!reason.isEmpty()) {
             MuraLogger::info(QStringLiteral("Skip export of ") + document->uid());
@@ -236,11 +238,11 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
             taxes.append({Decimal::fromString(QString::number(detail.percent())), detail.amount()});
         for (const auto& [amount, rate] : bookingLines(*gross, taxes))
             legderElementFromDoc(consolidate, *document, amount, rate, id);
-        complete = save(booking, folder.filePath(base + QStringLiteral(".xml"))) && complete;
+        complete = save(booking, archive, base + QStringLiteral(".xml")) && complete;
     }
     if (haveIndex)
-        complete = save(index, folder.filePath(QStringLiteral("document.xml"))) && complete;
+        complete = save(index, archive, QStringLiteral("document.xml")) && complete;
     if (included)
         *included = bookings;
-    return ZipArchive::zipFolderContent(folder.path(), zipPath) && complete;
+    return archive.commit() && complete;
 }

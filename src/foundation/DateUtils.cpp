@@ -6,6 +6,10 @@
 
 #include <unicode/smpdtfmt.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
 namespace mura {
 
 namespace {
@@ -21,6 +25,22 @@ std::optional<QDateTime> fromNumericDate(int year, int month, int day)
     if (!date.isValid())
         return std::nullopt;
     return localStart(date);
+}
+
+// The formatters made on this thread, by pattern and locale: making one reads the locale's data,
+// which costs many times a date's text, and an export formats several dates of every document.
+icu::SimpleDateFormat* formatterFor(const QString& pattern, const icu::Locale& locale)
+{
+    thread_local std::map<std::pair<QString, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    auto [found, added] = formatters.try_emplace({pattern, locale.getName()});
+    if (added) {
+        UErrorCode status = U_ZERO_ERROR;
+        // The key outlives the formatter: its pattern may stay an alias of it.
+        auto format = std::make_unique<icu::SimpleDateFormat>(icuAlias(found->first.first), locale, status);
+        if (U_SUCCESS(status))
+            found->second = std::move(format);
+    }
+    return found->second.get();
 }
 
 } // namespace
@@ -133,12 +153,11 @@ std::optional<QString> formatDate(const QDateTime& date, const QString& pattern)
 {
     if (!date.isValid())
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icuAlias(pattern), icu::Locale::getDefault(), status);
-    if (U_FAILURE(status))
+    icu::SimpleDateFormat* format = formatterFor(pattern, icu::Locale::getDefault());
+    if (!format)
         return std::nullopt;
     icu::UnicodeString out;
-    format.format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
+    format->format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
     return fromIcu(out);
 }
 

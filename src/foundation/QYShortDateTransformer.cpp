@@ -10,6 +10,10 @@
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 
+#include <map>
+#include <string>
+#include <typeindex>
+
 namespace {
 
 // A digit run as a number; runs too long for an int count as out of range.
@@ -21,6 +25,12 @@ int numberOf(const std::optional<QString>& digits)
     const int value = digits->toInt(&ok);
     return ok ? value : -1;
 }
+
+// The formatters made on this thread, by transformer kind and locale. Making one reads the
+// locale's data, which costs many times a date's text, and ICU formats faster once a formatter has
+// been used a few times; a list or an export formats thousands of dates in a row.
+using FormatterKey = std::pair<std::type_index, std::string>;
+thread_local std::map<FormatterKey, std::unique_ptr<icu::DateFormat>> tFormatters;
 
 } // namespace
 
@@ -37,11 +47,14 @@ QVariant QYShortDateTransformer::transformedValue(const QVariant& value) const
     const auto moment = icuDateOf(value);
     if (!moment)
         return QString();
-    std::call_once(m_formatterOnce, [this] { m_formatter = setupFormatter(icu::Locale::getDefault()); });
-    if (!m_formatter)
+    const icu::Locale& locale = icu::Locale::getDefault();
+    auto [found, added] = tFormatters.try_emplace(FormatterKey(typeid(*this), locale.getName()));
+    if (added)
+        found->second = setupFormatter(locale);
+    if (!found->second)
         return QString();
     icu::UnicodeString out;
-    m_formatter->format(*moment, out);
+    found->second->format(*moment, out);
     return fromIcu(out);
 }
 

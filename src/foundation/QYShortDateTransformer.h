@@ -8,7 +8,6 @@
 #include <unicode/uversion.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 U_NAMESPACE_BEGIN
@@ -35,8 +34,4 @@ public:
 
 protected:
     virtual std::unique_ptr<icu::DateFormat> setupFormatter(const icu::Locale& locale) const;
-
-private:
-    mutable std::once_flag m_formatterOnce;
-    mutable std::unique_ptr<icu::DateFormat> m_formatter; // made on the first forward call
 };

@@ -4,8 +4,8 @@
 #include "print/YQPrintColumn.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QVariantMap>
 
@@ -24,7 +24,9 @@ public:
     std::optional<QColor> backgroundColor;
     const YQPrintPageView* pageView = nullptr;
     QVariantMap values;
-    QHash<QString, YQPrintCellView> cells;
+    // A map: a row has a few cells, and a hash's least table is many times their size (a report
+    // keeps the rows of all its pages).
+    QMap<QString, YQPrintCellView> cells;
     QList<YQPrintColumn> columns;
     bool isHeader = false;
 

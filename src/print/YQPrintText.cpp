@@ -86,6 +86,8 @@ void YQPrintText::draw(QPainter& painter, const QRectF& rect, const QString& tex
         return;
     QTextLayout layout(shown(text), font);
     layout.setTextOption(textOption(alignment));
+    // The glyphs shaped for the lines are kept for drawing them, instead of being shaped again.
+    layout.setCacheEnabled(true);
     layOut(layout, rect.width());
     painter.setPen(color);
     layout.draw(&painter, rect.topLeft());

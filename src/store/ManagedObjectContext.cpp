@@ -238,6 +238,16 @@ ManagedObject* ManagedObjectContext::Private::makeObject(const EntityDescription
     return raw;
 }
 
+void ManagedObjectContext::reserveForInserts(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    d->owned.reserve(d->owned.size() + std::size_t(count));
+    std::lock_guard guard(d->stateLock);
+    d->objects.reserve(d->objects.size() + count);
+    d->pending.reserve(d->pending.size() + count);
+}
+
 ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
 {
     return insertNewObject(entityName, QVariantMap());

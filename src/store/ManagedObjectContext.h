@@ -74,6 +74,9 @@ public:
     {
         return dynamic_cast<T*>(insertNewObject(entityName));
     }
+    // Room for `count` more records made or inserted here, for work that knows about how many it
+    // will insert (a rebuild), so that the context's tables do not grow step by step.
+    void reserveForInserts(qsizetype count);
     // Removes the record from the store at the next save (soft deletion is the `deleted_` attribute,
     // not this).
     void deleteObject(ManagedObject* object);

@@ -19,6 +19,8 @@ public:
     // store) from the store, deleted records included; a record found is kept.
     BaseSchema* find(const QString& uid, ManagedObjectContext& moc);
     void insert(const QString& uid, BaseSchema* record);
+    // Room for `count` records more, for a pass that knows about how many it will meet.
+    void reserve(qsizetype count) { m_records.reserve(m_records.size() + count); }
     // find(), and when that finds nothing, the record `make()` gives, kept unless null: the uid is
     // looked up in the cache once either way (a rebuild meets almost every uid for the first time).
     template <class Make>

@@ -50,3 +50,9 @@ void SyncHistoryCache::clear()
     std::lock_guard guard(m_lock);
     m_entries.clear();
 }
+
+void SyncHistoryCache::reserve(qsizetype count)
+{
+    std::lock_guard guard(m_lock);
+    m_entries.reserve(m_entries.size() + count);
+}

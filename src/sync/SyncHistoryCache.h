@@ -25,6 +25,9 @@ public:
     // form (SyncEntryHistory::storedHistory()) in `storedForm` when given.
     SyncEntryHistory store(const QString& uid, const SyncEntryHistory& entry, QByteArray* storedForm = nullptr);
     void clear();
+    // Room for `count` entries more, so that a rebuild that knows about how many records it stores
+    // does not grow the table step by step.
+    void reserve(qsizetype count);
 
 private:
     // An entry is kept in the form the record stores: a rebuild caches one per record, and the

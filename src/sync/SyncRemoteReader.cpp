@@ -2,6 +2,7 @@
 
 #include "sync/SyncConflictScan.h"
 #include "sync/SyncEntityCache.h"
+#include "sync/SyncHistoryCache.h"
 #include "sync/SyncJsonValue.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncTransactionReadAhead.h"
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// A large first file beside many small ones asks for no more room than this.
+constexpr qsizetype kMostRecordsReserved = qsizetype(1) << 20;
 
 QString boolText(bool value)
 {
@@ -99,6 +103,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
     // held at a fixed place, since the records read their file where it is.
     std::unique_ptr<SyncTransactionStore::ReadResult> following;
     std::unique_ptr<SyncTransactionRecords> followingRecords;
+    bool reserved = false;
     for (;;) {
         std::unique_ptr<SyncTransactionStore::ReadResult> taken =
             following ? std::move(following)
@@ -140,6 +145,16 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                 MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size())
                                  + QStringLiteral(" changes from ") + read.path);
             const qint64 t = file.header().t;
+            if (fresh && !reserved) {
+                // The client's files hold about as many records each as its first: room for all of
+                // them at once instead of growing the tables a hundred times.
+                reserved = true;
+                const qsizetype expected =
+                    std::min(file.size() * std::max<qsizetype>(1, present.size()), kMostRecordsReserved);
+                m_merge.records.reserve(expected);
+                m_merge.history.reserve(expected);
+                moc.reserveForInserts(expected);
+            }
             if (!records)
                 records = std::make_unique<SyncTransactionRecords>(file, files.recordWorker());
             for (const SyncTransactionRecords::Batch* batch = &records->next(); !batch->empty();

@@ -5,6 +5,7 @@
 #include "foundation/JsonReader.h"
 #include "foundation/OperationQueue.h"
 
+#include <atomic>
 #include <utility>
 
 struct SyncTransactionRecords::Parser
@@ -14,6 +15,8 @@ struct SyncTransactionRecords::Parser
     Batch parse()
     {
         Batch batch;
+        if (stopped)
+            return batch;
         batch.reserve(std::size_t(kBatchSize));
         // Two sweeps over the lines: other kinds first, then the documents.
         while (documents < 2 && qsizetype(batch.size()) < kBatchSize) {
@@ -46,38 +49,53 @@ struct SyncTransactionRecords::Parser
     const SyncTransactionLines& file;
     JsonReader reader; // the records of a file share their keys
     qsizetype at = 0;
-    int documents = 0; // 0 while the other kinds are given, 1 for the documents, 2 at the end
+    int documents = 0;                 // 0 while the other kinds are given, 1 for the documents, 2 at the end
+    std::atomic<bool> stopped = false; // set by the owner when it goes
 };
 
 SyncTransactionRecords::SyncTransactionRecords(const SyncTransactionLines& file, OperationQueue& worker)
     : m_worker(worker), m_parser(std::make_shared<Parser>(file)), m_size(file.size())
 {
-    schedule({}, {}, true);
+    for (int i = 0; i < kBatchesAhead; ++i)
+        schedule({});
 }
 
 SyncTransactionRecords::~SyncTransactionRecords()
 {
-    // Nothing more is parsed; what is left is destroyed on the worker too, in its own time: the
-    // task reads nothing of the file, which may go meanwhile.
-    schedule(std::move(m_current), m_ahead.get(), false);
+    // Nothing more is parsed, and no parse still reads the file when this returns (the file may go
+    // next): a parse not yet begun gives nothing, one under way is waited for. The batches left
+    // are destroyed on the worker, in its own time.
+    m_parser->stopped = true;
+    auto left = std::make_shared<std::vector<Batch>>();
+    left->push_back(std::move(m_current));
+    for (std::future<Batch>& batch : m_ahead)
+        left->push_back(batch.get());
+    m_worker.addOperation([left] { left->clear(); });
 }
 
 const SyncTransactionRecords::Batch& SyncTransactionRecords::next()
 {
-    Batch done = std::exchange(m_current, m_ahead.get());
+    if (m_ahead.empty()) { // every record given
+        Batch done = std::exchange(m_current, {});
+        if (!done.empty())
+            schedule(std::move(done), false);
+        return m_current;
+    }
+    Batch done = std::exchange(m_current, m_ahead.front().get());
+    m_ahead.pop_front();
     m_given += qsizetype(m_current.size());
-    schedule(std::move(done), {}, !m_current.empty());
+    schedule(std::move(done), !m_current.empty());
     return m_current;
 }
 
-void SyncTransactionRecords::schedule(Batch&& done, Batch&& unused, bool parseMore)
+void SyncTransactionRecords::schedule(Batch&& done, bool parseMore)
 {
-    auto task = std::make_shared<std::packaged_task<Batch()>>(
-        [parser = m_parser, done = std::move(done), unused = std::move(unused), parseMore]() mutable {
+    auto task =
+        std::make_shared<std::packaged_task<Batch()>>([parser = m_parser, done = std::move(done), parseMore]() mutable {
             done = {};
-            unused = {};
             return parseMore ? parser->parse() : Batch();
         });
-    m_ahead = task->get_future();
+    if (parseMore)
+        m_ahead.push_back(task->get_future());
     m_worker.addOperation([task] { (*task)(); });
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <future>
 #include <memory>
 #include <optional>
@@ -15,9 +16,11 @@ class OperationQueue;
 // The records of a checked file in the order the merge takes them: records of other kinds (and
 // without a kind) first, then the documents, each group in file order, so that tags, contacts and
 // tax values exist before the documents that name them. They are parsed a batch at a time on
-// `worker`: the batch after the one being merged is parsed meanwhile, and a batch done with is
-// destroyed there, so at most two batches of parsed records exist at once, whatever the file's size
-// (besides the first batch of the next file, when the caller opens it before merging this one's last).
+// `worker`: the next kBatchesAhead batches after the one being merged are parsed meanwhile (on a
+// busy machine the worker is not always given a core when the merge asks for the next batch), and a
+// batch done with is destroyed there, so at most kBatchesAhead + 1 batches of parsed records exist
+// at once, whatever the file's size (besides the first batches of the next file, when the caller
+// opens it before merging this one's last).
 class SyncTransactionRecords
 {
 public:
@@ -33,6 +36,7 @@ public:
     using Batch = std::vector<Record>;
 
     static constexpr qsizetype kBatchSize = 256;
+    static constexpr int kBatchesAhead = 3;
 
     // `file` and `worker` must outlive this object; `worker` must also outlive the work it queued
     // (it runs the destruction of the last batches after this object is gone).
@@ -51,13 +55,14 @@ public:
 
 private:
     struct Parser; // the position in the file and the JSON reader, used on the worker only
-    // Queues the destruction of `done` and `unused` and, when `parseMore`, the parse of the next batch.
-    void schedule(Batch&& done, Batch&& unused, bool parseMore);
+    // Queues the destruction of `done` and, when `parseMore`, the parse of the batch after those
+    // queued.
+    void schedule(Batch&& done, bool parseMore = true);
 
     OperationQueue& m_worker;
     std::shared_ptr<Parser> m_parser;
     Batch m_current;
-    std::future<Batch> m_ahead;
-    qsizetype m_size = 0;  // records of the file
-    qsizetype m_given = 0; // by next() so far
+    std::deque<std::future<Batch>> m_ahead; // in the order the worker parses them
+    qsizetype m_size = 0;                   // records of the file
+    qsizetype m_given = 0;                  // by next() so far
 };

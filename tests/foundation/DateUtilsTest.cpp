@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -111,4 +113,23 @@ TEST(DateUtils, HumanStrings)
     };
     for (const auto& c : cases)
         EXPECT_EQ(qyDateFromHumanString(QString::fromLatin1(c.text)), c.date) << c.text;
+}
+
+TEST(DateUtils, FormattedDatesFollowTheirPatternAndTheLocaleOfTheirCall)
+{
+    const icu::Locale saved = icu::Locale::getDefault();
+    const QDateTime moment = utc(2024, 3, 5, 12);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    // Patterns and locales in turn: each call is formatted by its own, however often one came before.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(formatDate(moment, QStringLiteral("yyyy-MM-dd")), QStringLiteral("2024-03-05"));
+        EXPECT_EQ(formatDate(moment, QStringLiteral("MMMM yyyy")), QStringLiteral("March 2024"));
+    }
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    EXPECT_EQ(formatDate(moment, QStringLiteral("MMMM yyyy")), QStringLiteral("März 2024"));
+    EXPECT_EQ(formatDate(moment, QStringLiteral("yyyy-MM-dd")), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(formatDate(QDateTime(), QStringLiteral("yyyy")), std::nullopt);
+    icu::Locale::setDefault(saved, status);
+    ASSERT_TRUE(U_SUCCESS(status));
 }

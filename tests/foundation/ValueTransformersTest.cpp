@@ -312,8 +312,13 @@ TEST_F(ValueTransformers, DateText)
     EXPECT_TRUE(longText.contains(s(u"2:05:00"))) << longText.toStdString();
     for (const QVariant& notADate : {QVariant(), QVariant(s(u"2026-03-15")), QVariant(42), QVariant(QDateTime())})
         EXPECT_EQ(ValueTransformer::transformedValue<QYShortDateTransformer>(notADate), QString());
+    // One transformer kept across a change of the locale follows it.
+    const QYShortDateTransformer kept;
+    EXPECT_EQ(kept.transformedValue(moment), s(u"3/15/26"));
     setLocale("de_DE");
     EXPECT_EQ(ValueTransformer::transformedValue<QYShortDateTransformer>(moment), s(u"15.03.26"));
+    EXPECT_EQ(kept.transformedValue(moment), s(u"15.03.26"));
+    EXPECT_TRUE(QYLongDateTransformer().transformedValue(moment).toString().startsWith(s(u"Sonntag, 15. März 2026")));
 }
 
 TEST_F(ValueTransformers, RelativeDateText)
