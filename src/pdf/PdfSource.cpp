@@ -2,6 +2,7 @@
 
 #include "pdf/PageLimits.h"
 #include "pdf/PdfPageTree.h"
+#include "pdf/PdfTextCopy.h"
 
 #include "foundation/MuraLogger.h"
 
@@ -70,25 +71,48 @@ Result<std::shared_ptr<PdfSource>, PdfOpenError> PdfSource::open(const QByteArra
         MuraLogger::debug(QStringLiteral("#pdf cannot read the pages: ") + QString::fromUtf8(e.what()));
         return Failure{PdfOpenError::noPages};
     }
-    source->m_popplerPages.resize(source->m_pages.size());
     source->m_limits.assign(source->m_pages.size(), std::nullopt);
     return source;
 }
 
 PdfSource::~PdfSource() = default;
 
+void PdfSource::load(PopplerFile& file, const QByteArray& bytes)
+{
+    file.tried = true;
+    routePopplerMessages();
+    file.document = Poppler::Document::loadFromData(bytes);
+    if (file.document && file.document->isLocked())
+        file.document.reset();
+    if (file.document)
+        file.pages.resize(static_cast<size_t>(file.document->numPages()));
+}
+
+PdfSource::PopplerFile& PdfSource::popplerFile(PageUse use) const
+{
+    if (use == PageUse::text && !m_textCopyTried) {
+        m_textCopyTried = true;
+        if (std::optional<QByteArray> copy = PdfTextCopy::make(*m_qpdf, m_bytes)) {
+            PopplerFile read;
+            load(read, *copy);
+            // Should Poppler read the copy differently from the file, the file is read.
+            if (read.document && read.pages.size() == static_cast<size_t>(pageCount()))
+                m_read = std::move(read);
+        }
+    }
+    if (use == PageUse::text && m_read)
+        return *m_read;
+    if (!m_drawn.tried)
+        load(m_drawn, m_bytes);
+    return m_drawn;
+}
+
 Poppler::Page* PdfSource::popplerPage(int index, PageUse use) const
 {
     if (index < 0 || index >= pageCount())
         return nullptr;
-    if (!m_popplerTried) {
-        m_popplerTried = true;
-        routePopplerMessages();
-        m_poppler = Poppler::Document::loadFromData(m_bytes);
-        if (m_poppler && m_poppler->isLocked())
-            m_poppler.reset();
-    }
-    if (!m_poppler || index >= m_poppler->numPages())
+    PopplerFile& file = popplerFile(use);
+    if (!file.document || index >= file.document->numPages())
         return nullptr;
     std::optional<PageLimits::Verdict>& verdict = m_limits[static_cast<size_t>(index)];
     if (!verdict) {
@@ -104,9 +128,9 @@ Poppler::Page* PdfSource::popplerPage(int index, PageUse use) const
                         || (*verdict == PageLimits::Verdict::imageTooLarge && use == PageUse::text);
     if (!usable)
         return nullptr;
-    auto& page = m_popplerPages[static_cast<size_t>(index)];
+    auto& page = file.pages[static_cast<size_t>(index)];
     if (!page)
-        page = m_poppler->page(index);
+        page = file.document->page(index);
     return page.get();
 }
 
