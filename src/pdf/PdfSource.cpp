@@ -21,10 +21,37 @@ void popplerMessage(const QString& message, const QVariant&)
     MuraLogger::debug(QStringLiteral("#pdf poppler: ") + message);
 }
 
-void routePopplerMessages()
+// An empty one-page PDF with a correct cross-reference table.
+QByteArray emptyPdf()
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const char* body : {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype table = out.size();
+    out += "xref\n0 4\n0000000000 65535 f\r\n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n\r\n";
+    return out + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+}
+
+// Set up once before Poppler's first document: its messages go to the log, and its global
+// parameters (encodings and character names read from files) stay. Poppler makes them with its
+// first open document and drops them with its last, so imports that open one file after
+// another would read them again for every file; a small document kept open keeps them.
+void preparePoppler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(popplerMessage, QVariant()); });
+    std::call_once(once, [] {
+        Poppler::setDebugErrorFunction(popplerMessage, QVariant());
+        // Kept until the process ends, never destroyed: nothing of Poppler's is torn down late.
+        static Poppler::Document* const keeper = Poppler::Document::loadFromData(emptyPdf()).release();
+        if (!keeper)
+            MuraLogger::debug(QStringLiteral("#pdf poppler's settings are read with every document"));
+    });
 }
 
 } // namespace
@@ -80,7 +107,7 @@ PdfSource::~PdfSource() = default;
 void PdfSource::load(PopplerFile& file, const QByteArray& bytes)
 {
     file.tried = true;
-    routePopplerMessages();
+    preparePoppler();
     file.document = Poppler::Document::loadFromData(bytes);
     if (file.document && file.document->isLocked())
         file.document.reset();
