@@ -143,6 +143,10 @@ public:
             return std::nullopt;
         return QVariantMap{{QStringLiteral("text"), *extracted->text}};
     }
+    std::optional<QVariantMap> textForImport(const QByteArray& pdf) override
+    {
+        return parseFeaturesForImport(pdf, nullptr);
+    }
     void populateDoc(const QVariantMap&, DocumentSchema&, bool) override {}
 };
 

@@ -24,6 +24,11 @@ public:
     // The script's answer for the PDF (the text under "text"); nothing when the bytes are no
     // readable PDF, their text is empty or the script reports no success. Off the main thread.
     virtual std::optional<QVariantMap> parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary* library) = 0;
+    // The PDF's text alone, under "text", for a document whose values do not come from the script
+    // (an e-invoice's come from its XML, an update keeps the document's): nothing where the answer
+    // above would be nothing for the text's sake (no readable PDF, only white space). Off the
+    // main thread.
+    virtual std::optional<QVariantMap> textForImport(const QByteArray& pdf) = 0;
     // Writes the answer's values into the document (on its context's queue).
     virtual void populateDoc(const QVariantMap& info, DocumentSchema& doc, bool skipValues) = 0;
 };

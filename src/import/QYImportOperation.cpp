@@ -608,6 +608,12 @@ void QYImportOperation::runFeatureScript()
 {
     if (m_context.features || m_data.isEmpty() || !m_steps.features)
         return;
+    // Where the answer's values would not be applied, the script's run would be lost: only the
+    // text, which the PDF engine gives, is read.
+    if (!m_context.featuresGiveValues()) {
+        m_context.features = m_steps.features->textForImport(m_data);
+        return;
+    }
     const auto library = m_library.lock();
     m_context.features = m_steps.features->parseFeaturesForImport(m_data, library.get());
 }

@@ -6,6 +6,8 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "pdf/SmartPDFDocument.h"
+
 #include "foundation/MuraLogger.h"
 
 std::optional<QVariantMap> ScriptFeatureReader::parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary* library)
@@ -27,6 +29,19 @@ std::optional<QVariantMap> ScriptFeatureReader::parseFeaturesForImport(const QBy
         return std::nullopt;
     answer->insert(QStringLiteral("text"), extracted->text.value_or(QString()));
     return answer;
+}
+
+std::optional<QVariantMap> ScriptFeatureReader::textForImport(const QByteArray& pdf)
+{
+    const SmartPDFDocument::Ptr document = pdf.isEmpty() ? nullptr : SmartPDFDocument::fromData(pdf);
+    if (!document) {
+        MuraLogger::warning(QStringLiteral("#import the PDF's text could not be extracted"));
+        return std::nullopt;
+    }
+    const std::optional<QString> text = document->string();
+    if (text && text->trimmed().isEmpty())
+        return std::nullopt;
+    return QVariantMap{{QStringLiteral("text"), text.value_or(QString())}};
 }
 
 void ScriptFeatureReader::populateDoc(const QVariantMap& info, DocumentSchema& doc, bool skipValues)

@@ -12,6 +12,7 @@ public:
     explicit ScriptFeatureReader(QString scriptsFolder) : m_scriptsFolder(std::move(scriptsFolder)) {}
 
     std::optional<QVariantMap> parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary* library) override;
+    std::optional<QVariantMap> textForImport(const QByteArray& pdf) override;
     void populateDoc(const QVariantMap& info, DocumentSchema& doc, bool skipValues) override;
 
 private:

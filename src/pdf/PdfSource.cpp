@@ -2,6 +2,7 @@
 
 #include "pdf/PageLimits.h"
 #include "pdf/PdfPageTree.h"
+#include "pdf/PdfTextCopy.h"
 
 #include "foundation/MuraLogger.h"
 
@@ -20,10 +21,37 @@ void popplerMessage(const QString& message, const QVariant&)
     MuraLogger::debug(QStringLiteral("#pdf poppler: ") + message);
 }
 
-void routePopplerMessages()
+// An empty one-page PDF with a correct cross-reference table.
+QByteArray emptyPdf()
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const char* body : {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype table = out.size();
+    out += "xref\n0 4\n0000000000 65535 f\r\n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n\r\n";
+    return out + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+}
+
+// Set up once before Poppler's first document: its messages go to the log, and its global
+// parameters (encodings and character names read from files) stay. Poppler makes them with its
+// first open document and drops them with its last, so imports that open one file after
+// another would read them again for every file; a small document kept open keeps them.
+void preparePoppler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(popplerMessage, QVariant()); });
+    std::call_once(once, [] {
+        Poppler::setDebugErrorFunction(popplerMessage, QVariant());
+        // Kept until the process ends, never destroyed: nothing of Poppler's is torn down late.
+        static Poppler::Document* const keeper = Poppler::Document::loadFromData(emptyPdf()).release();
+        if (!keeper)
+            MuraLogger::debug(QStringLiteral("#pdf poppler's settings are read with every document"));
+    });
 }
 
 } // namespace
@@ -70,25 +98,48 @@ Result<std::shared_ptr<PdfSource>, PdfOpenError> PdfSource::open(const QByteArra
         MuraLogger::debug(QStringLiteral("#pdf cannot read the pages: ") + QString::fromUtf8(e.what()));
         return Failure{PdfOpenError::noPages};
     }
-    source->m_popplerPages.resize(source->m_pages.size());
     source->m_limits.assign(source->m_pages.size(), std::nullopt);
     return source;
 }
 
 PdfSource::~PdfSource() = default;
 
+void PdfSource::load(PopplerFile& file, const QByteArray& bytes)
+{
+    file.tried = true;
+    preparePoppler();
+    file.document = Poppler::Document::loadFromData(bytes);
+    if (file.document && file.document->isLocked())
+        file.document.reset();
+    if (file.document)
+        file.pages.resize(static_cast<size_t>(file.document->numPages()));
+}
+
+PdfSource::PopplerFile& PdfSource::popplerFile(PageUse use) const
+{
+    if (use == PageUse::text && !m_textCopyTried) {
+        m_textCopyTried = true;
+        if (std::optional<QByteArray> copy = PdfTextCopy::make(*m_qpdf, m_bytes)) {
+            PopplerFile read;
+            load(read, *copy);
+            // Should Poppler read the copy differently from the file, the file is read.
+            if (read.document && read.pages.size() == static_cast<size_t>(pageCount()))
+                m_read = std::move(read);
+        }
+    }
+    if (use == PageUse::text && m_read)
+        return *m_read;
+    if (!m_drawn.tried)
+        load(m_drawn, m_bytes);
+    return m_drawn;
+}
+
 Poppler::Page* PdfSource::popplerPage(int index, PageUse use) const
 {
     if (index < 0 || index >= pageCount())
         return nullptr;
-    if (!m_popplerTried) {
-        m_popplerTried = true;
-        routePopplerMessages();
-        m_poppler = Poppler::Document::loadFromData(m_bytes);
-        if (m_poppler && m_poppler->isLocked())
-            m_poppler.reset();
-    }
-    if (!m_poppler || index >= m_poppler->numPages())
+    PopplerFile& file = popplerFile(use);
+    if (!file.document || index >= file.document->numPages())
         return nullptr;
     std::optional<PageLimits::Verdict>& verdict = m_limits[static_cast<size_t>(index)];
     if (!verdict) {
@@ -104,9 +155,9 @@ Poppler::Page* PdfSource::popplerPage(int index, PageUse use) const
                         || (*verdict == PageLimits::Verdict::imageTooLarge && use == PageUse::text);
     if (!usable)
         return nullptr;
-    auto& page = m_popplerPages[static_cast<size_t>(index)];
+    auto& page = file.pages[static_cast<size_t>(index)];
     if (!page)
-        page = m_poppler->page(index);
+        page = file.document->page(index);
     return page.get();
 }
 

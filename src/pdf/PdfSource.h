@@ -54,19 +54,30 @@ public:
     enum class PageUse { text, drawing };
     // Nothing when Poppler cannot read the bytes although qpdf could, and for a page beyond what
     // is read or drawn (PageLimits): such a page shows empty and has no text. A page whose only
-    // excess is an image is given for its text, not for drawing.
+    // excess is an image is given for its text, not for drawing. Pages for their text come from
+    // the file without its colour profiles (PdfTextCopy) where it has any.
     Poppler::Page* popplerPage(int index, PageUse use = PageUse::drawing) const;
 
 private:
+    // One reading of the bytes by Poppler, made on first need, with its pages.
+    struct PopplerFile
+    {
+        bool tried = false;
+        std::unique_ptr<Poppler::Document> document;
+        std::vector<std::unique_ptr<Poppler::Page>> pages;
+    };
+
     PdfSource() = default;
+    PopplerFile& popplerFile(PageUse use) const;
+    static void load(PopplerFile& file, const QByteArray& bytes);
 
     QByteArray m_bytes;
     std::unique_ptr<QPDF> m_qpdf;
     std::vector<QPDFObjectHandle> m_pages;
     mutable std::mutex m_mutex;
-    mutable bool m_popplerTried = false;
-    mutable std::unique_ptr<Poppler::Document> m_poppler;
-    mutable std::vector<std::unique_ptr<Poppler::Page>> m_popplerPages;
+    mutable PopplerFile m_drawn;
+    mutable bool m_textCopyTried = false;
+    mutable std::optional<PopplerFile> m_read;                        // only where the text copy differs from the file
     mutable std::vector<std::optional<PageLimits::Verdict>> m_limits; // per page, once known
 };
 

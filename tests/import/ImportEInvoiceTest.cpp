@@ -52,6 +52,9 @@ TEST_F(ImportEInvoiceTest, AnXmlInvoiceBecomesADocumentWithItsRenderedPdf)
     EXPECT_EQ(doc->zqCurrencyCode(), QStringLiteral("EUR"));
     EXPECT_TRUE(doc->zqAssetData().value_or(QByteArray()).startsWith("%PDF-"));
     EXPECT_EQ(doc->zqAssetOriginalData(), xml);
+    // The values are the XML's: the rendered PDF's text is read, the feature script not run.
+    EXPECT_EQ(features->calls, 0);
+    EXPECT_EQ(features->textReadings, 1);
     library->close();
 }
 
@@ -69,6 +72,8 @@ TEST_F(ImportEInvoiceTest, APdfTakesTheValuesOfTheInvoiceItCarries)
     EXPECT_EQ(doc->zqGross(), Decimal::fromString(u"197.65"));
     EXPECT_EQ(doc->dayDate().date(), QDate(2018, 6, 5));
     EXPECT_EQ(doc->zqAssetData(), pdf);
+    EXPECT_EQ(features->calls, 0);
+    EXPECT_EQ(features->textReadings, 1);
     library->close();
 }
 
@@ -195,7 +200,10 @@ TEST_F(ImportEInvoiceTest, EverySampleKeepsTheValuesOfItsXml)
             ADD_FAILURE() << cases[i].file.toStdString() << " was not imported";
             continue;
         }
-        const QStringList wrong = differences(cases[i], *doc);
+        QStringList wrong = differences(cases[i], *doc);
+        // Its text is searchable all the same.
+        if (doc->stringValue(QStringLiteral("content")).trimmed().size() < 9)
+            wrong << QStringLiteral("no content");
         EXPECT_TRUE(wrong.isEmpty()) << cases[i].file.toStdString() << "\n  "
                                      << wrong.join(QStringLiteral("\n  ")).toStdString();
         right += wrong.isEmpty() ? 1 : 0;

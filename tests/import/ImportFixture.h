@@ -61,13 +61,15 @@ public:
     std::optional<QVariantMap> parseFeaturesForImport(const QByteArray& pdf, QYTabrinoLibrary*) override
     {
         ++calls;
-        const auto match = QRegularExpression(QStringLiteral("\\((.*)\\) Tj")).match(QString::fromLatin1(pdf));
-        if (!match.hasMatch() || match.captured(1).trimmed().isEmpty())
-            return std::nullopt;
-        QVariantMap answer{{QStringLiteral("text"), match.captured(1)}};
-        const auto gross = QRegularExpression(QStringLiteral("Betrag (\\d+\\.\\d\\d)")).match(match.captured(1));
-        if (gross.hasMatch())
-            answer.insert(QStringLiteral("gross"), gross.captured(1));
+        return answerFor(pdf);
+    }
+    // The text alone, as the engine reads it: no call of the script.
+    std::optional<QVariantMap> textForImport(const QByteArray& pdf) override
+    {
+        ++textReadings;
+        std::optional<QVariantMap> answer = answerFor(pdf);
+        if (answer)
+            *answer = QVariantMap{{QStringLiteral("text"), answer->value(QStringLiteral("text"))}};
         return answer;
     }
     void populateDoc(const QVariantMap& info, DocumentSchema& doc, bool skipValues) override
@@ -77,6 +79,20 @@ public:
         doc.setZqGross(Decimal::fromString(info.value(QStringLiteral("gross")).toString()));
     }
     std::atomic<int> calls{0};
+    std::atomic<int> textReadings{0};
+
+private:
+    static std::optional<QVariantMap> answerFor(const QByteArray& pdf)
+    {
+        const auto match = QRegularExpression(QStringLiteral("\\((.*)\\) Tj")).match(QString::fromLatin1(pdf));
+        if (!match.hasMatch() || match.captured(1).trimmed().isEmpty())
+            return std::nullopt;
+        QVariantMap answer{{QStringLiteral("text"), match.captured(1)}};
+        const auto gross = QRegularExpression(QStringLiteral("Betrag (\\d+\\.\\d\\d)")).match(match.captured(1));
+        if (gross.hasMatch())
+            answer.insert(QStringLiteral("gross"), gross.captured(1));
+        return answer;
+    }
 };
 
 // Answers the import's questions as a test says.

@@ -103,6 +103,9 @@ TEST_F(ImportModuleTest, StopAnalyzeCancelsTheFirstOperationOfTheDocument)
     auto* doc = document(*library, uid);
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->zqAssetData(), QByteArray(textPDF("Rechnung 2 Betrag 2.00")));
+    // An update keeps the document's values, so the script that would find new ones is not run.
+    EXPECT_EQ(features->calls, 0);
+    EXPECT_EQ(features->textReadings, 1);
     library->close();
 }
 

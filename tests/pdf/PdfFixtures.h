@@ -17,15 +17,29 @@
 
 namespace fixtures {
 
-inline QByteArray write(QPDF& pdf, bool compress = true)
+// `configure` may set more of the writer (object streams, encryption).
+inline QByteArray write(QPDF& pdf, bool compress = true, const std::function<void(QPDFWriter&)>& configure = {})
 {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setStaticID(true);
     writer.setCompressStreams(compress);
+    if (configure)
+        configure(writer);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+}
+
+// The file encrypted, opened with `userPassword` (empty: by anyone).
+inline QByteArray encrypted(const QByteArray& bytes, const std::string& userPassword)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("plain", bytes.constData(), static_cast<size_t>(bytes.size()));
+    return write(pdf, true, [&](QPDFWriter& writer) {
+        writer.setR6EncryptionParameters(userPassword.c_str(), "owner", true, true, true, true, true, true,
+                                         qpdf_r3p_full, true);
+    });
 }
 
 inline QPDFObjectHandle helvetica(QPDF& pdf)

@@ -226,16 +226,7 @@ TEST(SmartPDFDocument, HostileFilesGiveAClearAnswer)
     }
 
     // Encrypted with a password nobody gave.
-    QPDF pdf;
-    pdf.processMemoryFile("good", good.constData(), static_cast<size_t>(good.size()));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    const QByteArray encrypted(reinterpret_cast<const char*>(buffer->getBuffer()),
-                               static_cast<qsizetype>(buffer->getSize()));
-    const auto locked = SmartPDFDocument::open(encrypted);
+    const auto locked = SmartPDFDocument::open(fixtures::encrypted(good, "secret"));
     ASSERT_FALSE(locked);
     EXPECT_EQ(locked.error(), PdfOpenError::encrypted);
 
