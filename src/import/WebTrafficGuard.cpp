@@ -23,7 +23,9 @@ constexpr int kLingerMs = 30'000;
 class ProxiedConnection : public QObject
 {
 public:
-    ProxiedConnection(QTcpSocket* client, WebTrafficGuard& guard) : m_client(client), m_guard(guard)
+    // A child of the guard's server, so that a guard of a download takes its connections along.
+    ProxiedConnection(QTcpSocket* client, WebTrafficGuard& guard, QObject* parent)
+        : QObject(parent), m_client(client), m_guard(guard)
     {
         m_client->setParent(this);
         connect(m_client, &QTcpSocket::readyRead, this, &ProxiedConnection::clientReadable);
@@ -103,6 +105,10 @@ private:
             decide({literal});
             return;
         }
+        if (m_guard.resolver()) {
+            decide(m_guard.resolver()(m_host));
+            return;
+        }
         m_lookingUp = true;
         QPointer<ProxiedConnection> self(this);
         QHostInfo::lookupHost(m_host, this, [self](const QHostInfo& info) {
@@ -116,12 +122,13 @@ private:
         m_lookingUp = false;
         const LocalDestinations destinations = m_guard.destinations();
         if (addresses.isEmpty()) {
+            m_guard.noteFailure(QStringLiteral("Host %1 not found").arg(m_host));
             refuse("502 Bad Gateway");
             return;
         }
         if (destinations.refusesResolved(m_host, addresses)) {
             m_guard.noteRefused();
-            MuraLogger::warning(QStringLiteral("#import A web page tried to reach ") + m_host
+            MuraLogger::warning(QStringLiteral("#import A web page or a download tried to reach ") + m_host
                                 + QStringLiteral(", which is on this computer or its network: refused"));
             refuse("403 Forbidden");
             return;
@@ -135,6 +142,7 @@ private:
     void connectNext()
     {
         if (m_addresses.isEmpty()) {
+            m_guard.noteFailure(m_upstreamError);
             refuse("502 Bad Gateway");
             return;
         }
@@ -147,10 +155,12 @@ private:
                 [this, socket = m_upstream](QAbstractSocket::SocketError) {
                     if (socket != m_upstream)
                         return;
-                    if (!m_connected)
+                    if (!m_connected) {
+                        m_upstreamError = socket->errorString();
                         connectNext();
-                    else
+                    } else {
                         finish();
+                    }
                 });
         connect(m_upstream, &QTcpSocket::disconnected, this, [this, socket = m_upstream] {
             if (socket == m_upstream && m_connected)
@@ -199,6 +209,7 @@ private:
     WebTrafficGuard& m_guard;
     QTcpSocket* m_upstream = nullptr;
     QList<QHostAddress> m_addresses;
+    QString m_upstreamError;
     QByteArray m_head;
     QByteArray m_rest;
     QString m_host;
@@ -232,12 +243,8 @@ bool WebTrafficGuard::install()
         server,
         [this, server, &listening] {
             listening = server->listen(QHostAddress::LocalHost);
-            if (!listening)
-                return;
-            QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
-                while (QTcpSocket* socket = server->nextPendingConnection())
-                    new ProxiedConnection(socket, *this);
-            });
+            if (listening)
+                serve(server);
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
@@ -258,6 +265,51 @@ bool WebTrafficGuard::install()
     flags += " --proxy-server=http://127.0.0.1:" + QByteArray::number(m_port) + " --proxy-bypass-list=<-loopback>";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     return true;
+}
+
+WebTrafficGuard::WebTrafficGuard(const LocalDestinations& destinations, Resolver resolver)
+    : m_destinations(destinations), m_resolver(std::move(resolver))
+{
+}
+
+WebTrafficGuard::~WebTrafficGuard()
+{
+    // Only a guard of the caller's own ends: the shared one is never destroyed.
+    delete m_server;
+}
+
+bool WebTrafficGuard::listen()
+{
+    if (m_server)
+        return m_port != 0;
+    m_server = new QTcpServer();
+    if (!m_server->listen(QHostAddress::LocalHost)) {
+        MuraLogger::warning(QStringLiteral("#import No proxy for a download: ") + m_server->errorString());
+        return false;
+    }
+    serve(m_server);
+    m_port = m_server->serverPort();
+    return true;
+}
+
+void WebTrafficGuard::serve(QTcpServer* server)
+{
+    QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+        while (QTcpSocket* socket = server->nextPendingConnection())
+            new ProxiedConnection(socket, *this, server);
+    });
+}
+
+QString WebTrafficGuard::lastFailure() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_lastFailure;
+}
+
+void WebTrafficGuard::noteFailure(const QString& why)
+{
+    std::lock_guard guard(m_mutex);
+    m_lastFailure = why;
 }
 
 void WebTrafficGuard::setDestinations(const LocalDestinations& destinations)

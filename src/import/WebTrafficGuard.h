@@ -2,9 +2,12 @@
 
 #include "import/LocalDestinations.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,11 +21,28 @@ class QTcpServer;
 // is refused as an address written in the page would be (LocalDestinations), while the user's
 // allowed hosts are reached. It runs on a thread of its own for the life of the process; the web
 // engine takes its address from its command line, so `install` must run before the engine starts.
+// A download makes a guard of its own (`listen`) on its thread, so that it too connects only to
+// the addresses that were checked.
 class WebTrafficGuard
 {
 public:
+    // Answers the addresses of a host name; empty: the name is not known. Without one, the
+    // system's name lookup is asked.
+    using Resolver = std::function<QList<QHostAddress>(const QString& host)>;
+
     // The guard of this process, listening once installed.
     static WebTrafficGuard& shared();
+
+    // A guard of the caller's own, served by the event loop of the thread that calls `listen`
+    // and destroyed there.
+    explicit WebTrafficGuard(const LocalDestinations& destinations, Resolver resolver = {});
+    ~WebTrafficGuard();
+    WebTrafficGuard(const WebTrafficGuard&) = delete;
+    WebTrafficGuard& operator=(const WebTrafficGuard&) = delete;
+
+    // Listens on this computer's loopback address, on the calling thread; false when it cannot.
+    bool listen();
+    quint16 port() const { return m_port; }
 
     // Starts the proxy and points the web engine at it (QTWEBENGINE_CHROMIUM_FLAGS). Idempotent;
     // false when it cannot listen. Main thread, before the first web engine profile is made.
@@ -36,11 +56,21 @@ public:
     int refusedConnections() const { return m_refused.load(); }
     void noteRefused() { ++m_refused; }
 
+    // Why the last connection that went nowhere did ("Host x not found", the socket's error), so
+    // that a download can say so rather than name the proxy's answer; empty when none failed.
+    QString lastFailure() const;
+    void noteFailure(const QString& why);
+
+    const Resolver& resolver() const { return m_resolver; }
+
 private:
     WebTrafficGuard() = default;
+    void serve(QTcpServer* server);
 
     mutable std::mutex m_mutex;
     LocalDestinations m_destinations;
+    QString m_lastFailure;
+    Resolver m_resolver;
     std::atomic<int> m_refused{0};
     QThread* m_thread = nullptr;
     QTcpServer* m_server = nullptr;

@@ -3,6 +3,7 @@
 
 #include "support/MainLoop.h"
 
+#include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -121,6 +122,65 @@ TEST(ImportDownload, LocalServicesAreNotReached)
     const Download reached = fetch(allowed, QUrl(QStringLiteral("http://localhost:%1/a.pdf").arg(port)));
     EXPECT_TRUE(reached.error.isEmpty()) << reached.error.toStdString();
     EXPECT_EQ(reached.data, "%PDF-1.4");
+}
+
+// Host names are looked up once, by the download's own resolver here: a name that answers a public
+// address first and this computer's at the second asking (a rebinding name server) reaches
+// nothing here, nor does a redirect to this computer by address or by such a name; a name the user
+// allowed is reached all the same.
+TEST(ImportDownload, ConnectsOnlyToTheAddressItChecked)
+{
+    Server local("HTTP/1.0 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 8\r\n\r\n%PDF-1.4");
+    const int port = local.url({}).port();
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    QHash<QString, int> lookups;
+    const WebTrafficGuard::Resolver resolver = [&](const QString& host) -> QList<QHostAddress> {
+        const int asked = ++lookups[host];
+        if (host == u"rebind.test")
+            return {asked == 1 ? QHostAddress(QStringLiteral("203.0.113.7")) : loopback};
+        if (host == u"nowhere.test")
+            return {};
+        return {loopback};
+    };
+    const HttpDownloader::Limits quick{
+        .connectTimeoutMs = 300, .totalTimeoutMs = 2000, .maxBytes = 1000, .allowedLocalHosts = QStringList()};
+    const QString refusedLocal = QStringLiteral("addresses of this computer or its local network are not downloaded");
+
+    HttpDownloader downloader(quick, resolver);
+    const Download rebound = fetch(downloader, QUrl(QStringLiteral("http://rebind.test:%1/a.pdf").arg(port)));
+    EXPECT_FALSE(rebound.error.isEmpty());
+    EXPECT_TRUE(rebound.data.isEmpty());
+    EXPECT_EQ(lookups.value(QStringLiteral("rebind.test")), 1);
+
+    for (const char* address : {"http://loopback.test:%1/a.pdf", "https://loopback.test:%1/a.pdf"}) {
+        const Download refused = fetch(downloader, QUrl(QString::fromLatin1(address).arg(port)));
+        EXPECT_EQ(refused.error.toStdString(), refusedLocal.toStdString()) << address;
+    }
+    const Download unknown = fetch(downloader, QUrl(QStringLiteral("http://nowhere.test:%1/a.pdf").arg(port)));
+    EXPECT_EQ(unknown.error.toStdString(), "Host nowhere.test not found");
+
+    // "outside.test" stands for a server outside (the user allowed it); it redirects here.
+    HttpDownloader viaOutside({.connectTimeoutMs = 300,
+                               .totalTimeoutMs = 2000,
+                               .maxBytes = 1000,
+                               .allowedLocalHosts = QStringList{QStringLiteral("outside.test")}},
+                              resolver);
+    for (const char* target : {"http://127.0.0.1:%1/a.pdf", "http://loopback.test:%1/a.pdf",
+                               "https://loopback.test:%1/a.pdf", "http://[::ffff:127.0.0.1]:%1/a.pdf"}) {
+        Server redirecting("HTTP/1.0 302 Found\r\nLocation: " + QString::fromLatin1(target).arg(port).toLatin1()
+                           + "\r\nContent-Length: 0\r\n\r\n");
+        const QUrl start(QStringLiteral("http://outside.test:%1/start").arg(redirecting.url({}).port()));
+        const Download redirected = fetch(viaOutside, start);
+        EXPECT_EQ(redirecting.connections, 1) << target;
+        EXPECT_EQ(redirected.error.toStdString(), refusedLocal.toStdString()) << target;
+        EXPECT_TRUE(redirected.data.isEmpty()) << target;
+    }
+    EXPECT_EQ(local.connections, 0);
+
+    const Download reached = fetch(viaOutside, QUrl(QStringLiteral("http://outside.test:%1/a.pdf").arg(port)));
+    EXPECT_TRUE(reached.error.isEmpty()) << reached.error.toStdString();
+    EXPECT_EQ(reached.data, "%PDF-1.4");
+    EXPECT_EQ(local.connections, 1);
 }
 
 TEST(ImportDownload, LocalRangesByAddress)
