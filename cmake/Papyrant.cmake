@@ -69,9 +69,12 @@ function(papyrant_scanning_test target)
 endfunction()
 
 # papyrant_use_allocator(<executable>)
-# Links the program's allocator where the build has one (see the top-level CMakeLists.txt).
+# Links the program's allocator where the build has one (see the top-level CMakeLists.txt), with the
+# sized operator delete that frees as the unsized one (see SizedDelete.cpp): every executable that
+# allocates through it and takes a web page down needs both.
 function(papyrant_use_allocator target)
   if(TARGET PkgConfig::JEMALLOC)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/program/SizedDelete.cpp)
     target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
     target_compile_definitions(${target} PRIVATE PAPYRANT_JEMALLOC)
   endif()

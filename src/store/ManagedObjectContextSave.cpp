@@ -316,7 +316,8 @@ void ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
             const AttributeDescription& a = e.entity->attributeAt(i);
             if (storagevalue::sameValue(a, o->m_values.at(i), e.values[i]))
                 continue;
-            const QVariant old = o->m_values[i];
+            // Read without detaching: child contexts copy these values under stateLock.
+            const QVariant old = o->m_values.at(i);
             origin = ChangeOrigin(e.origins.value(i));
             noteChange(o, i, e.values[i], old, true);
             notify.append({o, i});
