@@ -794,7 +794,11 @@ void BM_OpenWindowMemory(benchmark::State& state)
         state.counters["private_added_MB"] = (bench::statusBytes("RssAnon:") - privateBefore) / 1e6;
         state.counters["private_bytes_per_row"] =
             (bench::statusBytes("RssAnon:") - privateBefore) / std::max(1, open.window->documents()->rowCount());
+        // Closing the window with every document listed, and its library.
+        QElapsedTimer closing;
+        closing.start();
         open.close();
+        state.counters["close_ms"] = closing.nsecsElapsed() / 1e6;
     }
 }
 

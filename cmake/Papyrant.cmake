@@ -69,9 +69,10 @@ function(papyrant_scanning_test target)
 endfunction()
 
 # papyrant_use_allocator(<executable>)
-# Links the program's allocator where the build has one (see the top-level CMakeLists.txt), with the
-# sized operator delete that frees as the unsized one (see SizedDelete.cpp): every executable that
-# allocates through it and takes a web page down needs both.
+# Links the program's allocator where the build has one (see the top-level CMakeLists.txt), with
+# the sized operator delete that frees as the unsized one (src/app/program/SizedDelete.cpp): every
+# executable that allocates through it loads the web engine's libraries, and the definition must be
+# in the executable itself to come before the allocator's for them.
 function(papyrant_use_allocator target)
   if(TARGET PkgConfig::JEMALLOC)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/program/SizedDelete.cpp)

@@ -40,9 +40,12 @@ void EventLoopThread::post(std::function<void()> work)
     const QString name = d->thread.objectName();
     QMetaObject::invokeMethod(
         d->context,
-        [name, work = std::move(work)] {
+        // Taken out of the queued call when it runs: the posting thread may let go of the call
+        // last, and what the work holds must end on this thread.
+        [name, work = std::move(work)]() mutable {
+            const std::function<void()> job = std::move(work);
             try {
-                work();
+                job();
             } catch (const std::exception& e) {
                 MuraLogger::error(
                     QStringLiteral("Exception in work of thread \"%1\": %2").arg(name, QString::fromUtf8(e.what())));

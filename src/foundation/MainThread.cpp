@@ -63,11 +63,15 @@ void zqRunOnMainAsync(const QObject* receiver, std::function<void()> fn)
     if (receiver == nullptr)
         return; // its object is gone already
     // Delivered by the receiver's own event loop, which drops it when the receiver goes first.
+    // The calling thread holds the queued call until just after posting it, and may let go of it
+    // last: the work is taken out of the call when it runs, so that what it holds ends with it on
+    // the receiver's thread.
     QMetaObject::invokeMethod(
         const_cast<QObject*>(receiver),
-        [fn = std::move(fn)] {
+        [fn = std::move(fn)]() mutable {
+            const std::function<void()> work = std::move(fn);
             try {
-                fn();
+                work();
             } catch (const std::exception& e) {
                 MuraLogger::error(QStringLiteral("Exception in main-thread work: ") + QString::fromUtf8(e.what()));
             } catch (...) {

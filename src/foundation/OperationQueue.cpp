@@ -4,8 +4,6 @@
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -68,8 +66,9 @@ struct OperationQueue::Private
             }
             running.push_back(entry.operation);
             auto job = [this, entry = std::move(entry)] { run(entry); };
+            // The main loop's hop lets go of the entry there, not on the thread that queued it.
             if (isMain)
-                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+                zqRunOnMainAsync(std::move(job));
             else
                 executor->start(std::move(job));
         }

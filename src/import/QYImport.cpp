@@ -26,7 +26,6 @@
 #include "foundation/QYUndoManager.h"
 #include "foundation/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -324,13 +323,10 @@ QList<QUrl> QYImport::expandImportCandidates(const QList<QUrl>& urls, const QYIm
             // Asked once the folder's files are queued: the import runs while the question waits.
             if (session->sourceID.isEmpty()
                 && !UserDefaults::standard().boolForKey(QStringLiteral("ObservedFolderReminderOff")))
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [weakSelf = weak_from_this(), path] {
-                        if (const auto self = weakSelf.lock())
-                            self->offerTracking(path);
-                    },
-                    Qt::QueuedConnection);
+                zqRunOnMainAsync([weakSelf = weak_from_this(), path] {
+                    if (const auto self = weakSelf.lock())
+                        self->offerTracking(path);
+                });
             candidates += visibleFilesInSubFolders(path);
             continue;
         }

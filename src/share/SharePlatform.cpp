@@ -3,6 +3,7 @@
 #include "foundation/DesktopEntry.h"
 #include "foundation/Executor.h"
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -120,6 +121,5 @@ void SharePlatform::open(const QList<QUrl>& locations, const QString& applicatio
         if (!started.startDetached())
             error = QStringLiteral("%1 could not be started").arg(command.first());
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [done, error] { done(error); }, Qt::QueuedConnection);
+    zqRunOnMainAsync([done, error] { done(error); });
 }

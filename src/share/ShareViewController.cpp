@@ -5,6 +5,7 @@
 #include "foundation/ContentTypes.h"
 #include "foundation/Identifiers.h"
 #include "foundation/Localization.h"
+#include "foundation/MainThread.h"
 #include "foundation/ZqLog.h"
 
 #include <QCoreApplication>
@@ -257,13 +258,10 @@ void ShareViewController::sendToTabrino(const QList<std::shared_ptr<ShareExtensi
     const auto leave = [](const std::shared_ptr<SharePost>& post) {
         if (--post->pending > 0)
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [post] {
-                if (auto controller = post->controller.lock())
-                    controller->handOverPackage(post);
-            },
-            Qt::QueuedConnection);
+        zqRunOnMainAsync([post] {
+            if (auto controller = post->controller.lock())
+                controller->handOverPackage(post);
+        });
     };
     post->pending = int(loads.size()) + 1; // one for the scan itself
     for (const Load& load : loads) {
@@ -407,7 +405,6 @@ void ShareViewController::handOverPackage(const std::shared_ptr<SharePost>& post
             } else {
                 say(ZqLogFlag::info, kSend, __LINE__, QStringLiteral("Successfully opened folder"));
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [self] { self->completeRequest(); }, Qt::QueuedConnection);
+            zqRunOnMainAsync([self] { self->completeRequest(); });
         });
 }

@@ -354,6 +354,7 @@ TEST_F(ReportLayoutTest, TheSheetNamesTheColumnsWithoutRoom)
     QYReportController sheet;
     sheet.setLibrary(library);
     sheet.setRepresentedObject(documents);
+    const std::weak_ptr<YQPrintDocument> replaced = sheet.printDocument();
     QVariantList every = sheet.settings().columns;
     for (QVariant& column : every) {
         QVariantMap entry = column.toMap();
@@ -361,12 +362,14 @@ TEST_F(ReportLayoutTest, TheSheetNamesTheColumnsWithoutRoom)
         column = entry;
     }
     sheet.didChangeColConfig(every);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }));
     const auto* section =
         dynamic_cast<const QYPrintDocumentSectionDefault*>(sheet.printDocument()->sections().front().get());
     ASSERT_TRUE(section);
     ASSERT_FALSE(section->columnsNote.isEmpty()) << "more columns than any page holds";
-    EXPECT_TRUE(
-        testsupport::pumpUntil([&] { return sheet.pageCountLabel()->text().contains(section->columnsNote); }, 20000))
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sheet.pageCountLabel()->text().contains(section->columnsNote); }))
         << sheet.pageCountLabel()->text().toStdString();
+    // The first layout, replaced by the change of columns, may start only now on a busy machine; it
+    // lets go of its document on the main thread, which must still be running then.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return replaced.expired(); }));
 }

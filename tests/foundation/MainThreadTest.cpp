@@ -114,3 +114,31 @@ TEST(MainThread, runOnMainAsyncForAnObjectIsDroppedWhenTheObjectWentFirst)
     testsupport::pumpFor(20);
     EXPECT_FALSE(dropped);
 }
+
+// What the work holds is let go on the main thread after it ran, never on the thread that handed
+// it over: a library handed to the main thread as the last hold on it must end there. The worker
+// lets go of its own reference to the queued call just after posting it, and the main thread,
+// woken at once, often runs the call before that; the work's captures must not go with that
+// reference.
+TEST(MainThread, runOnMainAsyncLetsGoOfWhatTheWorkHoldsOnTheMainThread)
+{
+    constexpr int kHandOvers = 2000;
+    std::atomic<int> released{0};
+    std::atomic<int> releasedElsewhere{0};
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kHandOvers; ++i) {
+            std::shared_ptr<int> held(new int(i), [&](int* value) {
+                if (!isMainThread())
+                    ++releasedElsewhere;
+                ++released;
+                delete value;
+            });
+            zqRunOnMainAsync([held = std::move(held)] {});
+        }
+        posted = true;
+    });
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return posted && released == kHandOvers; }));
+    worker.join();
+    EXPECT_EQ(releasedElsewhere.load(), 0);
+}

@@ -11,6 +11,8 @@
 
 #include "support/LogCapture.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QStringList>
 
@@ -342,6 +344,15 @@ TEST_F(LibraryCloseTest, SavingWithoutAWindowSavesAndClearsTheUnsavedMark)
 
 namespace {
 
+// True once no database under `folder` is open: the last connection to a store takes its
+// write-ahead log and shared-memory files away as it closes.
+bool noStoreOpenUnder(const QString& folder)
+{
+    return !QDirIterator(folder, {QStringLiteral("*-wal"), QStringLiteral("*-shm")}, QDir::Files,
+                         QDirIterator::Subdirectories)
+                .hasNext();
+}
+
 // Saves `count` new documents through a private context and the library's save.
 void saveDocuments(QYTabrinoLibrary& library, int count, const QString& prefix)
 {
@@ -371,6 +382,10 @@ TEST_F(LibraryCloseTest, ThousandsOfDocumentsSavedAroundClosingsAndCopiesAllReac
         saveDocuments(*library, 3000, QStringLiteral("first "));
         library->close();
     }
+    // The close lets go of the store, but work still under way may hold it until the main loop runs
+    // again (on a busy machine about one close in three here), and the database closes only then:
+    // the copy waits for that, or it lists files that are gone when it reaches them.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return noStoreOpenUnder(root.filePath(QStringLiteral("a"))); }));
     const QString copy = root.filePath(QStringLiteral("copy"));
     QDir().mkpath(copy);
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),

@@ -605,6 +605,35 @@ TEST_F(LibraryWindowTest, TheSelectionStaysWhenTheShownNodeIsFetchedAgain)
     EXPECT_TRUE(window.selectedUids().isEmpty());
 }
 
+TEST_F(LibraryWindowTest, ClosingAWindowOfManyRowsTellsNoOneAboutEachRow)
+{
+    // Closing the window takes its list down at once: no reset, removal or change of the rows or of
+    // their selection is announced on the way, which would cost a round through the view for each
+    // of thousands of rows.
+    generate(1500);
+    auto window = std::make_unique<LibraryWindow>(library->moc(), kNames);
+    window->finishLoading();
+    window->show();
+    ASSERT_TRUE(settled(*window));
+    ASSERT_TRUE(window->selectNode(QStringLiteral("all")));
+    ASSERT_TRUE(settled(*window));
+    ASSERT_EQ(window->documents()->rowCount(), 1500);
+    window->documentList()->selectAll();
+    window->documentList()->scrollToBottom();
+    QAbstractItemModel* rows = window->documents();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy removals(rows, &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy layouts(rows, &QAbstractItemModel::layoutAboutToBeChanged);
+    QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy selections(window->documentList()->selectionModel(), &QItemSelectionModel::selectionChanged);
+    window.reset();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removals.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(selections.count(), 0);
+}
+
 TEST_F(LibraryWindowTest, TheImportProgressTakesThePlaceOfTheArchiveSwitch)
 {
     LibraryWindow window(library->moc(), kNames);

@@ -2,6 +2,7 @@
 
 #include "import/scanner/ScanFrames.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 
 #include <sane/sane.h>
@@ -311,19 +312,22 @@ SaneScanner::~SaneScanner()
 
 void SaneScanner::post(std::function<void(Worker&)> work)
 {
+    // Taken out of the queued call when it runs, so that what the work holds ends on the backends'
+    // thread even when this one lets go of the call last.
     QMetaObject::invokeMethod(
         m_threadContext,
-        [this, work = std::move(work)] {
+        [this, work = std::move(work)]() mutable {
+            const std::function<void(Worker&)> job = std::move(work);
             if (!m_worker)
                 m_worker = std::make_unique<Worker>();
-            work(*m_worker);
+            job(*m_worker);
         },
         Qt::QueuedConnection);
 }
 
 void SaneScanner::answer(std::function<void()> answer)
 {
-    QMetaObject::invokeMethod(this, std::move(answer), Qt::QueuedConnection);
+    zqRunOnMainAsync(this, std::move(answer));
 }
 
 void SaneScanner::listDevices()
