@@ -44,7 +44,7 @@ protected:
         window->finishLoading();
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == window.get(); }));
         ASSERT_TRUE(settled());
         edit = window->findChild<EditCommands*>();
         ASSERT_TRUE(edit);
@@ -58,12 +58,10 @@ protected:
 
     bool settled()
     {
-        return testsupport::pumpUntil(
-            [&] {
-                return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
-                       && !window->documents()->isLoading();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
+                   && !window->documents()->isLoading();
+        });
     }
 
     DocumentSchema* document(const QString& title)
@@ -146,7 +144,7 @@ TEST_F(EditCommandsTest, DeleteMovesTheSelectionToTheTrashAndUndoBringsItBack)
     EXPECT_TRUE(edit->perform(EditCommands::Undo));
     EXPECT_TRUE(trashed().isEmpty());
     // The list fetches the restored document again after the store's change arrives.
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window->documents()->rowCount() == 3; }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window->documents()->rowCount() == 3; }));
     ASSERT_TRUE(settled());
 
     window->documentList()->setFocus();
