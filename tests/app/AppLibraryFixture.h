@@ -43,7 +43,7 @@ protected:
         options.dataFolder = root.filePath(QStringLiteral("data"));
         library = QYTabrinoLibrary::create(options);
         ASSERT_TRUE(library->read(package));
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return syncs > 0; }, 20000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return syncs > 0; }));
         NotificationCenter::defaultCenter().removeObserver(token);
     }
 

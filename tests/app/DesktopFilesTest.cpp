@@ -1,6 +1,7 @@
 // The files that register the program with the desktop agree with what the program serves.
 
 #include "app/AppIdentity.h"
+#include "support/MainLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +65,7 @@ TEST(DesktopFilesTest, TheDesktopFilesAreValid)
     for (const QString& id : {AppIdentity::kApplicationId, AppIdentity::kShareApplicationId}) {
         QProcess validate;
         validate.start(QStringLiteral("desktop-file-validate"), {kDesktop + id + QStringLiteral(".desktop")});
-        ASSERT_TRUE(validate.waitForFinished(30000));
+        ASSERT_TRUE(validate.waitForFinished(testsupport::kWaitLimitMs));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
 }
@@ -83,7 +84,7 @@ TEST(DesktopFilesTest, TheMimeTypesAreReadByTheDesktopsDatabase)
     ASSERT_TRUE(QFile::copy(xml.fileName(), mime.filePath(QStringLiteral("packages/papyrant.xml"))));
     QProcess update;
     update.start(QStringLiteral("update-mime-database"), {mime.path()});
-    ASSERT_TRUE(update.waitForFinished(30000));
+    ASSERT_TRUE(update.waitForFinished(testsupport::kWaitLimitMs));
     EXPECT_EQ(update.exitCode(), 0) << update.readAllStandardError().toStdString();
     QFile globs(mime.filePath(QStringLiteral("globs2")));
     ASSERT_TRUE(globs.open(QIODevice::ReadOnly));

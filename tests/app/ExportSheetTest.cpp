@@ -134,12 +134,9 @@ protected:
 
     static bool windowShows(int rows)
     {
-        return testsupport::pumpUntil(
-            [rows] {
-                return libraryWindow() && libraryWindow()->isLoaded()
-                       && libraryWindow()->documents()->rowCount() == rows;
-            },
-            20000);
+        return testsupport::pumpUntil([rows] {
+            return libraryWindow() && libraryWindow()->isLoaded() && libraryWindow()->documents()->rowCount() == rows;
+        });
     }
 
     // The list's context menu command, as the user picks it.
@@ -239,7 +236,7 @@ TEST_F(ExportSheetTest, TheListsChosenDocumentsGoIntoAZipWithTheCsvAndTheChoices
         const ExportResult& result = ended->result;
         const int& ends = ended->count;
         sheet->exportButton()->click();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }, 20000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }));
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_TRUE(askedForZip);
         EXPECT_EQ(result.failure, ExportResult::Failure::None);
@@ -331,7 +328,7 @@ TEST_F(ExportSheetTest, CancelInTheProgressWindowLeavesNoArchiveBehind)
     const ExportResult& result = ended->result;
     const int& ends = ended->count;
     sheet->exportButton()->click();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return reached.load(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return reached.load(); }));
     QProgressDialog* progress = exporter->progressWindow();
     ASSERT_TRUE(progress && progress->isVisible());
     EXPECT_EQ(progress->parentWidget(), window);
@@ -340,7 +337,7 @@ TEST_F(ExportSheetTest, CancelInTheProgressWindowLeavesNoArchiveBehind)
     ASSERT_TRUE(cancel);
     cancel->click();
     held.release();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }));
     EXPECT_EQ(result.failure, ExportResult::Failure::Cancelled);
     EXPECT_TRUE(alerts->messages.isEmpty()) << "a cancel is no failure";
     EXPECT_FALSE(QFileInfo::exists(zip));
@@ -356,7 +353,7 @@ TEST_F(ExportSheetTest, TheLibrarysExportTakesEveryDocumentThatIsNotArchivedDele
     auto library = app.delegate.documentController().currentDocument();
     ASSERT_TRUE(library);
     // After the first read, which clears the busy flags it finds.
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
     QString keptUid;
     const std::pair<const char*, const char*> flags[] = {
         {"kept", nullptr}, {"also kept", nullptr}, {"archived", "archived"}, {"deleted", "deleted_"}, {"busy", "busy"}};

@@ -143,7 +143,7 @@ TEST_F(LaunchTest, TheLibraryWindowFitsASmallScreen)
     DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
     document->setValue(QStringLiteral("title"), QStringLiteral("Receipt"));
     ASSERT_TRUE(library->moc()->save().ok());
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
     MainWindow* window = libraryWindow();
     const QSize screen = window->screen()->availableGeometry().size();
     QCoreApplication::processEvents();
@@ -162,7 +162,7 @@ TEST_F(LaunchTest, TheLibraryWindowHasTheEditAndViewMenus)
     app.delegate.openDocumentAtUrl(package);
     auto library = app.delegate.documentController().currentDocument();
     ASSERT_TRUE(library);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
     MainWindow* window = libraryWindow();
     QList<QAction*> items;
     for (QAction* menu : window->menuBar()->actions())
@@ -185,8 +185,8 @@ TEST_F(LaunchTest, TheLibraryWindowHasTheEditAndViewMenus)
     // A change of a record made in the window's library is taken back by the menu's Undo (once the
     // import module has started and emptied the history it found).
     ASSERT_TRUE(window->import());
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return window->import()->importQueue()->maxConcurrentOperationCount() > 1; }, 20000));
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return window->import()->importQueue()->maxConcurrentOperationCount() > 1; }));
     DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
     document->setValue(QStringLiteral("title"), QStringLiteral("Receipt"));
     ASSERT_TRUE(library->moc()->save().ok());
@@ -206,7 +206,7 @@ TEST_F(LaunchTest, TheMenusReachTheLibrarySettingsAndThePreferences)
     const QString package = makeLibrary(QStringLiteral("Settings.papyrant"));
     Launched app;
     app.delegate.openDocumentAtUrl(package);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
     MainWindow* window = libraryWindow();
     ASSERT_TRUE(window->preferencesAction() && window->librarySettingsAction());
     EXPECT_EQ(window->preferencesAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
@@ -234,7 +234,7 @@ TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
     state.taxRates.insert(QStringLiteral("19"), TaxRate{19});
     Launched app;
     app.delegate.generateSampleLibrary(package, state);
-    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 60000));
+    ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
     auto library = app.delegate.documentController().currentDocument();
     ASSERT_TRUE(library);
     EXPECT_EQ(library->moc()->zqCount(QStringLiteral("DocumentSchema")), SampleLibrary::kDocumentCount);
@@ -247,7 +247,7 @@ TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
                 ++count;
         return count;
     };
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return withPdf() >= 3; }, 120000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return withPdf() >= 3; }));
 
     // Pictures of the window with a document's detail, light and dark, for people to look at.
     MainWindow* window = libraryWindow();
@@ -260,8 +260,8 @@ TEST_F(LaunchTest, ASampleLibraryIsGeneratedOpenedAndGetsItsPdfs)
             shown = doc->uid();
         }
     ASSERT_FALSE(shown.isEmpty());
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return window->detailView()->record() && !window->detailView()->isLoading(); }, 30000));
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return window->detailView()->record() && !window->detailView()->isLoading(); }));
     testsupport::pumpFor(200);
     const QPalette light = QApplication::palette();
     EXPECT_TRUE(window->grab().save(QDir::current().filePath(QStringLiteral("program-window-light.png"))));
@@ -292,15 +292,13 @@ TEST_F(LaunchTest, FilesGivenAtTheStartWaitForTheLibrarysFirstRead)
     app.delegate.applicationWillFinishLaunching();
     app.delegate.applicationDidFinishLaunching(commandLine);
     std::shared_ptr<QYTabrinoLibrary> library;
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            library = app.delegate.documentController().currentDocument();
-            return library && library->moc()
-                   && library->moc()->zqCount(QStringLiteral("DocumentSchema"),
-                                              Predicate::parse(QStringLiteral("busy == FALSE")))
-                          == 1;
-        },
-        60000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        library = app.delegate.documentController().currentDocument();
+        return library && library->moc()
+               && library->moc()->zqCount(QStringLiteral("DocumentSchema"),
+                                          Predicate::parse(QStringLiteral("busy == FALSE")))
+                      == 1;
+    }));
     auto settings = library->moc()->executeFetchRequest(FetchRequest(QStringLiteral("SettingsSchema")));
     ASSERT_EQ(settings.value().size(), 1);
     EXPECT_EQ(settings.value().first()->value(QStringLiteral("sCurrency")).toString(), QStringLiteral("CHF"));
@@ -317,7 +315,7 @@ TEST_F(LaunchTest, TheLastLibraryOpensAgainAndItsEditsAreSavedOnQuitting)
         app.delegate.openDocumentAtUrl(package);
         auto library = app.delegate.documentController().currentDocument();
         ASSERT_TRUE(library);
-        ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }, 20000));
+        ASSERT_TRUE(testsupport::pumpUntil([] { return libraryWindow() && libraryWindow()->isLoaded(); }));
         DocumentSchema* document = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
         document->setValue(QStringLiteral("title"), QStringLiteral("typed, not saved"));
         uid = document->uid();
@@ -386,14 +384,12 @@ TEST_F(LaunchTest, FilesGivenAtStartAreImportedIntoTheLibraryGivenWithThem)
     app.delegate.applicationDidFinishLaunching(line);
     auto library = app.delegate.documentController().currentDocument();
     ASSERT_TRUE(library);
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            // Imported to the end: its file read, no longer busy.
-            return library->moc()->zqCount(QStringLiteral("DocumentSchema"),
-                                           Predicate::parse(QStringLiteral("busy == FALSE")))
-                   == 1;
-        },
-        20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        // Imported to the end: its file read, no longer busy.
+        return library->moc()->zqCount(QStringLiteral("DocumentSchema"),
+                                       Predicate::parse(QStringLiteral("busy == FALSE")))
+               == 1;
+    }));
 }
 
 } // namespace

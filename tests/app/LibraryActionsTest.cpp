@@ -64,13 +64,11 @@ TEST_F(LibraryActionsTest, ExportedInvoicesImportedTwiceStayOneDocumentEach)
 </array></plist>)");
         file.close();
         LibraryActions(session).importGrandTotalFile(path);
-        EXPECT_TRUE(testsupport::pumpUntil(
-            [&] {
-                auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(moc(), QStringLiteral("gt-a"));
-                return session->import()->importQueue()->operationCount() == 0 && doc
-                       && doc->zqGross() == Decimal::fromString(gross);
-            },
-            30000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] {
+            auto* doc = BaseSchema::zqGetRecord<DocumentSchema>(moc(), QStringLiteral("gt-a"));
+            return session->import()->importQueue()->operationCount() == 0 && doc
+                   && doc->zqGross() == Decimal::fromString(gross);
+        }));
     };
     importFile(QStringLiteral("10.00"));
     importFile(QStringLiteral("12.50"));

@@ -73,7 +73,7 @@ TEST_F(LibraryImportTest, OnlyTheMarkedFilesGoToTheTrash)
     options.manualMode = false; // as a command: the queue is released without a window
     options.deleteAfterImport = {moved};
     EXPECT_EQ(import->importUrls({QUrl::fromLocalFile(kept), QUrl::fromLocalFile(moved)}, options), 2);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return importedCount() == 2 && !trash->trashed.isEmpty(); }, 30000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return importedCount() == 2 && !trash->trashed.isEmpty(); }));
     EXPECT_EQ(trash->trashed, QStringList{moved});
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
@@ -99,7 +99,7 @@ TEST_F(LibraryImportTest, TheCommandAnswersWithWhatItsImportMade)
     const QVariantMap arguments{{QString(), pdf}, {QStringLiteral("type"), QStringLiteral("path")}};
     QList<ScriptCommandResult> answers;
     ImportCommand::perform(arguments, import.get(), [&](const ScriptCommandResult& result) { answers << result; });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !answers.isEmpty(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !answers.isEmpty(); }));
     ASSERT_TRUE(answers.first().ok) << answers.first().text.toStdString();
     const QVariantMap first = parseJson(answers.first().text.toUtf8())->toMap();
     const QVariantList made = first.value(QStringLiteral("imported")).toList();
@@ -107,7 +107,7 @@ TEST_F(LibraryImportTest, TheCommandAnswersWithWhatItsImportMade)
     EXPECT_TRUE(BaseSchema::zqGetRecord<DocumentSchema>(moc(), made.first().toString()));
 
     ImportCommand::perform(arguments, import.get(), [&](const ScriptCommandResult& result) { answers << result; });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return answers.size() == 2; }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return answers.size() == 2; }));
     const QVariantMap second = parseJson(answers.last().text.toUtf8())->toMap();
     EXPECT_TRUE(second.value(QStringLiteral("imported")).toList().isEmpty()) << answers.last().text.toStdString();
     EXPECT_EQ(second.value(QStringLiteral("duplicates")).toLongLong(), 1) << answers.last().text.toStdString();

@@ -67,7 +67,7 @@ protected:
         const int token = NotificationCenter::defaultCenter().addObserver(zqInstanceUID(), nullptr,
                                                                           [&](const Notification&) { ++syncs; });
         controller->openDocument(package, true, {});
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return syncs > 0; }, 20000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return syncs > 0; }));
         NotificationCenter::defaultCenter().removeObserver(token);
         return shell->session.lock();
     }
@@ -134,7 +134,7 @@ TEST_F(LibrarySessionTest, TheSessionCountsTheLiveDocumentsAndSummarisesTheLibra
     EXPECT_EQ(session->count(), 0);
     addDocument(QStringLiteral("a"));
     addDocument(QStringLiteral("b"));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return session->count() == 2; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return session->count() == 2; }));
     const QVariantMap info = session->libraryInfo();
     EXPECT_EQ(info.value(QStringLiteral("count")).toLongLong(), 2);
     EXPECT_EQ(info.value(QStringLiteral("ofolders")).toLongLong(), 0);

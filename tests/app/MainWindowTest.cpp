@@ -306,7 +306,7 @@ TEST_F(MainWindowTest, TheToolbarsImportMenuTakesAFolderAndAWebAddress)
     item("import.menu.folder")->trigger();
     EXPECT_FALSE(choose.isActive()) << "no panel shown";
     EXPECT_EQ(startedAt, QDir::homePath());
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 2; }, 60000)) << documents();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 2; })) << documents();
 
     // Web Address…: Import waits for an address it can take; Cancel imports nothing.
     bool refused = false;
@@ -474,7 +474,7 @@ TEST_F(MainWindowTest, ALibraryOpenedWithoutItsWindowImportsWhatItIsHanded)
             ->zqFetch(QStringLiteral("DocumentSchema"), Predicate::withFormat(QStringLiteral("deleted_ <> TRUE")))
             .size();
     };
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 1; }, 60000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 1; }));
     app.delegate.applicationShouldTerminate();
 }
 
@@ -502,7 +502,7 @@ TEST_F(MainWindowTest, ImportFromClipboardTakesWhatAnotherProgramCopied)
             ->zqFetch(QStringLiteral("DocumentSchema"), Predicate::withFormat(QStringLiteral("deleted_ <> TRUE")))
             .size();
     };
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 1; }, 60000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return documents() == 1; }));
     app.delegate.applicationShouldTerminate();
 }
 

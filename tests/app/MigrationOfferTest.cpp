@@ -106,7 +106,7 @@ TEST(MigrationOfferTest, AgreeingConvertsIntoThePlaceChosenAndOpensIt)
     QString openedPath;
     MigrationOffer::askToMigrateOldLibrary(old, [&](const QString& path) { openedPath = path; });
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Old.papyrant"))) << "the old library's folder and name";
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !openedPath.isEmpty(); }, 60000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !openedPath.isEmpty(); }));
     EXPECT_EQ(openedPath, target);
     EXPECT_TRUE(readInfoFile(target));
     EXPECT_TRUE(QFileInfo(target).isDir());

@@ -81,12 +81,12 @@ protected:
 
     static bool selectDevice(MuraScanViewController& view, const QString& name)
     {
-        if (!testsupport::pumpUntil([&] { return !view.devices().isEmpty(); }, 20000))
+        if (!testsupport::pumpUntil([&] { return !view.devices().isEmpty(); }))
             return false;
         bool shown = false;
         const auto connection = QObject::connect(&view, &MuraScanViewController::optionsShown, [&] { shown = true; });
         view.selectDevice(name);
-        const bool opened = testsupport::pumpUntil([&] { return shown; }, 60000);
+        const bool opened = testsupport::pumpUntil([&] { return shown; });
         QObject::disconnect(connection);
         return opened;
     }
@@ -102,12 +102,12 @@ protected:
         line->setText(file);
         line->setModified(true);
         emit line->editingFinished();
-        const bool set = testsupport::pumpUntil([&] { return changed; }, 20000);
+        const bool set = testsupport::pumpUntil([&] { return changed; });
         QObject::disconnect(connection);
         bool done = false;
         connection = QObject::connect(&view, &MuraScanViewController::busyChanged, [&](bool busy) { done = !busy; });
         view.scannerPane()->scanButton()->click();
-        const bool scanned = testsupport::pumpUntil([&] { return done; }, 60000);
+        const bool scanned = testsupport::pumpUntil([&] { return done; });
         QObject::disconnect(connection);
         return set && scanned;
     }
@@ -162,7 +162,7 @@ TEST_F(ScannerImportTest, TwoScannedPagesBecomeDocumentsWithTheirRecognisedText)
         return library->moc()->zqFetch(QStringLiteral("DocumentSchema"),
                                        Predicate::parse(QStringLiteral("busy == FALSE")));
     };
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return imported().size() == 2; }, 120000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return imported().size() == 2; }));
     QStringList texts;
     for (ManagedObject* document : imported())
         texts << document->value(QStringLiteral("content")).toString();
@@ -195,12 +195,12 @@ TEST_F(ScannerImportTest, PatternPagesOfTheTesterBecomeDocumentsWithoutText)
     bool done = false;
     QObject::connect(&view, &MuraScanViewController::busyChanged, [&](bool busy) { done = !busy; });
     view.scannerPane()->scanButton()->click();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return done; }, 60000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return done; }));
     const auto imported = [&] {
         return library->moc()->zqFetch(QStringLiteral("DocumentSchema"),
                                        Predicate::parse(QStringLiteral("busy == FALSE")));
     };
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return imported().size() == 1; }, 120000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return imported().size() == 1; }));
     EXPECT_TRUE(imported().first()->value(QStringLiteral("content")).toString().trimmed().isEmpty())
         << imported().first()->value(QStringLiteral("content")).toString().toStdString();
 }

@@ -51,7 +51,7 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
     QString searchText = QStringLiteral("handelsrechnung");
     view.setSearchTextSource([&] { return searchText; });
     view.setRecord(record);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }));
     ASSERT_TRUE(view.pdfModel());
     EXPECT_FALSE(view.pdfView().searchHits().isEmpty());
     searchText.clear();
@@ -60,13 +60,11 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
 
     // The found amounts are shown on the first page; a click on one sets the gross.
     PdfView& pdf = view.pdfView();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            pdf.repaint();
-            return view.pageCache().overlays(0).has_value()
-                   && !view.pageCache().image(0, pdf.scale() * pdf.devicePixelRatioF()).isNull();
-        },
-        30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        pdf.repaint();
+        return view.pageCache().overlays(0).has_value()
+               && !view.pageCache().image(0, pdf.scale() * pdf.devicePixelRatioF()).isNull();
+    }));
     std::optional<FoundOverlay> amount;
     const QList<FoundOverlay> overlays = *view.pageCache().overlays(0);
     for (const FoundOverlay& overlay : overlays)
@@ -98,7 +96,7 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
     ASSERT_TRUE(view.undoPageEdit());
     EXPECT_EQ(view.pdfModel()->pdfDoc->pageCount(), pages);
     EXPECT_EQ(view.pdfModel()->page(0)->rotation(), rotation);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return stored == 4; }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return stored == 4; }));
 
     // The record holds the last stored file, a PDF of all pages as they were.
     EXPECT_NE(record->zqAsset(), firstAsset);
@@ -127,7 +125,7 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
         }
         return grossSeen && assetSeen;
     };
-    EXPECT_TRUE(testsupport::pumpUntil(reached, 20000)) << [&] {
+    EXPECT_TRUE(testsupport::pumpUntil(reached)) << [&] {
         QStringList lines;
         for (const QVariant& entry : recordsOfClient(client))
             lines.append(QString::fromUtf8(QJsonDocument::fromVariant(entry).toJson(QJsonDocument::Compact)));
@@ -144,7 +142,7 @@ TEST_F(DetailLibraryTest, EditsInTheDetailReachTheTransactionFiles)
                                                   QVariantMap{{u"docUID"_qs, u"another"_qs}});
     EXPECT_EQ(view.pdfModel(), before) << "another document's import";
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_didImportItem, QVariantMap{{u"docUID"_qs, uid}});
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }));
     ASSERT_TRUE(view.pdfModel());
     EXPECT_EQ(view.pdfModel()->pdfDoc->pageCount(), 1);
     EXPECT_FALSE(view.pdfModel()->undoManager->canUndo());

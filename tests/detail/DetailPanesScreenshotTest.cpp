@@ -57,16 +57,14 @@ TEST_F(DetailPanesScreenshot, DetailWithItsPanes)
     view.resize(1200, 1000);
     view.show();
     view.setRecord(doc, kInvoice);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }));
     ASSERT_TRUE(view.infoController());
     EXPECT_EQ(view.infoController()->document(), doc);
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            view.pdfView().repaint();
-            return view.pageCache().overlays(0).has_value()
-                   && !view.pageCache().image(0, view.pdfView().scale() * view.pdfView().devicePixelRatioF()).isNull();
-        },
-        30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        view.pdfView().repaint();
+        return view.pageCache().overlays(0).has_value()
+               && !view.pageCache().image(0, view.pdfView().scale() * view.pdfView().devicePixelRatioF()).isNull();
+    }));
     EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-panes-light.png"_qs)));
     view.setPalette(darkPalette());
     EXPECT_TRUE(view.grab().toImage().save(screenshotPath(u"detail-panes-dark.png"_qs)));
@@ -94,12 +92,12 @@ TEST_F(DetailPanesScreenshot, ThePaymentHintShowsWholeBesideTheAmountRow)
     view.show();
     // From a receipt in euros with a contact, whose hint is hidden and whose amount row is not shown.
     view.setRecord(before, kInvoice);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }));
     view.setRecord(doc, kInvoice);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view.isLoading(); }));
     auto* hint = view.findChild<QLabel*>(u"contactHint"_qs);
     ASSERT_TRUE(hint);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return hint->isVisible(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return hint->isVisible(); }));
     // Also where the panes no longer fit and scroll.
     for (const QSize size : {QSize(1200, 1000), QSize(900, 700), QSize(800, 560)}) {
         view.resize(size);

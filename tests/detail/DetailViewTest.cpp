@@ -68,23 +68,21 @@ protected:
     void showRecord(DocumentSchema* shown)
     {
         view->setRecord(shown, kInvoice);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return !view->isLoading(); }, 30000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !view->isLoading(); }));
     }
 
     // Waits until the first page and its found values are there.
     bool firstPageReady()
     {
-        return testsupport::pumpUntil(
-            [&] {
-                view->pdfView().repaint();
-                const QRectF page = view->pdfView().pageRect(0);
-                return view->pageCache().overlays(0).has_value()
-                       && !view->pageCache()
-                               .image(0, view->pdfView().scale() * view->pdfView().devicePixelRatioF())
-                               .isNull()
-                       && page.isValid();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            view->pdfView().repaint();
+            const QRectF page = view->pdfView().pageRect(0);
+            return view->pageCache().overlays(0).has_value()
+                   && !view->pageCache()
+                           .image(0, view->pdfView().scale() * view->pdfView().devicePixelRatioF())
+                           .isNull()
+                   && page.isValid();
+        });
     }
 
     // The centre of the first found amount of the first page.
@@ -124,7 +122,7 @@ TEST_F(DetailView, PlaceholderStandsInWhileThePdfIsRead)
     EXPECT_TRUE(view->isLoading());
     EXPECT_FALSE(view->pdfModel());
     EXPECT_FALSE(view->pdfView().placeholder().isEmpty());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view->isLoading(); }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !view->isLoading(); }));
     ASSERT_TRUE(view->pdfModel());
     EXPECT_GE(view->pdfModel()->pdfDoc->pageCount(), 1);
     EXPECT_TRUE(view->pdfView().placeholder().isEmpty());
@@ -668,7 +666,7 @@ TEST_F(DetailView, TheEditMenuUndoesPageEditsWhileThePagesHaveTheFocus)
 {
     showRecord(record);
     view->activateWindow();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == view.get(); }, 5000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == view.get(); }));
     const int rotation = view->pdfModel()->page(0)->rotation();
     view->rotatePage(false);
     EditTarget* target = EditTarget::around(&view->pdfView());

@@ -1,6 +1,7 @@
 #include "detail/EpcPayload.h"
 #include "detail/QrCodeImage.h"
 #include "detail/SepaTransfer.h"
+#include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ ToolRun run(const QString& program, const QStringList& arguments)
     QProcess process;
     process.start(program, arguments);
     ToolRun result;
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(testsupport::kWaitLimitMs))
         return result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();

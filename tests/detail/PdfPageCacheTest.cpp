@@ -128,14 +128,12 @@ TEST_F(PdfPageCacheTest, EditsWhileTheWorkerDrawsStayConsistent)
         undo.undo();
     cache.prune();
     const int pages = model.pdfDoc->pageCount();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            bool all = true;
-            for (int page = 0; page < pages; ++page)
-                all = !cache.image(page, 0.5).isNull() && all;
-            return all;
-        },
-        30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        bool all = true;
+        for (int page = 0; page < pages; ++page)
+            all = !cache.image(page, 0.5).isNull() && all;
+        return all;
+    }));
     for (int page = 0; page < pages; ++page) {
         const QSizeF points = model.pdfDoc->page(page)->drawnSize() * 0.5;
         EXPECT_NEAR(cache.image(page, 0.5).width(), points.width(), 1) << page;

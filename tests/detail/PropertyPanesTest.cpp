@@ -269,7 +269,7 @@ TEST_F(PropertyPanes, ACommittedValueIsInTheTransactionFileWithoutWaitingForTheN
     info->setDocument(doc);
     const QString uid = doc->uid();
     const auto sentNow = [&](const QString& key, const QVariant& value) {
-        return testsupport::pumpUntil([&] { return sentValues(uid).value(key) == value; }, 10000);
+        return testsupport::pumpUntil([&] { return sentValues(uid).value(key) == value; });
     };
 
     // Enter in a field: nothing else saves the library here.

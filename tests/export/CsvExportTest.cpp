@@ -3,6 +3,7 @@
 
 #include "model/ModelFixture.h"
 #include "model/SettingsSchema.h"
+#include "support/MainLoop.h"
 
 #include <QFile>
 #include <QProcess>
@@ -108,7 +109,7 @@ TEST_F(CsvFile, TheFileHasTheVisibleColumnsInEveryLineAndReadsBackInACsvReader)
                                          "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig'),delimiter=';'))\n"
                                          "print(json.dumps(rows))"),
                           path});
-    ASSERT_TRUE(reader.waitForFinished(30000));
+    ASSERT_TRUE(reader.waitForFinished(testsupport::kWaitLimitMs));
     const QByteArray readBack = reader.readAllStandardOutput().trimmed();
     EXPECT_EQ(
         readBack,

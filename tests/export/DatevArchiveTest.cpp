@@ -39,7 +39,7 @@ print(json.dumps(result))
 )PY";
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    python.waitForFinished(60000);
+    python.waitForFinished(testsupport::kWaitLimitMs);
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 

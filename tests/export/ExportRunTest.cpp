@@ -65,7 +65,7 @@ protected:
             }
         };
         auto run = start(std::move(reports));
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return held.reached.load(); }, 20000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return held.reached.load(); }));
         return run;
     }
 
@@ -98,7 +98,7 @@ TEST_F(ExportRunTest, ProgressReachesTheEndAndTheExportTakesThePlaceOfWhatStoodT
         lastTotal = total;
     };
     const auto run = start(std::move(reports));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }));
     EXPECT_TRUE(run->isFinished());
     EXPECT_EQ(result.failure, ExportResult::Failure::None);
     EXPECT_EQ(result.documents, 40);
@@ -129,7 +129,7 @@ TEST_F(ExportRunTest, ACancelMidwayLeavesNothingAndTheTargetAsItWas)
         EXPECT_EQ(midway.size(), zip ? 1 : 2) << "a folder is written beside its target, a ZIP's content elsewhere";
         run->cancel();
         held.gate.release();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }, 20000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return ends > 0; }));
         EXPECT_EQ(result.failure, ExportResult::Failure::Cancelled);
         EXPECT_TRUE(result.written.isEmpty());
         EXPECT_EQ(entries(), QStringList{QStringLiteral("Export")}) << "nothing half-written is left";

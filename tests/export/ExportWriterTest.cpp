@@ -6,6 +6,7 @@
 #include "model/ContactSchema.h"
 #include "model/ModelFixture.h"
 #include "model/SettingsSchema.h"
+#include "support/MainLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ TEST_F(ExportWriterTest, AZipHoldsTheFilesAtItsTopAndNoFolderIsLeftBehind)
                                  "d=zipfile.ZipFile(io.BytesIO(z.read('DATEV.zip')))\n"
                                  "print(d.namelist(), b'<content' in d.read('document.xml'))"),
                   target});
-    ASSERT_TRUE(reader.waitForFinished(30000));
+    ASSERT_TRUE(reader.waitForFinished(testsupport::kWaitLimitMs));
     const QByteArray out = reader.readAllStandardOutput();
     EXPECT_EQ(out.toStdString(), "['DATEV.zip', 'Tabrino.csv', 'Tabrino.json']\n[]\n['document.xml'] True\n")
         << reader.readAllStandardError().toStdString();

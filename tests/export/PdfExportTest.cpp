@@ -1,6 +1,7 @@
 #include "export/PdfExport.h"
 
 #include "pdf/SmartPDFDocument.h"
+#include "support/MainLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,7 +157,7 @@ TEST_F(PdfExportTest, ManyDocumentsKeepTheirOrderAcrossParts)
         return;
     QProcess check;
     check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out()});
-    ASSERT_TRUE(check.waitForFinished(60000));
+    ASSERT_TRUE(check.waitForFinished(testsupport::kWaitLimitMs));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
 
@@ -344,7 +345,7 @@ TEST_F(PdfExportTest, CornerTextsKeepCharactersOfEveryScriptInAnEmbeddedFontSubs
     QProcess text;
     text.start(QStringLiteral("pdftotext"),
                {QStringLiteral("-enc"), QStringLiteral("UTF-8"), out(), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_TRUE(text.waitForFinished(testsupport::kWaitLimitMs));
     const QString shown = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString& corner : {texts.topLeft, texts.topRight, texts.bottomLeft, texts.bottomRight}) {
         EXPECT_EQ(shown.count(corner), 2) << corner.toStdString() << " in\n" << shown.toStdString();
@@ -352,7 +353,7 @@ TEST_F(PdfExportTest, CornerTextsKeepCharactersOfEveryScriptInAnEmbeddedFontSubs
     EXPECT_FALSE(shown.contains(u'?'));
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {out()});
-    ASSERT_TRUE(fonts.waitForFinished(30000));
+    ASSERT_TRUE(fonts.waitForFinished(testsupport::kWaitLimitMs));
     const QStringList lines =
         QString::fromUtf8(fonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2); // after the heading
     QStringList own;
@@ -374,7 +375,7 @@ TEST_F(PdfExportTest, CornerTextsKeepCharactersOfEveryScriptInAnEmbeddedFontSubs
     QProcess lacking;
     lacking.start(QStringLiteral("pdftotext"),
                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), out(), QStringLiteral("-")});
-    ASSERT_TRUE(lacking.waitForFinished(30000));
+    ASSERT_TRUE(lacking.waitForFinished(testsupport::kWaitLimitMs));
     EXPECT_TRUE(QString::fromUtf8(lacking.readAllStandardOutput()).contains(QStringLiteral("?? ok?")));
 }
 

@@ -29,7 +29,7 @@ QString run(const QString& program, const QStringList& arguments, int* exitCode 
 {
     QProcess process;
     process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    EXPECT_TRUE(process.waitForFinished(testsupport::kWaitLimitMs)) << program.toStdString();
     if (exitCode)
         *exitCode = process.exitCode();
     return QString::fromUtf8(process.readAllStandardOutput());

@@ -51,7 +51,7 @@ protected:
         document = YQPrintDocument::create();
         document->setSections({section});
         document->documentView();
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return document->isCompleted(); }, 60000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return document->isCompleted(); }));
         return document->pages();
     }
 
@@ -211,7 +211,7 @@ TEST_F(ReportLayoutTest, TheSheetStoresWhatLaysOutAnewAndKeepsTheAttachmentsForO
     sheet.setAttach(!attach);
     EXPECT_EQ(sheet.printDocument(), second) << "the attachments do not change the layout";
     EXPECT_EQ(local->value(QStringLiteral("lReportAttach")).toBool(), attach) << "nor are they stored at once";
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }));
 
     sheet.setSavePanel([](QWidget*, const QString& proposed) {
         EXPECT_EQ(proposed, QStringLiteral("Tabrino.pdf"));
@@ -225,7 +225,7 @@ TEST_F(ReportLayoutTest, TheSheetStoresWhatLaysOutAnewAndKeepsTheAttachmentsForO
     // of its document on the main thread (not after the program's end, where it would be lost).
     const std::weak_ptr<YQPrintDocument> replaced = first;
     first.reset();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return replaced.expired(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return replaced.expired(); }));
 }
 
 namespace {

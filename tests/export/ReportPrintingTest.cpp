@@ -11,6 +11,7 @@
 #include "print/YQPrintPaper.h"
 
 #include "model/LocalSchema.h"
+#include "support/MainLoop.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -90,21 +91,19 @@ public:
         scheduler.setProcessChannelMode(QProcess::MergedChannels);
         scheduler.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), conf + QStringLiteral("/cupsd.conf"),
                                 QStringLiteral("-s"), conf + QStringLiteral("/cups-files.conf")});
-        if (!scheduler.waitForStarted(10000))
+        if (!scheduler.waitForStarted(testsupport::kWaitLimitMs))
             return QStringLiteral("cupsd did not start: ") + scheduler.errorString();
         server = QStringLiteral("127.0.0.1:%1").arg(port);
         qputenv("CUPS_SERVER", server.toUtf8());
         // It answers once it listens.
         bool running = false;
-        testsupport::pumpUntil(
-            [&] {
-                QProcess state;
-                state.start(QStringLiteral("lpstat"), {QStringLiteral("-r")});
-                state.waitForFinished(5000);
-                running = state.readAllStandardOutput().contains("is running");
-                return running || scheduler.state() != QProcess::Running;
-            },
-            20000);
+        testsupport::pumpUntil([&] {
+            QProcess state;
+            state.start(QStringLiteral("lpstat"), {QStringLiteral("-r")});
+            state.waitForFinished(5000);
+            running = state.readAllStandardOutput().contains("is running");
+            return running || scheduler.state() != QProcess::Running;
+        });
         if (!running)
             return QStringLiteral("cupsd did not answer: ") + QString::fromUtf8(scheduler.readAll());
         // The printer turns the job into PostScript with cairo, which keeps the text's characters
@@ -225,10 +224,10 @@ TEST_F(ReportPrintingTest, AReportPrintedOnAPdfPrinterHoldsItsText)
     const QString printed = cups.printed();
     ASSERT_FALSE(printed.isEmpty());
     // The file is complete once the printer has finished the job.
-    testsupport::pumpUntil(jobsDone, 60000);
+    testsupport::pumpUntil(jobsDone);
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {printed, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(60000));
+    ASSERT_TRUE(text.waitForFinished(testsupport::kWaitLimitMs));
     const QString shown = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(shown.contains(QStringLiteral("Printed report"))) << shown.left(2000).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Printed-00")));
@@ -258,9 +257,9 @@ TEST_F(ReportPrintingTest, TheDocumentsPdfsArePrintedPageByPage)
         << cups.log().toStdString();
     QProcess pages;
     pages.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), cups.printed()});
-    ASSERT_TRUE(pages.waitForFinished(60000));
+    ASSERT_TRUE(pages.waitForFinished(testsupport::kWaitLimitMs));
     QProcess source;
     source.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), sample});
-    ASSERT_TRUE(source.waitForFinished(60000));
+    ASSERT_TRUE(source.waitForFinished(testsupport::kWaitLimitMs));
     EXPECT_EQ(pages.readAllStandardOutput().trimmed().toInt(), 2 * source.readAllStandardOutput().trimmed().toInt());
 }

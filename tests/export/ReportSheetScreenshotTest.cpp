@@ -71,7 +71,7 @@ TEST_F(ReportSheetScreenshotTest, ThePreviewShowsThePagesInLightAndDark)
         sheet.setLibrary(library);
         sheet.show();
         sheet.setRepresentedObject(documents);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }, 60000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return sheet.printDocument()->isCompleted(); }));
         const QString name = dark ? QStringLiteral("dark") : QStringLiteral("light");
         const QImage window = sheet.grab().toImage();
         EXPECT_TRUE(window.save(folder + QStringLiteral("/report-sheet-") + name + QStringLiteral(".png")));

@@ -4,6 +4,8 @@
 #include "model/CategorySchema.h"
 #include "model/ModelFixture.h"
 
+#include "support/MainLoop.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,7 +49,7 @@ print(json.dumps(result))
 )PY";
     QProcess process;
     process.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    process.waitForFinished(30000);
+    process.waitForFinished(testsupport::kWaitLimitMs);
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 

@@ -80,12 +80,10 @@ TEST_F(StoredTemplatesUpgradeTest, EarlierTemplatesAreRewrittenOnceWhenTheLibrar
     for (auto it = otherSettings.cbegin(); it != otherSettings.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(after.keys(), otherSettings.keys());
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return holdsRecord(recordsOfClient(client), QString::fromUtf16(SettingsSchema::kSingletonUid),
-                               attr::sTemplateExport, rewritten.value(attr::sTemplateExport));
-        },
-        20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        return holdsRecord(recordsOfClient(client), QString::fromUtf16(SettingsSchema::kSingletonUid),
+                           attr::sTemplateExport, rewritten.value(attr::sTemplateExport));
+    }));
     library->close();
     library.reset();
 

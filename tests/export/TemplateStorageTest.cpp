@@ -4,6 +4,7 @@
 #include "foundation/KeyedArchive.h"
 #include "foundation/MuraLog.h"
 #include "support/LogCapture.h"
+#include "support/MainLoop.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,7 +146,7 @@ print(json.dumps({"archiver": archive["$archiver"], "version": archive["$version
     ASSERT_TRUE(process.waitForStarted());
     process.write(stored.toLatin1());
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(testsupport::kWaitLimitMs));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QJsonObject answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     EXPECT_EQ(answer[QStringLiteral("archiver")].toString(), QStringLiteral("NSKeyedArchiver"));

@@ -29,7 +29,7 @@ public:
         }
         m_changed.notify_all();
     }
-    bool waitOpen(int ms = 5000)
+    bool waitOpen(int ms = testsupport::kWaitLimitMs)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_open; });

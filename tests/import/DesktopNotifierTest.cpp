@@ -73,7 +73,7 @@ protected:
         m_daemon.start(daemon,
                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         ASSERT_TRUE(m_daemon.waitForStarted());
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return m_daemon.canReadLine(); }, 10000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return m_daemon.canReadLine(); }));
         address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         serviceBus = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(address, QStringLiteral("notifications-service")));

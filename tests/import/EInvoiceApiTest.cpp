@@ -437,7 +437,7 @@ TEST_F(EInvoiceScript, ManyDocumentsAtOnceThroughThePool)
     // thread, as many whatever the number of documents.
     Executor::store().waitForDone();
     const int bound = before + 2 * ScriptEnginePool::shared().size() + 12;
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return threadCount() <= bound; }, 10000))
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return threadCount() <= bound; }))
         << "threads: " << threadCount() << ", bound: " << bound
         << ", engines: " << ScriptEnginePool::shared().enginesMade() << "; " << threadNames();
 }

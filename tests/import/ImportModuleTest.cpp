@@ -141,7 +141,7 @@ TEST_F(ImportModuleTest, CompletionNotificationComesAfterTheBatch)
     session->completionOperation.reset();
     waitForQueue();
     // The thumbnail is drawn off the main thread; the notification follows it.
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return notifier->delivered.size() == 1; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return notifier->delivered.size() == 1; }));
     EXPECT_EQ(notifier->delivered.first().uid, session->importedUIDs().value(0));
     EXPECT_FALSE(notifier->delivered.first().uid.isEmpty());
     // Its thumbnail lies in a folder only this user can enter.
@@ -158,7 +158,7 @@ TEST_F(ImportModuleTest, CompletionNotificationComesAfterTheBatch)
         shell->module->addImport(textPDF("Rechnung 6" + QByteArray::number(i)), QStringLiteral("com.adobe.pdf"), three);
     three->completionOperation.reset();
     waitForQueue();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return notifier->delivered.size() == 2; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return notifier->delivered.size() == 2; }));
     EXPECT_EQ(notifier->delivered.last().title, QStringLiteral("3 receipts imported"));
 
     auto observed = std::make_shared<QYImportSession>();

@@ -93,7 +93,7 @@ TEST_F(ImportOperationTest, TextPdfBecomesDocumentAndSecondImportIsDuplicate)
     EXPECT_EQ(doc->dateValue(QStringLiteral("importGroupDate")), session->date());
     EXPECT_EQ(doc->stringValue(QStringLiteral("urlString")), QUrl::fromLocalFile(path).toString());
     ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return holdsRecord(recordsOfClient(library->sync()->localClientId()), doc->uid()); }, 20000));
+        [&] { return holdsRecord(recordsOfClient(library->sync()->localClientId()), doc->uid()); }));
 
     auto again = importBatch({QUrl::fromLocalFile(path)});
     EXPECT_EQ(again->importCount(), 0);
@@ -475,7 +475,7 @@ TEST_F(ImportOperationTest, CancelledBatchLeavesNoHalfMadeDocument)
                                                   textPDF("Rechnung " + QByteArray::number(i) + " Betrag 1.00"))));
     auto session = std::make_shared<QYImportSession>();
     shell->module->addImportWithUrls(urls, session);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return features->calls.load() >= 3; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return features->calls.load() >= 3; }));
     shell->module->stopAllWithCompletionBlock({});
     waitForQueue();
     const auto docs = documents(*library);

@@ -9,6 +9,7 @@
 #include "import/QYProcessHTML.h"
 
 #include "support/LeakCheck.h"
+#include "support/MainLoop.h"
 #include "support/TestFolders.h"
 
 #include "foundation/Executor.h"
@@ -38,7 +39,7 @@ QString pdfText(const QByteArray& pdf)
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-"), QStringLiteral("-")});
     process.write(pdf);
     process.closeWriteChannel();
-    process.waitForFinished(20000);
+    process.waitForFinished(testsupport::kWaitLimitMs);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -390,8 +391,7 @@ TEST_F(ImportRenderingTest, PagesOverTwoMegabytesAreRendered)
     // The page files are gone again.
     ASSERT_TRUE(privateTemporaryFolder());
     EXPECT_TRUE(testsupport::pumpUntil(
-        [] { return QDir(*privateTemporaryFolder()).entryList({QStringLiteral("page-*")}, QDir::Files).isEmpty(); },
-        10000));
+        [] { return QDir(*privateTemporaryFolder()).entryList({QStringLiteral("page-*")}, QDir::Files).isEmpty(); }));
 }
 
 // A web page reaches its own server but none of this computer or its network: neither a local

@@ -1,3 +1,5 @@
+#include "support/MainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -15,7 +17,8 @@ QStringList runProbe(const char* limit)
     QProcess probe;
     probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(OCR_THREAD_LIMIT_PROBE), {QStringLiteral("first argument"), QStringLiteral("-x")});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(testsupport::kWaitLimitMs) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
         return {QStringLiteral("probe failed: ") + QString::fromLocal8Bit(probe.readAllStandardError())};
     return QString::fromLocal8Bit(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

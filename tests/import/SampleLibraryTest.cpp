@@ -7,6 +7,7 @@
 #include "model/ContactSchema.h"
 #include "model/SyncServices.h"
 #include "support/LogCapture.h"
+#include "support/MainLoop.h"
 
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
@@ -90,7 +91,7 @@ TEST_F(SampleLibraryTest, TheListedInvoicesRenderAsValidPdfs)
         out.close();
         QProcess check;
         check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
-        ASSERT_TRUE(check.waitForFinished(60000));
+        ASSERT_TRUE(check.waitForFinished(testsupport::kWaitLimitMs));
         EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
     }
 }

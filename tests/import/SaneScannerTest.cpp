@@ -42,7 +42,7 @@ protected:
                                                      error = e;
                                                  });
         scanner->openDevice(name, initial);
-        const bool answered = testsupport::pumpUntil([&] { return error.has_value(); }, 20000);
+        const bool answered = testsupport::pumpUntil([&] { return error.has_value(); });
         QObject::disconnect(connection);
         return answered && error->isEmpty();
     }
@@ -56,7 +56,7 @@ protected:
         const auto failure = QObject::connect(scanner.get(), &SaneScanner::optionFailed,
                                               [&](const QString&, const QString&) { failed = true; });
         scanner->setOption(name, value);
-        const bool answered = testsupport::pumpUntil([&] { return changed; }, 20000);
+        const bool answered = testsupport::pumpUntil([&] { return changed; });
         QObject::disconnect(connection);
         QObject::disconnect(failure);
         return answered && !failed;
@@ -66,7 +66,7 @@ protected:
     {
         finished.reset();
         scanner->scan(preview);
-        return testsupport::pumpUntil([&] { return finished.has_value(); }, 60000);
+        return testsupport::pumpUntil([&] { return finished.has_value(); });
     }
 
     ScanOption option(const QString& name) const
@@ -94,7 +94,7 @@ TEST_F(SaneScannerTest, TheBackendsDevicesAreListedAndOpenWithTheSettingsAsked)
     QObject::connect(scanner.get(), &SaneScanner::devicesListed,
                      [&](const QList<ScanDevice>& found) { listed = found; });
     scanner->listDevices();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !listed.isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !listed.isEmpty(); }));
     QStringList names;
     for (const ScanDevice& device : listed)
         names << device.name;
@@ -122,7 +122,7 @@ TEST_F(SaneScannerTest, TheBackendsDevicesAreListedAndOpenWithTheSettingsAsked)
     QObject::connect(scanner.get(), &SaneScanner::optionFailed,
                      [&](const QString& name, const QString&) { failed = name; });
     scanner->setOption(QStringLiteral("no-such-setting"), 1);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !failed.isEmpty(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !failed.isEmpty(); }));
 }
 
 TEST_F(SaneScannerTest, ADeviceThatIsNotThereDoesNotOpen)
@@ -246,7 +246,7 @@ TEST_F(SaneScannerTest, ErrorsOfTheDeviceAndCancellingEndTheScan)
     scanner->scan();
     EXPECT_TRUE(scanner->isScanning());
     scanner->cancel();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished.has_value(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished.has_value(); }));
     EXPECT_EQ(finished, ScanOutcome::cancelled);
     EXPECT_FALSE(scanner->isScanning());
     EXPECT_TRUE(pages.isEmpty());

@@ -82,12 +82,10 @@ TEST_F(DocumentExchangeRatesTest, FetchedRateWritesRateDateAndRoundedAmountAndSa
     asyncUpdate(doc);
     asyncUpdate(negative);
     asyncUpdate(noGross);
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return doc->decimalValue(QStringLiteral("amount")) && negative->decimalValue(QStringLiteral("amount"))
-                   && noGross->decimalValue(QStringLiteral("amount"));
-        },
-        20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return doc->decimalValue(QStringLiteral("amount")) && negative->decimalValue(QStringLiteral("amount"))
+               && noGross->decimalValue(QStringLiteral("amount"));
+    }));
     EXPECT_EQ(text(doc, "exchangeRate"), QStringLiteral("1"));
     EXPECT_EQ(text(doc, "amount"), QStringLiteral("10.01"));
     EXPECT_EQ(text(negative, "amount"), QStringLiteral("-10.01"));
@@ -124,12 +122,10 @@ TEST_F(DocumentExchangeRatesTest, NothingToDoOrNoRateLeavesTheDocumentAlone)
     // The answer has no line for the currency: an error, not a rate of 1.
     DocumentSchema* missing = makeDocument(QStringLiteral("JPY"), "5", day);
     asyncUpdate(missing);
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return log.contains(QStringLiteral("#exchange Error updating exchange rate for document ID: ")
-                                + missing->uid());
-        },
-        20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        return log.contains(QStringLiteral("#exchange Error updating exchange rate for document ID: ")
+                            + missing->uid());
+    }));
     EXPECT_FALSE(missing->decimalValue(QStringLiteral("exchangeRate")));
     EXPECT_EQ(home->decimalValue(QStringLiteral("exchangeRate")), std::nullopt);
 }
@@ -140,17 +136,14 @@ TEST_F(DocumentExchangeRatesTest, ALateAnswerForAnOldCurrencyIsDropped)
     DocumentSchema* doc = makeDocument(QStringLiteral("USD"), "4", QDateTime(QDate(2024, 4, 1), QTime(0, 0)));
     endpoint.hold();
     asyncUpdate(doc);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return endpoint.requests() == 1; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return endpoint.requests() == 1; }));
     doc->setValue(QStringLiteral("currencyCode"), QStringLiteral("CHF"));
     ASSERT_TRUE(moc->zqSaveAndHandleError());
     endpoint.release();
     // The answer arrives and is dropped; the document keeps no USD rate.
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return log.contains(QStringLiteral("#exchange Dropped outdated exchange rate for document ID: ")
-                                + doc->uid());
-        },
-        20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        return log.contains(QStringLiteral("#exchange Dropped outdated exchange rate for document ID: ") + doc->uid());
+    }));
     EXPECT_FALSE(doc->decimalValue(QStringLiteral("exchangeRate")));
     EXPECT_FALSE(moc->hasChanges());
 }
@@ -162,12 +155,12 @@ TEST_F(DocumentExchangeRatesTest, ALateAnswerForADeletedDocumentChangesNothing)
     const QString uid = doc->uid();
     endpoint.hold();
     asyncUpdate(doc);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return endpoint.requests() == 1; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return endpoint.requests() == 1; }));
     doc->setZqIsDeleted(true);
     ASSERT_TRUE(moc->zqSaveAndHandleError());
     endpoint.release();
     EXPECT_TRUE(testsupport::pumpUntil(
-        [&] { return log.contains(QStringLiteral("#exchange Document not found for ID: ") + uid); }, 20000));
+        [&] { return log.contains(QStringLiteral("#exchange Document not found for ID: ") + uid); }));
     EXPECT_FALSE(doc->decimalValue(QStringLiteral("exchangeRate")));
 }
 

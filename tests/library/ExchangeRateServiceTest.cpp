@@ -3,6 +3,7 @@
 #include "RateEndpoint.h"
 #include "foundation/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/MainLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ protected:
         service->fetchExchangeRate(from, to, date, [promise](const ExchangeRateResult& r) { promise->set_value(r); });
         // The service's own time limits end every request well before this; a completion that
         // never comes fails the test instead of hanging it.
-        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (future.wait_for(std::chrono::milliseconds(testsupport::kWaitLimitMs)) != std::future_status::ready) {
             ADD_FAILURE() << "no completion";
             return ExchangeRateError(Kind::transportError, QStringLiteral("no completion"));
         }

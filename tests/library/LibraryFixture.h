@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(opened) << (opened ? std::string() : opened.error().localizedDescription().toStdString());
         if (!opened)
             return nullptr;
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return syncsCompleted > before; }, 20000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return syncsCompleted > before; }));
         return library;
     }
 

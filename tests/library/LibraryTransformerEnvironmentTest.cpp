@@ -29,7 +29,7 @@ TEST_F(LibraryTransformerEnvironmentTest, TypedDatesAndCurrencyFollowTheOpenLibr
 
     auto library = open(computerA);
     ASSERT_TRUE(library);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return environment->currency() == u"EUR"; }, 10000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return environment->currency() == u"EUR"; }));
     EXPECT_EQ(typed(), QDate(2025, 4, 3));
     library->settingsShare()->setValue(QStringLiteral("sFeatureDateFormatMDY"), true);
     EXPECT_TRUE(environment->dateFormatMDY());

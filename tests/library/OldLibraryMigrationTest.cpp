@@ -428,7 +428,7 @@ TEST_F(ConvertedLibraryTest, TheNewPackageOpensWithItsRecordsFilesAndSettingsAnd
     {
         auto library = open(computerA);
         ASSERT_TRUE(library);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return library->currency() == u"CHF"; }, 10000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return library->currency() == u"CHF"; }));
         SettingsSchema* settings = library->settingsShare();
         ASSERT_TRUE(settings);
         EXPECT_TRUE(settings->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false));
@@ -469,12 +469,10 @@ TEST_F(ConvertedLibraryTest, AnUnreadableSettingsFileStillOpens)
     ASSERT_TRUE(OldLibraryMigration(old, package).migrateLibraryToNG());
     auto library = open(computerA);
     ASSERT_TRUE(library);
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            SettingsSchema* settings = library->settingsShare();
-            return settings && settings->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false);
-        },
-        10000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        SettingsSchema* settings = library->settingsShare();
+        return settings && settings->flagValue(QStringLiteral("sDidMigrateFromPlist")).value_or(false);
+    }));
     EXPECT_TRUE(document(*library, QStringLiteral("doc-receipt")));
     EXPECT_EQ(bytesOf(package + QStringLiteral("/Settings.plist")), hostile);
     library->close();

@@ -194,7 +194,7 @@ TEST_F(QYLibraryControllerTest, FullResyncReopensThePackageWithARebuiltStore)
     EXPECT_EQ(reopened->fileURL(), package);
     EXPECT_NE(reopened->sync()->localClientId(), oldClient);
     EXPECT_EQ(reopened->sync()->localStorageFolder(), storeFolder);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return syncsCompleted > syncs && document(*reopened, uid); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return syncsCompleted > syncs && document(*reopened, uid); }));
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(LibraryOpenTest, ApiVersionThreeWithTheCurrentTypeOpensAndTheFirstSyncBri
     ASSERT_TRUE(library);
     EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), library);
     EXPECT_EQ(library->displayName(), QStringLiteral("Books"));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return library->currency() == u"EUR"; }, 10000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return library->currency() == u"EUR"; }));
     SettingsSchema* settings = library->settingsShare();
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings, library->settingsShare());
@@ -209,9 +209,9 @@ TEST_F(LibraryOpenTest, DocumentsAndFilesSurviveReopeningAndReachAnotherComputer
         auto other = open(computerB);
         ASSERT_TRUE(other);
         EXPECT_NE(other->sync()->localClientId(), clientA);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return document(*other, uid2) != nullptr; }, 20000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return document(*other, uid2) != nullptr; }));
         checkDocuments(*other);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return other->currency() == u"EUR"; }, 10000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return other->currency() == u"EUR"; }));
         other->close();
     }
 }
@@ -257,7 +257,7 @@ TEST_F(LibraryOpenTest, ADamagedPerDeviceStoreIsRebuiltOnceFromThePackage)
     auto library = open(computerA);
     ASSERT_TRUE(library);
     EXPECT_EQ(log.count(QStringLiteral("Force rebuild")), 1);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return document(*library, uid) != nullptr; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return document(*library, uid) != nullptr; }));
     library->close();
 }
 

@@ -25,7 +25,7 @@ std::shared_ptr<YQPrintDocumentSection> sectionOf(int rows, QSizeF size)
 
 bool completed(const std::shared_ptr<YQPrintDocument>& document)
 {
-    return testsupport::pumpUntil([&] { return document->isCompleted(); }, 20000);
+    return testsupport::pumpUntil([&] { return document->isCompleted(); });
 }
 
 } // namespace
@@ -73,7 +73,7 @@ TEST(PrintDocumentTest, OutputWaitsForTheLayoutAndThePdfIsBuiltOnce)
             pagesWhenWritten = document->pages().size();
         });
     EXPECT_EQ(document->operationCount(), 2);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return written == 2; }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return written == 2; }));
     EXPECT_TRUE(document->isCompleted()) << "written only after the last page";
     EXPECT_EQ(pagesWhenWritten, document->pages().size());
     QFile a(dir.filePath(QStringLiteral("a.pdf")));
@@ -93,11 +93,11 @@ TEST(PrintDocumentTest, ACancelledLayoutStopsAndItsQueuedOutputNeverRuns)
     document->documentView();
     bool ran = false;
     document->addOperation([&] { ran = true; });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return document->hasPages(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return document->hasPages(); }));
     document->cancel();
     const qsizetype pages = document->pages().size();
     // The layout lets go of the document when it stops.
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return document.use_count() == 1; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return document.use_count() == 1; }));
     EXPECT_LE(document->pages().size(), pages + 1) << "at most the page being laid out";
     EXPECT_LT(document->pages().size(), 200);
     EXPECT_FALSE(document->isCompleted());

@@ -89,7 +89,7 @@ TEST_F(LibrarySettingsPage, ANewLibraryStartsWithTheDefaultTemplates)
 TEST_F(LibrarySettingsPage, TheToggleShowsThePageAndGivesTheListBack)
 {
     auto window = windowFor(library);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !window->selectedNodeUid().isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !window->selectedNodeUid().isEmpty(); }));
     const QString node = window->selectedNodeUid();
     window->doShowLibrarySettings();
     ASSERT_TRUE(window->isLibrarySettingsActive());

@@ -39,15 +39,13 @@ protected:
     // Reads on `library` until `done` holds.
     static bool readUntil(QYTabrinoLibrary& library, const std::function<bool()>& done)
     {
-        return testsupport::pumpUntil(
-            [&] {
-                if (done())
-                    return true;
-                library.doSync();
-                testsupport::pumpFor(300);
-                return done();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            if (done())
+                return true;
+            library.doSync();
+            testsupport::pumpFor(300);
+            return done();
+        });
     }
 
 private:

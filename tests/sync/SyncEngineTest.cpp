@@ -614,7 +614,7 @@ TEST_F(SyncEngineTest, ALibraryLetGoDuringItsFirstReadEndsOnTheMainThread)
         delete p;
     });
     EXPECT_TRUE(a.sync());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ended.load() != 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ended.load() != 0; }));
     EXPECT_FALSE(a.readOnMain);
     EXPECT_EQ(ended.load(), 1);
     EXPECT_EQ(a.finishLoadingCount, 0);

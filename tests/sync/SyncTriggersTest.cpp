@@ -35,7 +35,7 @@ using std::chrono::milliseconds;
 bool readsSettle(Computer& computer, const ReadCounter& reads, int expected)
 {
     return testsupport::pumpUntil(
-        [&] { return reads.count() >= expected && computer.engine->syncQueue().operationCount() == 0; }, 20000);
+        [&] { return reads.count() >= expected && computer.engine->syncQueue().operationCount() == 0; });
 }
 
 // Whether a read is queued or running now.
@@ -131,7 +131,7 @@ TEST_F(SyncEngineTest, WatcherNoticesANewFileOfAnotherComputer)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
     b->clock->advance(milliseconds(500));
     ASSERT_TRUE(readsSettle(*b, reads, 1));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("watched")) != nullptr; }, 5000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("watched")) != nullptr; }));
 }
 
 // A numbered folder appears in a client folder that is watched already: its first file is read,
@@ -152,13 +152,13 @@ TEST_F(SyncEngineTest, WatcherNoticesANewNumberedFolderAndWatchesIt)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
     b->clock->advance(milliseconds(500));
     ASSERT_TRUE(readsSettle(*b, reads, 1));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("new")) != nullptr; }, 5000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("new")) != nullptr; }));
 
     scheduled = b->clock->scheduledCount();
     ASSERT_TRUE(writeFile(client + QStringLiteral("/1/1.dat"), encodeTransaction({doc(QStringLiteral("next"), 2)}, 2)));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
     b->clock->advance(milliseconds(500));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("next")) != nullptr; }, 5000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("next")) != nullptr; }));
 }
 
 // A new computer's client folder appears with its first file already inside: the watcher sees the
@@ -186,9 +186,9 @@ TEST_F(SyncEngineTest, WatcherNoticesTheFirstFileOfANewClientFolder)
         // The watcher's event arms the lazy read.
         ASSERT_TRUE(testsupport::pumpUntil([&] { return b.clock->scheduledCount() > scheduled; }));
         b.clock->advance(milliseconds(500));
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }, 4000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return reads.count() >= 1; }));
         EXPECT_TRUE(logs.contains(QStringLiteral("Reason: Subitem did appear at ") + client));
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return b.record(QStringLiteral("first")) != nullptr; }, 5000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return b.record(QStringLiteral("first")) != nullptr; }));
         b.close();
     }
 }
@@ -210,6 +210,6 @@ TEST_F(SyncEngineTest, ConflictCopyInAWatchedFolderIsReadByTheReadItStarts)
                           encodeTransaction({doc(QStringLiteral("one"))}, 2)));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return b->clock->scheduledCount() > scheduled; }));
     b->clock->advance(milliseconds(500));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("one")) != nullptr; }, 5000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return b->record(QStringLiteral("one")) != nullptr; }));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/1.dat")));
 }

@@ -198,9 +198,10 @@ protected:
         ASSERT_TRUE(m_cluster->shareFolder(kFolderId, shared, &error, slowInstance, maxRecvKiBps)) << qPrintable(error);
         // A computer starts once the package's transactions reached it; its identity may come later.
         for (const Computer& c : std::as_const(m_computers))
-            ASSERT_TRUE(testsupport::pumpUntil(
-                [&] { return QFileInfo(c.package + QStringLiteral("/transactions")).isDir(); }, 120000))
-                << "the package did not reach " << qPrintable(c.name) << "\n"
+            ASSERT_TRUE(testsupport::pumpUntil([&] {
+                return QFileInfo(c.package + QStringLiteral("/transactions")).isDir();
+            })) << "the package did not reach "
+                << qPrintable(c.name) << "\n"
                 << qPrintable(m_cluster->logTail(int(&c - m_computers.constData())));
     }
 
@@ -334,7 +335,7 @@ TEST_F(SyncthingScenarioTest, ClonedComputerWithTheSameMachineId)
     const auto& [client, next] = *cloned;
     Driver a;
     startDriver(a, 0);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return writerMarkNext(m_computers[1].package, client) > next; }, 120000))
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return writerMarkNext(m_computers[1].package, client) > next; }))
         << "a's transactions after the copy did not reach b";
     Driver b;
     startDriver(b, 1);
@@ -490,15 +491,13 @@ TEST_F(SyncthingScenarioTest, SyncthingStoppedDuringATransferStartsAgain)
     startDriver(a, 0, files);
     startDriver(b, 1);
     const QString receiving = QFileInfo(m_computers[1].package).absolutePath();
-    const bool caught = testsupport::pumpUntil(
-        [&] {
-            QDirIterator it(receiving, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                if (it.next().contains(QStringLiteral("/.syncthing.")) && it.fileInfo().size() > 0)
-                    return true;
-            return false;
-        },
-        120000);
+    const bool caught = testsupport::pumpUntil([&] {
+        QDirIterator it(receiving, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (it.next().contains(QStringLiteral("/.syncthing.")) && it.fileInfo().size() > 0)
+                return true;
+        return false;
+    });
     ASSERT_TRUE(caught) << "no transfer was seen in progress\n" << qPrintable(m_cluster->logTail(1));
     m_cluster->stop(1, true);
     // The editing goes on while computer b's Syncthing is gone.

@@ -73,7 +73,7 @@ protected:
     // The labels of the shown rows, in their order, once the query in flight has ended.
     QStringList shown(DocumentListModel& model)
     {
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return !model.isLoading(); }, 20000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return !model.isLoading(); }));
         QStringList list;
         for (int i = 0; i < model.rowCount(); ++i)
             list.append(labels.value(model.uidAt(i)));

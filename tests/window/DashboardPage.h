@@ -23,7 +23,7 @@ inline QVariant evaluate(QYDashboardViewController& view, const QString& script)
         answer = value;
         answered = true;
     });
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return answered; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return answered; }));
     return answer;
 }
 

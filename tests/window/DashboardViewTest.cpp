@@ -61,7 +61,7 @@ protected:
         int before = 0;
         QObject::connect(&view, &QYDashboardViewController::summaryShown, &view, [&] { ++before; });
         view.setRepresentedObject(library, QStringLiteral("All"), shown);
-        EXPECT_TRUE(testsupport::pumpUntil([&] { return before > 0; }, 30000));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return before > 0; }));
         return parseJson(view.lastJson().toUtf8()).value_or(QVariant()).toMap();
     }
 

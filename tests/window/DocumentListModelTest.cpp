@@ -98,12 +98,12 @@ TEST_F(DocumentListModelTest, SavesRefreshTheListSoTrashAndRestoreShow)
     EXPECT_TRUE(shownTitles(trash).isEmpty());
 
     setArchived(chair, true);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 2 && trash.rowCount() == 1; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 2 && trash.rowCount() == 1; }));
     EXPECT_EQ(trash.uidAt(0), chair);
     EXPECT_EQ(live.rowOfUid(chair), -1);
 
     setArchived(chair, false);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 3 && trash.rowCount() == 0; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return live.rowCount() == 3 && trash.rowCount() == 0; }));
     EXPECT_EQ(shownTitles(live)[1], QStringLiteral("Office chair"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsB
     });
     model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
     // A save elsewhere while the rest is on its way neither shows the screenful again nor drops it.
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !events.isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !events.isEmpty(); }));
     if (model.isLoading())
         model.refresh();
     ASSERT_EQ(shownTitles(model).size(), all);
@@ -181,7 +181,7 @@ TEST_F(DocumentListModelTest, ANewNodeShowsItsFirstScreenfulAndThenTheOtherRowsB
     // A refetch of the shown node replaces the rows once all are there; so does a search.
     events.clear();
     model.refresh();
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !events.isEmpty() && !model.isLoading(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !events.isEmpty() && !model.isLoading(); }));
     EXPECT_EQ(events, QStringList{QStringLiteral("reset %1").arg(all)});
     events.clear();
     model.setSearch(QStringLiteral("bulk"));

@@ -87,12 +87,10 @@ TEST_F(DocumentRowsTest, RowsDrawTheirStatusIcons)
     LibraryWindow window(library->moc(), {});
     window.finishLoading();
     window.show();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return window.controller()->treesApplied() > 0 && !window.documents()->isLoading()
-                   && window.documents()->rowCount() == 6;
-        },
-        30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return window.controller()->treesApplied() > 0 && !window.documents()->isLoading()
+               && window.documents()->rowCount() == 6;
+    }));
     auto* delegate = qobject_cast<DocumentRowDelegate*>(
         window.documentList()->itemDelegateForColumn(DocumentListModel::TitleColumn));
     ASSERT_TRUE(delegate);

@@ -132,7 +132,7 @@ TEST_F(DocumentSearchTest, ASearchOnlyPicksAmongTheFetchedRowsAndSavesFetchAgain
     DocumentSchema* doc = DocumentSchema::zqMakeDocumentSchema(library->moc().get());
     doc->setValue(QStringLiteral("title"), QStringLiteral("Office lamp"));
     ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 2 && !model.isLoading(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 2 && !model.isLoading(); }));
     model.setSearch(QStringLiteral("lamp"));
     EXPECT_EQ(shownTitles(model), QStringList{QStringLiteral("Office lamp")});
 }

@@ -71,7 +71,7 @@ protected:
         window = std::make_unique<LibraryWindow>(library, QHash<int, QStringList>{});
         window->finishLoading();
         window->show();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return window->documents()->rowCount() == expectedRows; }, 10000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return window->documents()->rowCount() == expectedRows; }));
     }
     DocumentSchema* documentOf(const QString& uid)
     {
@@ -130,7 +130,7 @@ TEST_F(DocumentSharingTest, TheCopiesGoToTheMailProgramUnderTheirExportNames)
     menu->hide();
 
     actionNamed(menu, QStringLiteral("Send by E-Mail…"))->trigger();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return QFile::exists(record); }, 10000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return QFile::exists(record); }));
     const QStringList arguments = QString::fromUtf8(readAll(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(arguments.size(), 4);
     EXPECT_EQ(arguments[0], QStringLiteral("--attach"));

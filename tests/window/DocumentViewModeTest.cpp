@@ -81,12 +81,10 @@ TEST_F(DocumentViewModeTest, SwitchBetweenListAndTable)
     window.finishLoading();
     window.resize(900, 420);
     window.show();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return window.controller()->treesApplied() > 0 && !window.documents()->isLoading()
-                   && window.documents()->rowCount() == 8;
-        },
-        30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return window.controller()->treesApplied() > 0 && !window.documents()->isLoading()
+               && window.documents()->rowCount() == 8;
+    }));
     auto* mode = window.findChild<DocumentViewMode*>();
     ASSERT_TRUE(mode);
     QTableView* table = window.documentList();
@@ -114,7 +112,7 @@ TEST_F(DocumentViewModeTest, SwitchBetweenListAndTable)
     EXPECT_EQ(header->sectionTitle(DocumentListModel::TitleColumn), QStringLiteral("Title"));
     // The headers sort the table.
     table->sortByColumn(DocumentListModel::AmountColumn, Qt::DescendingOrder);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !window.documents()->isLoading(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !window.documents()->isLoading(); }));
     EXPECT_EQ(window.documents()->rowAt(0)->text("title"), QStringLiteral("Invoice 107"));
     QApplication::processEvents();
     ASSERT_TRUE(table->grab().save(folder + QStringLiteral("/document-table.png")));
@@ -140,7 +138,7 @@ TEST_F(DocumentViewModeTest, TheViewMenusItemsSwitchTheForm)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return window.controller()->treesApplied() > 0 && !window.documents()->isLoading(); }, 30000));
+        [&] { return window.controller()->treesApplied() > 0 && !window.documents()->isLoading(); }));
     auto* mode = window.findChild<DocumentViewMode*>();
     ASSERT_TRUE(mode);
     QAction* list = mode->modeAction(DocumentViewMode::List);
@@ -182,7 +180,7 @@ TEST_F(DocumentViewModeTest, TheTableShowsEveryColumnWithRoomForTheSortArrow)
         window.resize(1400, 500);
         window.show();
         ASSERT_TRUE(testsupport::pumpUntil(
-            [&] { return window.controller()->treesApplied() > 0 && !window.documents()->isLoading(); }, 30000));
+            [&] { return window.controller()->treesApplied() > 0 && !window.documents()->isLoading(); }));
         auto* mode = window.findChild<DocumentViewMode*>();
         ASSERT_TRUE(mode);
         if (!storedTable)
@@ -190,7 +188,7 @@ TEST_F(DocumentViewModeTest, TheTableShowsEveryColumnWithRoomForTheSortArrow)
         QTableView* table = window.documentList();
         QHeaderView* header = table->horizontalHeader();
         ASSERT_TRUE(testsupport::pumpUntil(
-            [&] { return header->sectionSize(DocumentListModel::TitleColumn) < table->viewport()->width(); }, 20000));
+            [&] { return header->sectionSize(DocumentListModel::TitleColumn) < table->viewport()->width(); }));
         const QFontMetrics metrics(header->font());
         int total = 0;
         for (int column = 0; column < DocumentListModel::ColumnCount; ++column) {

@@ -83,12 +83,10 @@ protected:
 
     bool settled()
     {
-        return testsupport::pumpUntil(
-            [&] {
-                return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
-                       && !window->documents()->isLoading();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            return window->controller()->treesApplied() > 0 && !window->controller()->isBuilding()
+                   && !window->documents()->isLoading();
+        });
     }
 
     void selectRows(const QStringList& uids)
@@ -213,7 +211,7 @@ TEST_F(DragAndDropTest, CopyWritesRecordsAndFileCopies)
     // The keyboard's copy in the list copies the documents, not the text of a cell. (The paste
     // showed the recent imports; the first documents are under "all".)
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return settled() && window->documents()->rowOfUid(a) >= 0; }, 30000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return settled() && window->documents()->rowOfUid(a) >= 0; }));
     QGuiApplication::clipboard()->clear();
     selectRows({a});
     window->documentList()->setFocus();

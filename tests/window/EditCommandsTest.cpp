@@ -44,7 +44,7 @@ protected:
         window->finishLoading();
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return QApplication::activeWindow() == window.get(); }));
         ASSERT_TRUE(settled());
         edit = window->findChild<EditCommands*>();
         ASSERT_TRUE(edit);

@@ -112,12 +112,16 @@ protected:
         ASSERT_TRUE(library->moc()->zqSaveAndHandleError());
     }
 
-    bool settled(LibraryWindow& window)
+    testing::AssertionResult settled(LibraryWindow& window)
     {
-        return testsupport::pumpUntil([&] {
-            return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
-                   && !window.documents()->isLoading();
-        });
+        if (testsupport::pumpUntil([&] {
+                return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
+                       && !window.documents()->isLoading();
+            }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "trees applied " << window.controller()->treesApplied() << ", building "
+               << window.controller()->isBuilding() << ", list loading " << window.documents()->isLoading();
     }
 
     // Replaces the library by a sample library of 250 documents, as the sample-data script makes it.
@@ -201,25 +205,23 @@ TEST_F(LibraryWindowTest, SelectSearchFilterSortTrashAndRestore)
     EXPECT_EQ(window.rightPane()->currentIndex(), 1); // one document: its detail
     const QString trashed = window.documents()->uidAt(0);
     EXPECT_EQ(window.trashSelected(), 1);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 11; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 11; }));
     ASSERT_TRUE(window.selectNode(QStringLiteral("journal/trash")));
     ASSERT_TRUE(settled(window));
     ASSERT_EQ(window.documents()->rowCount(), 1);
     EXPECT_EQ(window.documents()->uidAt(0), trashed);
     window.documentList()->selectRow(0);
     EXPECT_EQ(window.restoreSelected(), 1);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 0; }));
     EXPECT_EQ(window.rightPane()->currentIndex(), 0); // the placeholder of an empty list
 
     // The badges arrive from the counting queue: 4 unconfirmed documents (0, 3, 6, 9).
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->badgePasses() > 0; }, 20000));
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            return window.tree()->data(window.tree()->indexOfUid(QStringLiteral("filter/inbox")),
-                                       SourceTreeModel::BadgeRole)
-                   == QStringLiteral("4");
-        },
-        20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->badgePasses() > 0; }));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return window.tree()->data(window.tree()->indexOfUid(QStringLiteral("filter/inbox")),
+                                   SourceTreeModel::BadgeRole)
+               == QStringLiteral("4");
+    }));
 }
 
 TEST_F(LibraryWindowTest, ALibraryWithoutDocumentsShowsHowToImportInPlaceOfTheList)
@@ -236,14 +238,14 @@ TEST_F(LibraryWindowTest, ALibraryWithoutDocumentsShowsHowToImportInPlaceOfTheLi
 
     // The trash keeps its own, empty list.
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("journal/trash"));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !window.showsEmptyLibrary(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !window.showsEmptyLibrary(); }));
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldSelectTreeNode, QStringLiteral("all"));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return window.showsEmptyLibrary(); }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return window.showsEmptyLibrary(); }));
 
     // The first document brings the list back.
     generate(1);
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return !window.showsEmptyLibrary(); }, 20000));
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 1; }, 20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !window.showsEmptyLibrary(); }));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return window.documents()->rowCount() == 1; }));
 }
 
 TEST_F(LibraryWindowTest, SelectionAndExpansionAreKeptAcrossStarts)
@@ -275,7 +277,7 @@ TEST_F(LibraryWindowTest, SelectionAndExpansionAreKeptAcrossStarts)
         EXPECT_EQ(window.selectedNodeUid(), contact);
         const int trees = window.controller()->treesApplied();
         window.controller()->updateContent(true);
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->treesApplied() > trees; }, 20000));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->treesApplied() > trees; }));
         EXPECT_EQ(window.selectedNodeUid(), QStringLiteral("filter/recent"));
         // A rebuilt tree keeps what the user opened and closed.
         EXPECT_FALSE(expanded(window, "journal"));
@@ -321,7 +323,7 @@ TEST_F(LibraryWindowTest, SourceListCommandsChangeTheRecordsBehindTheRows)
     window.show();
     ASSERT_TRUE(settled(window));
     const auto treeChanged = [&](const std::function<bool()>& condition) {
-        return testsupport::pumpUntil([&] { return !window.controller()->isBuilding() && condition(); }, 20000);
+        return testsupport::pumpUntil([&] { return !window.controller()->isBuilding() && condition(); });
     };
     const auto record = [&](const QString& uid) {
         return BaseSchema::zqGetRecord<BaseSchema>(library->moc().get(), uid);
@@ -335,8 +337,7 @@ TEST_F(LibraryWindowTest, SourceListCommandsChangeTheRecordsBehindTheRows)
         [&] { return window.tree()->rowCount(window.tree()->indexOfUid(QStringLiteral("contacts"))) == 7; }));
     const QString made = window.selectedNodeUid();
     ASSERT_TRUE(record(made));
-    ASSERT_TRUE(
-        testsupport::pumpUntil([&] { return window.sourceList()->viewport()->findChild<QLineEdit*>(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.sourceList()->viewport()->findChild<QLineEdit*>(); }));
     ASSERT_TRUE(window.tree()->setData(window.tree()->indexOfUid(made), QStringLiteral("Zeta Imports")));
     EXPECT_EQ(record(made)->value(QStringLiteral("title")).toString(), QStringLiteral("Zeta Imports"));
 
@@ -433,23 +434,19 @@ TEST_F(LibraryWindowTest, ConfirmingFromTheProgramsMenuMovesOnToTheNextDocumentT
     const QString chosen = window.documents()->uidAt(first);
     EXPECT_EQ(window.confirmSelected(false, false), 1);
     ASSERT_TRUE(settled(window));
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
-            return rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
-        },
-        20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+        return rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
+    }));
     EXPECT_TRUE(document(*library, chosen)->value(QStringLiteral("confirmed")).toBool());
 
     // From the context menu the selection stays, also once the list has fetched the change.
     window.confirmSelected(false, true);
     ASSERT_TRUE(settled(window));
-    EXPECT_TRUE(testsupport::pumpUntil(
-        [&] {
-            const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
-            return settled(window) && rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
-        },
-        20000));
+    EXPECT_TRUE(testsupport::pumpUntil([&] {
+        const QModelIndexList rows = window.documentList()->selectionModel()->selectedRows();
+        return settled(window) && rows.size() == 1 && window.documents()->uidAt(rows.first().row()) == next;
+    }));
     EXPECT_TRUE(document(*library, next)->value(QStringLiteral("confirmed")).toBool());
 }
 
@@ -593,7 +590,7 @@ TEST_F(LibraryWindowTest, TheSelectionStaysWhenTheShownNodeIsFetchedAgain)
 
     QSignalSpy fetched(window.documents(), &DocumentListModel::rowsReady);
     window.documents()->refresh();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return fetched.count() > 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return fetched.count() > 0; }));
     QStringList kept = window.selectedUids();
     kept.sort();
     QStringList expected{second, fifth};
@@ -677,7 +674,7 @@ TEST_F(LibraryWindowTest, SearchingTheClipboardsTextListsAllDocuments)
     ASSERT_TRUE(settled(window));
     QGuiApplication::clipboard()->setText(QStringLiteral("Bolt"));
     window.clipboardSearchAction()->trigger();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectedNodeUid() == QStringLiteral("all"); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.selectedNodeUid() == QStringLiteral("all"); }));
     ASSERT_TRUE(settled(window));
     EXPECT_EQ(window.searchField()->text(), QStringLiteral("Bolt"));
     EXPECT_EQ(window.documents()->rowCount(), 3); // Bolt Energy's documents 1, 6 and 11
@@ -890,7 +887,7 @@ TEST_F(LibraryWindowTest, TheToolbarHoldsTheImportMenuTheShareButtonAndTheSearch
     // The share button acts on the press and hands itself over as the anchor of what it shows.
     QWidget* anchor = nullptr;
     window.setShareCommand([&](QWidget* from) { anchor = from; });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.shareButton()->isVisible(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.shareButton()->isVisible(); }));
     QTest::mousePress(window.shareButton(), Qt::LeftButton);
     EXPECT_EQ(anchor, window.shareButton());
     QTest::mouseRelease(window.shareButton(), Qt::LeftButton);
@@ -909,7 +906,7 @@ TEST_F(LibraryWindowTest, TheToolbarHoldsTheImportMenuTheShareButtonAndTheSearch
 
     ASSERT_TRUE(window.toolbar()->grab().save(screenshotPath(QStringLiteral("library-toolbar.png"))));
     window.importMenu()->popup(window.importButton()->mapToGlobal(QPoint(0, window.importButton()->height())));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.importMenu()->isVisible(); }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.importMenu()->isVisible(); }));
     ASSERT_TRUE(window.importMenu()->grab().save(screenshotPath(QStringLiteral("library-import-menu.png"))));
     window.importMenu()->hide();
     Localization::installTable({});
@@ -1070,7 +1067,7 @@ TEST_F(LibraryWindowTest, TheShownNodeIsTheSharedStateAndTheRecentImportsMarkThe
     // A rebuilt tree: the state still holds the shown node, alive and equal to the new tree's.
     const int applied = window.controller()->treesApplied();
     NotificationCenter::defaultCenter().postValue(NOTIFICATION_shouldUpdateTree, true);
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->treesApplied() > applied; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->treesApplied() > applied; }));
     ASSERT_TRUE(settled(window));
     const QYTreeObjectPtr rebuilt = window.tree()->nodeAt(window.tree()->indexOfUid(QStringLiteral("filter/recent")));
     ASSERT_TRUE(rebuilt && state->currentTreeObject());
@@ -1087,7 +1084,7 @@ TEST_F(LibraryWindowTest, ScreenshotsLightAndDark)
     window.finishLoading();
     window.show();
     ASSERT_TRUE(settled(window));
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->badgePasses() > 0; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window.controller()->badgePasses() > 0; }));
     window.documentList()->selectRow(2);
     QApplication::processEvents();
     ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-light.png"))));
@@ -1134,7 +1131,7 @@ TEST_F(LibraryWindowTest, DashboardScreenshotsOfTheSampleLibrary)
     ASSERT_TRUE(settled(window));
     // Until the page shows a summary given after `before` and has drawn it.
     const auto showsNew = [&](int before) {
-        return testsupport::pumpUntil([&] { return shownCount > before && shown == dashboard->lastJson(); }, 30000)
+        return testsupport::pumpUntil([&] { return shownCount > before && shown == dashboard->lastJson(); })
                && dashboardtest::painted(*dashboard);
     };
     const auto save = [&](const char* name) {

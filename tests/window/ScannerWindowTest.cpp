@@ -64,12 +64,12 @@ protected:
     bool showAndSelect(const QString& name)
     {
         window->show();
-        if (!testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }, 60000))
+        if (!testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }))
             return false;
         bool shown = false;
         const auto connection = QObject::connect(&view(), &MuraScanViewController::optionsShown, [&] { shown = true; });
         view().selectDevice(name);
-        const bool opened = testsupport::pumpUntil([&] { return shown; }, 60000);
+        const bool opened = testsupport::pumpUntil([&] { return shown; });
         QObject::disconnect(connection);
         return opened && view().selectedDevice() == name;
     }
@@ -80,7 +80,7 @@ protected:
         const auto connection =
             QObject::connect(&view(), &MuraScanViewController::busyChanged, [&](bool busy) { done = !busy; });
         pane->scanButton()->click();
-        const bool ended = testsupport::pumpUntil([&] { return done; }, 60000);
+        const bool ended = testsupport::pumpUntil([&] { return done; });
         QObject::disconnect(connection);
         return ended;
     }
@@ -220,7 +220,7 @@ TEST_F(ScannerWindowTest, ClosingDuringAScanAsksAndStopsTheScanOnlyWhenTheUserAg
     EXPECT_TRUE(window->close());
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(window->isVisible());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return finished; }));
     EXPECT_TRUE(delegate.received.isEmpty());
 
     // Not busy: no question.
@@ -237,7 +237,7 @@ TEST_F(ScannerWindowTest, AReopenedWindowStillBrowsesAndDelivers)
     view().setDevices({});
     EXPECT_EQ(view().deviceList()->count(), 0);
     window->show();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }, 60000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return view().deviceList()->count() > 0; }));
     ASSERT_TRUE(showAndSelect(QStringLiteral("test:1")));
     ASSERT_TRUE(scanAndWait(view().scannerPane()));
     EXPECT_EQ(delegate.received.size(), 1);
@@ -252,7 +252,7 @@ TEST_F(ScannerWindowTest, Screenshot)
     bool shown = false;
     QObject::connect(&view(), &MuraScanViewController::busyChanged, [&](bool busy) { shown = !busy; });
     view().scannerPane()->previewButton()->click();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return shown; }, 20000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return shown; }));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     // The settings the device reports are on screen.

@@ -234,7 +234,7 @@ TEST_F(SettingsPopoverTest, AnchorAndNotification)
     window.finishLoading();
     window.show();
     ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding(); }, 30000));
+        [&] { return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding(); }));
     const QYTreeObjectPtr row = window.tree()->nodeAt(window.tree()->indexOfUid(contact));
     ASSERT_TRUE(row);
     NotificationCenter::defaultCenter().post(NOTIFICATION_showPopover, row.get());
@@ -265,7 +265,7 @@ TEST_F(SettingsPopoverTest, ActionButtonOfTheRows)
     window.finishLoading();
     window.show();
     ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding(); }, 30000));
+        [&] { return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding(); }));
     auto* action = window.sourceList()->findChild<SourceRowActionButton*>();
     ASSERT_TRUE(action);
     QWidget* viewport = window.sourceList()->viewport();
@@ -296,5 +296,5 @@ TEST_F(SettingsPopoverTest, ActionButtonOfTheRows)
     // The popover closes once the scrolling has settled, not on the step itself.
     window.sourceList()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_TRUE(SettingsPopover::shown());
-    EXPECT_TRUE(testsupport::pumpUntil([] { return !SettingsPopover::shown(); }, 5000));
+    EXPECT_TRUE(testsupport::pumpUntil([] { return !SettingsPopover::shown(); }));
 }

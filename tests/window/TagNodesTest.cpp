@@ -123,12 +123,10 @@ TEST_F(TagNodesTest, WindowShowsTagNodesAndFiltersByTag)
     window.finishLoading();
     window.show();
     const auto settled = [&] {
-        return testsupport::pumpUntil(
-            [&] {
-                return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
-                       && !window.documents()->isLoading();
-            },
-            30000);
+        return testsupport::pumpUntil([&] {
+            return window.controller()->treesApplied() > 0 && !window.controller()->isBuilding()
+                   && !window.documents()->isLoading();
+        });
     };
     ASSERT_TRUE(settled());
     const QModelIndex tags = window.tree()->indexOfUid(QStringLiteral("tags"));

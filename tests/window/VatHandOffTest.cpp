@@ -1,4 +1,5 @@
 #include "window/VatHandOff.h"
+#include "support/MainLoop.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -110,7 +111,7 @@ TEST(VatHandOffTest, TheHandOffFileIsAPropertyListTheDesktopOpens)
                   QStringLiteral("import plistlib,sys,json; d=plistlib.load(open(sys.argv[1],'rb')); "
                                  "print(json.dumps(d, sort_keys=True))"),
                   *path});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(testsupport::kWaitLimitMs));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(
         QString::fromUtf8(python.readAllStandardOutput()).trimmed(),

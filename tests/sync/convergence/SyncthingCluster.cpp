@@ -182,14 +182,12 @@ bool SyncthingCluster::spawn(Instance& instance, QString* error)
         return false;
     }
     QString last;
-    const bool up = testsupport::pumpUntil(
-        [&] {
-            if (instance.process->state() == QProcess::NotRunning)
-                return true;
-            const auto pong = call(instance, "GET", QStringLiteral("/rest/system/ping"), {}, &last, 2000);
-            return pong && pong->contains("pong");
-        },
-        60000);
+    const bool up = testsupport::pumpUntil([&] {
+        if (instance.process->state() == QProcess::NotRunning)
+            return true;
+        const auto pong = call(instance, "GET", QStringLiteral("/rest/system/ping"), {}, &last, 2000);
+        return pong && pong->contains("pong");
+    });
     if (!up || instance.process->state() == QProcess::NotRunning) {
         *error = QStringLiteral("syncthing instance ") + QString::number(instance.number)
                  + QStringLiteral(" did not answer: ") + last + u'\n' + logOf(instance);

@@ -128,8 +128,7 @@ void DriverLibrary::close()
     m_engine->stop();
     // Reads and writes already queued still end; they may hop to this thread.
     testsupport::pumpUntil(
-        [this] { return m_engine->syncQueue().operationCount() == 0 && m_engine->queue().operationCount() == 0; },
-        120000);
+        [this] { return m_engine->syncQueue().operationCount() == 0 && m_engine->queue().operationCount() == 0; });
     m_engine.reset();
     m_moc.reset();
 }
