@@ -422,7 +422,27 @@ void ManagedObjectContext::Private::scheduleEvent()
 
 ManagedObject* ManagedObjectContext::objectRegisteredForID(const ObjectID& id) const
 {
-    return d->objects.value(id.key(), nullptr);
+    if (!id.entity())
+        return d->objects.value(id.key(), nullptr);
+    return d->registered(id.key(), *id.entity()).object;
+}
+
+ManagedObjectContext::Private::Registered ManagedObjectContext::Private::registered(qint64 key,
+                                                                                     const EntityDescription& entity) const
+{
+    ManagedObject* o = objects.value(key, nullptr);
+    if (!o || o->m_entity->isKindOfEntity(entity))
+        return {o, false};
+    logEntityConflict(key, *o->m_entity, entity, u"asked for");
+    return {nullptr, true};
+}
+
+void ManagedObjectContext::Private::logEntityConflict(qint64 key, const EntityDescription& here,
+                                                      const EntityDescription& asked, QStringView what) const
+{
+    MuraLogger::error(QStringLiteral("#store Record %1 is a %2 in context '%3' and a %4 in what it was %5; not "
+                                     "taken (was the store file written by another process?)")
+                          .arg(QString::number(key), here.name(), name, asked.name(), what.toString()));
 }
 
 std::optional<ManagedObjectContext::Private::Resolved> ManagedObjectContext::Private::resolveInParents(qint64 key) const
@@ -431,6 +451,7 @@ std::optional<ManagedObjectContext::Private::Resolved> ManagedObjectContext::Pri
         std::lock_guard guard(p->d->stateLock);
         if (ManagedObject* o = p->d->objects.value(key)) {
             Resolved r;
+            r.entity = o->m_entity;
             r.values = o->m_values;
             r.deleted = o->m_deleted;
             r.permanent = o->m_permanent;
@@ -442,12 +463,18 @@ std::optional<ManagedObjectContext::Private::Resolved> ManagedObjectContext::Pri
 
 StoreResult<ManagedObject*> ManagedObjectContext::Private::materialize(const EntityDescription& entity, qint64 key)
 {
-    if (ManagedObject* o = objects.value(key))
-        return o;
+    if (const Registered here = registered(key, entity); here.object || here.conflict)
+        return here.object;
     if (auto resolved = resolveInParents(key)) {
         if (resolved->deleted)
             return nullptr;
-        return makeObject(entity, key, resolved->values, resolved->permanent);
+        if (!resolved->entity->isKindOfEntity(entity)) {
+            logEntityConflict(key, *resolved->entity, entity, u"asked for");
+            return nullptr;
+        }
+        // The parent's entity, not the one asked for: that may be an abstract one above it, and
+        // the values are laid out for the parent's.
+        return makeObject(*resolved->entity, key, resolved->values, resolved->permanent);
     }
     for (const EntityDescription* e : entity.concreteEntities()) {
         auto row = store->fetchRow(*e, key);
@@ -621,6 +648,10 @@ void ManagedObjectContext::refreshObject(ManagedObject* object, bool mergeChange
     const EntityDescription& entity = *object->m_entity;
     QVector<QVariant> fresh;
     if (auto resolved = d->resolveInParents(object->m_key)) {
+        if (resolved->entity != &entity) {
+            d->logEntityConflict(object->m_key, entity, *resolved->entity, u"refreshed from");
+            return;
+        }
         fresh = resolved->values;
     } else {
         // A record whose row cannot be read keeps its values, as one whose row is gone does.

@@ -175,8 +175,9 @@ StoreResult<QList<ManagedObject*>> ManagedObjectContext::executeFetchRequest(con
     QList<ManagedObject*> result;
     result.reserve(rows.size());
     for (PersistentStore::Row& row : rows) {
-        if (ManagedObject* o = d->objects.value(row.key)) {
-            result.append(o);
+        if (const Private::Registered here = d->registered(row.key, *row.entity); here.object || here.conflict) {
+            if (here.object)
+                result.append(here.object);
             continue;
         }
         const auto it = overlay.constFind(row.key);
@@ -242,7 +243,8 @@ StoreResult<QList<QVector<QVariant>>> ManagedObjectContext::executeValuesFetch(c
             storeKeys->append(row.key);
     }
     for (PersistentStore::Row& row : *rows) {
-        if (const ManagedObject* o = d->objects.value(row.key)) {
+        // Another entity's object under the key is another record: the row answers for itself.
+        if (const ManagedObject* o = d->registered(row.key, *entity).object) {
             result.append(valuesOf(*o));
             continue;
         }

@@ -174,10 +174,25 @@ struct ManagedObjectContext::Private
     // `values` empty: every attribute absent.
     ManagedObject* makeObject(const EntityDescription& entity, qint64 key, const QVector<QVariant>& values,
                               bool permanent);
+    // The object registered here for `key` when it is a record of `entity` (or of an entity below
+    // it). Keys are unique across entities in one store, so another entity under the key means that
+    // something else wrote the file (a second process on the same database): such an object is
+    // never handed out as the record asked for, since its values are laid out for its own entity.
+    // `conflict` tells that case (logged) from an unknown key.
+    struct Registered
+    {
+        ManagedObject* object = nullptr;
+        bool conflict = false;
+    };
+    Registered registered(qint64 key, const EntityDescription& entity) const;
+    // Logs that record `key` is `here` in this context (or a parent) and `asked` in what came in.
+    void logEntityConflict(qint64 key, const EntityDescription& here, const EntityDescription& asked,
+                           QStringView what) const;
     // Values of a record as the parents see it: nullopt when no parent has it registered; a
     // deleted record answers `deleted`.
     struct Resolved
     {
+        const EntityDescription* entity = nullptr; // the parent's object's
         QVector<QVariant> values;
         bool deleted = false;
         bool permanent = false;

@@ -283,6 +283,10 @@ void ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
 
     for (const SaveSnapshot::Entry& e : snapshot->inserted) {
         ManagedObject* o = objects.value(e.key);
+        if (o && o->m_entity != e.entity) {
+            logEntityConflict(e.key, *o->m_entity, *e.entity, u"saved as");
+            continue;
+        }
         if (!o) {
             o = makeObject(*e.entity, e.key, {}, false);
             std::lock_guard guard(stateLock);
@@ -309,7 +313,11 @@ void ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
         // A record that cannot be read here is one this context cannot update either.
         ManagedObject* o = materialize(*e.entity, e.key).value_or(nullptr);
         if (!o || o->m_deleted)
-            continue; // gone here meanwhile: nothing to update
+            continue; // gone here meanwhile (or another record under its key): nothing to update
+        if (o->m_entity != e.entity) {
+            logEntityConflict(e.key, *o->m_entity, *e.entity, u"saved as");
+            continue;
+        }
         for (int i = 0; i < e.values.size(); ++i) {
             if (!e.changed.testBit(i))
                 continue;
@@ -327,7 +335,7 @@ void ManagedObjectContext::Private::acceptChildSave(const SaveSnapshotPtr& snaps
 
     for (const SaveSnapshot::Entry& e : snapshot->deleted) {
         ManagedObject* o = materialize(*e.entity, e.key).value_or(nullptr);
-        if (o && !o->m_deleted) {
+        if (o && !o->m_deleted && o->m_entity == e.entity) {
             origin = e.deleteOrigin;
             deleteObject(o, true);
         }
@@ -348,6 +356,10 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
         ManagedObject* o = objects.value(e.key);
         if (!o)
             return;
+        if (o->m_entity != e.entity) { // the values are laid out for another entity
+            logEntityConflict(e.key, *o->m_entity, *e.entity, u"merged as");
+            return;
+        }
         QHash<int, QVariant> before; // changed attribute -> value here before the merge
         {
             std::lock_guard guard(stateLock);
@@ -394,6 +406,10 @@ void ManagedObjectContext::Private::mergeFromParent(const SaveSnapshotPtr& snaps
         ManagedObject* o = objects.value(e.key);
         if (!o || pending.contains(e.key))
             continue;
+        if (o->m_entity != e.entity) {
+            logEntityConflict(e.key, *o->m_entity, *e.entity, u"deleted as");
+            continue;
+        }
         {
             std::lock_guard guard(stateLock);
             o->m_deleted = true;
