@@ -33,6 +33,7 @@ bool FileLock::acquire(bool wait)
     if (m_locked)
         return true;
     m_error.clear();
+    m_heldElsewhere = false;
     if (m_fd < 0) {
         m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (m_fd < 0) {
@@ -45,6 +46,7 @@ bool FileLock::acquire(bool wait)
         rc = ::flock(m_fd, LOCK_EX | (wait ? 0 : LOCK_NB));
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        m_heldElsewhere = errno == EWOULDBLOCK;
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

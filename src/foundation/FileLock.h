@@ -21,6 +21,8 @@ public:
     void unlock();
 
     bool isLocked() const { return m_locked; }
+    // Whether the last tryLock failed because another holder has the lock (not for an error).
+    bool isHeldElsewhere() const { return m_heldElsewhere; }
     QString path() const { return m_path; }
     // The system's reason for the last failure ("" after success).
     QString errorString() const { return m_error; }
@@ -32,4 +34,5 @@ private:
     QString m_error;
     int m_fd = -1;
     bool m_locked = false;
+    bool m_heldElsewhere = false;
 };

@@ -41,6 +41,18 @@ DomainError incompleteLibraryError()
                                         "open it again.")}}};
 }
 
+DomainError libraryInUseError(std::optional<qint64> holder)
+{
+    const QString process = holder ? QStringLiteral(" (process %1)").arg(*holder) : QString();
+    return DomainError{kDocumentReadErrorDomain,
+                       static_cast<qint64>(DocumentReadError::internalDatabase),
+                       {{DomainError::kLocalizedDescriptionKey,
+                         QStringLiteral("This library is already open in another Papyrant process on this computer%1. "
+                                        "Only one process at a time can work on a library: close it there, or give "
+                                        "the command to that process.")
+                             .arg(process)}}};
+}
+
 bool isDocumentReadError(const DomainError& error, DocumentReadError code)
 {
     return error.domain == kDocumentReadErrorDomain && error.code == static_cast<qint64>(code);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Why a library package could not be opened; the code is the case number.
 enum class DocumentReadError {
     shouldNotOpen = 0,            // a previous-generation package (after the migration question)
@@ -21,5 +23,8 @@ DomainError documentReadError(DocumentReadError code, const QString& reason = {}
 // invalidFormat for a package whose change logs are there but whose identity file is not yet: a
 // library that a cloud folder is still bringing.
 DomainError incompleteLibraryError();
+// internalDatabase for a library that another process of this computer has open (`holder`: its
+// process id when known): the per-device store is that process's while it runs.
+DomainError libraryInUseError(std::optional<qint64> holder);
 // Whether the error is one of the above with that code.
 bool isDocumentReadError(const DomainError& error, DocumentReadError code);

@@ -1,6 +1,7 @@
 #include "library/QYTabrinoLibrary.h"
 
 #include "library/LibraryCurrencies.h"
+#include "library/LibraryInUseLock.h"
 #include "library/LibraryShell.h"
 #include "library/LibraryTemplates.h"
 #include "library/NewLibraryCreator.h"

@@ -29,6 +29,7 @@
 class DocumentSchema;
 class LibraryOwner;
 class LocalSchema;
+class LibraryInUseLock;
 class OperationQueue;
 class SettingsSchema;
 class SyncDataObserverCRDT;
@@ -186,6 +187,9 @@ public:
 private:
     explicit QYTabrinoLibrary(Options options);
 
+    // Takes the in-use lock of this computer's folder of the library (refused while another
+    // process has the library open) and adds it to the parts.
+    Result<void, DomainError> holdPerDeviceFolder();
     Result<void, DomainError> openStore(bool forceRebuild);
     void observeDocumentNotifications();
     void save();
@@ -208,6 +212,7 @@ private:
     QString m_uid;
     std::weak_ptr<LibraryOwner> m_owner;
     std::unique_ptr<zqWebServer> m_webserver;
+    std::unique_ptr<LibraryInUseLock> m_inUse; // while the library is open
     ZqNotificationObserver m_n;
     QList<int> m_centreTokens; // NotificationCenter registrations of the library itself
 

@@ -4,12 +4,14 @@
 
 #include "library/QYTabrinoLibrary.h"
 
+#include "library/LibraryInUseLock.h"
 #include "library/LibraryShell.h"
 #include "library/QYLibraryController.h"
 #include "library/zqWebServer.h"
 
 #include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncInfoFile.h"
+#include "sync/SyncLocalStorage.h"
 
 #include "model/ModelStore.h"
 
@@ -102,6 +104,10 @@ Result<void, DomainError> QYTabrinoLibrary::read(const QString& packagePath, con
         return fail(documentReadError(DocumentReadError::invalidFormat));
 
     m_workspaceId = info->workspaceId;
+    // Before anything of this computer's is touched: the per-device folder, its database and the
+    // temporary folder may be another process's, which a failed opening would take down with it.
+    if (const auto held = holdPerDeviceFolder(); !held)
+        return fail(held.error());
     // Made on demand while the library is open; it names the workspace, known from here on.
     m_parts.add(QStringLiteral("temporary folder"), [this] { removeTmpFolder(); });
     MuraLogger::info(prefix + QStringLiteral(" read doc will load"));
@@ -128,6 +134,19 @@ Result<void, DomainError> QYTabrinoLibrary::read(const QString& packagePath, con
 
     m_sync->triggerSyncImmediate(QStringLiteral("Initial setup"));
     MuraLogger::info(prefix + QStringLiteral(" did read"));
+    return {};
+}
+
+Result<void, DomainError> QYTabrinoLibrary::holdPerDeviceFolder()
+{
+    const auto folder = localStorageFolder(m_workspaceId, m_fileURL, m_options.dataFolder);
+    if (!folder)
+        return Failure{documentReadError(DocumentReadError::invalidFormat)};
+    auto lock = std::make_unique<LibraryInUseLock>(*folder);
+    if (auto acquired = lock->acquire(); !acquired)
+        return Failure{acquired.error()};
+    m_inUse = std::move(lock);
+    m_parts.add(QStringLiteral("in-use lock"), [this] { m_inUse.reset(); });
     return {};
 }
 

@@ -427,8 +427,8 @@ ManagedObject* ManagedObjectContext::objectRegisteredForID(const ObjectID& id) c
     return d->registered(id.key(), *id.entity()).object;
 }
 
-ManagedObjectContext::Private::Registered ManagedObjectContext::Private::registered(qint64 key,
-                                                                                     const EntityDescription& entity) const
+ManagedObjectContext::Private::Registered
+ManagedObjectContext::Private::registered(qint64 key, const EntityDescription& entity) const
 {
     ManagedObject* o = objects.value(key, nullptr);
     if (!o || o->m_entity->isKindOfEntity(entity))

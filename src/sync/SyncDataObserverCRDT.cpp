@@ -81,10 +81,10 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_workspaceId = infoUsable ? info->workspaceId : zqUUID();
     m_extForStorage = infoUsable ? transactionFileExtension(*info) : QStringLiteral(".dat");
 
-    const auto hash = localWorkspaceHash(m_workspaceId, m_packagePath);
-    if (!hash)
+    const auto folder = ::localStorageFolder(m_workspaceId, m_packagePath, m_dataFolder);
+    if (!folder)
         throw XLogThrowException::logged(QStringLiteral("Could not create location hash"));
-    m_localStorageFolder = m_dataFolder + QLatin1Char('/') + *hash;
+    m_localStorageFolder = *folder;
     m_statusFileUrl = m_localStorageFolder + QLatin1Char('/') + kSyncStatusFileName;
 
     const auto status = readSyncStatus(m_statusFileUrl, *m_fileSystem);

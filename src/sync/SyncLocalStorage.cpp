@@ -34,10 +34,16 @@ QString localDataFolder()
 
 std::optional<QString> localStorageFolder(const QString& workspaceId, const QString& libraryPath)
 {
+    return localStorageFolder(workspaceId, libraryPath, {});
+}
+
+std::optional<QString> localStorageFolder(const QString& workspaceId, const QString& libraryPath,
+                                          const QString& dataFolder)
+{
     const auto name = localWorkspaceHash(workspaceId, libraryPath);
     if (!name)
         return std::nullopt;
-    return localDataFolder() + QLatin1Char('/') + *name;
+    return (dataFolder.isEmpty() ? localDataFolder() : dataFolder) + QLatin1Char('/') + *name;
 }
 
 std::optional<QString> localDatabaseURL(const QString& workspaceId, const QString& libraryPath)

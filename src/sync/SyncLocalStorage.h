@@ -23,6 +23,9 @@ std::optional<QString> localWorkspaceHash(const QString& workspaceId, const QStr
 QString localDataFolder();
 // The per-device folder; creates nothing.
 std::optional<QString> localStorageFolder(const QString& workspaceId, const QString& libraryPath);
+// The same in the data folder `dataFolder` (empty: localDataFolder()).
+std::optional<QString> localStorageFolder(const QString& workspaceId, const QString& libraryPath,
+                                          const QString& dataFolder);
 // The per-device store file "database-5.sqlite" and status file "status-5.json" in that folder.
 std::optional<QString> localDatabaseURL(const QString& workspaceId, const QString& libraryPath);
 std::optional<QString> localStatusFileURL(const QString& workspaceId, const QString& libraryPath);

@@ -1,7 +1,11 @@
 #include "LibraryFixture.h"
 
+#include "library/LibraryInUseLock.h"
 #include "library/LibraryShell.h"
 #include "library/zqWebServer.h"
+
+#include "sync/SyncInfoFile.h"
+#include "sync/SyncLocalStorage.h"
 
 #include "foundation/Notifications.h"
 #include "foundation/Operation.h"
@@ -207,6 +211,7 @@ TEST_F(LibraryCloseTest, OpeningBuildsThePartsInOrderAndClosingTakesThemDownInRe
     shell->session->showWindow();
     const QStringList built{QStringLiteral("local server"),
                             QStringLiteral("current library"),
+                            QStringLiteral("in-use lock"),
                             QStringLiteral("temporary folder"),
                             QStringLiteral("first sync observer"),
                             QStringLiteral("sync engine"),
@@ -236,6 +241,7 @@ TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
         QStringList taken;
     };
     const QString blocked = root.filePath(QStringLiteral("blocked"));
+    std::optional<LibraryInUseLock> holder; // the other process's
     const QList<Case> cases{
         {"per-device folder cannot be made",
          [&] {
@@ -245,7 +251,19 @@ TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
          },
          [] {},
          {QStringLiteral("sync engine"), QStringLiteral("first sync observer"), QStringLiteral("temporary folder"),
-          QStringLiteral("current library"), QStringLiteral("local server")}},
+          QStringLiteral("in-use lock"), QStringLiteral("current library"), QStringLiteral("local server")}},
+        // Another process has the library open: nothing of this computer's is touched.
+        {"library open elsewhere",
+         [&] { return computerA; },
+         [&] {
+             const auto info = readInfoFile(infoFileURL(package));
+             ASSERT_TRUE(info);
+             const auto folder = localStorageFolder(info->workspaceId, package, computerA);
+             ASSERT_TRUE(folder);
+             holder.emplace(*folder);
+             ASSERT_TRUE(holder->acquire());
+         },
+         {QStringLiteral("current library"), QStringLiteral("local server")}},
         {"no identity file",
          [&] { return computerA; },
          [&] { QFile::remove(package + QStringLiteral("/info.json")); },
@@ -264,6 +282,7 @@ TEST_F(LibraryCloseTest, AFailedOpeningTakesDownWhatItHadBuiltInReverse)
         EXPECT_TRUE(library->parts().isEmpty());
         EXPECT_EQ(QYTabrinoLibrary::currentLibraryQuietly(), nullptr);
         EXPECT_TRUE(journal.events().isEmpty());
+        holder.reset();
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include "support/LogCapture.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -235,6 +237,51 @@ TEST_F(LibraryOpenTest, ClosingWritesEverySavedChangeEvenWhileTheEngineIsStillHe
     const QVariantList records = recordsOfClient(client);
     for (const QString& uid : std::as_const(uids))
         EXPECT_TRUE(holdsRecord(records, uid)) << uid.toStdString();
+}
+
+// A second opening on the same computer (a process started outside the session of the running
+// one) would share the per-device database and write as the same client: it is refused with its
+// reason, takes nothing of the first's down with it, and the library opens once the first is closed.
+TEST_F(LibraryOpenTest, ASecondOpeningOnTheSameComputerIsRefusedWhileTheFirstHasTheLibrary)
+{
+    auto first = open(computerA);
+    ASSERT_TRUE(first);
+    const QString kept = addDocument(*first, QStringLiteral("Kept"), pdfBytes("kept"));
+    const auto temporary = first->getTmpFolder();
+    ASSERT_TRUE(temporary);
+    const QString database = first->sync()->localDatabaseUrl();
+
+    QYTabrinoLibrary::Options options;
+    options.dataFolder = computerA;
+    auto second = QYTabrinoLibrary::create(options);
+    const auto refused = second->read(package);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(isDocumentReadError(refused.error(), DocumentReadError::internalDatabase));
+    EXPECT_TRUE(refused.error().localizedDescription().contains(
+        QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+        << refused.error().localizedDescription().toStdString();
+    EXPECT_FALSE(second->moc());
+    second.reset();
+
+    // The first goes on as before: its folders are there and it saves.
+    EXPECT_TRUE(QFileInfo(*temporary).isDir());
+    EXPECT_TRUE(QFileInfo::exists(database));
+    const QString later = addDocument(*first, QStringLiteral("Later"), pdfBytes("later"));
+    EXPECT_TRUE(document(*first, later));
+    const QString client = first->sync()->localClientId();
+    first->close();
+    EXPECT_TRUE(holdsRecord(recordsOfClient(client), later));
+
+    // Another computer's opening was never in the way, and this one's is not once the first closed.
+    auto elsewhere = open(computerB);
+    ASSERT_TRUE(elsewhere);
+    auto again = open(computerA);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->sync()->localClientId(), client);
+    EXPECT_TRUE(document(*again, kept));
+    EXPECT_TRUE(document(*again, later));
+    again->close();
+    elsewhere->close();
 }
 
 TEST_F(LibraryOpenTest, ADamagedPerDeviceStoreIsRebuiltOnceFromThePackage)

@@ -2,8 +2,9 @@
 // WAYLAND_DISPLAY and no QT_QPA_PLATFORM. Help prints; a script command with no instance running
 // opens the library without a window, answers and ends (an import's document is there for the next
 // command); a start for a window says it needs a display; while an instance runs (on a platform of
-// its own), help, the export and an item to open reach it. Commands started at the same moment all
-// answer. Every wait is the suite's limit.
+// its own), help, the export and an item to open reach it, and a command that cannot reach it is
+// refused the library it has open. Commands started at the same moment all answer. Every wait is
+// the suite's limit.
 //
 // Usage: test_app_WithoutDisplay <papyrant program>
 // Runs inside its own session bus (dbus-run-session).
@@ -222,6 +223,21 @@ int main(int argc, char** argv)
     run = papyrant({QStringLiteral("papyrant://nothing")});
     check(run.finished && run.exitCode == 0,
           QStringLiteral("an item to open goes to the running instance") + run.describe());
+
+    // 7. A command that cannot reach the instance (started outside its session bus) would open the
+    // library itself, on the instance's database and as its client: it is refused with the reason,
+    // and the instance goes on undisturbed.
+    const QProcessEnvironment onItsBus = environment;
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + h + QStringLiteral("/no-bus"));
+    run = papyrant({QStringLiteral("--library"), package, QStringLiteral("--export")});
+    environment = onItsBus;
+    check(run.finished && run.exitCode == 1 && run.errors.contains("already open in another Papyrant process"),
+          QStringLiteral("a command outside the instance's bus is refused the open library") + run.describe());
+    run = papyrant({QStringLiteral("--export")});
+    check(run.finished && run.exitCode == 0 && exportedTitles(run).size() == 1,
+          QStringLiteral("the instance still answers after the refused opening") + run.describe());
+
     instance.terminate();
     check(instance.waitForFinished(testsupport::kWaitLimitMs) && instance.exitCode() == 0,
           QStringLiteral("the instance ends cleanly (exit %1)").arg(instance.exitCode()));
