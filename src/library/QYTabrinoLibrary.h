@@ -13,6 +13,7 @@
 
 #include "store/ManagedObjectContext.h"
 
+#include "foundation/ProgressSource.h"
 #include "foundation/Result.h"
 #include "foundation/ZqNotificationObserver.h"
 
@@ -131,6 +132,9 @@ public:
     std::optional<QString> fileUrlForAssetUrl(const QString& assetUrl) const;
     QString filesFolderPath() const override;
     QString extForStorage() const override;
+    // Moves on each step of the asynchronous asset store: a store taken on the main thread, a file
+    // written. Waits for a store watch it, as they all queue in the same places.
+    ProgressSource& assetStoreProgress() { return *m_assetStoreProgress; }
 
     // The library's temporary folder outside the package, created when missing.
     std::optional<QString> getTmpFolder() const;
@@ -221,6 +225,8 @@ private:
     qint64 m_changeCount = 0;
     MainThreadReads m_mainReads;
     std::unique_ptr<OperationQueue> m_assetWriteQueue;
+    // Shared with the writes, which must not hold the library itself.
+    std::shared_ptr<ProgressSource> m_assetStoreProgress = std::make_shared<ProgressSource>();
     QList<QPair<int, std::function<void(bool)>>> m_referenceObservers;
     int m_nextObserverToken = 1;
     LibraryParts m_parts; // last: taken down before the fields it refers to go

@@ -110,14 +110,16 @@ void QYTabrinoLibrary::assetStoreLocallyAsync(const QByteArray& data, const QStr
 {
     zqRunOnMainAsync([self = shared_from_this(), data, name, type, currentAssetUrl, done = std::move(done)] {
         const auto prepared = prepareAsset(self->syncEngine(), data, name, type, currentAssetUrl);
+        self->m_assetStoreProgress->moved();
         if (!prepared || prepared->path.isEmpty()) {
             if (done)
                 done(prepared ? std::optional<QString>(prepared->reference) : std::nullopt);
             return;
         }
         // The write runs off the main thread; the answer comes back to it.
-        self->m_assetWriteQueue->addOperation([prepared = *prepared, data, done] {
+        self->m_assetWriteQueue->addOperation([progress = self->m_assetStoreProgress, prepared = *prepared, data, done] {
             const bool written = prepared.engine->files().zqWriteDataAndWait(data, prepared.path);
+            progress->moved();
             zqRunOnMainAsync([written, reference = prepared.reference, done] {
                 if (done)
                     done(written ? std::optional<QString>(reference) : std::nullopt);
