@@ -13,7 +13,6 @@
 
 #include "store/ManagedObjectContext.h"
 
-#include "foundation/ProgressSource.h"
 #include "foundation/Result.h"
 #include "foundation/ZqNotificationObserver.h"
 
@@ -30,7 +29,9 @@
 class DocumentSchema;
 class LibraryOwner;
 class LocalSchema;
+class AssetWriteBatcher;
 class OperationQueue;
+class ProgressSource;
 class SettingsSchema;
 class SyncDataObserverCRDT;
 class zqWebServer;
@@ -134,7 +135,7 @@ public:
     QString extForStorage() const override;
     // Moves on each step of the asynchronous asset store: a store taken on the main thread, a file
     // written. Waits for a store watch it, as they all queue in the same places.
-    ProgressSource& assetStoreProgress() { return *m_assetStoreProgress; }
+    ProgressSource& assetStoreProgress();
 
     // The library's temporary folder outside the package, created when missing.
     std::optional<QString> getTmpFolder() const;
@@ -224,9 +225,7 @@ private:
     QString m_workspaceId; // of the package once its identity has been read
     qint64 m_changeCount = 0;
     MainThreadReads m_mainReads;
-    std::unique_ptr<OperationQueue> m_assetWriteQueue;
-    // Shared with the writes, which must not hold the library itself.
-    std::shared_ptr<ProgressSource> m_assetStoreProgress = std::make_shared<ProgressSource>();
+    std::unique_ptr<AssetWriteBatcher> m_assetWrites;
     QList<QPair<int, std::function<void(bool)>>> m_referenceObservers;
     int m_nextObserverToken = 1;
     LibraryParts m_parts; // last: taken down before the fields it refers to go

@@ -1,5 +1,7 @@
 #include "import/ImportAssetStore.h"
 
+#include "foundation/ProgressSource.h"
+
 #include "library/LibraryFixture.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
