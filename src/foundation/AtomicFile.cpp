@@ -99,68 +99,161 @@ bool atomicWriteTemporaryIsStale(const QString& fileName)
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
-                                 const std::function<void()>& afterReplace, const QString& temporaryFolder)
+namespace {
+
+// A temporary file that holds the new bytes of a target and waits to replace it.
+struct PendingReplace
+{
+    QString path;         // the target as given
+    QString folder;       // the target's folder, flushed after the replacing
+    QByteArray target;    // the target, encoded
+    QByteArray temporary; // the temporary file, encoded
+    int fd = -1;          // open until it has been flushed
+};
+
+// Creates the temporary file for `path` and writes the bytes into it, not yet flushed.
+FileResult<PendingReplace> writeTemporary(const QString& path, QByteArrayView data, const QString& temporaryFolder)
 {
     const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-    const QString tempFolder = temporaryFolderFor(folder, temporaryFolder);
+    PendingReplace pending;
+    pending.path = path;
+    pending.folder = target.absolutePath();
+    pending.target = QFile::encodeName(target.absoluteFilePath());
+    const QString tempFolder = temporaryFolderFor(pending.folder, temporaryFolder);
 
     // A hidden ".tmp" name: file counts and folder scans that skip system files pass over it.
-    QByteArray tempName;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && pending.fd < 0; ++attempt) {
         const QString name = tempFolder + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
                              + QString::number(::getpid()) + QLatin1Char('-')
                              + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
-        tempName = QFile::encodeName(name);
-        fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        pending.temporary = QFile::encodeName(name);
+        pending.fd = ::open(pending.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (pending.fd < 0 && errno != EEXIST)
             return fail(systemError(QStringLiteral("Cannot create a temporary file in ") + tempFolder, errno));
     }
-    if (fd < 0)
+    if (pending.fd < 0)
         return fail(QStringLiteral("Cannot create a temporary file in ") + tempFolder);
-
-    auto abandon = [&](const QString& what) -> FileResult<void> {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(tempName.constData());
-        return fail(systemError(what + QLatin1Char(' ') + path, code));
-    };
 
     struct stat existing
     {
     };
-    if (::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777);
-
-    if (!writeAll(fd, data))
-        return abandon(QStringLiteral("Cannot write"));
-    if (::fsync(fd) != 0)
-        return abandon(QStringLiteral("Cannot flush"));
-    if (::close(fd) != 0) {
+    if (::stat(pending.target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(pending.fd, existing.st_mode & 07777);
+    if (!writeAll(pending.fd, data)) {
         const int code = errno;
-        ::unlink(tempName.constData());
-        return fail(systemError(QStringLiteral("Cannot close ") + path, code));
+        ::close(pending.fd);
+        ::unlink(pending.temporary.constData());
+        return fail(systemError(QStringLiteral("Cannot write ") + path, code));
     }
-    if (beforeReplace && !beforeReplace()) {
-        ::unlink(tempName.constData());
-        return fail(QStringLiteral("Not replaced: ") + path);
-    }
-    const bool replaced = ::rename(tempName.constData(), targetName.constData()) == 0;
+    return pending;
+}
+
+// Flushes the temporary file to disk and closes it; on failure it is removed.
+FileResult<void> flushTemporary(PendingReplace& pending)
+{
+    const bool flushed = ::fsync(pending.fd) == 0;
+    int code = errno;
+    const bool closed = ::close(pending.fd) == 0;
+    if (flushed)
+        code = errno;
+    pending.fd = -1;
+    if (flushed && closed)
+        return {};
+    ::unlink(pending.temporary.constData());
+    return fail(systemError((flushed ? QStringLiteral("Cannot close ") : QStringLiteral("Cannot flush ")) + pending.path,
+                            code));
+}
+
+FileResult<void> replaceTarget(const PendingReplace& pending)
+{
+    if (::rename(pending.temporary.constData(), pending.target.constData()) == 0)
+        return {};
     const int code = errno;
-    if (afterReplace)
-        afterReplace();
-    if (!replaced) {
-        ::unlink(tempName.constData());
-        return fail(systemError(QStringLiteral("Cannot replace ") + path, code));
-    }
-    // The rename itself must reach the disk too, or a crash can bring back the old file.
+    ::unlink(pending.temporary.constData());
+    return fail(systemError(QStringLiteral("Cannot replace ") + pending.path, code));
+}
+
+// The renames in a folder must reach the disk too, or a crash can bring back the old files.
+void flushFolder(const QString& folder)
+{
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+} // namespace
+
+FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
+                                 const std::function<void()>& afterReplace, const QString& temporaryFolder)
+{
+    FileResult<PendingReplace> pending = writeTemporary(path, data, temporaryFolder);
+    if (!pending)
+        return Failure{pending.error()};
+    if (FileResult<void> flushed = flushTemporary(*pending); !flushed)
+        return flushed;
+    if (beforeReplace && !beforeReplace()) {
+        ::unlink(pending->temporary.constData());
+        return fail(QStringLiteral("Not replaced: ") + path);
+    }
+    FileResult<void> replaced = replaceTarget(*pending);
+    if (afterReplace)
+        afterReplace();
+    if (!replaced)
+        return replaced;
+    flushFolder(pending->folder);
     return {};
+}
+
+QList<FileResult<void>> atomicWriteFiles(const QList<AtomicFileWrite>& files,
+                                         const std::function<bool()>& beforeReplace,
+                                         const std::function<void()>& afterReplace, const QString& temporaryFolder)
+{
+    QList<FileResult<void>> outcomes;
+    QList<std::optional<PendingReplace>> pending;
+    outcomes.reserve(files.size());
+    pending.reserve(files.size());
+    // All bytes first, then all flushes: the file system commits the files written meanwhile with
+    // the first flush, so that the later ones find little left to do.
+    for (const AtomicFileWrite& file : files) {
+        FileResult<PendingReplace> written = writeTemporary(file.path, file.data, temporaryFolder);
+        outcomes.append(written ? FileResult<void>() : FileResult<void>(Failure{written.error()}));
+        pending.append(written ? std::optional<PendingReplace>(std::move(*written)) : std::nullopt);
+    }
+    bool any = false;
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        if (pending[i]) {
+            if (FileResult<void> flushed = flushTemporary(*pending[i]); !flushed) {
+                outcomes[i] = flushed;
+                pending[i].reset();
+            } else {
+                any = true;
+            }
+        }
+    if (!any)
+        return outcomes;
+    if (beforeReplace && !beforeReplace()) {
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            if (pending[i]) {
+                ::unlink(pending[i]->temporary.constData());
+                outcomes[i] = fail(QStringLiteral("Not replaced: ") + pending[i]->path);
+            }
+        return outcomes;
+    }
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        if (pending[i])
+            if (FileResult<void> replaced = replaceTarget(*pending[i]); !replaced) {
+                outcomes[i] = replaced;
+                pending[i].reset();
+            }
+    if (afterReplace)
+        afterReplace();
+    QStringList folders;
+    for (const auto& replaced : pending)
+        if (replaced && !folders.contains(replaced->folder))
+            folders.append(replaced->folder);
+    for (const QString& folder : folders)
+        flushFolder(folder);
+    return outcomes;
 }

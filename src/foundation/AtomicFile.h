@@ -4,6 +4,7 @@
 #include "foundation/FileLock.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,22 @@ FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data);
 // file's name holds the process id (see atomicWriteTemporaryIsStale).
 FileResult<void> atomicWriteFile(const QString& path, QByteArrayView data, const std::function<bool()>& beforeReplace,
                                  const std::function<void()>& afterReplace, const QString& temporaryFolder = {});
+
+struct AtomicFileWrite
+{
+    QString path;
+    QByteArrayView data; // must stay valid for the call
+};
+
+// Several files written as atomicWriteFile writes each, with their flushes grouped: every temporary
+// file is written, then all are flushed, `beforeReplace` is asked once, all replace their targets,
+// `afterReplace` is called once, and each folder is flushed once. A file whose outcome is ok is
+// complete on disk under its name; one that failed left its target untouched. Outcomes in the
+// order of `files`.
+QList<FileResult<void>> atomicWriteFiles(const QList<AtomicFileWrite>& files,
+                                         const std::function<bool()>& beforeReplace,
+                                         const std::function<void()>& afterReplace,
+                                         const QString& temporaryFolder = {});
 
 // A file name of the temporary files of atomicWriteFile (".<name>.<random>.tmp", and from this
 // build on ".<name>.<process id>-<random>.tmp").

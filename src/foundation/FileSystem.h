@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileError.h"
 
 #include <QByteArray>
@@ -60,6 +61,13 @@ public:
                                                  const std::function<bool()>& beforeReplace,
                                                  const std::function<void()>& afterReplace,
                                                  const QString& temporaryFolder);
+    // Several files replaced as above, `beforeReplace` asked once before the first replaces its
+    // target and `afterReplace` called once after the last; the local file system flushes them to
+    // disk together. Outcomes in the order of `files`. This default writes one after the other.
+    virtual QList<FileResult<void>> writeFilesAtomically(const QList<AtomicFileWrite>& files,
+                                                         const std::function<bool()>& beforeReplace,
+                                                         const std::function<void()>& afterReplace,
+                                                         const QString& temporaryFolder);
     virtual FileResult<void> rename(const QString& from, const QString& to) = 0;
     // Removes a file or link; a folder with everything in it. A path that is not there is ok.
     virtual FileResult<void> remove(const QString& path) = 0;

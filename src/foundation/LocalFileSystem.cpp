@@ -56,6 +56,24 @@ FileResult<void> FileSystem::writeFileAtomically(const QString& path, QByteArray
     return writeFileAtomically(path, data, beforeReplace, afterReplace);
 }
 
+QList<FileResult<void>> FileSystem::writeFilesAtomically(const QList<AtomicFileWrite>& files,
+                                                         const std::function<bool()>& beforeReplace,
+                                                         const std::function<void()>& afterReplace,
+                                                         const QString& temporaryFolder)
+{
+    QList<FileResult<void>> outcomes;
+    if (files.isEmpty())
+        return outcomes;
+    const bool replace = !beforeReplace || beforeReplace();
+    for (const AtomicFileWrite& file : files)
+        outcomes.append(replace ? writeFileAtomically(file.path, file.data, {}, {}, temporaryFolder)
+                                : FileResult<void>(Failure{FileError{FileErrorCode::failed,
+                                                                     QStringLiteral("Not replaced: ") + file.path}}));
+    if (afterReplace)
+        afterReplace();
+    return outcomes;
+}
+
 std::shared_ptr<FileSystem> FileSystem::local()
 {
     // Holds no state: one instance serves every user.
@@ -148,6 +166,18 @@ FileResult<void> LocalFileSystem::writeFileAtomically(const QString& path, QByte
     if (auto written = atomicWriteFile(path, data, beforeReplace, afterReplace, temporaryFolder); !written)
         return failed(written.error().message);
     return {};
+}
+
+QList<FileResult<void>> LocalFileSystem::writeFilesAtomically(const QList<AtomicFileWrite>& files,
+                                                              const std::function<bool()>& beforeReplace,
+                                                              const std::function<void()>& afterReplace,
+                                                              const QString& temporaryFolder)
+{
+    QList<FileResult<void>> outcomes = atomicWriteFiles(files, beforeReplace, afterReplace, temporaryFolder);
+    for (FileResult<void>& outcome : outcomes)
+        if (!outcome)
+            outcome = failed(outcome.error().message);
+    return outcomes;
 }
 
 FileResult<void> LocalFileSystem::rename(const QString& from, const QString& to)

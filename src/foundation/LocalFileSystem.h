@@ -15,6 +15,10 @@ public:
                                          const std::function<bool()>& beforeReplace,
                                          const std::function<void()>& afterReplace,
                                          const QString& temporaryFolder) override;
+    QList<FileResult<void>> writeFilesAtomically(const QList<AtomicFileWrite>& files,
+                                                 const std::function<bool()>& beforeReplace,
+                                                 const std::function<void()>& afterReplace,
+                                                 const QString& temporaryFolder) override;
     FileResult<void> rename(const QString& from, const QString& to) override;
     FileResult<void> remove(const QString& path) override;
     FileResult<void> makeFolders(const QString& path) override;

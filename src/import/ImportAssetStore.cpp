@@ -5,7 +5,8 @@
 #include "foundation/FileSystem.h"
 #include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
-#include "foundation/RunBlocking.h"
+#include "foundation/ProgressSource.h"
+#include "foundation/ProgressWait.h"
 
 #include <mutex>
 
@@ -22,11 +23,20 @@ struct Shared
 } // namespace
 
 ImportAssetStore::Stored ImportAssetStore::store(const std::shared_ptr<QYTabrinoLibrary>& library,
-                                                 const Request& request, std::chrono::milliseconds timeout)
+                                                 const Request& request, std::chrono::milliseconds stallLimit,
+                                                 std::shared_ptr<Clock> clock)
 {
     if (!library)
         return {};
+    if (isMainThread()) {
+        // The work waited for needs the main loop, which the wait would block.
+        MuraLogger::warning(QStringLiteral("#import storing the files refused on the main thread"));
+        return {};
+    }
     auto shared = std::make_shared<Shared>();
+    const std::shared_ptr<ProgressWait> wait = ProgressWait::create(stallLimit, std::move(clock));
+    // Every store of the library that moves, this one's or those queued before it, keeps the wait.
+    library->assetStoreProgress().watch(wait);
     const bool wantsOriginal = !request.original.isEmpty();
     // Takes one answer of the library; true when the import still waits for it.
     auto take = [shared, library](std::optional<QString> reference, const QString& current, bool original) {
@@ -42,34 +52,34 @@ ImportAssetStore::Stored ImportAssetStore::store(const std::shared_ptr<QYTabrino
         (original ? shared->stored.original : shared->stored.asset) = std::move(reference);
         return true;
     };
-    const bool inTime = zqRunBlocking(
-        timeout, ZQAsyncBlock([library, request, wantsOriginal, take](std::function<void()> done) {
-            zqRunOnMainAsync([library, request, wantsOriginal, take, done] {
-                library->assetStoreLocallyAsync(
-                    request.pdf, request.fileName, QStringLiteral("application/pdf"), request.currentAsset,
-                    [library, request, wantsOriginal, take, done](std::optional<QString> asset) {
-                        const bool stored = asset.has_value();
-                        if (!take(std::move(asset), request.currentAsset, false) || !stored || !wantsOriginal) {
-                            done();
-                            return;
-                        }
-                        library->assetStoreLocallyAsync(
-                            request.original, request.fileName, request.originalMime, request.currentOriginal,
-                            [request, take, done](std::optional<QString> original) {
-                                (void)take(std::move(original), request.currentOriginal, true);
-                                done();
-                            });
-                    });
+    zqRunOnMainAsync([library, request, wantsOriginal, take, wait] {
+        library->assetStoreLocallyAsync(
+            request.pdf, request.fileName, QStringLiteral("application/pdf"), request.currentAsset,
+            [library, request, wantsOriginal, take, wait](std::optional<QString> asset) {
+                const bool stored = asset.has_value();
+                if (!take(std::move(asset), request.currentAsset, false) || !stored || !wantsOriginal) {
+                    wait->finish();
+                    return;
+                }
+                wait->progressed();
+                library->assetStoreLocallyAsync(request.original, request.fileName, request.originalMime,
+                                                request.currentOriginal,
+                                                [request, take, wait](std::optional<QString> original) {
+                                                    (void)take(std::move(original), request.currentOriginal,
+                                                               true);
+                                                    wait->finish();
+                                                });
             });
-        }));
+    });
+    const bool inTime = wait->wait();
     std::lock_guard lock(shared->mutex);
     if (!inTime) {
         // What came in time goes with the import's clean-up; what comes later removes itself.
         shared->abandoned = true;
         Stored partial;
         partial.newReferences = shared->stored.newReferences;
-        MuraLogger::warning(QStringLiteral("#import storing the files took longer than %1 seconds")
-                                .arg(std::chrono::duration<double>(timeout).count()));
+        MuraLogger::warning(QStringLiteral("#import storing the files made no progress for %1 seconds")
+                                .arg(std::chrono::duration<double>(wait->stallLimit()).count()));
         return partial;
     }
     shared->stored.inTime = true;

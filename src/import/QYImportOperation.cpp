@@ -720,7 +720,8 @@ QYImportOperation::Stage QYImportOperation::finishDocument()
 }
 
 // Stores the PDF and, when it differs, the source file. The library takes them on the main thread
-// while this thread waits, at most ten seconds: files that come later are not the document's. The
+// while this thread waits until they are stored, or until the library's asset store has stood
+// still for ten seconds: files that come after that are not the document's. The
 // library writes each file before it hands out the reference, and the reference's size and
 // checksum must be those of the bytes: only then is the document's file taken to be in the library.
 QYImportOperation::Stage QYImportOperation::storeAssets()

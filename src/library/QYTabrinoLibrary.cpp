@@ -1,5 +1,6 @@
 #include "library/QYTabrinoLibrary.h"
 
+#include "library/AssetWriteBatcher.h"
 #include "library/LibraryCurrencies.h"
 #include "library/LibraryInUseLock.h"
 #include "library/LibraryShell.h"
@@ -32,6 +33,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/OperationQueue.h"
+#include "foundation/ProgressSource.h"
 #include "foundation/UserDefaults.h"
 
 #include <QFileInfo>
@@ -65,7 +67,7 @@ QYTabrinoLibrary::QYTabrinoLibrary(Options options)
       m_libInstanceCount(libraryInstanceCounter++),
       m_workspace(std::make_shared<AppWorkspace>()),
       m_uid(zqUUID().left(20)),
-      m_assetWriteQueue(std::make_unique<OperationQueue>(QStringLiteral("asset writes"), 1))
+      m_assetWrites(std::make_unique<AssetWriteBatcher>())
 {
     MuraLogger::info(QStringLiteral("#lib init ") + QString::number(m_libInstanceCount) + QLatin1Char('.') + m_uid);
 }

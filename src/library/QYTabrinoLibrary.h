@@ -29,8 +29,10 @@
 class DocumentSchema;
 class LibraryOwner;
 class LocalSchema;
+class AssetWriteBatcher;
 class LibraryInUseLock;
 class OperationQueue;
+class ProgressSource;
 class SettingsSchema;
 class SyncDataObserverCRDT;
 class zqWebServer;
@@ -132,6 +134,9 @@ public:
     std::optional<QString> fileUrlForAssetUrl(const QString& assetUrl) const;
     QString filesFolderPath() const override;
     QString extForStorage() const override;
+    // Moves on each step of the asynchronous asset store: a store taken on the main thread, a file
+    // written. Waits for a store watch it, as they all queue in the same places.
+    ProgressSource& assetStoreProgress();
 
     // The library's temporary folder outside the package, created when missing.
     std::optional<QString> getTmpFolder() const;
@@ -225,7 +230,7 @@ private:
     QString m_workspaceId; // of the package once its identity has been read
     qint64 m_changeCount = 0;
     MainThreadReads m_mainReads;
-    std::unique_ptr<OperationQueue> m_assetWriteQueue;
+    std::unique_ptr<AssetWriteBatcher> m_assetWrites;
     QList<QPair<int, std::function<void(bool)>>> m_referenceObservers;
     int m_nextObserverToken = 1;
     LibraryParts m_parts; // last: taken down before the fields it refers to go

@@ -1,5 +1,6 @@
 #include "library/QYTabrinoLibrary.h"
 
+#include "library/AssetWriteBatcher.h"
 #include "library/LibraryShell.h"
 
 #include "sync/SyncAssetInfo.h"
@@ -110,20 +111,26 @@ void QYTabrinoLibrary::assetStoreLocallyAsync(const QByteArray& data, const QStr
 {
     zqRunOnMainAsync([self = shared_from_this(), data, name, type, currentAssetUrl, done = std::move(done)] {
         const auto prepared = prepareAsset(self->syncEngine(), data, name, type, currentAssetUrl);
+        self->m_assetWrites->progress()->moved();
         if (!prepared || prepared->path.isEmpty()) {
             if (done)
                 done(prepared ? std::optional<QString>(prepared->reference) : std::nullopt);
             return;
         }
-        // The write runs off the main thread; the answer comes back to it.
-        self->m_assetWriteQueue->addOperation([prepared = *prepared, data, done] {
-            const bool written = prepared.engine->files().zqWriteDataAndWait(data, prepared.path);
-            zqRunOnMainAsync([written, reference = prepared.reference, done] {
-                if (done)
-                    done(written ? std::optional<QString>(reference) : std::nullopt);
-            });
-        });
+        // The write runs off the main thread, with those of other stores; the answer comes back to it.
+        self->m_assetWrites->add(prepared->engine, prepared->path, data,
+                                 [reference = prepared->reference, done](bool written) {
+                                     zqRunOnMainAsync([written, reference, done] {
+                                         if (done)
+                                             done(written ? std::optional<QString>(reference) : std::nullopt);
+                                     });
+                                 });
     });
+}
+
+ProgressSource& QYTabrinoLibrary::assetStoreProgress()
+{
+    return *m_assetWrites->progress();
 }
 
 std::optional<QString> QYTabrinoLibrary::fileUrlForAssetUrl(const QString& assetUrl) const

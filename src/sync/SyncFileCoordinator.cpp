@@ -77,15 +77,9 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
     std::optional<FileLock> lock;
     bool refused = false;
     const auto beforeReplace = [&] {
-        if (!m_lockFilePath.isEmpty()) {
-            (void)m_fileSystem->makeFolders(QFileInfo(m_lockFilePath).absolutePath());
-            lock.emplace(m_lockFilePath);
-            if (!lock->lock()) {
-                MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath
-                                    + QLatin1Char(' ') + lock->errorString());
-                refused = true;
-                return false;
-            }
+        if (!lockForReplace(lock)) {
+            refused = true;
+            return false;
         }
         if (existed && m_fileSystem->stat(path).exists()) {
             *existed = true;
@@ -102,6 +96,60 @@ bool SyncFileCoordinator::writeLocked(QByteArrayView data, const QString& path, 
     if (written.ok())
         return true;
     return refused ? false : failed(written);
+}
+
+bool SyncFileCoordinator::lockForReplace(std::optional<FileLock>& lock)
+{
+    if (m_lockFilePath.isEmpty())
+        return true;
+    (void)m_fileSystem->makeFolders(QFileInfo(m_lockFilePath).absolutePath());
+    lock.emplace(m_lockFilePath);
+    if (lock->lock())
+        return true;
+    MuraLogger::warning(QStringLiteral("🪵 #co File coordination error: ") + m_lockFilePath + QLatin1Char(' ')
+                        + lock->errorString());
+    return false;
+}
+
+QList<bool> SyncFileCoordinator::zqWriteFilesAndWait(const QList<AtomicFileWrite>& files)
+{
+    QList<bool> written(files.size(), false);
+    QList<AtomicFileWrite> writable;
+    QList<qsizetype> places;
+    QStringList made;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString folder = QFileInfo(files[i].path).absolutePath();
+        if (!made.contains(folder)) {
+            if (const FileResult<void> status = m_fileSystem->makeFolders(folder); !status.ok()) {
+                MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + files[i].path
+                                    + QStringLiteral("\nError: ") + status.error().message);
+                continue;
+            }
+            made.append(folder);
+        }
+        writable.append(files[i]);
+        places.append(i);
+    }
+    if (writable.isEmpty())
+        return written;
+    if (!m_temporaryFolder.isEmpty())
+        (void)m_fileSystem->makeFolders(m_temporaryFolder);
+    std::optional<FileLock> lock;
+    bool refused = false;
+    const QList<FileResult<void>> outcomes = m_fileSystem->writeFilesAtomically(
+        writable,
+        [&] {
+            refused = !lockForReplace(lock);
+            return !refused;
+        },
+        [&] { lock.reset(); }, m_temporaryFolder);
+    for (qsizetype i = 0; i < outcomes.size() && i < places.size(); ++i) {
+        written[places[i]] = outcomes[i].ok();
+        if (!outcomes[i].ok() && !refused)
+            MuraLogger::warning(QStringLiteral("🪵 #co Error writing file ") + writable[i].path
+                                + QStringLiteral("\nError: ") + outcomes[i].error().message);
+    }
+    return written;
 }
 
 std::optional<QByteArray> SyncFileCoordinator::zqReadData(const QString& path, qint64 maxBytes) const

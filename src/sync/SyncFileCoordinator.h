@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileLock.h"
 #include "foundation/FileSystem.h"
 #include "foundation/OperationQueue.h"
 
@@ -32,6 +33,9 @@ public:
     void zqWriteData(const QByteArray& data, const QString& path);
     // Writes and returns true once the complete file is in place.
     [[nodiscard]] bool zqWriteDataAndWait(QByteArrayView data, const QString& path);
+    // Writes several files as zqWriteDataAndWait writes each, their flushes to disk grouped (see
+    // atomicWriteFiles): true for each file that is complete in place, in the order given.
+    [[nodiscard]] QList<bool> zqWriteFilesAndWait(const QList<AtomicFileWrite>& files);
     // The same for a file that must not exist yet: when it does, nothing is written, `existed` is
     // set and the result is false.
     [[nodiscard]] bool writeNewFileAndWait(QByteArrayView data, const QString& path, bool* existed);
@@ -55,6 +59,8 @@ public:
 private:
     // `existed` null: replace; otherwise write only a file that is not there yet.
     [[nodiscard]] bool writeLocked(QByteArrayView data, const QString& path, bool* existed);
+    // Takes the advisory lock (when there is one) for a replacing; false, logged, when refused.
+    [[nodiscard]] bool lockForReplace(std::optional<FileLock>& lock);
 
     QString m_lockFilePath;
     std::shared_ptr<FileSystem> m_fileSystem;

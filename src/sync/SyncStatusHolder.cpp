@@ -30,8 +30,15 @@ void SyncStatusHolder::update(const std::function<void(SyncStatus&)>& change)
 void SyncStatusHolder::save()
 {
     // The copy is taken when the write runs, so that a write queued earlier never replaces a newer
-    // status (the outbox counts written transactions on the same queue).
-    m_writeQueue.addOperation([this] { writeNow(); });
+    // status (the outbox counts written transactions on the same queue). For the same reason a
+    // write that is queued and has not started yet serves every save asked for meanwhile: a store
+    // of many files writes the status once, not once a file.
+    if (m_saveQueued.exchange(true))
+        return;
+    m_writeQueue.addOperation([this] {
+        m_saveQueued = false; // before the copy: a later save finds its change in it or queues anew
+        writeNow();
+    });
 }
 
 bool SyncStatusHolder::writeNow() const

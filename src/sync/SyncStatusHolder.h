@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -23,7 +24,8 @@ public:
     QString localClientId() const;
     // Runs `change` on the status under the lock.
     void update(const std::function<void(SyncStatus&)>& change);
-    // Queues the writing of the status as it is when the write runs.
+    // Queues the writing of the status as it is when the write runs (one write for the saves
+    // asked for before it starts).
     void save();
     // Writes the status as it is now (on the write queue); false, logged, when that failed.
     bool writeNow() const;
@@ -36,4 +38,5 @@ private:
     const QString m_fileUrl;
     FileSystem& m_files;
     OperationQueue& m_writeQueue;
+    std::atomic<bool> m_saveQueued{false};
 };

@@ -171,6 +171,44 @@ TEST(AtomicFile, ConcurrentWritersNeverShowAPartialFile)
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("shared.dat")});
 }
 
+// Files written together: each that can be written is complete under its name, one that cannot
+// fails alone and leaves its target as it was; the caller is asked once before the first replacing
+// (a refusal replaces none) and told once after the last; no temporary file is left.
+TEST(AtomicFile, FilesWrittenTogetherSucceedOrFailEachOnItsOwn)
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/a");
+    const QString b = dir.path() + QStringLiteral("/b");
+    ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
+    ASSERT_TRUE(atomicWriteFile(a + QStringLiteral("/1.dat"), "old"));
+    const QList<AtomicFileWrite> files{{a + QStringLiteral("/1.dat"), "one"},
+                                       {dir.path() + QStringLiteral("/missing/2.dat"), "two"},
+                                       {b + QStringLiteral("/3.dat"), "three"},
+                                       {a + QStringLiteral("/4.dat"), "four"}};
+    for (const bool allow : {false, true}) {
+        SCOPED_TRACE(allow ? "allowed" : "refused");
+        QStringList seen;
+        const QList<FileResult<void>> outcomes = atomicWriteFiles(
+            files,
+            [&] {
+                seen << QStringLiteral("before:") + QString::fromLatin1(readAll(a + QStringLiteral("/1.dat")));
+                return allow;
+            },
+            [&] { seen << QStringLiteral("after:") + QString::fromLatin1(readAll(a + QStringLiteral("/1.dat"))); });
+        ASSERT_EQ(outcomes.size(), 4);
+        EXPECT_FALSE(outcomes[1]);
+        for (const qsizetype i : {0, 2, 3})
+            EXPECT_EQ(bool(outcomes[i]), allow) << i;
+        EXPECT_EQ(seen, allow ? (QStringList{QStringLiteral("before:old"), QStringLiteral("after:one")})
+                              : QStringList{QStringLiteral("before:old")});
+        EXPECT_EQ(readAll(a + QStringLiteral("/1.dat")), allow ? "one" : "old");
+        EXPECT_EQ(readAll(b + QStringLiteral("/3.dat")), allow ? "three" : "<missing>");
+        EXPECT_EQ(entries(a), allow ? (QStringList{QStringLiteral("1.dat"), QStringLiteral("4.dat")})
+                                    : QStringList{QStringLiteral("1.dat")});
+        EXPECT_EQ(entries(b), allow ? QStringList{QStringLiteral("3.dat")} : QStringList{});
+    }
+}
+
 TEST(FileLock, ExcludesASecondHolderUntilReleased)
 {
     QTemporaryDir dir;

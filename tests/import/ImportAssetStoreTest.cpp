@@ -1,12 +1,16 @@
 #include "import/ImportAssetStore.h"
 
+#include "foundation/ProgressSource.h"
+
 #include "library/LibraryFixture.h"
 #include "support/MainLoop.h"
+#include "support/ManualClock.h"
 
 #include <QDirIterator>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -80,6 +84,36 @@ TEST_F(ImportAssetStoreTest, FilesThatComeTooLateAreRemovedAgain)
         expected << *library->fileUrlForAssetUrl(reference);
     expected.sort();
     EXPECT_EQ(storedFiles(), expected);
+    library->close();
+}
+
+// A busy machine: each step of the store (taken on the main thread, each file written) comes
+// nearly at the limit, so the whole store takes several times the limit. It is in time: the
+// library's asset store never stood still for the limit.
+TEST_F(ImportAssetStoreTest, AStoreThatKeepsMovingIsWaitedForHoweverLongItTakesInAll)
+{
+    library = open(computerA);
+    ASSERT_TRUE(library);
+    auto clock = std::make_shared<testsupport::ManualClock>();
+    ImportAssetStore::Stored stored;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        stored = ImportAssetStore::store(library, request("slow"), 10s, clock);
+        finished = true;
+    });
+    quint64 seen = 0;
+    const bool ended = testsupport::pumpUntil([&] {
+        if (const quint64 moves = library->assetStoreProgress().moves(); moves != seen) {
+            seen = moves;
+            clock->advance(9s);
+        }
+        return finished.load();
+    });
+    worker.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(stored.inTime);
+    EXPECT_TRUE(stored.asset && stored.original);
+    EXPECT_GE(clock->now(), 27s);
     library->close();
 }
 

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -392,6 +393,35 @@ TEST_F(LibraryOpenTest, StoresReportAFileThatCouldNotBeWritten)
     ASSERT_TRUE(testsupport::pumpUntil([&] { return asyncResult.has_value(); }));
     ASSERT_TRUE(*asyncResult);
     EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(**asyncResult)), pdfBytes("z"));
+    library->close();
+}
+
+// Stores handed over at once are written together: each is answered with its own file, and one
+// that cannot be written fails alone.
+TEST_F(LibraryOpenTest, StoresHandedOverTogetherAreEachAnsweredWithTheirOwnFile)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString client = library->sync()->localClientId();
+    const qint64 next = library->sync()->statusCopy().localAssetIndex + 1;
+    constexpr int kStores = 8;
+    constexpr int kBlocked = 3;
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/assets/") + client + QStringLiteral("/1/")
+                              + QString::number(next + kBlocked) + QStringLiteral(".dat")));
+    QList<std::optional<std::optional<QString>>> answers(kStores);
+    for (int i = 0; i < kStores; ++i)
+        library->assetStoreLocallyAsync(pdfBytes(QByteArray::number(i)), {}, {}, {},
+                                        [&answers, i](std::optional<QString> r) { answers[i] = r; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return std::all_of(answers.begin(), answers.end(), [](const auto& answer) { return answer.has_value(); });
+    }));
+    for (int i = 0; i < kStores; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(answers[i]->has_value(), i != kBlocked);
+        if (i != kBlocked) {
+            EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(**answers[i])), pdfBytes(QByteArray::number(i)));
+        }
+    }
     library->close();
 }
 

@@ -1,10 +1,13 @@
 #include "sync/SyncStatus.h"
 #include "sync/SyncLocalStorage.h"
 #include "sync/SyncReadPositions.h"
+#include "sync/SyncStatusHolder.h"
 
 #include "foundation/Decimal.h"
 #include "foundation/JsonReader.h"
 #include "foundation/JsonWriter.h"
+#include "foundation/LocalFileSystem.h"
+#include "foundation/OperationQueue.h"
 
 #include "support/LogCapture.h"
 
@@ -154,6 +157,31 @@ TEST(SyncStatus, LocalIndexMovesOnlyPastWrittenFiles)
     EXPECT_EQ(status.localIndex, 5);
     status.noteTransactionWritten(2);
     EXPECT_EQ(status.localIndex, 5);
+}
+
+// Saves asked for while a write waits to start are that write, which takes the status as it is
+// when it runs; a save after the write has started is one of its own.
+TEST(SyncStatus, SavesWaitingForTheWriteAreOneWriteOfTheNewestStatus)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"status-5.json"_s);
+    OperationQueue queue(u"status writes"_s, 1);
+    SyncStatusHolder holder(sampleStatus(), path, *FileSystem::local(), queue);
+    queue.setSuspended(true);
+    for (int i = 0; i < 5; ++i) {
+        holder.update([i](SyncStatus& status) { status.localAssetIndex = 10 + i; });
+        holder.save();
+    }
+    EXPECT_EQ(queue.operationCount(), 1);
+    queue.setSuspended(false);
+    queue.waitUntilAllOperationsAreFinished();
+    ASSERT_TRUE(readSyncStatus(path));
+    EXPECT_EQ(readSyncStatus(path)->localAssetIndex, 14);
+
+    holder.update([](SyncStatus& status) { status.localAssetIndex = 20; });
+    holder.save();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(readSyncStatus(path)->localAssetIndex, 20);
 }
 
 TEST(SyncReadPositions, CommitOnlyWhatWasNotedAndNeverGoBack)
