@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 using namespace synctest;
@@ -56,9 +57,17 @@ bool meetInTheCloud(const QString& first, const QString& second, const QString& 
            && writeFile(second + u'/' + copy, earlier);
 }
 
+// The cloud client brings the folder's files, in place of those there.
 bool carry(const QString& from, const QString& to, const QString& relativeFolder)
 {
-    return copyFolder(from + u'/' + relativeFolder, to + u'/' + relativeFolder);
+    QDirIterator it(from + u'/' + relativeFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = QDir(from).relativeFilePath(source);
+        if (!writeFile(to + u'/' + relative, readFile(source)))
+            return false;
+    }
+    return true;
 }
 
 QString transactionPath(const QString& clientId, qint64 index)
@@ -199,6 +208,51 @@ TEST_F(ClonesOnTwoCopies, OneThatSavesNoMoreLeavesTheSharedClientWhenItReads)
     ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + cloneClient));
 
     expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone});
+}
+
+// The clone starts once the original's saves after the copy have reached it, but one of them is
+// still on its way (a cloud folder brings files in any order): the clone's rebuild reads past it,
+// and reads it when it arrives.
+TEST_F(SyncEngineTest, AClonesRebuildReadsTheOriginalsFileThatArrivesLate)
+{
+    const QString first = package;
+    const QString second = dir.filePath(QStringLiteral("second-cloud/Library.papyrant"));
+    const QString firstHome = dir.filePath(QStringLiteral("first"));
+    const QString secondHome = dir.filePath(QStringLiteral("second"));
+    Computer original(first, firstHome);
+    original.open();
+    ASSERT_TRUE(original.sync());
+    const QString both = original.newDocument(QStringLiteral("before the copy"))->uid();
+    ASSERT_TRUE(original.save());
+    const QString shared = original.clientId();
+    const qint64 next = original.engine->statusCopy().localIndex;
+    original.close();
+    ASSERT_TRUE(copyFolder(first, second));
+    ASSERT_TRUE(cloneHome(firstHome, first, secondHome, second));
+
+    original.open();
+    const QString before = original.newDocument(QStringLiteral("before the late one"))->uid();
+    ASSERT_TRUE(original.save());
+    original.record(both)->setValue(QStringLiteral("title"), QStringLiteral("the original's title"));
+    ASSERT_TRUE(original.save());
+    const QString after = original.newDocument(QStringLiteral("after the late one"))->uid();
+    ASSERT_TRUE(original.save());
+    ASSERT_EQ(original.clientId(), shared);
+
+    const QString late = transactionPath(shared, next + 1);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + shared));
+    ASSERT_TRUE(QFile::remove(second + u'/' + late));
+    Computer clone(second, secondHome);
+    clone.open();
+    ASSERT_TRUE(clone.sync());
+    ASSERT_NE(clone.clientId(), shared);
+    EXPECT_NE(clone.record(after), nullptr);
+
+    ASSERT_TRUE(writeFile(second + u'/' + late, readFile(first + u'/' + late)));
+    (void)clone.sync();
+    for (const QString& uid : {before, after})
+        EXPECT_NE(clone.record(uid), nullptr) << uid.toStdString();
+    EXPECT_EQ(clone.record(both)->title(), QStringLiteral("the original's title"));
 }
 
 // Whichever other client a value at one version meets, it settles the same under the new client id
