@@ -1,5 +1,10 @@
 #include "sync/SyncDataObserverCRDT.h"
 
+#include "sync/SyncChangeRecord.h"
+#include "sync/SyncHistoryCache.h"
+#include "sync/SyncTransaction.h"
+#include "model/AttributeKeys.h"
+#include "model/BaseSchema.h"
 #include "sync/SyncComputerId.h"
 #include "sync/SyncConflictScan.h"
 #include "sync/SyncDeviceId.h"
@@ -134,6 +139,8 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     m_outbox->setClientSwitchedHandler([this](const QString& clientId) {
         m_triggers->setOwnFolder(m_transactionsFolder + QLatin1Char('/') + clientId);
     });
+    m_outbox->setWriterRenamedHandler(
+        [this](const QByteArray& data, const QString& from, const QString& to) { renameWriter(data, from, to); });
     m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem, m_clock);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=")
@@ -299,10 +306,40 @@ SyncOperationParts SyncDataObserverCRDT::readOperationParts()
     return {shared_from_this(), m_host, *m_status, *m_history, *m_outbox, isRemoteChangesMode, m_operationCount++};
 }
 
+void SyncDataObserverCRDT::renameWriter(const QByteArray& data, const QString& from, const QString& to)
+{
+    const SyncDecodedTransaction decoded = decodeTransaction(data);
+    if (!decoded.ok())
+        return;
+    QSet<QString> uids;
+    for (const QVariant& line : decoded.records) {
+        const auto record = SyncChangeRecord::fromJsonObject(line);
+        if (!record || record->uid.isEmpty())
+            continue;
+        m_history->renameWriter(record->uid, record->version, from, to);
+        uids.insert(record->uid);
+    }
+    std::lock_guard guard(m_renamedLock);
+    m_renamedRecords.unite(uids);
+}
+
+void SyncDataObserverCRDT::storeRenamedWriters(ManagedObjectContext& moc)
+{
+    QSet<QString> uids;
+    {
+        std::lock_guard guard(m_renamedLock);
+        uids.swap(m_renamedRecords);
+    }
+    for (const QString& uid : std::as_const(uids))
+        if (BaseSchema* record = BaseSchema::zqGetRecordForce<BaseSchema>(&moc, uid))
+            record->setPrimitiveValue(attr::syncHistory_, m_history->historyFor(uid, *record).storedHistory());
+}
+
 SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& moc)
 {
     if (!beginReadPass())
         return {};
+    storeRenamedWriters(moc);
     const SyncMergeParts merge{*m_history, m_entityCache, maps(), m_host, localClientId(), m_freshBuild};
     SyncReadResult result = SyncRemoteReader(merge, *m_transactions, *m_conflictScan)
                                 .applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);

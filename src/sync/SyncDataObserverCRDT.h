@@ -15,10 +15,12 @@
 #include "store/ManagedObjectContext.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class BaseSchema;
@@ -129,6 +131,11 @@ public:
 
 private:
     void decideFreshBuild(bool forceRebuild, const std::optional<SyncStatus>& status);
+    // The values of the transaction `data` that were recorded as written by client `from` count as
+    // written by `to`; the records' stored bookkeeping takes it in the next read pass.
+    void renameWriter(const QByteArray& data, const QString& from, const QString& to);
+    // Writes the bookkeeping of the records renameWriter changed into `moc` (read pass).
+    void storeRenamedWriters(ManagedObjectContext& moc);
     [[nodiscard]] bool beginReadPass();
     std::weak_ptr<const void> lifetime() const override { return weak_from_this(); }
 
@@ -150,6 +157,8 @@ private:
     std::unique_ptr<SyncHistoryCache> m_history;
 
     SyncEntityCache m_entityCache; // read pass only
+    std::mutex m_renamedLock;
+    QSet<QString> m_renamedRecords; // uids whose stored bookkeeping still names the old writer
     std::atomic<bool> m_freshBuild{false};
     std::atomic<bool> m_syncActive{false};
     int m_syncRound = 0;

@@ -3,6 +3,8 @@
 #include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 
+#include <optional>
+
 SyncEntryHistory SyncHistoryCache::historyFor(const QString& uid, const BaseSchema& record) const
 {
     {
@@ -11,14 +13,50 @@ SyncEntryHistory SyncHistoryCache::historyFor(const QString& uid, const BaseSche
         if (it != m_entries.constEnd())
             return SyncEntryHistory::fromStored(it->version, it->history);
     }
-    return SyncEntryHistory::fromStored(record.integerValue(attr::syncTime_), record.dataValue(attr::syncHistory_));
+    SyncEntryHistory stored =
+        SyncEntryHistory::fromStored(record.integerValue(attr::syncTime_), record.dataValue(attr::syncHistory_));
+    std::lock_guard guard(m_lock);
+    applyRenames(uid, stored);
+    return stored;
 }
 
-SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHistory& entry, QByteArray* storedForm)
+void SyncHistoryCache::applyRenames(const QString& uid, SyncEntryHistory& entry) const
+{
+    if (m_renames.isEmpty())
+        return;
+    const auto renames = m_renames.constFind(uid);
+    if (renames == m_renames.constEnd())
+        return;
+    for (SyncEntryHistory::Key& key : entry.keys)
+        for (const Rename& rename : *renames)
+            if (entry.stampOf(key.name, m_localClientId) == SyncStamp{rename.version, rename.from})
+                key.writer = rename.to;
+}
+
+void SyncHistoryCache::renameWriter(const QString& uid, qint64 version, const QString& from, const QString& to)
+{
+    std::lock_guard guard(m_lock);
+    m_renames[uid].append({version, from, to});
+    const auto it = m_entries.find(uid);
+    if (it == m_entries.end())
+        return;
+    SyncEntryHistory entry = SyncEntryHistory::fromStored(it->version, it->history);
+    applyRenames(uid, entry);
+    *it = {entry.version, entry.storedHistory()};
+}
+
+SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHistory& given, QByteArray* storedForm)
 {
     // The save on the main thread and the read pass may both have started from the same entry;
     // what each recorded is kept, key by key the value whose stamp wins, as the merge decides.
     std::lock_guard guard(m_lock);
+    // Copied only for a record whose writer was renamed: a rebuild stores every record once.
+    std::optional<SyncEntryHistory> renamed;
+    if (m_renames.contains(uid)) {
+        renamed = given;
+        applyRenames(uid, *renamed);
+    }
+    const SyncEntryHistory& entry = renamed ? *renamed : given;
     const qsizetype before = m_entries.size();
     Stored& slot = m_entries[uid]; // one lookup: a rebuild stores each record once
     if (m_entries.size() != before) {
@@ -47,6 +85,7 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
 
 void SyncHistoryCache::clear()
 {
+    // The renames stay: the records' stored bookkeeping may not have taken them yet.
     std::lock_guard guard(m_lock);
     m_entries.clear();
 }

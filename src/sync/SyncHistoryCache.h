@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <mutex>
@@ -24,6 +25,10 @@ public:
     // stamp that wins); gives the merged entry, which is what the record stores, and its stored
     // form (SyncEntryHistory::storedHistory()) in `storedForm` when given.
     SyncEntryHistory store(const QString& uid, const SyncEntryHistory& entry, QByteArray* storedForm = nullptr);
+    // The values of `uid` that the record's `version` holds as written by `from` count as written by
+    // `to` from now on, also in entries stored later that another user took before this call: this
+    // computer sends them as client `to` (it left client `from` before they went out).
+    void renameWriter(const QString& uid, qint64 version, const QString& from, const QString& to);
     void clear();
     // Room for `count` entries more, so that a rebuild that knows about how many records it stores
     // does not grow the table step by step.
@@ -37,7 +42,17 @@ private:
         qint64 version = 0;
         QByteArray history;
     };
+    struct Rename
+    {
+        qint64 version = 0;
+        QString from;
+        QString to;
+    };
+    // Gives the keys of `entry` that the renames of `uid` name their new writer (the lock held).
+    void applyRenames(const QString& uid, SyncEntryHistory& entry) const;
+
     const QString m_localClientId;
     mutable std::mutex m_lock;
     QHash<QString, Stored> m_entries;
+    QHash<QString, QList<Rename>> m_renames;
 };

@@ -194,7 +194,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     }
     if (records.isEmpty())
         return;
-    m_outbox.stage(encodeTransaction(records, t));
+    m_outbox.stage(encodeTransaction(records, t), writer);
 }
 
 void SyncLocalChangeCollector::keepDeletedRecord(ManagedObjectContext& moc, const ObjectChange& change, qint64 version,

@@ -102,6 +102,7 @@ void SyncOperation::main()
         m_parts.status.update([&](SyncStatus& status) {
             result.positions->commitTo(status);
             status.pendingChanges = result.pendingChanges;
+            status.missingIndexes = result.missingIndexes;
         });
         if (fresh) {
             MuraLogger::info(QStringLiteral("#sync #read 🐝 Fresh build - finished!"));

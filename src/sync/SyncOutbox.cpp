@@ -61,14 +61,26 @@ bool SyncOutbox::keepOnDisk(Entry& entry, Kind kind)
     return true;
 }
 
-void SyncOutbox::stage(const QByteArray& data)
+void SyncOutbox::stage(const QByteArray& data, const QString& writer)
 {
     std::lock_guard guard(m_lock);
     Entry entry;
     entry.sequence = m_nextSequence++;
     entry.data = data;
+    entry.writer = writer;
+    // This computer left that client while the save was collected.
+    renameWriter(entry, m_status.localClientId());
     keepOnDisk(entry, Kind::staged);
     m_unconfirmed = std::move(entry);
+}
+
+void SyncOutbox::renameWriter(Entry& entry, const QString& client)
+{
+    if (entry.sentAsWriter || entry.writer == client)
+        return;
+    if (m_writerRenamed && !entry.data.isEmpty())
+        m_writerRenamed(entry.data, entry.writer, client);
+    entry.writer = client;
 }
 
 void SyncOutbox::confirm()
@@ -154,7 +166,7 @@ void SyncOutbox::recover(ManagedObjectContext& moc)
             }
             MuraLogger::info(QStringLiteral("#sync Publishing a transaction saved before the last stop"));
         }
-        m_ready.append({sequence, path, data});
+        m_ready.append({sequence, path, data, m_status.localClientId()});
     }
 }
 
@@ -264,6 +276,7 @@ void SyncOutbox::publishNow()
             std::lock_guard guard(m_lock);
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
                 m_ready.removeFirst();
+            entry.sentAsWriter = entry.sentAsWriter || entry.writer == m_status.localClientId();
             m_sent.append(std::move(entry));
         }
         published = true;
@@ -356,6 +369,12 @@ void SyncOutbox::switchClient(const QString& why)
         m_sent.clear();
         m_sentSetAside = 0;
         m_ready = again + m_ready;
+        // Saves that never went out as the old client go out as the new one first: their values
+        // are the new client's, before this computer reads the old client's transactions.
+        for (Entry& entry : m_ready)
+            renameWriter(entry, client);
+        if (m_unconfirmed)
+            renameWriter(*m_unconfirmed, client);
     }
     // The new client is this computer's before anything is written as it.
     (void)m_status.writeNow();

@@ -29,8 +29,9 @@ public:
     SyncOutbox(QString folder, FileSystem& files, OperationQueue& writeQueue, SyncTransactionStore& store,
                SyncFileCoordinator& coordinator, SyncStatusHolder& status);
 
-    // Keeps the bytes of the transaction of the save that is about to happen (main thread).
-    void stage(const QByteArray& data);
+    // Keeps the bytes of the transaction of the save that is about to happen (main thread); its
+    // values are recorded as written by client `writer`.
+    void stage(const QByteArray& data, const QString& writer);
     // The save succeeded: the staged transaction may go out.
     void confirm();
     // A staged transaction whose save never reported success is dropped (its changes are still
@@ -62,6 +63,14 @@ public:
     {
         m_clientSwitched = std::move(handler);
     }
+    // Called (on the write queue, or the main thread when it stages) for a transaction whose values
+    // were recorded as written by client `from` but that goes out first as client `to`: this
+    // computer records them as written by `to`, as every other computer reads them.
+    void setWriterRenamedHandler(
+        std::function<void(const QByteArray& data, const QString& from, const QString& to)> handler)
+    {
+        m_writerRenamed = std::move(handler);
+    }
 
     // The client id that this computer takes when another one writes as `clientId`: the same id
     // with a random tail. It sorts right after `clientId`, so against every other writer its values
@@ -74,7 +83,12 @@ private:
         qint64 sequence = 0;
         QString path; // empty when it could not be kept on disk
         QByteArray data;
+        QString writer;           // the client its values are recorded as written by
+        bool sentAsWriter = false; // went out as that client once
     };
+    // The entry goes out as `client`, not yet sent as its writer: it is recorded as written by
+    // `client` (the outbox lock held).
+    void renameWriter(Entry& entry, const QString& client);
 
     enum class Published { written, failed, taken };
 
@@ -106,6 +120,7 @@ private:
     QString m_writerSession;
     QString m_previousWriterSession;
     std::function<void(const QString&)> m_clientSwitched;
+    std::function<void(const QByteArray&, const QString&, const QString&)> m_writerRenamed;
     // The number of the client's first transaction this run writes (write queue only).
     qint64 m_runStartIndex = 0;
     mutable std::mutex m_lock;

@@ -25,6 +25,22 @@ namespace {
 // A large first file beside many small ones asks for no more room than this.
 constexpr qsizetype kMostRecordsReserved = qsizetype(1) << 20;
 
+// The missing numbers of one client that a fresh build remembers, the highest ones: a file on its
+// way is one of the newest, and a folder made to hold a vast gap must not fill the status.
+constexpr qsizetype kMostMissingRemembered = 1000;
+
+// Remembers the numbers from `first` to before `end`, which a fresh build reads past: the cloud
+// folder may bring a client's files in any order, and one of them may be on its way.
+void rememberMissing(QList<qint64>& missing, qint64 first, qint64 end)
+{
+    for (qint64 index = std::max(first, end - kMostMissingRemembered); index < end; ++index)
+        missing.append(index);
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    if (missing.size() > kMostMissingRemembered)
+        missing.remove(0, missing.size() - kMostMissingRemembered);
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -45,6 +61,26 @@ SyncDamagedFile::Reason damageOf(const SyncDecodedTransaction& decoded)
     if (!decoded.jsonError.isEmpty())
         return Reason::undecodableLine;
     return Reason::unreadable;
+}
+
+// A file of the client that is there but could not be checked: logged and listed.
+void noteBroken(const QString& clientId, qint64 index, const SyncTransactionStore::ReadResult& read,
+                SyncReadResult& result)
+{
+    MuraLogger::warning(QStringLiteral("Error reading file: ") + read.path + QLatin1Char(' ') + read.errorText);
+    result.damagedFiles.append({clientId, index, read.path, damageOf(read.transaction.result())});
+}
+
+// Whether every line of a checked file is a record; one that holds other lines is logged and listed,
+// and none of its lines is merged.
+bool holdsOnlyRecords(const QString& clientId, qint64 index, const SyncTransactionStore::ReadResult& read,
+                      SyncReadResult& result)
+{
+    if (read.transaction.allObjects())
+        return true;
+    MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ") + read.path);
+    result.damagedFiles.append({clientId, index, read.path, SyncDamagedFile::Reason::notAllRecords});
+    return false;
 }
 
 } // namespace
@@ -71,6 +107,7 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, c
 
     result.positions.emplace(status);
     result.pendingChanges = status.pendingChanges;
+    result.missingIndexes = status.missingIndexes;
     SyncTaxValueCache taxValueCache;
     SyncChangeApplier applier(m_merge, moc, taxValueCache);
     SyncTransactionReadAhead files(m_transactions);
@@ -92,6 +129,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
 {
     const bool fresh = m_merge.freshBuild;
     SyncTransactionStore& store = m_transactions;
+    readMissingOnes(clientId, moc, applier, files, result);
     qint64 index = result.positions->position(clientId);
     // In a fresh build, a number may be missing (a write that failed long ago); it is skipped only
     // when a higher number exists, and only names of the numbered layout count.
@@ -116,6 +154,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                 if (next != present.cend()) {
                     MuraLogger::warning(QStringLiteral("#sync #read 💥 ⏭️ Skipping missing file at index ")
                                         + QString::number(index) + QStringLiteral(" for client ") + clientId);
+                    rememberMissing(result.missingIndexes[clientId], index, *next);
                     index = *next;
                     continue;
                 }
@@ -128,19 +167,14 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
             break;
         }
         if (read.outcome == SyncTransactionStore::ReadOutcome::broken) {
-            MuraLogger::warning(QStringLiteral("Error reading file: ") + read.path + QLatin1Char(' ') + read.errorText);
-            result.damagedFiles.append({clientId, index, read.path, damageOf(read.transaction.result())});
+            noteBroken(clientId, index, read, result);
             break;
         }
         // The next file is read while this one is merged.
         files.readAhead(clientId, index + 1);
         const SyncTransactionLines& file = read.transaction;
         QSet<QString> affectedKeys;
-        if (!file.allObjects()) {
-            MuraLogger::warning(QStringLiteral("#sync #read 💥 Skipping a file whose lines are not all records: ")
-                                + read.path);
-            result.damagedFiles.append({clientId, index, read.path, SyncDamagedFile::Reason::notAllRecords});
-        } else {
+        if (holdsOnlyRecords(clientId, index, read, result)) {
             if (!fresh)
                 MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size())
                                  + QStringLiteral(" changes from ") + read.path);
@@ -166,30 +200,7 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                         followingRecords =
                             std::make_unique<SyncTransactionRecords>(following->transaction, files.recordWorker());
                 }
-                for (const SyncTransactionRecords::Record& line : *batch) {
-                    const auto& record = *static_cast<const QVariantMap*>(line.value.constData());
-                    const std::optional<QString>& uid = line.uid;
-                    if (!uid || uid->isEmpty()) {
-                        MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") + read.path);
-                        continue;
-                    }
-                    const qint64 version = line.version;
-                    if (line.hasKind || m_merge.records.find(*uid, moc)) {
-                        if (applier.applySingleChange(record, line.kind, *uid, version, t, clientId, affectedKeys))
-                            ++result.appliedChanges;
-                        continue;
-                    }
-                    PendingChangeData pending;
-                    pending.uid = *uid;
-                    pending.change = record;
-                    pending.vtRemote = version;
-                    pending.transactionTimestamp = t;
-                    pending.remoteClientId = clientId;
-                    result.pendingChanges[*uid].append(pending);
-                    if (!fresh)
-                        MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid
-                                          + QStringLiteral(" (no _type)"));
-                }
+                mergeRecords(*batch, clientId, read.path, t, moc, applier, affectedKeys, result);
             }
         }
         if (!fresh)
@@ -202,4 +213,74 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
         ++index;
         result.positions->noteMerged(clientId, index);
     }
+}
+
+void SyncRemoteReader::mergeRecords(const SyncTransactionRecords::Batch& batch, const QString& clientId,
+                                    const QString& path, qint64 t, ManagedObjectContext& moc,
+                                    SyncChangeApplier& applier, QSet<QString>& affectedKeys, SyncReadResult& result)
+{
+    for (const SyncTransactionRecords::Record& line : batch) {
+        const auto& record = *static_cast<const QVariantMap*>(line.value.constData());
+        const std::optional<QString>& uid = line.uid;
+        if (!uid || uid->isEmpty()) {
+            MuraLogger::warning(QStringLiteral("#sync #read 💥 Invalid change without id in ") + path);
+            continue;
+        }
+        const qint64 version = line.version;
+        if (line.hasKind || m_merge.records.find(*uid, moc)) {
+            if (applier.applySingleChange(record, line.kind, *uid, version, t, clientId, affectedKeys))
+                ++result.appliedChanges;
+            continue;
+        }
+        PendingChangeData pending;
+        pending.uid = *uid;
+        pending.change = record;
+        pending.vtRemote = version;
+        pending.transactionTimestamp = t;
+        pending.remoteClientId = clientId;
+        result.pendingChanges[*uid].append(pending);
+        if (!m_merge.freshBuild)
+            MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid
+                              + QStringLiteral(" (no _type)"));
+    }
+}
+
+void SyncRemoteReader::readMissingOnes(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
+                                       SyncTransactionReadAhead& files, SyncReadResult& result)
+{
+    const auto found = result.missingIndexes.find(clientId);
+    if (found == result.missingIndexes.end())
+        return;
+    QList<qint64> stillMissing;
+    for (const qint64 index : std::as_const(*found)) {
+        SyncTransactionStore::ReadResult read = files.read(clientId, index);
+        if (read.outcome == SyncTransactionStore::ReadOutcome::missing) {
+            stillMissing.append(index);
+            continue;
+        }
+        if (read.outcome == SyncTransactionStore::ReadOutcome::refused)
+            continue;
+        if (read.outcome == SyncTransactionStore::ReadOutcome::broken) {
+            // Perhaps still being written: tried again by the next pass.
+            noteBroken(clientId, index, read, result);
+            stillMissing.append(index);
+            continue;
+        }
+        const SyncTransactionLines& file = read.transaction;
+        QSet<QString> affectedKeys;
+        if (holdsOnlyRecords(clientId, index, read, result)) {
+            MuraLogger::info(QStringLiteral("#sync #read Applying ") + QString::number(file.size())
+                             + QStringLiteral(" changes from ") + read.path
+                             + QStringLiteral(", which an earlier read found missing"));
+            SyncTransactionRecords records(file, files.recordWorker());
+            for (const SyncTransactionRecords::Batch* batch = &records.next(); !batch->empty();
+                 batch = &records.next())
+                mergeRecords(*batch, clientId, read.path, file.header().t, moc, applier, affectedKeys, result);
+        }
+        files.discard(std::move(read));
+    }
+    if (stillMissing.isEmpty())
+        result.missingIndexes.erase(found);
+    else
+        *found = stillMissing;
 }

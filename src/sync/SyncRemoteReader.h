@@ -3,8 +3,11 @@
 #include "sync/SyncChangeApplier.h"
 #include "sync/SyncPendingChanges.h"
 #include "sync/SyncReadPositions.h"
+#include "sync/SyncTransactionRecords.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -43,6 +46,8 @@ struct SyncReadResult
     bool ran = false;
     std::optional<SyncReadPositions> positions;
     SyncPendingChangeMap pendingChanges;
+    // The numbers a fresh build read past, as they stand after the pass (SyncStatus::missingIndexes).
+    QMap<QString, QList<qint64>> missingIndexes;
     int appliedChanges = 0;
     // In the order they were met; each is also logged.
     QList<SyncDamagedFile> damagedFiles;
@@ -51,8 +56,9 @@ struct SyncReadResult
 // The remote read pass: reads the transaction files of every other client of the package from the
 // first one not yet read, in number order, and merges their records into `moc`. It never saves and
 // never writes a transaction. A missing file ends a client's reading (later files wait for it); in
-// a fresh build a missing number is skipped only when a higher one is in the folder. A damaged file
-// is logged, listed in the result and read again by the next pass.
+// a fresh build a missing number is skipped only when a higher one is in the folder, and is read by
+// the first pass that finds it there. A damaged file is logged, listed in the result and read again
+// by the next pass.
 class SyncRemoteReader
 {
 public:
@@ -67,6 +73,13 @@ public:
 private:
     void readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
                     SyncTransactionReadAhead& files, SyncReadResult& result);
+    // The numbers of the client that a fresh build read past and that are there now.
+    void readMissingOnes(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
+                         SyncTransactionReadAhead& files, SyncReadResult& result);
+    // Merges the records of one checked file (or keeps them as pending changes).
+    void mergeRecords(const SyncTransactionRecords::Batch& batch, const QString& clientId, const QString& path,
+                      qint64 t, ManagedObjectContext& moc, SyncChangeApplier& applier, QSet<QString>& affectedKeys,
+                      SyncReadResult& result);
 
     SyncMergeParts m_merge;
     SyncTransactionStore& m_transactions;

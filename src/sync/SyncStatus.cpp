@@ -35,6 +35,27 @@ std::optional<QMap<QString, qint64>> indexMap(const QVariant& value)
     return result;
 }
 
+std::optional<QMap<QString, QList<qint64>>> indexListMap(const QVariant& value)
+{
+    if (!syncjson::isObject(value))
+        return std::nullopt;
+    QMap<QString, QList<qint64>> result;
+    const QVariantMap object = value.toMap();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!syncjson::isArray(it.value()))
+            return std::nullopt;
+        QList<qint64> indexes;
+        for (const QVariant& entry : it.value().toList()) {
+            const auto index = syncjson::integer(entry);
+            if (!index)
+                return std::nullopt;
+            indexes.append(*index);
+        }
+        result.insert(it.key(), indexes);
+    }
+    return result;
+}
+
 std::optional<QMap<QString, QList<PendingChangeData>>> pendingMap(const QVariant& value)
 {
     if (!syncjson::isObject(value))
@@ -111,6 +132,16 @@ QVariantMap SyncStatus::toJsonObject() const
         object.insert(QStringLiteral("workspaceId"), workspaceId);
     if (!computer.isEmpty())
         object.insert(QStringLiteral("computer"), computer);
+    if (!missingIndexes.isEmpty()) {
+        QVariantMap missing;
+        for (auto it = missingIndexes.constBegin(); it != missingIndexes.constEnd(); ++it) {
+            QVariantList indexes;
+            for (const qint64 index : it.value())
+                indexes.append(index);
+            missing.insert(it.key(), indexes);
+        }
+        object.insert(QStringLiteral("missingIndexes"), missing);
+    }
     return object;
 }
 
@@ -129,8 +160,9 @@ JsonResult<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value)
     const auto pending = syncjson::required(*object, QStringLiteral("pendingChanges"), pendingMap);
     const auto workspaceId = syncjson::optional(*object, QStringLiteral("workspaceId"), syncjson::string);
     const auto computer = syncjson::optional(*object, QStringLiteral("computer"), syncjson::string);
+    const auto missing = syncjson::optional(*object, QStringLiteral("missingIndexes"), indexListMap);
     if (auto failure = syncjson::lastFailure(clientId, localIndex, assetIndex, remote, version, lastSync, libraryUrl,
-                                             pending, workspaceId, computer))
+                                             pending, workspaceId, computer, missing))
         return Failure{std::move(*failure)};
     return SyncStatus{*clientId,
                       *localIndex,
@@ -141,7 +173,8 @@ JsonResult<SyncStatus> SyncStatus::fromJsonObject(const QVariant& value)
                       *libraryUrl,
                       *pending,
                       workspaceId->value_or(QString()),
-                      computer->value_or(QString())};
+                      computer->value_or(QString()),
+                      missing->value_or(QMap<QString, QList<qint64>>())};
 }
 
 std::optional<SyncStatus> readSyncStatus(const QString& statusFilePath, FileSystem& files)

@@ -44,6 +44,10 @@ struct SyncStatus
     // it was recorded. A per-device folder copied onto another computer names this computer's client:
     // both would write the same transaction numbers.
     QString computer;
+    // Client id -> numbers below its read position that a fresh build found missing and read past
+    // (the cloud folder may bring a client's files in any order, and a file on its way would be
+    // passed for good); each is read as soon as it is there. Absent in the file when empty.
+    QMap<QString, QList<qint64>> missingIndexes;
 
     // The next transaction of `clientId` to read (0 for a client not seen yet).
     qint64 readPosition(const QString& clientId) const { return remoteClientIndex.value(clientId, 0); }

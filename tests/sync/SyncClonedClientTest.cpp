@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 using namespace synctest;
@@ -56,9 +57,17 @@ bool meetInTheCloud(const QString& first, const QString& second, const QString& 
            && writeFile(second + u'/' + copy, earlier);
 }
 
+// The cloud client brings the folder's files, in place of those there.
 bool carry(const QString& from, const QString& to, const QString& relativeFolder)
 {
-    return copyFolder(from + u'/' + relativeFolder, to + u'/' + relativeFolder);
+    QDirIterator it(from + u'/' + relativeFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = QDir(from).relativeFilePath(source);
+        if (!writeFile(to + u'/' + relative, readFile(source)))
+            return false;
+    }
+    return true;
 }
 
 QString transactionPath(const QString& clientId, qint64 index)
@@ -73,10 +82,12 @@ QString transactionPath(const QString& clientId, qint64 index)
 // An original and its clone on two copies of one package; both have saved once as the shared
 // client, under the same number and with the same title changed at one version, before the cloud
 // folder met the two versions of that transaction and of the client folder's mark.
-class ClonesOnTwoCopies : public SyncEngineTest
+// A computer that saved once, its home and its package copied: the clone's home and copy of the
+// package are the second ones.
+class CloneOfAComputer : public SyncEngineTest
 {
 protected:
-    void startBoth()
+    void copyAfterASave()
     {
         first = package;
         second = dir.filePath(QStringLiteral("second-cloud/Library.papyrant"));
@@ -92,6 +103,23 @@ protected:
         setup.close();
         ASSERT_TRUE(copyFolder(first, second));
         ASSERT_TRUE(cloneHome(firstHome, first, secondHome, second));
+    }
+
+    QString first;
+    QString second;
+    QString firstHome;
+    QString secondHome;
+    QString both;   // the document saved before the copy
+    QString shared; // the client both start as
+    qint64 next = 0;
+};
+
+class ClonesOnTwoCopies : public CloneOfAComputer
+{
+protected:
+    void startBoth()
+    {
+        ASSERT_NO_FATAL_FAILURE(copyAfterASave());
         original = std::make_unique<Computer>(first, firstHome);
         clone = std::make_unique<Computer>(second, secondHome);
         original->open();
@@ -132,15 +160,8 @@ protected:
         EXPECT_EQ(original->record(both)->title(), clone->record(both)->title());
     }
 
-    QString first;
-    QString second;
-    QString firstHome;
-    QString secondHome;
     std::unique_ptr<Computer> original;
     std::unique_ptr<Computer> clone;
-    QString both;
-    QString shared;
-    qint64 next = 0;
     QString fromOriginal;
     QString fromClone;
 };
@@ -199,6 +220,78 @@ TEST_F(ClonesOnTwoCopies, OneThatSavesNoMoreLeavesTheSharedClientWhenItReads)
     ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + cloneClient));
 
     expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone});
+}
+
+// The clone starts once the original's saves after the copy have reached it, but one of them is
+// still on its way (a cloud folder brings files in any order): the clone's rebuild reads past it,
+// and reads it when it arrives.
+TEST_F(CloneOfAComputer, ItsRebuildReadsTheOriginalsFileThatArrivesLate)
+{
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    Computer original(first, firstHome);
+    original.open();
+    const QString before = original.newDocument(QStringLiteral("before the late one"))->uid();
+    ASSERT_TRUE(original.save());
+    original.record(both)->setValue(QStringLiteral("title"), QStringLiteral("the original's title"));
+    ASSERT_TRUE(original.save());
+    const QString after = original.newDocument(QStringLiteral("after the late one"))->uid();
+    ASSERT_TRUE(original.save());
+    ASSERT_EQ(original.clientId(), shared);
+
+    const QString late = transactionPath(shared, next + 1);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + shared));
+    ASSERT_TRUE(QFile::remove(second + u'/' + late));
+    Computer clone(second, secondHome);
+    clone.open();
+    ASSERT_TRUE(clone.sync());
+    ASSERT_NE(clone.clientId(), shared);
+    EXPECT_NE(clone.record(after), nullptr);
+
+    ASSERT_TRUE(writeFile(second + u'/' + late, readFile(first + u'/' + late)));
+    (void)clone.sync();
+    for (const QString& uid : {before, after})
+        EXPECT_NE(clone.record(uid), nullptr) << uid.toStdString();
+    EXPECT_EQ(clone.record(both)->title(), QStringLiteral("the original's title"));
+}
+
+// Both computers save one title at one version as the shared client, and neither transaction goes
+// out before each has learnt of the other writer: each goes out under the computer's new client,
+// and each computer records its title as written by that client, as the others read it. Both end
+// with the same title.
+TEST_F(CloneOfAComputer, BothAgreeOnAKeyTheySavedAtOneVersionBeforeEitherLeftTheSharedClient)
+{
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    Computer original(first, firstHome);
+    Computer clone(second, secondHome);
+    const QList<std::pair<Computer*, QString>> computers{{&original, first}, {&clone, second}};
+    for (const auto& [computer, copy] : computers) {
+        computer->open();
+        ASSERT_EQ(computer->clientId(), shared);
+        computer->files->failOn(testsupport::FailingFileSystem::Operation::write,
+                                QStringLiteral("/transactions/") + shared + QStringLiteral("/1/"));
+        computer->record(both)->setValue(QStringLiteral("title"), computer == &original
+                                                                      ? QStringLiteral("the original's title")
+                                                                      : QStringLiteral("the clone's title"));
+        ASSERT_TRUE(computer->save());
+        // Each learns of the other writer from the client folder's mark.
+        ASSERT_TRUE(writeFile(copy + QStringLiteral("/transactions/") + shared + u'/'
+                                  + QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+                              QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(zqUUID()).toUtf8()));
+    }
+    for (const auto& [computer, copy] : computers) {
+        (void)computer->sync();
+        ASSERT_NE(computer->clientId(), shared);
+    }
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original.clientId()));
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + clone.clientId()));
+    for (const auto& [computer, copy] : computers)
+        (void)computer->sync();
+    EXPECT_EQ(original.record(both)->title(), clone.record(both)->title());
+    // And so does a computer that reads both from the package alone.
+    Computer third(first, dir.filePath(QStringLiteral("third")));
+    third.open();
+    (void)third.sync();
+    EXPECT_EQ(third.record(both)->title(), original.record(both)->title());
 }
 
 // Whichever other client a value at one version meets, it settles the same under the new client id

@@ -3,7 +3,8 @@
 // computer holds the same records, and every change a computer acknowledged is there.
 //
 // PAPYRANT_SYNC_CONVERGENCE_SCALE multiplies the amount of work (the benchmark runs it at 10);
-// PAPYRANT_SYNC_CONVERGENCE_SEED replays one run.
+// PAPYRANT_SYNC_CONVERGENCE_SEED replays one run; PAPYRANT_SYNC_CONVERGENCE_KEEP (an absolute folder)
+// keeps each run's files there.
 
 #include "convergence/ConvergenceCheck.h"
 
@@ -159,7 +160,7 @@ protected:
         if (driverPath().isEmpty() || !QFileInfo(driverPath()).isExecutable())
             GTEST_SKIP() << "the sync driver program is not built";
         ASSERT_TRUE(m_dir.isValid());
-        if (qEnvironmentVariableIsSet("PAPYRANT_SYNC_CONVERGENCE_KEEP")) {
+        if (keepRunFolders()) {
             m_dir.setAutoRemove(false);
             std::printf("sync convergence files kept in %s\n", qPrintable(m_dir.path()));
         }
@@ -190,7 +191,7 @@ protected:
                                             << qPrintable(firstLines(outcome.lost));
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{runFolderTemplate()};
     quint64 m_seed = 0;
     std::mt19937_64 m_random;
 };

@@ -4,6 +4,7 @@
 #include "sync/SyncLocalStorage.h"
 
 #include "foundation/DateUtils.h"
+#include "foundation/DistributedFile.h"
 
 #include "support/LogCapture.h"
 
@@ -158,6 +159,55 @@ TEST_F(SyncDamagedInputTest, FreshBuildSkipsOnlyGapsBelowAnExistingFile)
         writeFile(foreignFile(4), encodeTransaction({docChange(QStringLiteral("doc4"), 1, QStringLiteral("t"))}, 10)));
     ASSERT_TRUE(b->sync());
     EXPECT_NE(b->record(QStringLiteral("doc5")), nullptr);
+}
+
+// A cloud folder brings a client's files in any order: the file a rebuild found missing below one
+// that was there may be on its way. It is read once it arrives, also after a restart, and only once.
+TEST_F(SyncDamagedInputTest, AFileAFreshBuildFoundMissingIsReadWhenItArrives)
+{
+    for (qint64 index : {0, 3})
+        ASSERT_TRUE(
+            writeFile(foreignFile(index),
+                      encodeTransaction({docChange(QStringLiteral("doc%1").arg(index), 1, QStringLiteral("t"))}, 10)));
+    auto b = makeComputer(QStringLiteral("b"));
+    EXPECT_EQ(b->engine->statusCopy().missingIndexes.value(kForeign), (QList<qint64>{1, 2}));
+
+    ASSERT_TRUE(
+        writeFile(foreignFile(2), encodeTransaction({docChange(QStringLiteral("doc2"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(b->sync());
+    EXPECT_NE(b->record(QStringLiteral("doc2")), nullptr);
+    EXPECT_EQ(b->engine->statusCopy().missingIndexes.value(kForeign), QList<qint64>{1});
+
+    // The number still missing is remembered across a restart.
+    b->close();
+    b = makeComputer(QStringLiteral("b"));
+    ASSERT_TRUE(
+        writeFile(foreignFile(1), encodeTransaction({docChange(QStringLiteral("doc1"), 1, QStringLiteral("t"))}, 10)));
+    testsupport::LogCapture logs;
+    ASSERT_TRUE(b->sync());
+    EXPECT_NE(b->record(QStringLiteral("doc1")), nullptr);
+    EXPECT_TRUE(b->engine->statusCopy().missingIndexes.isEmpty());
+    EXPECT_EQ(b->engine->statusCopy().remoteClientIndex.value(kForeign), 4);
+    (void)b->sync();
+    EXPECT_EQ(logs.count(QStringLiteral("which an earlier read found missing")), 1);
+}
+
+// A folder made to hold a vast gap: the rebuild remembers only the highest numbers below the file
+// it read past.
+TEST_F(SyncDamagedInputTest, AFreshBuildRemembersOnlyTheHighestMissingNumbers)
+{
+    const qint64 far = 1000000000;
+    ASSERT_TRUE(
+        writeFile(foreignFile(0), encodeTransaction({docChange(QStringLiteral("doc0"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(writeFile(zqDistributedFileURL(package + QStringLiteral("/transactions/") + kForeign, far, true,
+                                               QStringLiteral(".dat")),
+                          encodeTransaction({docChange(QStringLiteral("far"), 1, QStringLiteral("t"))}, 10)));
+    auto b = makeComputer(QStringLiteral("b"));
+    EXPECT_NE(b->record(QStringLiteral("far")), nullptr);
+    const QList<qint64> missing = b->engine->statusCopy().missingIndexes.value(kForeign);
+    ASSERT_EQ(missing.size(), 1000);
+    EXPECT_EQ(missing.first(), far - 1000);
+    EXPECT_EQ(missing.last(), far - 1);
 }
 
 TEST_F(SyncDamagedInputTest, IdentityFileThatIsNotJsonGetsANewIdentityAndNothingLeavesTheDataFolder)

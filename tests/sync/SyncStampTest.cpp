@@ -87,3 +87,29 @@ TEST(SyncStampTest, AValueOfUnknownWriterCountsAsThisComputers)
     incoming.recordKey(QStringLiteral("title"), 2, kB);
     EXPECT_FALSE(cache.store(QStringLiteral("r"), incoming).writerOf(QStringLiteral("title")));
 }
+
+// Values a save recorded as written by a client this computer left before they went out count as
+// written by the client they went out as; an entry another user took before the rename and stores
+// afterwards does not bring the old writer back, and keys of other versions or writers keep theirs.
+TEST(SyncStampTest, ARenamedWriterStaysRenamed)
+{
+    const QString kSuccessor = kA + QStringLiteral("zzzzzzzzzzzz");
+    const QString uid = QStringLiteral("record");
+    SyncHistoryCache cache(kA);
+    SyncEntryHistory saved{4, 0, {}};
+    saved.recordKey(QStringLiteral("title"), 4, kA);
+    saved.recordKey(QStringLiteral("notes"), 3, kA);
+    saved.recordKey(QStringLiteral("date"), 4, kB);
+    cache.store(uid, saved);
+    const SyncEntryHistory takenBefore = saved;
+
+    cache.renameWriter(uid, 4, kA, kSuccessor);
+    SyncEntryHistory later = takenBefore;
+    later.version = 5;
+    later.recordKey(QStringLiteral("gross"), 5, kB);
+    const SyncEntryHistory stored = cache.store(uid, later);
+    EXPECT_EQ(stored.stampOf(QStringLiteral("title"), kA), (SyncStamp{4, kSuccessor}));
+    EXPECT_EQ(stored.stampOf(QStringLiteral("notes"), kA), (SyncStamp{3, kA}));
+    EXPECT_EQ(stored.stampOf(QStringLiteral("date"), kA), (SyncStamp{4, kB}));
+    EXPECT_EQ(stored.stampOf(QStringLiteral("gross"), kA), (SyncStamp{5, kB}));
+}

@@ -63,6 +63,24 @@ TEST(SyncStatus, WritesEveryKeyAndReadsItBack)
     EXPECT_EQ(*read, status);
 }
 
+// The numbers a rebuild read past are read back in order; a list of another type is no status.
+TEST(SyncStatus, MissingNumbersAreReadBackAndAWrongTypeIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + u"/status-5.json"_s;
+    SyncStatus status = sampleStatus();
+    status.missingIndexes.insert(u"bbbbbbbbbbbbbbbbbbbbbbbbbb"_s, {3, 9, 10});
+    ASSERT_TRUE(writeSyncStatus(path, status));
+    const auto read = readSyncStatus(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->missingIndexes, status.missingIndexes);
+
+    QVariantMap wrongType = parseJson(synctest::readFile(path))->toMap();
+    wrongType.insert(u"missingIndexes"_s, QVariantMap{{u"x"_s, QVariantList{u"1"_s}}});
+    ASSERT_TRUE(synctest::writeFile(path, jsonData(wrongType)));
+    EXPECT_FALSE(readSyncStatus(path));
+}
+
 // A pending change keeps every kind of JSON value through a save and a read.
 TEST(SyncStatus, PendingChangesKeepAnyJsonValue)
 {

@@ -4,7 +4,8 @@
 // acknowledged.
 //
 // PAPYRANT_SYNCTHING_SEED replays one run, PAPYRANT_SYNCTHING_SCALE multiplies the edits, and
-// PAPYRANT_SYNCTHING_REPORT names a file that gets one JSON line per run (the soak under bench/).
+// PAPYRANT_SYNCTHING_REPORT names a file that gets one JSON line per run (the soak under bench/);
+// PAPYRANT_SYNC_CONVERGENCE_KEEP (an absolute folder) keeps each run's files there.
 
 #include "convergence/ConvergenceCheck.h"
 #include "convergence/SyncthingCluster.h"
@@ -159,7 +160,7 @@ protected:
         if (driverPath().isEmpty() || !QFileInfo(driverPath()).isExecutable())
             GTEST_SKIP() << "the sync driver program is not built";
         ASSERT_TRUE(m_dir.isValid());
-        if (qEnvironmentVariableIsSet("PAPYRANT_SYNC_CONVERGENCE_KEEP")) {
+        if (keepRunFolders()) {
             m_dir.setAutoRemove(false);
             std::printf("syncthing scenario files kept in %s\n", qPrintable(m_dir.path()));
         }
@@ -306,7 +307,7 @@ protected:
         report(scenario, m_seed, int(m_computers.size()), outcome, convergeMs);
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{runFolderTemplate()};
     quint64 m_seed = 0;
     std::mt19937_64 m_random;
     std::unique_ptr<SyncthingCluster> m_cluster;

@@ -25,6 +25,18 @@ QString driverPath()
     return QStringLiteral(SYNC_DRIVER_PATH);
 }
 
+bool keepRunFolders()
+{
+    return qEnvironmentVariableIsSet("PAPYRANT_SYNC_CONVERGENCE_KEEP");
+}
+
+QString runFolderTemplate()
+{
+    const QString kept = qEnvironmentVariable("PAPYRANT_SYNC_CONVERGENCE_KEEP");
+    const QString parent = QDir::isAbsolutePath(kept) && QDir().mkpath(kept) ? kept : QDir::tempPath();
+    return parent + QStringLiteral("/papyrant-run-XXXXXX");
+}
+
 void Driver::start(const Computer& computer, quint64 seed, int operations, const QStringList& options,
                    const QString& output)
 {

@@ -25,6 +25,13 @@ struct Computer
 // The driver program, given by the build.
 QString driverPath();
 
+// Where a run makes its folder: below the test's temporary folder, which goes with the test
+// process, or, when PAPYRANT_SYNC_CONVERGENCE_KEEP names an absolute folder, below that one, so
+// that the files of a run stay to be looked at. A template for QTemporaryDir.
+QString runFolderTemplate();
+// Whether the files of a run are to stay.
+bool keepRunFolders();
+
 inline constexpr int kProcessTimeoutMs = 600000;
 
 // A driver process; its error output goes to a file so that a full pipe never blocks it.
