@@ -16,11 +16,12 @@ using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
 // fetched rows of the node are kept: a change of the search only picks among them, off the main
 // thread too. Fetches run one at a time, the newest waiting one next (those it supersedes never
 // run). A new node or filter shows its first screenful as soon as it is fetched; the other rows
-// follow below it. The sync engine's view refreshes fetch again; a save of the library's context
-// fetches only the documents it changed and puts them in their places among the rows kept (a save
-// that renames a contact, category or tag fetches all again). Saves during a fetch wait for it and
-// are taken together, so an import's many saves cost a few small fetches, not one of the whole node
-// each.
+// follow below it. The sync engine's view refreshes fetch again, but for changes that a save of the
+// library's context reports (a user's edit, an import), which reach the list once, through that
+// save: it fetches only the documents it changed and puts them in their places among the rows kept
+// (a save that renames a contact, category or tag fetches all again). Saves during a fetch wait for
+// it and are taken together, so an import's many saves cost a few small fetches, not one of the
+// whole node each.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
