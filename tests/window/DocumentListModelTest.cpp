@@ -421,3 +421,71 @@ TEST_F(DocumentListModelTest, AUsersSaveReachesTheListAsItsChangesWithoutAWholeF
     ASSERT_TRUE(settled(true));
     EXPECT_GT(model.wholeFetches(), fetches);
 }
+
+// A fetch that fails ends the loading with the rows kept (none for a new node, whose rows it was to
+// read), so that whoever waits for the list goes on; the next save or node fetches again.
+TEST_F(DocumentListModelTest, AFailedFetchEndsTheLoadingAndTheNextSaveOrNodeFetchesAgain)
+{
+    ManagedObjectContextPtr moc = library->moc();
+    deliverNotices();
+    std::atomic<int> failing{0};
+    std::atomic<int> reads{0};
+    DocumentListModel model(moc, [&](const DocumentListQuery& query, ManagedObjectContext& context,
+                                     const std::atomic<bool>& cancelled, qint64 limit, const QSet<QString>* uids)
+                                -> StoreResult<std::optional<FetchedRows>> {
+        ++reads;
+        if (failing > 0) {
+            --failing;
+            return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("disk I/O error"))};
+        }
+        return query.fetchOrdered(context, cancelled, limit, uids);
+    });
+    int ready = 0;
+    QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] { ++ready; });
+    const DocumentListQuery live{QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}};
+    const auto settle = [&] {
+        const int before = reads;
+        const bool settled = testsupport::pumpUntil([&] { return reads > before && !model.isLoading(); });
+        QCoreApplication::processEvents();
+        return settled && !model.isLoading();
+    };
+
+    // A new node: nothing shown rather than another node's rows.
+    model.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
+    ASSERT_TRUE(settle());
+    setArchived(cafe, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 1 && !model.isLoading(); }));
+    failing = 1;
+    model.setQuery(live);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_GT(ready, 0);
+
+    // A save afterwards reads the node again.
+    setArchived(cafe, false);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 3 && !model.isLoading(); }));
+
+    // A save whose documents cannot be read keeps the rows shown; the next save reads all again.
+    failing = 1;
+    setArchived(chair, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.rowCount(), 3);
+    setArchived(rent, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 1 && !model.isLoading(); }));
+    EXPECT_EQ(model.uidAt(0), cafe);
+
+    // What the fetch throws is its failure too, and a new node reads again.
+    int throwing = 1;
+    DocumentListModel thrown(moc, [&](const DocumentListQuery& query, ManagedObjectContext& context,
+                                      const std::atomic<bool>& cancelled, qint64 limit, const QSet<QString>* uids)
+                                 -> StoreResult<std::optional<FetchedRows>> {
+        if (throwing-- > 0)
+            throw std::bad_alloc();
+        return query.fetchOrdered(context, cancelled, limit, uids);
+    });
+    thrown.setQuery(live);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !thrown.isLoading(); }));
+    EXPECT_EQ(thrown.rowCount(), 0);
+    thrown.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return thrown.rowCount() == 2 && !thrown.isLoading(); }));
+}
