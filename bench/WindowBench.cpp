@@ -179,6 +179,17 @@ const QHash<int, QStringList>& periodNames()
     return names;
 }
 
+// The node of all documents, which every window of these benchmarks measures.
+const QString kMeasuredNode = QStringLiteral("all");
+
+// A new window opens on the node selected last, which a run before (an import selects its recent
+// documents) may have left in the settings: each window here opens on the node it measures.
+void openOnMeasuredNode()
+{
+    UserDefaults::standard().setValue(QStringLiteral("QYOutlineSelection"), kMeasuredNode);
+    UserDefaults::standard().synchronize();
+}
+
 // The window over an open library, as the program shows it once the first sync has ended.
 struct OpenWindow
 {
@@ -221,6 +232,7 @@ double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases
     if (!open.library)
         return -1;
     const double library = timer.nsecsElapsed() / 1e9;
+    openOnMeasuredNode();
     open.window = ofTheLibrary ? std::make_unique<LibraryWindow>(open.library, periodNames())
                                : std::make_unique<LibraryWindow>(open.library->moc(), periodNames());
     open.window->show();
@@ -232,6 +244,10 @@ double openUntilFirstRows(const QString& folder, OpenWindow& open, OpeningPhases
     if (!pumpUntil([&] { return open.listed(); }))
         return -1;
     const double all = timer.nsecsElapsed() / 1e9;
+    if (open.window->selectedNodeUid() != kMeasuredNode) {
+        std::fprintf(stderr, "the window opened on %s\n", qPrintable(open.window->selectedNodeUid()));
+        return -1;
+    }
     if (phases) {
         phases->library += library;
         phases->window += window - library;
@@ -570,6 +586,78 @@ bool openSettled(benchmark::State& state, const QString& folder, OpenWindow& ope
     return false;
 }
 
+// A user's edit in the detail of a document in the node of all documents, saved, until the list
+// and the tree show it: the document to the trash and back, and its type changed and back (each
+// tells the window to update its view), against the same update of the row and a read of it in
+// SQLite. Also the fetches of the whole node and the readings of the tree the edits caused (the
+// goal: none, the list and the tree follow the save).
+void BM_EditInLargeLibrary(benchmark::State& state)
+{
+    const QString folder = libraryFolder();
+    OpenWindow open;
+    if (!openSettled(state, folder, open))
+        return;
+    Sqlite db(databasePath(folder));
+    DocumentListModel* list = open.window->documents();
+    const QString uid = list->uidAt(list->rowCount() / 2);
+    DocumentSchema* document = BaseSchema::zqGetRecord<DocumentSchema>(open.library->moc().get(), uid);
+    if (!document) {
+        state.SkipWithError("no document to edit");
+        return;
+    }
+    const QVariant type = document->value(QStringLiteral("doctype"));
+    struct Edit
+    {
+        const char* key;
+        QVariant value;
+        bool listed;
+    };
+    const Edit edits[] = {{"archived", true, false},
+                          {"archived", false, true},
+                          {"doctype", QStringLiteral("bench-type"), true},
+                          {"doctype", type, true}};
+    // Settled twice: the notices a save posts come after it, and may start a fetch of their own.
+    const auto settled = [&](bool listed) {
+        const auto done = [&] { return open.settled() && (list->rowOfUid(uid) >= 0) == listed; };
+        if (!pumpUntil(done))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return pumpUntil(done);
+    };
+    const int fetches = list->wholeFetches();
+    const int readings = open.window->controller()->treeReadings();
+    double window = 0, direct = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        double round = 0;
+        for (const Edit& edit : edits) {
+            QElapsedTimer timer;
+            timer.start();
+            document->setValue(QString::fromLatin1(edit.key), edit.value);
+            if (!open.library->moc()->zqSaveAndHandleError() || !settled(edit.listed)) {
+                state.SkipWithError("the edit did not show");
+                return;
+            }
+            round += timer.nsecsElapsed() / 1e9;
+            timer.restart();
+            // The floor writes another key of the same row, which the window does not read.
+            db.run(QStringLiteral("UPDATE \"DocumentSchema\" SET \"notes\" = ?1 WHERE \"uid\" = ?2"),
+                   {QString::number(count), uid});
+            db.run(QStringLiteral("SELECT * FROM \"DocumentSchema\" WHERE \"uid\" = ?1"), {uid});
+            direct += timer.nsecsElapsed() / 1e9;
+            ++count;
+        }
+        window += round;
+        state.SetIterationTime(round / std::size(edits));
+    }
+    report(state, "edit_ms", window, "sqlite_ms", direct, double(count));
+    state.counters["whole_fetches"] = list->wholeFetches() - fetches;
+    state.counters["tree_readings"] = open.window->controller()->treeReadings() - readings;
+    state.counters["edits"] = double(count);
+    open.close();
+}
+
 // Each keystroke of a search in the node of all documents until the list holds the matches (goal:
 // 50 ms), against the same search in SQLite; the keystrokes of two words, typed and cleared.
 void BM_SearchKeystroke(benchmark::State& state)
@@ -872,6 +960,7 @@ bool holdShown(const QString& what, const QString& folder)
     open.library = openLibrary(folder);
     if (!open.library)
         return false;
+    openOnMeasuredNode();
     open.window = std::make_unique<LibraryWindow>(open.library, periodNames());
     open.window->show();
     open.window->finishLoading();
@@ -1266,6 +1355,7 @@ std::optional<ImportRun> importIntoOpenWindow(const QString& folder, const QList
     open.library = openLibrary(dir.path());
     if (!open.library)
         return std::nullopt;
+    openOnMeasuredNode();
     open.window = std::make_unique<LibraryWindow>(open.library, periodNames());
     open.window->show();
     open.window->finishLoading();
@@ -1309,9 +1399,6 @@ std::optional<ImportRun> importIntoOpenWindow(const QString& folder, const QList
     if (!session->errorMessages().isEmpty())
         std::fprintf(stderr, "%d failed, first: %s\n", int(session->errorMessages().size()),
                      qPrintable(session->errorMessages().first()));
-    // The import selected its recent documents; the copy's window keeps the node the library's
-    // other benchmarks open on.
-    open.window->selectNode(QStringLiteral("all"));
     open.close();
     if (!done)
         return std::nullopt;
@@ -1470,6 +1557,7 @@ void BM_SampleImportInOpenWindowAgainstFloor(benchmark::State& state)
 BENCHMARK(BM_OpenUntilFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListFetch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EditInLargeLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NodeSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BadgeCountsOfTheWholeTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -168,8 +168,10 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
 {
     bool complete = true;
     int bookings = 0;
-    // The PDFs go into the archive from where the library keeps them, the XML from memory.
-    ZipFileWriter archive(zipPath);
+    // The PDFs go into the archive from where the library keeps them, the XML from memory; every
+    // entry carries the export's time, as copies made for the archive would.
+    const QDateTime exportTime = QDateTime::currentDateTime();
+    ZipFileWriter archive(zipPath, exportTime);
     if (!archive.ok())
         return false;
     pugi::xml_document index;
@@ -177,7 +179,7 @@ bool QYExportDATEV::exportDATEVForPositions(const QList<DocumentSchema*>& docume
     pugi::xml_node root = index.document_element();
     root.append_attribute("generatingSystem").set_value(utf8(kGeneratingSystem).c_str());
     root.append_child("header").append_child("date").text().set(
-        utf8(format(QDateTime::currentDateTime(), "yyyy'-'MM'-'dd'T'HH':'mm':'ss").value_or(QString())).c_str());
+        utf8(format(exportTime, "yyyy'-'MM'-'dd'T'HH':'mm':'ss").value_or(QString())).c_str());
     pugi::xml_node content = root.append_child("content");
 
     QSet<QString> invoiceIds;

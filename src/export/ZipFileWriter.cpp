@@ -5,7 +5,8 @@
 
 #include <zip.h>
 
-ZipFileWriter::ZipFileWriter(const QString& zipPath) : m_path(zipPath), m_partial(zipPath + QStringLiteral(".part"))
+ZipFileWriter::ZipFileWriter(const QString& zipPath, std::optional<QDateTime> entryTime)
+    : m_path(zipPath), m_partial(zipPath + QStringLiteral(".part")), m_entryTime(std::move(entryTime))
 {
     QFile::remove(m_partial);
     int error = 0;
@@ -29,10 +30,13 @@ void ZipFileWriter::discard()
 bool ZipFileWriter::add(const QString& name, zip_source_t* source)
 {
     const QByteArray entry = name.toUtf8();
-    if (zip_file_add(m_archive, entry.constData(), source, ZIP_FL_ENC_UTF_8) >= 0)
-        return true;
-    zip_source_free(source);
-    return false;
+    const zip_int64_t index = zip_file_add(m_archive, entry.constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    return !m_entryTime
+           || zip_file_set_mtime(m_archive, zip_uint64_t(index), time_t(m_entryTime->toSecsSinceEpoch()), 0) == 0;
 }
 
 bool ZipFileWriter::addFile(const QString& name, const QString& path)

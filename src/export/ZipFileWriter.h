@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 struct zip;
 
 // A ZIP archive made entry by entry: files are read from where they are when the archive is
 // written (nothing is copied beside it first), bytes from memory. It is written to a temporary
 // name beside the target and renamed into place by commit(); nothing is left at the target when
-// it fails or is not committed.
+// it fails or is not committed. Each entry carries the time it is given, else a file's own
+// modification time and, for bytes, the time they were added.
 class ZipFileWriter
 {
 public:
-    explicit ZipFileWriter(const QString& zipPath);
+    explicit ZipFileWriter(const QString& zipPath, std::optional<QDateTime> entryTime = std::nullopt);
     ~ZipFileWriter();
     ZipFileWriter(const ZipFileWriter&) = delete;
     ZipFileWriter& operator=(const ZipFileWriter&) = delete;
@@ -33,6 +37,7 @@ private:
 
     QString m_path;
     QString m_partial;
+    std::optional<QDateTime> m_entryTime;
     struct zip* m_archive = nullptr;
     QList<QByteArray> m_bytes; // kept until the archive is written
 };

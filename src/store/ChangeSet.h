@@ -44,6 +44,10 @@ struct ChangeSet
     // The origin shared by every change; LocalEdit when they differ (see mixedOrigins).
     ChangeOrigin origin = ChangeOrigin::LocalEdit;
     bool mixedOrigins = false;
+    // Objects-did-change only: the event holds records another context's save already stored (the
+    // refreshed ones, and those removed by it among the deleted), which no save of this context
+    // reports again.
+    bool storedElsewhere = false;
     QList<ObjectChange> inserted;
     QList<ObjectChange> updated;
     QList<ObjectChange> deleted;

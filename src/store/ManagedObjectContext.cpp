@@ -598,6 +598,7 @@ void ManagedObjectContext::processPendingChanges()
         c.origin = o->originAt(e.indexOfAttribute(c.changedKeys.first()));
         set.updated.append(std::move(c));
     }
+    set.storedElsewhere = !d->eventRefreshed.isEmpty() || !d->eventRemoved.isEmpty();
     set.refreshed = std::exchange(d->eventRefreshed, {});
     set.deleted.append(std::exchange(d->eventRemoved, {}));
     if (set.isEmpty())

@@ -82,14 +82,17 @@ struct RefreshFlags
     bool pdfView = false;
     bool documentCount = false;
     bool view = false;
+    bool settingsView = false; // the view is to update for a library-wide setting
     QList<ObjectID> tableCells;
     QSet<ObjectID> tableCellSet;
 };
 
 void noteKey(RefreshFlags& flags, const QString& entity, const QString& key, const ManagedObject* object)
 {
-    if (entity == u"SettingsSchema" && key.startsWith(u's')) // any library-wide setting
+    if (entity == u"SettingsSchema" && key.startsWith(u's')) { // any library-wide setting
         flags.view = true;
+        flags.settingsView = true;
+    }
     const QString text = entity + QLatin1Char('.') + key;
     const int found = refreshTable().value(text, 0);
     if (!found)
@@ -317,13 +320,18 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
                 noteKey(flags, change.entityName, key, change.object);
         }
     }
+    // The notices of changes that the context's next save reports carry their origin: the window
+    // follows those saves themselves (the list takes the saved documents in, the tree moves on by
+    // them), and would otherwise read the library again for every edit and every imported
+    // document. Records another context's save stored reach no save here, and a library-wide
+    // setting may change what every row shows: their notices carry nothing, so everything is read
+    // again. An import's notices keep their mark in either case, as its saves are followed whole.
+    const bool import = changes.origin == ChangeOrigin::Import && !changes.mixedOrigins;
+    const QVariant origin = import || (!changes.storedElsewhere && !flags.settingsView)
+                                ? QVariant::fromValue(changes.origin)
+                                : QVariant();
     // The engine can outlive its library for a moment while a later library closes: the task
     // touches the library only while both are there.
-    // The notices of an import's changes say so: the window follows an import's saves from the
-    // saves themselves, and would otherwise read the library again for each of its documents.
-    const QVariant origin = changes.origin == ChangeOrigin::Import && !changes.mixedOrigins
-                                ? QVariant::fromValue(ChangeOrigin::Import)
-                                : QVariant();
     zqRunOnMainAsync([flags, origin, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {
         NotificationCenter& center = NotificationCenter::defaultCenter();
         if (flags.tree)

@@ -5,6 +5,7 @@
 #include "foundation/FreePages.h"
 #include "foundation/Localization.h"
 #include "foundation/MainThread.h"
+#include "foundation/MuraLogger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Notifications.h"
 #include "foundation/QYAmountTransformer.h"
@@ -78,7 +79,19 @@ std::shared_ptr<std::atomic<bool>> renewed(std::shared_ptr<std::atomic<bool>>& f
 } // namespace
 
 DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* parent)
-    : QAbstractTableModel(parent), m_shared(std::make_shared<Shared>()), m_context(std::move(context))
+    : DocumentListModel(
+          std::move(context),
+          [](const DocumentListQuery& query, ManagedObjectContext& on, const std::atomic<bool>& cancelled,
+             qint64 limit, const QSet<QString>* uids) { return query.fetchOrdered(on, cancelled, limit, uids); },
+          parent)
+{
+}
+
+DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, Fetcher fetcher, QObject* parent)
+    : QAbstractTableModel(parent),
+      m_shared(std::make_shared<Shared>()),
+      m_context(std::move(context)),
+      m_fetcher(std::move(fetcher))
 {
     // Changes arrive on any thread; the refresh runs on the main thread while the model lives.
     QPointer<DocumentListModel> self(this);
@@ -189,17 +202,30 @@ void DocumentListModel::startChanges()
     const ManagedObjectContextPtr parent = m_context;
     const Rows baseRows = m_fetched;
     const Order baseOrder = m_fetchedOrder;
+    const Fetcher fetcher = m_fetcher;
     QPointer<DocumentListModel> self(this);
     queueFetch(m_shared, [=] {
         if (*cancelled)
             return;
         const ManagedObjectContextPtr context = parent->zqPrivateMOC();
         std::optional<FetchedRows> fetchedRows;
+        std::optional<StoreError> failure;
         const EntityDescription* entity = nullptr;
         context->performAndWait([&] {
-            fetchedRows = query.fetchOrdered(*context, *cancelled, 0, &changed);
+            auto read = DocumentListModel::read(fetcher, query, *context, *cancelled, 0, &changed);
+            if (read)
+                fetchedRows = std::move(*read);
+            else
+                failure = read.error();
             entity = context->model().entity(QStringLiteral("DocumentSchema"));
         });
+        if (failure) {
+            zqRunOnMainAsync([self, fetch, error = *failure] {
+                if (self)
+                    self->fetchFailed(fetch, error);
+            });
+            return;
+        }
         if (!fetchedRows || *cancelled)
             return;
         if (!entity || fetchedRows->order.size() != fetchedRows->rows.size()) {
@@ -254,6 +280,7 @@ void DocumentListModel::start()
     // the rest of a new node is on its way keeps the shown screenful and adds the rest below it.
     const bool firstRows = m_newQuery && !m_query.user && !m_firstRowsShown;
     const ManagedObjectContextPtr parent = m_context;
+    const Fetcher fetcher = m_fetcher;
     QPointer<DocumentListModel> self(this);
     queueFetch(m_shared, [=] {
         if (*cancelled)
@@ -263,11 +290,23 @@ void DocumentListModel::start()
             return RowSearch(QYDataSearchPredicate().predicateFromSearchString(query.search))
                 .filter(*rows, *searchCancelled);
         };
+        // The rows, or nothing when cancelled or failed (the failure is on its way to the list).
+        const auto readRows = [&](qint64 limit) {
+            StoreResult<std::optional<FetchedRows>> read = std::optional<FetchedRows>();
+            context->performAndWait(
+                [&] { read = DocumentListModel::read(fetcher, query, *context, *cancelled, limit, nullptr); });
+            if (read)
+                return std::move(*read);
+            zqRunOnMainAsync([self, fetch, error = read.error()] {
+                if (self)
+                    self->fetchFailed(fetch, error);
+            });
+            return std::optional<FetchedRows>();
+        };
         std::optional<FetchedRows> fetchedRows;
         if (firstRows) {
             // A screenful at once; the rest follows in its place (a node of fewer rows is complete).
-            std::optional<FetchedRows> first;
-            context->performAndWait([&] { first = query.fetchOrdered(*context, *cancelled, kFirstRows); });
+            std::optional<FetchedRows> first = readRows(kFirstRows);
             if (!first || *cancelled)
                 return;
             if (first->rows.size() < kFirstRows) {
@@ -282,7 +321,7 @@ void DocumentListModel::start()
             }
         }
         if (!fetchedRows)
-            context->performAndWait([&] { fetchedRows = query.fetchOrdered(*context, *cancelled); });
+            fetchedRows = readRows(0);
         if (!fetchedRows || *cancelled)
             return;
         // The values the rows were made of are gone; the allocator would keep their pages.
@@ -390,6 +429,47 @@ void DocumentListModel::apply(quint64 generation, Rows rows, QVector<int> shown)
     }
     m_loading = false;
     emit rowsReady();
+}
+
+StoreResult<std::optional<FetchedRows>> DocumentListModel::read(const Fetcher& fetcher, const DocumentListQuery& query,
+                                                                ManagedObjectContext& context,
+                                                                const std::atomic<bool>& cancelled, qint64 limit,
+                                                                const QSet<QString>* uids)
+{
+    // Nothing else catches on the fetch's thread: the fetches after it would never run.
+    try {
+        return fetcher(query, context, cancelled, limit, uids);
+    } catch (const std::exception& e) {
+        return Failure{StoreError::make(StoreError::Code::SqlFailure, QString::fromUtf8(e.what()))};
+    }
+}
+
+void DocumentListModel::fetchFailed(quint64 fetch, const StoreError& error)
+{
+    // A newer fetch runs: its end ends the loading.
+    if (fetch != m_shared->fetchGeneration)
+        return;
+    MuraLogger::warning(QStringLiteral("#win the list's documents could not be read: ") + error.description);
+    m_fetching = false;
+    m_loading = false;
+    // The next save fetches every row again, whatever this fetch was to take in.
+    m_changed.clear();
+    m_changedAll = true;
+    m_fetchedOrder.reset();
+    if (m_newQuery || m_firstRowsShown) {
+        // Rows of another node, or a part of this one's, are not shown as if they were its rows.
+        beginResetModel();
+        m_fetched.reset();
+        m_shownFrom.reset();
+        m_rows.clear();
+        m_firstRowsShown = false;
+        endResetModel();
+    }
+    // Saves that came meanwhile are fetched now; otherwise the next one, or a new node, fetches.
+    const bool savedMeanwhile = std::exchange(m_refreshAfterFetch, false);
+    emit rowsReady();
+    if (savedMeanwhile)
+        startChanges();
 }
 
 QString DocumentListModel::uidAt(int row) const

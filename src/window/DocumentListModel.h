@@ -16,11 +16,12 @@ using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
 // fetched rows of the node are kept: a change of the search only picks among them, off the main
 // thread too. Fetches run one at a time, the newest waiting one next (those it supersedes never
 // run). A new node or filter shows its first screenful as soon as it is fetched; the other rows
-// follow below it. The sync engine's view refreshes fetch again; a save of the library's context
-// fetches only the documents it changed and puts them in their places among the rows kept (a save
-// that renames a contact, category or tag fetches all again). Saves during a fetch wait for it and
-// are taken together, so an import's many saves cost a few small fetches, not one of the whole node
-// each.
+// follow below it. The sync engine's view refreshes fetch again, but for changes that a save of the
+// library's context reports (a user's edit, an import), which reach the list once, through that
+// save: it fetches only the documents it changed and puts them in their places among the rows kept
+// (a save that renames a contact, category or tag fetches all again). Saves during a fetch wait for
+// it and are taken together, so an import's many saves cost a few small fetches, not one of the
+// whole node each.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,7 +31,13 @@ public:
     // Rows of a new node shown before the others are fetched.
     static constexpr qint64 kFirstRows = 200;
 
+    // How the rows are read, on the fetch's private context (the query's own fetchOrdered()).
+    using Fetcher = std::function<StoreResult<std::optional<FetchedRows>>(
+        const DocumentListQuery& query, ManagedObjectContext& context, const std::atomic<bool>& cancelled,
+        qint64 limit, const QSet<QString>* uids)>;
+
     explicit DocumentListModel(ManagedObjectContextPtr context, QObject* parent = nullptr);
+    DocumentListModel(ManagedObjectContextPtr context, Fetcher fetcher, QObject* parent = nullptr);
     ~DocumentListModel() override;
 
     void setQuery(DocumentListQuery query);
@@ -43,7 +50,9 @@ public:
     // How many fetches of every row of a node were started.
     int wholeFetches() const { return m_wholeFetches; }
     // True while rows are on their way: a query runs, or saves of the context have not been taken
-    // into the rows yet (rowsReady follows once they are).
+    // into the rows yet (rowsReady follows once they are). A fetch that fails ends it too (rowsReady
+    // follows, the rows kept as they were, or none for a new node); the next save, node or filter
+    // fetches again.
     bool isLoading() const;
     QString uidAt(int row) const;
     const DocumentRow* rowAt(int row) const;
@@ -80,12 +89,19 @@ private:
     void firstRowsFetched(quint64 fetch, quint64 generation, Rows rows, QVector<int> shown);
     void fetched(quint64 fetch, quint64 generation, Rows rows, Order order, std::optional<QVector<int>> shown);
     void apply(quint64 generation, Rows rows, QVector<int> shown);
+    void fetchFailed(quint64 fetch, const StoreError& error);
+    // Runs `fetcher` where a fetch runs; what it throws is its failure.
+    static StoreResult<std::optional<FetchedRows>> read(const Fetcher& fetcher, const DocumentListQuery& query,
+                                                        ManagedObjectContext& context,
+                                                        const std::atomic<bool>& cancelled, qint64 limit,
+                                                        const QSet<QString>* uids);
 
     struct Shared;
     // Runs `fetch` after the one running, in place of any still waiting.
     static void queueFetch(const std::shared_ptr<Shared>& shared, std::function<void()> fetch);
     std::shared_ptr<Shared> m_shared;
     ManagedObjectContextPtr m_context;
+    Fetcher m_fetcher;
     DocumentListQuery m_query;
     Rows m_fetched;            // the node's newest rows, which a search picks from
     Order m_fetchedOrder;      // their order, when they can take changed rows in their places

@@ -64,15 +64,20 @@ QHash<QString, QString> DocumentListQuery::titles(ManagedObjectContext& context,
 std::optional<QVector<DocumentRow>> DocumentListQuery::fetch(ManagedObjectContext& context,
                                                              const std::atomic<bool>& cancelled, qint64 limit) const
 {
-    std::optional<FetchedRows> fetched = fetchOrdered(context, cancelled, limit, nullptr, false);
-    if (!fetched)
+    StoreResult<std::optional<FetchedRows>> fetched = fetchOrdered(context, cancelled, limit, nullptr, false);
+    if (!fetched) {
+        ManagedObjectContext::handleError(fetched.error());
         return std::nullopt;
-    return std::move(fetched->rows);
+    }
+    if (!*fetched)
+        return std::nullopt;
+    return std::move((*fetched)->rows);
 }
 
-std::optional<FetchedRows> DocumentListQuery::fetchOrdered(ManagedObjectContext& context,
-                                                           const std::atomic<bool>& cancelled, qint64 limit,
-                                                           const QSet<QString>* uids, bool withOrder) const
+StoreResult<std::optional<FetchedRows>> DocumentListQuery::fetchOrdered(ManagedObjectContext& context,
+                                                                        const std::atomic<bool>& cancelled,
+                                                                        qint64 limit, const QSet<QString>* uids,
+                                                                        bool withOrder) const
 {
     QList<PredicatePtr> parts;
     if (node)
@@ -91,7 +96,7 @@ std::optional<FetchedRows> DocumentListQuery::fetchOrdered(ManagedObjectContext&
     const QHash<QString, QString> categories = titles(context, QStringLiteral("CategorySchema"));
     const QHash<QString, QString> tags = titles(context, QStringLiteral("TagSchema"));
     if (cancelled)
-        return std::nullopt;
+        return std::optional<FetchedRows>();
 
     request.fetchLimit = limit;
     // Only the values the rows are made of are read, without an object per document; a fetch for
@@ -103,10 +108,8 @@ std::optional<FetchedRows> DocumentListQuery::fetchOrdered(ManagedObjectContext&
         keys.append(sorting.first().key);
     QVector<qint64> storeKeys;
     auto fetched = context.executeValuesFetch(request, keys, ordered ? &storeKeys : nullptr);
-    if (!fetched) {
-        ManagedObjectContext::handleError(fetched.error());
-        return FetchedRows();
-    }
+    if (!fetched)
+        return Failure{fetched.error()};
     // The rows of a large node are made on a few threads, each its own stretch.
     const qsizetype count = fetched->size();
     FetchedRows result;
@@ -129,7 +132,7 @@ std::optional<FetchedRows> DocumentListQuery::fetchOrdered(ManagedObjectContext&
     }
     Executor::store().runTogether(std::move(stretches));
     if (cancelled)
-        return std::nullopt;
+        return std::optional<FetchedRows>();
     if (ordered && storeKeys.size() == count) {
         result.order.resize(count);
         for (qsizetype i = 0; i < count; ++i)
@@ -160,7 +163,7 @@ std::optional<FetchedRows> DocumentListQuery::fetchOrdered(ManagedObjectContext&
             result = std::move(sorted);
         }
     }
-    return result;
+    return std::optional<FetchedRows>(std::move(result));
 }
 
 FetchedRows DocumentListQuery::merged(const FetchedRows& base, const QSet<QString>& changed, FetchedRows fetched,

@@ -2,6 +2,7 @@
 
 #include "store/Predicate.h"
 #include "store/SortDescriptor.h"
+#include "store/StoreError.h"
 #include "window/DocumentRow.h"
 
 #include <QHash>
@@ -49,10 +50,12 @@ struct DocumentListQuery
     std::optional<QVector<DocumentRow>> fetch(ManagedObjectContext& context, const std::atomic<bool>& cancelled,
                                               qint64 limit = 0) const;
     // The same with the order of each row where canMerge() (and `withOrder`); `uids`, when given:
-    // only the rows among those records.
-    std::optional<FetchedRows> fetchOrdered(ManagedObjectContext& context, const std::atomic<bool>& cancelled,
-                                            qint64 limit = 0, const QSet<QString>* uids = nullptr,
-                                            bool withOrder = true) const;
+    // only the rows among those records. Nothing when cancelled, the store's error when the
+    // documents could not be read.
+    StoreResult<std::optional<FetchedRows>> fetchOrdered(ManagedObjectContext& context,
+                                                         const std::atomic<bool>& cancelled, qint64 limit = 0,
+                                                         const QSet<QString>* uids = nullptr,
+                                                         bool withOrder = true) const;
 
     // Rows of this query can be placed among others in memory: the store orders them by one key
     // at most (and the record's key), whose values a fetch with order keeps.

@@ -211,8 +211,7 @@ bool SavedDocuments::sameTree(const QYTreeFactory::TreeInput& a, const QYTreeFac
 
 bool SavedDocuments::followedBySaves(const Notification& notice)
 {
-    return notice.value.metaType() == QMetaType::fromType<ChangeOrigin>()
-           && notice.value.value<ChangeOrigin>() == ChangeOrigin::Import;
+    return notice.value.metaType() == QMetaType::fromType<ChangeOrigin>();
 }
 
 std::optional<qint64> SavedDocuments::countChange(const Predicate& predicate) const

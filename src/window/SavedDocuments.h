@@ -44,8 +44,9 @@ public:
     // The same tree is built from both inputs.
     static bool sameTree(const QYTreeFactory::TreeInput& a, const QYTreeFactory::TreeInput& b);
 
-    // The sync engine's notice (to update the view, tree or badges) is about an import's changes,
-    // which reach the library's context as its saves: the list and the tree follow those.
+    // The sync engine's notice (to update the view, tree or badges) is about changes that the
+    // library's context's next save reports (it carries their origin): the list and the tree
+    // follow that save.
     static bool followedBySaves(const Notification& notice);
 
     // How the number of documents matching the predicate changed; nothing when it does not bind to

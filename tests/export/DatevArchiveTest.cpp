@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <zip.h>
+
 namespace {
 
 // The archive as another reader sees it: its entries, and each XML file as a tree of tags,
@@ -257,4 +259,39 @@ TEST_F(DatevArchiveTest, TheArchiveIsWellFormedAndKeepsEveryRule)
         child(xml[attribute(child(entries[1].toObject(), "extension"), "datafile")].toObject(), "consolidate");
     EXPECT_TRUE(
         text(child(refund, "accountsPayableLedger"), "supplierName").startsWith(u"Stadtwerke M\u00FCnchen GmbH"_qs));
+}
+
+// Every entry of the archive carries the time the export was made, the PDFs too: not the time the
+// library's file was last written, which may be years before.
+TEST_F(DatevArchiveTest, EveryEntryCarriesTheTimeOfTheExport)
+{
+    DocumentSchema* document = add({"Shop", "RE-1", "EUR", "119", false, {{QStringLiteral("19"), Decimal(19)}}, {}});
+    ASSERT_TRUE(moc()->zqSaveAndHandleError());
+    QFile pdf(document->zqAssetFileUrl().toLocalFile());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(pdf.setFileTime(QDateTime(QDate(2001, 5, 4), QTime(12, 0)), QFileDevice::FileModificationTime));
+    pdf.close();
+
+    const QString zip = root.filePath(QStringLiteral("DATEV.zip"));
+    // Entries keep their times to the even second.
+    const qint64 from = QDateTime::currentSecsSinceEpoch() - 2;
+    ASSERT_TRUE(QYExportDATEV::exportDATEVForPositions({document}, zip));
+    const qint64 to = QDateTime::currentSecsSinceEpoch() + 2;
+
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY, &error);
+    ASSERT_TRUE(archive);
+    QStringList kinds;
+    for (zip_int64_t i = 0, n = zip_get_num_entries(archive, 0); i < n; ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(archive, zip_uint64_t(i), 0, &stat), 0);
+        const QString name = QString::fromUtf8(stat.name);
+        SCOPED_TRACE(name.toStdString());
+        kinds << name.section(u'.', -1);
+        EXPECT_GE(qint64(stat.mtime), from);
+        EXPECT_LE(qint64(stat.mtime), to);
+    }
+    zip_close(archive);
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("pdf"), QStringLiteral("xml"), QStringLiteral("xml")}));
 }

@@ -666,12 +666,16 @@ TEST_F(SyncEngineTest, ChangeEventsPostTheRefreshesTheirKeysNeed)
         NotificationCenter::defaultCenter().removeObserver(token);
 }
 
-// The notices of an import's changes carry their origin, so that the window, which follows an
-// import's saves itself, does not read the library again for each; a user's carry none.
-TEST_F(SyncEngineTest, RefreshNoticesOfAnImportsChangesSaySo)
+// The notices of changes that the main context's next save reports carry their origin, so that the
+// window, which follows those saves itself, does not read the library again for each edit or imported
+// document. Records another context stored, which no save of the main context reports, and a
+// library-wide setting (it may change every row) carry none.
+TEST_F(SyncEngineTest, RefreshNoticesOfChangesTheNextSaveReportsSaySo)
 {
     auto a = makeComputer(QStringLiteral("a"));
-    auto* document = a->newDocument(QStringLiteral("imported"));
+    auto* document = a->newDocument(QStringLiteral("edited"));
+    auto* settings = a->moc->insertNewObject<SettingsSchema>(QStringLiteral("SettingsSchema"));
+    settings->setPrimitiveValue(QStringLiteral("uid"), QString::fromUtf16(SettingsSchema::kSingletonUid));
     ASSERT_TRUE(a->save());
     a->settle();
     QStringList posted;
@@ -679,26 +683,64 @@ TEST_F(SyncEngineTest, RefreshNoticesOfAnImportsChangesSaySo)
     for (const QString& name :
          {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge, NOTIFICATION_shouldUpdateView})
         tokens.append(NotificationCenter::defaultCenter().addObserver(name, nullptr, [&posted](const Notification& n) {
-            const bool import = n.value.metaType() == QMetaType::fromType<ChangeOrigin>()
-                                && n.value.value<ChangeOrigin>() == ChangeOrigin::Import;
+            const bool origin = n.value.metaType() == QMetaType::fromType<ChangeOrigin>();
             posted.append(n.name
-                          + (import              ? QStringLiteral(" import")
+                          + (origin              ? u' ' + changeOriginName(n.value.value<ChangeOrigin>())
                              : n.value.isValid() ? QStringLiteral(" ?")
                                                  : QString()));
         }));
-    for (const ChangeOrigin origin : {ChangeOrigin::Import, ChangeOrigin::LocalEdit}) {
-        SCOPED_TRACE(changeOriginName(origin).toStdString());
+    const QStringList documentNotices = {NOTIFICATION_shouldUpdateTree, NOTIFICATION_shouldUpdateBadge,
+                                         NOTIFICATION_shouldUpdateView};
+    const auto marked = [&](const QString& mark) {
+        QStringList names;
+        for (const QString& name : documentNotices)
+            names.append(mark.isEmpty() ? name : name + u' ' + mark);
+        return names;
+    };
+    bool archived = false;
+    const auto archive = [&](ManagedObjectContext& context) {
+        archived = !archived;
+        BaseSchema::zqGetRecord<DocumentSchema>(&context, document->uid())
+            ->setValue(QStringLiteral("archived"), archived);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        QStringList expected;
+    } cases[] = {
+        {"an import's",
+         [&] {
+             a->moc->setChangeOrigin(ChangeOrigin::Import);
+             archive(*a->moc);
+             a->moc->setChangeOrigin(ChangeOrigin::LocalEdit);
+         },
+         marked(changeOriginName(ChangeOrigin::Import))},
+        {"a user's", [&] { archive(*a->moc); }, marked(changeOriginName(ChangeOrigin::LocalEdit))},
+        {"stored by another context",
+         [&] {
+             const ManagedObjectContextPtr other = a->moc->zqPrivateMOC();
+             other->performAndWait([&] {
+                 archive(*other);
+                 ASSERT_TRUE(other->saveDirectlyToStore());
+             });
+         },
+         marked(QString())},
+        {"a library-wide setting", [&] { settings->setValue(QStringLiteral("sShowPayment"), true); },
+         {NOTIFICATION_shouldUpdateView}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(a->save());
+        a->settle();
+        QCoreApplication::processEvents();
         posted.clear();
         const int cleared = a->changeCountCleared;
-        a->moc->setChangeOrigin(origin);
-        document->setValue(QStringLiteral("archived"), origin == ChangeOrigin::Import);
+        c.change();
         a->moc->processPendingChanges();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return a->changeCountCleared > cleared; }));
-        const QString mark = origin == ChangeOrigin::Import ? QStringLiteral(" import") : QString();
-        EXPECT_EQ(posted, (QStringList{NOTIFICATION_shouldUpdateTree + mark, NOTIFICATION_shouldUpdateBadge + mark,
-                                       NOTIFICATION_shouldUpdateView + mark}));
+        EXPECT_EQ(posted, c.expected);
     }
-    a->moc->setChangeOrigin(ChangeOrigin::LocalEdit);
     for (int token : tokens)
         NotificationCenter::defaultCenter().removeObserver(token);
 }

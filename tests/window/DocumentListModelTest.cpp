@@ -280,9 +280,8 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
     {
         const char* what;
         std::function<void(ManagedObjectContext&)> change;
-        // Made in the library's context, as the user makes it; nothing: either (a deletion's
-        // cleanup of related records is the user's change, whose notice may fetch all again).
-        std::optional<bool> wholeFetch = false;
+        // Made in the library's context, as the user makes it.
+        bool wholeFetch = false;
     };
     const QList<Step> steps = {
         {"documents inserted, tying on the date and without one",
@@ -302,8 +301,7 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
         {"deleted for good",
          [&](ManagedObjectContext& c) {
              c.deleteObject(BaseSchema::zqGetRecord<DocumentSchema>(&c, QStringLiteral("new-2")));
-         },
-         std::nullopt},
+         }},
         {"a renamed contact",
          [&](ManagedObjectContext&) { contact->setValue(QStringLiteral("title"), QStringLiteral("Paper shop")); },
          true},
@@ -313,7 +311,7 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
         std::vector<int> fetches;
         for (const auto& model : models)
             fetches.push_back(model->wholeFetches());
-        if (step.wholeFetch == true) {
+        if (step.wholeFetch) {
             moc->performAndWait([&] { step.change(*moc); });
             ASSERT_TRUE(moc->zqSaveAndHandleError());
         } else {
@@ -328,9 +326,7 @@ TEST_F(DocumentListModelTest, SavedDocumentsTakeThePlacesAFetchOfTheWholeNodeGiv
             EXPECT_TRUE(
                 testsupport::pumpUntil([&] { return !models[i]->isLoading() && shownUids(*models[i]) == expected; }));
             EXPECT_EQ(shownUids(*models[i]), expected);
-            if (step.wholeFetch) {
-                EXPECT_EQ(models[i]->wholeFetches() > fetches[i], *step.wholeFetch);
-            }
+            EXPECT_EQ(models[i]->wholeFetches() > fetches[i], step.wholeFetch);
         }
     }
     // The rows fetched alone show what they hold now.
@@ -388,4 +384,108 @@ TEST_F(DocumentListModelTest, TheRowsCountAsLoadingUntilEverySaveIsInThem)
         EXPECT_EQ(model.rowOfUid(chair) >= 0, !archive);
         EXPECT_EQ(settledWithout, 0);
     }
+}
+
+// A user's save in the library's context reaches the list once, as its changes: the sync engine's
+// notices of the edit (a document to the trash tells the list to update) fetch nothing again, while
+// a save elsewhere that the context only takes in as refreshed records still fetches the node.
+TEST_F(DocumentListModelTest, AUsersSaveReachesTheListAsItsChangesWithoutAWholeFetch)
+{
+    ManagedObjectContextPtr moc = library->moc();
+    deliverNotices();
+    DocumentListModel model(moc);
+    model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+    ASSERT_EQ(shownTitles(model).size(), 3);
+    // Until the list settled with the chair shown or not, and every notice posted meanwhile is in.
+    const auto settled = [&](bool shown) {
+        const bool done = testsupport::pumpUntil([&] { return !model.isLoading() && (model.rowOfUid(chair) >= 0) == shown; });
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return done && testsupport::pumpUntil([&] { return !model.isLoading(); });
+    };
+
+    int fetches = model.wholeFetches();
+    setArchived(chair, true);
+    ASSERT_TRUE(settled(false));
+    EXPECT_EQ(model.wholeFetches(), fetches);
+    EXPECT_EQ(shownTitles(model), (QStringList{QStringLiteral("Café Central"), QStringLiteral("Rent March")}));
+
+    // Written to the store by another context: the library's context takes it in as refreshed
+    // records, which no save of its own reports.
+    fetches = model.wholeFetches();
+    const ManagedObjectContextPtr elsewhere = moc->zqPrivateMOC();
+    elsewhere->performAndWait([&] {
+        BaseSchema::zqGetRecord<DocumentSchema>(elsewhere.get(), chair)->setValue(QStringLiteral("archived"), false);
+        ASSERT_TRUE(elsewhere->saveDirectlyToStore());
+    });
+    ASSERT_TRUE(settled(true));
+    EXPECT_GT(model.wholeFetches(), fetches);
+}
+
+// A fetch that fails ends the loading with the rows kept (none for a new node, whose rows it was to
+// read), so that whoever waits for the list goes on; the next save or node fetches again.
+TEST_F(DocumentListModelTest, AFailedFetchEndsTheLoadingAndTheNextSaveOrNodeFetchesAgain)
+{
+    ManagedObjectContextPtr moc = library->moc();
+    deliverNotices();
+    std::atomic<int> failing{0};
+    std::atomic<int> reads{0};
+    DocumentListModel model(moc, [&](const DocumentListQuery& query, ManagedObjectContext& context,
+                                     const std::atomic<bool>& cancelled, qint64 limit, const QSet<QString>* uids)
+                                -> StoreResult<std::optional<FetchedRows>> {
+        ++reads;
+        if (failing > 0) {
+            --failing;
+            return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("disk I/O error"))};
+        }
+        return query.fetchOrdered(context, cancelled, limit, uids);
+    });
+    int ready = 0;
+    QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] { ++ready; });
+    const DocumentListQuery live{QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}};
+    const auto settle = [&] {
+        const int before = reads;
+        const bool settled = testsupport::pumpUntil([&] { return reads > before && !model.isLoading(); });
+        QCoreApplication::processEvents();
+        return settled && !model.isLoading();
+    };
+
+    // A new node: nothing shown rather than another node's rows.
+    model.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
+    ASSERT_TRUE(settle());
+    setArchived(cafe, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 1 && !model.isLoading(); }));
+    failing = 1;
+    model.setQuery(live);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_GT(ready, 0);
+
+    // A save afterwards reads the node again.
+    setArchived(cafe, false);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 3 && !model.isLoading(); }));
+
+    // A save whose documents cannot be read keeps the rows shown; the next save reads all again.
+    failing = 1;
+    setArchived(chair, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.rowCount(), 3);
+    setArchived(rent, true);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 1 && !model.isLoading(); }));
+    EXPECT_EQ(model.uidAt(0), cafe);
+
+    // What the fetch throws is its failure too, and a new node reads again.
+    int throwing = 1;
+    DocumentListModel thrown(moc, [&](const DocumentListQuery& query, ManagedObjectContext& context,
+                                      const std::atomic<bool>& cancelled, qint64 limit, const QSet<QString>* uids)
+                                 -> StoreResult<std::optional<FetchedRows>> {
+        if (throwing-- > 0)
+            throw std::bad_alloc();
+        return query.fetchOrdered(context, cancelled, limit, uids);
+    });
+    thrown.setQuery(live);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !thrown.isLoading(); }));
+    EXPECT_EQ(thrown.rowCount(), 0);
+    thrown.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return thrown.rowCount() == 2 && !thrown.isLoading(); }));
 }

@@ -116,8 +116,11 @@ TEST_F(MainViewControllerTest, TheTreeAndItsBadgesFollowSavedDocumentsAsANewRead
          false},
         {"a year left", [&](ManagedObjectContext& c) { set(c, later, "date", at(2023, 6, 1)); }, true},
         {"to the trash", [&](ManagedObjectContext& c) { set(c, second, "archived", true); }, true},
+        // From the trash: no node loses a document it shows (the deleted record kept in its place is
+        // the engine's, saved with it).
         {"deleted for good",
-         [&](ManagedObjectContext& c) { c.deleteObject(BaseSchema::zqGetRecord<DocumentSchema>(&c, second)); }, true},
+         [&](ManagedObjectContext& c) { c.deleteObject(BaseSchema::zqGetRecord<DocumentSchema>(&c, second)); },
+         false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
