@@ -1145,7 +1145,12 @@ TEST_F(LibraryWindowTest, DashboardScreenshotsOfTheSampleLibrary)
     };
 
     ASSERT_EQ(window.rightPane()->currentWidget(), dashboard);
-    ASSERT_TRUE(showsNew(-1));
+    // The page may be given the documents of the list before its first fetch (none) and show them
+    // after it has settled; the wait is for the summary of every listed document.
+    const int listed = window.documents()->rowCount();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return shown == dashboard->lastJson() && count() == listed; })
+                && dashboardtest::painted(*dashboard))
+        << "the page shows " << count() << " documents of " << listed << " listed, summaries " << shownCount;
     const int all = count();
     EXPECT_GT(all, 200);
     save("all-light");
