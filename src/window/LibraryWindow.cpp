@@ -8,6 +8,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/ShownText.h"
 #include "import/QYImport.h"
+#include "kit/NamedImage.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
 #include "model/ArrayController.h"
@@ -400,8 +401,12 @@ void LibraryWindow::buildToolbar()
     m_importButton = new QYMenuContinuityButton;
     m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setText(lc(QStringLiteral("Import")));
-    m_importButton->setIcon(
-        QIcon::fromTheme(QStringLiteral("document-import"), QIcon::fromTheme(QStringLiteral("document-open"))));
+    // Icons come through the kit's look-up, which sets the theme up first: a button that took a
+    // null icon keeps the size of its text alone once the theme comes.
+    QIcon importIcon = namedImage(QStringLiteral("document-import"));
+    if (importIcon.isNull())
+        importIcon = namedImage(QStringLiteral("document-open"));
+    m_importButton->setIcon(importIcon);
     m_importButton->setToolTip(lc(QStringLiteral("import.menu.tip")));
     m_importButton->setFlat(true);
     m_importButton->setFocusPolicy(Qt::TabFocus);
@@ -412,7 +417,7 @@ void LibraryWindow::buildToolbar()
     m_shareButton = new QToolButton;
     m_shareButton->setObjectName(QStringLiteral("shareButton"));
     m_shareButton->setText(lc(QStringLiteral("Share")));
-    m_shareButton->setIcon(QIcon::fromTheme(QStringLiteral("document-send")));
+    m_shareButton->setIcon(namedImage(QStringLiteral("document-send")));
     m_shareButton->setToolTip(lc(QStringLiteral("share.button.tip")));
     m_shareButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // It acts on the press, as a menu button does, so that what it shows opens under the pointer.
@@ -443,8 +448,7 @@ void LibraryWindow::setImportCommands(ImportCommands commands)
     const auto add = [this](const char* key, const char* icon, std::function<void()> command) {
         if (!command)
             return;
-        QAction* action =
-            m_importMenu->addAction(QIcon::fromTheme(QString::fromLatin1(icon)), lc(QString::fromLatin1(key)));
+        QAction* action = m_importMenu->addAction(namedImage(QString::fromLatin1(icon)), lc(QString::fromLatin1(key)));
         connect(action, &QAction::triggered, this, std::move(command));
     };
     add("import.menu.files", "document-open", std::move(commands.files));
