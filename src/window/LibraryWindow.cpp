@@ -220,20 +220,24 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         m_menuUids.reset();
     });
 
-    // A tool bar, so that on a narrow window the buttons that do not fit move into its overflow
-    // menu instead of holding the window wider than the screen.
-    auto* filterBar = new QToolBar;
-    filterBar->setMovable(false);
-    filterBar->setFloatable(false);
-    filterBar->setContentsMargins(6, 0, 6, 0);
+    // A row whose buttons give up room when the list column is narrow, each shortening its title,
+    // so that every button stays in reach and none holds the window wider than the screen.
+    auto* filterBar = new QWidget;
+    filterBar->setObjectName(QStringLiteral("filterBar"));
+    auto* filterRow = new QHBoxLayout(filterBar);
+    // The flat buttons' own margins keep their titles apart.
+    filterRow->setContentsMargins(2, 2, 2, 2);
+    filterRow->setSpacing(0);
     for (const FilterMenus::Button button :
          {FilterMenus::Period, FilterMenus::Category, FilterMenus::Contact, FilterMenus::Tag, FilterMenus::Features}) {
         auto* b = new QYFilterButton;
         b->setFlat(true);
         b->setCheckable(true);
-        m_filterActions.insert(button, filterBar->addWidget(b));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        filterRow->addWidget(b);
         m_filterButtons.insert(button, b);
     }
+    filterRow->addStretch(1);
 
     auto* middle = new QWidget;
     auto* middleColumn = new QVBoxLayout(middle);
@@ -735,7 +739,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it) {
         const FilterMenus::Button button = it.key();
         QYFilterButton* b = it.value();
-        m_filterActions.value(button)->setVisible(m_activeButtons.contains(button));
+        b->setVisible(m_activeButtons.contains(button));
         b->clearMenu();
         for (const FilterItem& item : menus.value(button)) {
             if (item.separator)
