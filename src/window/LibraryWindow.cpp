@@ -224,6 +224,9 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
     // so that every button stays in reach and none holds the window wider than the screen.
     auto* filterBar = new QWidget;
     filterBar->setObjectName(QStringLiteral("filterBar"));
+    // The list beside it says how narrow the column may be: the bar's least width (five cut
+    // titles) would hold a window wider than a small screen.
+    filterBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* filterRow = new QHBoxLayout(filterBar);
     // The flat buttons' own margins keep their titles apart.
     filterRow->setContentsMargins(2, 2, 2, 2);

@@ -81,12 +81,16 @@ int QYFilterButton::frameWidth() const
 
 QSize QYFilterButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + frameWidth(), QYMenuButton::sizeHint().height()};
+    // A long chosen item (a contact's name) asks for no more than about 14 letters, so that the
+    // others keep their titles when the bar is short of room.
+    const QFontMetrics metrics = fontMetrics();
+    const int title = std::min(metrics.horizontalAdvance(text()), metrics.averageCharWidth() * 14);
+    return {title + frameWidth(), QYMenuButton::sizeHint().height()};
 }
 
 QSize QYFilterButton::minimumSizeHint() const
 {
-    const QString shortest = QStringLiteral("Xxxx…") + titleEnd();
+    const QString shortest = QStringLiteral("Xxx…") + titleEnd();
     return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(shortest) + frameWidth()),
             QYMenuButton::minimumSizeHint().height()};
 }

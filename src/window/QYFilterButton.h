@@ -29,7 +29,7 @@ public:
     // As wide as the title, without the style's least width for buttons: the five of the bar fit
     // beside each other in the list column of the window's usual size.
     QSize sizeHint() const override;
-    // Narrower than that the title is cut short ("Schlagw… ▾"), down to a few letters.
+    // Narrower than that the title is cut short ("Schlagw… ▾"), down to three letters.
     QSize minimumSizeHint() const override;
 
 protected:
