@@ -3,6 +3,7 @@
 #include "app/CurrencyChoices.h"
 
 #include "kit/FlowLayout.h"
+#include "kit/NamedImage.h"
 
 #include "library/LibraryCurrencies.h"
 
@@ -50,8 +51,8 @@ QToolButton* plainButton(const QString& themeIcon, const QString& fallbackText, 
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     // Without an icon theme (a bare X session) the button shows a plain sign.
-    if (QIcon::hasThemeIcon(themeIcon))
-        button->setIcon(QIcon::fromTheme(themeIcon));
+    if (const QIcon icon = namedImage(themeIcon); !icon.isNull())
+        button->setIcon(icon);
     else
         button->setText(fallbackText);
     button->setToolTip(text);

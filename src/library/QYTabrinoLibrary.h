@@ -98,11 +98,13 @@ public:
     void saveDocument();
     // The final save, then every part taken down in reverse order.
     void close();
-    // How long closing lets a running import or sync read finish after asking it to stop.
-    static constexpr int kFinishTimeoutMs = 30'000;
-    // Drops the queued operations and lets the running one end, for at most kFinishTimeoutMs.
-    // Imports and sync reads hop to the main thread, so the main loop keeps turning meanwhile.
-    static void letQueueFinish(OperationQueue& queue, const QString& what);
+    // How long closing waits for a running import or sync read before it says so in the log.
+    static constexpr int kSlowFinishMs = 30'000;
+    // Drops the queued operations and waits for the running one to end, however long it takes: it
+    // works with the library's parts, which are taken down after this. The log says so once the
+    // wait passes `slowAfterMs`. Imports and sync reads hop to the main thread, so the main loop
+    // keeps turning meanwhile.
+    static void letQueueFinish(OperationQueue& queue, const QString& what, int slowAfterMs = kSlowFinishMs);
     bool hasUnsavedChanges() const { return m_changeCount > 0; }
     void updateChangeCount() { ++m_changeCount; }
 

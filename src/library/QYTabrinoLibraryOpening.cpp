@@ -45,19 +45,25 @@ DomainError engineError(const QString& message)
 
 } // namespace
 
-void QYTabrinoLibrary::letQueueFinish(OperationQueue& queue, const QString& what)
+void QYTabrinoLibrary::letQueueFinish(OperationQueue& queue, const QString& what, int slowAfterMs)
 {
     queue.cancelAllOperations();
-    QDeadlineTimer deadline(QYTabrinoLibrary::kFinishTimeoutMs);
+    // No time limit: a read that a busy machine keeps beyond it still refers to the library, and
+    // went on after the library was gone.
+    QDeadlineTimer slow(slowAfterMs);
+    bool told = false;
     // The loop waits for events (processEvents with a time would poll and keep a processor from
     // the operation it waits for); the tick wakes it to look at the queue.
     QTimer tick;
     tick.start(10);
-    while (queue.operationCount() > 0 && !deadline.hasExpired())
+    while (queue.operationCount() > 0) {
+        if (!told && slow.hasExpired()) {
+            told = true;
+            MuraLogger::warning(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ")
+                                + QString::number(slowAfterMs) + QStringLiteral(" ms, waiting for it to end"));
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (queue.operationCount() > 0)
-        MuraLogger::error(QStringLiteral("#lib close: ") + what + QStringLiteral(" still running after ")
-                          + QString::number(QYTabrinoLibrary::kFinishTimeoutMs) + QStringLiteral(" ms"));
+    }
 }
 
 Result<void, DomainError> QYTabrinoLibrary::read(const QString& packagePath, const QString& typeName, bool forceRebuild)

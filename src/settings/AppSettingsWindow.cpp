@@ -5,6 +5,8 @@
 #include "settings/OcrScreen.h"
 #include "settings/ZqDefaults.h"
 
+#include "kit/NamedImage.h"
+
 #include "foundation/Localization.h"
 #include "foundation/UserDefaults.h"
 
@@ -81,8 +83,10 @@ AppSettingsWindow::AppSettingsWindow(Options options, QWidget* parent)
         m_stack->addWidget(content);
         const PaneLook look = lookOf(id);
         const QString title = lc(QString::fromLatin1(look.titleKey));
-        QAction* action = m_toolBar->addAction(
-            QIcon::fromTheme(QString::fromLatin1(look.themeIcon), style()->standardIcon(look.fallback)), title);
+        QIcon icon = namedImage(QString::fromLatin1(look.themeIcon));
+        if (icon.isNull())
+            icon = style()->standardIcon(look.fallback);
+        QAction* action = m_toolBar->addAction(icon, title);
         action->setCheckable(true);
         action->setData(id);
         action->setToolTip(title);

@@ -1,5 +1,7 @@
 #include "window/DocumentSharing.h"
 
+#include "kit/NamedImage.h"
+
 #include "library/QYTabrinoLibrary.h"
 
 #include "model/DocumentSchema.h"
@@ -22,7 +24,7 @@ namespace {
 
 QIcon iconNamed(const QString& name)
 {
-    QIcon icon = QIcon::fromTheme(name);
+    QIcon icon = namedImage(name);
     if (icon.isNull()) {
         QPixmap empty(16, 16);
         empty.fill(Qt::transparent);

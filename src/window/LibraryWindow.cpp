@@ -8,6 +8,7 @@
 #include "foundation/Notifications.h"
 #include "foundation/ShownText.h"
 #include "import/QYImport.h"
+#include "kit/NamedImage.h"
 #include "kit/WindowEditing.h"
 #include "library/QYTabrinoLibrary.h"
 #include "model/ArrayController.h"
@@ -219,20 +220,27 @@ LibraryWindow::LibraryWindow(std::shared_ptr<ManagedObjectContext> context, QHas
         m_menuUids.reset();
     });
 
-    // A tool bar, so that on a narrow window the buttons that do not fit move into its overflow
-    // menu instead of holding the window wider than the screen.
-    auto* filterBar = new QToolBar;
-    filterBar->setMovable(false);
-    filterBar->setFloatable(false);
-    filterBar->setContentsMargins(6, 0, 6, 0);
+    // A row whose buttons give up room when the list column is narrow, each shortening its title,
+    // so that every button stays in reach and none holds the window wider than the screen.
+    auto* filterBar = new QWidget;
+    filterBar->setObjectName(QStringLiteral("filterBar"));
+    // The list beside it says how narrow the column may be: the bar's least width (five cut
+    // titles) would hold a window wider than a small screen.
+    filterBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* filterRow = new QHBoxLayout(filterBar);
+    // The flat buttons' own margins keep their titles apart.
+    filterRow->setContentsMargins(2, 2, 2, 2);
+    filterRow->setSpacing(0);
     for (const FilterMenus::Button button :
          {FilterMenus::Period, FilterMenus::Category, FilterMenus::Contact, FilterMenus::Tag, FilterMenus::Features}) {
         auto* b = new QYFilterButton;
         b->setFlat(true);
         b->setCheckable(true);
-        m_filterActions.insert(button, filterBar->addWidget(b));
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        filterRow->addWidget(b);
         m_filterButtons.insert(button, b);
     }
+    filterRow->addStretch(1);
 
     auto* middle = new QWidget;
     auto* middleColumn = new QVBoxLayout(middle);
@@ -400,8 +408,12 @@ void LibraryWindow::buildToolbar()
     m_importButton = new QYMenuContinuityButton;
     m_importButton->setObjectName(QStringLiteral("importButton"));
     m_importButton->setText(lc(QStringLiteral("Import")));
-    m_importButton->setIcon(
-        QIcon::fromTheme(QStringLiteral("document-import"), QIcon::fromTheme(QStringLiteral("document-open"))));
+    // Icons come through the kit's look-up, which sets the theme up first: a button that took a
+    // null icon keeps the size of its text alone once the theme comes.
+    QIcon importIcon = namedImage(QStringLiteral("document-import"));
+    if (importIcon.isNull())
+        importIcon = namedImage(QStringLiteral("document-open"));
+    m_importButton->setIcon(importIcon);
     m_importButton->setToolTip(lc(QStringLiteral("import.menu.tip")));
     m_importButton->setFlat(true);
     m_importButton->setFocusPolicy(Qt::TabFocus);
@@ -412,7 +424,7 @@ void LibraryWindow::buildToolbar()
     m_shareButton = new QToolButton;
     m_shareButton->setObjectName(QStringLiteral("shareButton"));
     m_shareButton->setText(lc(QStringLiteral("Share")));
-    m_shareButton->setIcon(QIcon::fromTheme(QStringLiteral("document-send")));
+    m_shareButton->setIcon(namedImage(QStringLiteral("document-send")));
     m_shareButton->setToolTip(lc(QStringLiteral("share.button.tip")));
     m_shareButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // It acts on the press, as a menu button does, so that what it shows opens under the pointer.
@@ -443,8 +455,7 @@ void LibraryWindow::setImportCommands(ImportCommands commands)
     const auto add = [this](const char* key, const char* icon, std::function<void()> command) {
         if (!command)
             return;
-        QAction* action =
-            m_importMenu->addAction(QIcon::fromTheme(QString::fromLatin1(icon)), lc(QString::fromLatin1(key)));
+        QAction* action = m_importMenu->addAction(namedImage(QString::fromLatin1(icon)), lc(QString::fromLatin1(key)));
         connect(action, &QAction::triggered, this, std::move(command));
     };
     add("import.menu.files", "document-open", std::move(commands.files));
@@ -731,7 +742,7 @@ void LibraryWindow::rebuildFilters(QYTreeObject::Kind kind)
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it) {
         const FilterMenus::Button button = it.key();
         QYFilterButton* b = it.value();
-        m_filterActions.value(button)->setVisible(m_activeButtons.contains(button));
+        b->setVisible(m_activeButtons.contains(button));
         b->clearMenu();
         for (const FilterItem& item : menus.value(button)) {
             if (item.separator)

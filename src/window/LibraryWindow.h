@@ -191,7 +191,7 @@ public:
     // The documents the list's commands act on: those of the open context menu, else the selected.
     QStringList chosenUids() const;
     // Whether the button is offered: on a narrow window it may sit in the filter bar's overflow menu.
-    bool isFilterOffered(FilterMenus::Button button) const { return m_filterActions.value(button)->isVisible(); }
+    bool isFilterOffered(FilterMenus::Button button) const { return !m_filterButtons.value(button)->isHidden(); }
     QLineEdit* searchField() const { return m_search; }
     // The status bar's number of listed documents.
     QLabel* countLabel() const { return m_countLabel; }
@@ -289,7 +289,6 @@ private:
     QYScrollView* m_sourceScroll = nullptr;
     bool m_allowContinuity = false;
     QHash<FilterMenus::Button, QYFilterButton*> m_filterButtons;
-    QHash<FilterMenus::Button, QAction*> m_filterActions;
     QList<FilterMenus::Button> m_activeButtons;
     bool m_rebuildingFilters = false;
     QString m_shownUid;

@@ -3,6 +3,8 @@
 #include "window/MuraScanDelegate.h"
 #include "window/ScanDevicePane.h"
 
+#include "kit/NamedImage.h"
+
 #include "import/scanner/SaneScanner.h"
 
 #include "foundation/Localization.h"
@@ -279,8 +281,7 @@ void MuraScanViewController::setDevices(const QList<ScanDevice>& devices)
         m_devices.append(device);
         const QString icon = device.isCamera() ? QStringLiteral("camera-photo") : QStringLiteral("scanner");
         auto* item = new QListWidgetItem(device.displayName(), m_table);
-        if (QIcon::hasThemeIcon(icon))
-            item->setIcon(QIcon::fromTheme(icon));
+        item->setIcon(namedImage(icon));
         item->setToolTip(device.name + QStringLiteral(" (") + device.type + QLatin1Char(')'));
         item->setData(Qt::UserRole, device.name);
     }

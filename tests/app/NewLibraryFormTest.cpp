@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,21 @@ TEST_F(NewLibraryFormTest, InTheDialogEnterAddsTheRateAndEveryRowStaysInside)
 
 // Pictures of the form with its two rates in the build folder, light and dark, for people to
 // look at.
+// The rates' add and remove buttons show the icon theme's signs also when the form is the first
+// thing that asks for an icon (a bare X session names no theme): the kit's look-up finds it, and
+// the plain "+" and "×" stand in only where no theme has them.
+TEST_F(NewLibraryFormTest, TheRateButtonsShowTheThemesIcons)
+{
+    NewLibraryForm form(nullptr, stateIn(QLocale::German, QLocale::Germany));
+    const QList<QToolButton*> buttons = form.findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3); // one for each of the two rates, and the add button
+    for (const QToolButton* button : buttons) {
+        SCOPED_TRACE(button->accessibleName().toStdString());
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_EQ(button->text(), QString());
+    }
+}
+
 TEST_F(NewLibraryFormTest, Screenshot)
 {
     Localization::installTable(translationTable("de"));

@@ -13,13 +13,16 @@
 #include "foundation/ScopedService.h"
 #include "foundation/UserDefaults.h"
 
+#include "support/Gate.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -342,6 +345,36 @@ TEST_F(LibraryCloseTest, ClosingRecordsPendingEditsAndRunningImportsBeforeTheSyn
     library->close();
     QYTabrinoLibrary::Options options;
     QYTabrinoLibrary::create(options)->close();
+}
+
+// A running operation works with the library's parts, which go once the closing has waited for it:
+// the wait ends only when the operation has ended, also beyond the time after which the log says
+// that it is slow (which on a busy machine a first read of thousands of records passes).
+TEST(LibraryCloseWait, ClosingWaitsForTheRunningOperationPastTheSlowMarkAndSaysSo)
+{
+    testsupport::LogCapture log;
+    OperationQueue queue(QStringLiteral("reads"), 1);
+    std::atomic<bool> started{false}, ended{false};
+    testsupport::Gate mayEnd;
+    queue.addOperation([&] {
+        started = true;
+        mayEnd.wait();
+        ended = true;
+    });
+    queue.addOperation([&] { ADD_FAILURE() << "a queued operation ran after the closing dropped it"; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return started.load(); }));
+    // The operation ends only once the log has said that the closing still waits.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (log.contains(QStringLiteral("reads still running after 20 ms")))
+            mayEnd.release();
+    });
+    watch.start(5);
+    QYTabrinoLibrary::letQueueFinish(queue, QStringLiteral("reads"), 20);
+    EXPECT_TRUE(ended.load()) << "the wait ended while the operation was still running";
+    EXPECT_EQ(queue.operationCount(), 0);
+    EXPECT_EQ(log.count(QStringLiteral("still running after")), 1);
+    mayEnd.release(); // a wait that ended early leaves the operation waiting: the queue waits for it
 }
 
 TEST_F(LibraryCloseTest, SavingWithoutAWindowSavesAndClearsTheUnsavedMark)

@@ -1145,7 +1145,12 @@ TEST_F(LibraryWindowTest, DashboardScreenshotsOfTheSampleLibrary)
     };
 
     ASSERT_EQ(window.rightPane()->currentWidget(), dashboard);
-    ASSERT_TRUE(showsNew(-1));
+    // The page may be given the documents of the list before its first fetch (none) and show them
+    // after it has settled; the wait is for the summary of every listed document.
+    const int listed = window.documents()->rowCount();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return shown == dashboard->lastJson() && count() == listed; })
+                && dashboardtest::painted(*dashboard))
+        << "the page shows " << count() << " documents of " << listed << " listed, summaries " << shownCount;
     const int all = count();
     EXPECT_GT(all, 200);
     save("all-light");
@@ -1214,6 +1219,59 @@ TEST_F(LibraryWindowTest, ANarrowWindowKeepsTheSourceListAndTheListWideEnoughFor
         // Room for a title of a few words beside its amount ("Beleg Tankstelle 12  119,00"), where
         // the list used to keep less than half of it.
         EXPECT_GE(window.documentList()->viewport()->width(), 250);
+    }
+    Localization::installTable({});
+}
+
+// At the window's usual size the filter bar shows its five buttons, in English and in German (the
+// longer titles, cut short), also with a long chosen item on one, which its tip shows whole.
+TEST_F(LibraryWindowTest, AtItsUsualSizeTheFilterBarShowsEveryButton)
+{
+    generate(12);
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        Localization::installTable(translationTable(language));
+        LibraryWindow window(library->moc(), kNames);
+        window.resize(1400, 860);
+        window.finishLoading();
+        window.show();
+        ASSERT_TRUE(settled(window));
+        QWidget* bar = window.filterButton(FilterMenus::Features)->parentWidget();
+        // The buttons shown whole inside the bar, and those that are not.
+        const auto cut = [&] {
+            QStringList shown, cut;
+            for (const FilterMenus::Button button : {FilterMenus::Period, FilterMenus::Category, FilterMenus::Contact,
+                                                     FilterMenus::Tag, FilterMenus::Features}) {
+                const QYFilterButton* b = window.filterButton(button);
+                const bool inside = b->isVisible() && b->geometry().right() < bar->width();
+                (inside ? shown : cut) << b->text();
+            }
+            return std::pair{cut, QStringLiteral("shown: %1; cut: %2; bar %3 px")
+                                      .arg(shown.join(u", "), cut.join(u", "))
+                                      .arg(bar->width())
+                                      .toStdString()};
+        };
+        const auto [before, seen] = cut();
+        EXPECT_TRUE(before.isEmpty()) << seen;
+        // The English titles fit whole (a title cut short shows itself whole in the tip).
+        if (QLatin1String(language) == QLatin1String("en")) {
+            for (const QYFilterButton* b : window.findChildren<QYFilterButton*>())
+                EXPECT_EQ(b->toolTip(), QString()) << b->text().toStdString() << " " << seen;
+        }
+        ASSERT_TRUE(
+            bar->grab().save(screenshotPath(QStringLiteral("library-filter-bar-%1.png").arg(QLatin1String(language)))));
+
+        // The longest contact chosen ("Acme Office Supplies", after "All" and the line): the
+        // other buttons stay.
+        window.chooseFilter(FilterMenus::Contact, 2);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.filterButton(FilterMenus::Contact)->isChecked());
+        EXPECT_EQ(window.filterButton(FilterMenus::Contact)->toolTip(), QStringLiteral("Acme Office Supplies"));
+        const auto [after, seenAfter] = cut();
+        EXPECT_TRUE(after.isEmpty()) << seenAfter;
+        if (QLatin1String(language) == QLatin1String("en")) {
+            ASSERT_TRUE(window.grab().save(screenshotPath(QStringLiteral("library-window-filter-chosen.png"))));
+        }
     }
     Localization::installTable({});
 }
