@@ -190,6 +190,10 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                         MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid
                                           + QStringLiteral(" (no _type)"));
                 }
+                // A fresh build's records go into the store while the next ones are merged; the
+                // save writes again the few that change after.
+                if (fresh)
+                    moc.writeInsertedAhead();
             }
         }
         if (!fresh)
