@@ -1156,14 +1156,22 @@ std::unique_ptr<PersistentStore::StreamedWrite> PersistentStore::startStreamedWr
         std::lock_guard streams(d->streamLock);
         ++d->openStreams;
     }
-    // Begun on its queue, as every later statement of the connection runs there; a failure to
-    // begin fails finish().
+    // Begun on its queue, as every later statement of the connection runs there. A write of the
+    // main connection that runs meanwhile is waited for as apply() would wait for the connection
+    // (each try waits the busy timeout), up to kStreamedWriteWait; a failure to begin fails finish().
     write->s->queue.addOperation([state = write->s.get()] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStreamedWriteWait);
         StoreError error;
-        if (state->connection->exec("BEGIN IMMEDIATE", &error))
-            state->begun = true;
-        else
-            state->fail(error);
+        for (;;) {
+            if (state->connection->exec("BEGIN IMMEDIATE", &error)) {
+                state->begun = true;
+                return;
+            }
+            const int code = error.userInfo.value(QStringLiteral("sqliteCode")).toInt() & 0xff;
+            if (code != SQLITE_BUSY || state->dropped || std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+        state->fail(error);
     });
     return write;
 }
