@@ -20,7 +20,8 @@ using PersistentStorePtr = std::shared_ptr<PersistentStore>;
 // The SQLite file behind a chain of contexts: one table per concrete entity, one connection for
 // writing (WAL journal) and a few read-only ones for long reads, statements prepared once and kept while they are among
 // the most recently used (MaxCachedStatements of them; the inserts of each table are kept always). Decimals are stored
-// as exact text, dates as milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock.
+// as exact text, dates as milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock. A
+// streamed write (StreamedWrite) writes on a connection of its own while it is open.
 //
 // Contexts are its only ordinary callers; they hand it rows and read rows back.
 class PersistentStore
