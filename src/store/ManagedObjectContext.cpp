@@ -243,6 +243,7 @@ void ManagedObjectContext::reserveForInserts(qsizetype count)
     if (count <= 0)
         return;
     d->owned.reserve(d->owned.size() + std::size_t(count));
+    d->writtenAhead.reserve(d->writtenAhead.size() + std::size_t(count));
     std::lock_guard guard(d->stateLock);
     d->objects.reserve(d->objects.size() + count);
     d->pending.reserve(d->pending.size() + count);

@@ -77,6 +77,14 @@ public:
     // Room for `count` more records made or inserted here, for work that knows about how many it
     // will insert (a rebuild), so that the context's tables do not grow step by step.
     void reserveForInserts(qsizetype count);
+    // For a context whose next save writes to the store (a root's save, or saveDirectlyToStore())
+    // after making many new records (a rebuild): the records inserted here since the last call are
+    // written into the store now, on a queue of the store's, in a transaction that the save then
+    // finishes, so that the writing overlaps the making of the next records. The save writes again
+    // what changed since and removes what went, so the store ends as the save alone would leave
+    // it; until then nobody else sees these rows, and a save to the parent instead drops them, as
+    // does the context's end without a save. Does nothing when the store gives no such write.
+    void writeInsertedAhead();
     // Removes the record from the store at the next save (soft deletion is the `deleted_` attribute,
     // not this).
     void deleteObject(ManagedObject* object);

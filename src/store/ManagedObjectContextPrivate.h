@@ -99,6 +99,21 @@ struct ManagedObjectContext::Private
     ConcurrencyType type = ConcurrencyType::MainQueue;
     ManagedObjectContextPtr parent;
     PersistentStorePtr store; // the root's
+    // The insertions written ahead of the save (writeInsertedAhead()) and the values each was
+    // written with, in the order written; the objects of `owned` before `writtenAheadUpTo` were
+    // looked at. Declared after the store, which it must not outlive.
+    std::unique_ptr<PersistentStore::StreamedWrite> streamed;
+    struct WrittenAhead
+    {
+        qint64 key = 0;
+        const EntityDescription* entity = nullptr;
+        QVector<QVariant> values;
+    };
+    std::vector<WrittenAhead> writtenAhead;
+    std::size_t writtenAheadUpTo = 0;
+    bool streamRefused = false; // the store gave no streamed write: not asked again
+    // Rolls back what was written ahead.
+    void dropWrittenAhead();
     std::unique_ptr<OperationQueue> ownQueue;
     OperationQueue* queue = nullptr;
     QString name;
@@ -234,7 +249,8 @@ struct ManagedObjectContext::Private
     void mergeFromParent(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except = nullptr);
     // `direct`: a child writes to the store itself (saveDirectlyToStore) instead of to its parent.
     StoreResult<void> save(bool direct);
-    StoreResult<void> writeToStore(const SaveSnapshot& snapshot) const;
+    // Through the write begun ahead when there is one (finishing it), else in one transaction.
+    StoreResult<void> writeToStore(const SaveSnapshot& snapshot);
     // False (and an InvalidRequest error) when a record of `saved` this context updates or deletes
     // is still an unsaved insertion of an ancestor.
     StoreResult<void> recordsToChangeAreStored(const std::vector<ManagedObject*>& saved) const;

@@ -191,17 +191,93 @@ ManagedObjectContext::Private::recordsToChangeAreStored(const std::vector<Manage
     return {};
 }
 
-StoreResult<void> ManagedObjectContext::Private::writeToStore(const SaveSnapshot& snapshot) const
+namespace {
+
+// Whether a record written ahead with `before` is stored as `now` would be.
+bool sameStoredValues(const EntityDescription& entity, const QVector<QVariant>& before, const QVector<QVariant>& now)
 {
+    if (before.constData() == now.constData() && before.size() == now.size())
+        return true; // not changed since: still the same shared values
+    const QVariant absent;
+    for (int i = 0; i < entity.attributeCount(); ++i)
+        if (!storagevalue::sameValue(entity.attributeAt(i), i < before.size() ? before.at(i) : absent,
+                                     i < now.size() ? now.at(i) : absent))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ManagedObjectContext::writeInsertedAhead()
+{
+    if (d->saving || d->streamRefused)
+        return;
+    if (!d->streamed) {
+        d->streamed = d->store->startStreamedWrite();
+        if (!d->streamed) {
+            d->streamRefused = true;
+            return;
+        }
+    }
+    QList<PersistentStore::Change> rows;
+    rows.reserve(qsizetype(d->owned.size() - d->writtenAheadUpTo));
+    for (; d->writtenAheadUpTo < d->owned.size(); ++d->writtenAheadUpTo) {
+        ManagedObject* o = d->owned[d->writtenAheadUpTo].get();
+        if (!o->m_inserted || o->m_deleted || d->objects.value(o->m_key) != o)
+            continue;
+        rows.append({PersistentStore::Change::Kind::Insert, o->m_entity, o->m_key, o->m_values, {}});
+        d->writtenAhead.push_back({o->m_key, o->m_entity, o->m_values});
+    }
+    d->streamed->insert(std::move(rows));
+}
+
+void ManagedObjectContext::Private::dropWrittenAhead()
+{
+    streamed.reset();
+    writtenAhead.clear();
+}
+
+StoreResult<void> ManagedObjectContext::Private::writeToStore(const SaveSnapshot& snapshot)
+{
+    using Kind = PersistentStore::Change::Kind;
     QList<PersistentStore::Change> writes;
     writes.reserve(snapshot.inserted.size() + snapshot.updated.size() + snapshot.deleted.size());
-    for (const SaveSnapshot::Entry& e : snapshot.inserted)
-        writes.append({PersistentStore::Change::Kind::Insert, e.entity, e.key, e.values, {}});
+    // The insertions come in key order; so do the rows written ahead, but for records a child
+    // handed up: the two lists are then walked side by side.
+    std::vector<WrittenAhead> ahead = std::move(writtenAhead);
+    writtenAhead.clear();
+    const auto byKey = [](const WrittenAhead& a, const WrittenAhead& b) { return a.key < b.key; };
+    if (!std::is_sorted(ahead.cbegin(), ahead.cend(), byKey))
+        std::sort(ahead.begin(), ahead.end(), byKey);
+    auto next = ahead.cbegin();
+    // Written ahead and no longer inserted here (deleted, rolled back): not stored after all.
+    const auto removeBefore = [&](qint64 key) {
+        for (; next != ahead.cend() && next->key < key; ++next)
+            writes.append({Kind::Delete, next->entity, next->key, {}, {}});
+    };
+    for (const SaveSnapshot::Entry& e : snapshot.inserted) {
+        removeBefore(e.key);
+        if (next != ahead.cend() && next->key == e.key) {
+            // Changed after it was written: written again, as a row of its own would be.
+            if (next->entity != e.entity || !sameStoredValues(*e.entity, next->values, e.values)) {
+                writes.append({Kind::Delete, next->entity, e.key, {}, {}});
+                writes.append({Kind::Insert, e.entity, e.key, e.values, {}});
+            }
+            ++next;
+            continue;
+        }
+        writes.append({Kind::Insert, e.entity, e.key, e.values, {}});
+    }
+    for (; next != ahead.cend(); ++next)
+        writes.append({Kind::Delete, next->entity, next->key, {}, {}});
     for (const SaveSnapshot::Entry& e : snapshot.updated)
-        writes.append({PersistentStore::Change::Kind::Update, e.entity, e.key, e.values, e.changed});
+        writes.append({Kind::Update, e.entity, e.key, e.values, e.changed});
     for (const SaveSnapshot::Entry& e : snapshot.deleted)
-        writes.append({PersistentStore::Change::Kind::Delete, e.entity, e.key, {}, {}});
-    return store->apply(writes);
+        writes.append({Kind::Delete, e.entity, e.key, {}, {}});
+    if (!streamed)
+        return store->apply(writes);
+    const std::unique_ptr<PersistentStore::StreamedWrite> write = std::move(streamed);
+    return write->finish(writes);
 }
 
 StoreResult<void> ManagedObjectContext::Private::save(bool direct)
@@ -209,6 +285,15 @@ StoreResult<void> ManagedObjectContext::Private::save(bool direct)
     if (saving)
         return Failure{
             StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("a save was started while saving"))};
+    // What was written ahead is finished by a save to the store, and dropped by any other end of
+    // this save (one to the parent, a refusal, nothing to save).
+    struct DropWrittenAhead
+    {
+        Private& d;
+        ~DropWrittenAhead() { d.dropWrittenAhead(); }
+    } dropAhead{*this};
+    if (!direct && parent)
+        dropWrittenAhead();
     q->processPendingChanges();
     if (!q->hasChanges())
         return {};

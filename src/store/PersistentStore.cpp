@@ -6,6 +6,7 @@
 #include "store/StorageValue.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/TextUtils.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -81,6 +83,11 @@ struct PersistentStore::Private
     // `lock` meanwhile.
     mutable std::mutex writesLock;
     QHash<const EntityDescription*, quint64> writes;
+
+    // Streamed writes open on other connections (StreamedWrite): apply() waits for them.
+    std::mutex streamLock;
+    std::condition_variable streamEnded;
+    int openStreams = 0;
 
     // Read-only connections for the reads of many rows (fetchAttributes), opened as they are
     // needed, up to kMostReaders: each reads the last committed state of the WAL file beside the
@@ -487,7 +494,12 @@ struct PersistentStore::Private
         return true;
     }
 
+    // Opens a read-write connection of the file with the store's functions and error settings.
+    bool openConnection(sqlite3*& connection, StoreError* error = nullptr) const;
     StoreResult<void> createSchema();
+    // The changes in the open transaction; false and the error at the first that fails.
+    bool writeChanges(const QList<Change>& changes, StoreError* error);
+    void countWrites(const QSet<const EntityDescription*>& written);
     // Runs `select` + table name + the query's condition over each table of the query, calling
     // `step` per row until it answers false.
     bool eachTable(const Query& query, const QString& select, StoreError* error,
@@ -507,24 +519,40 @@ StoreResult<PersistentStorePtr> PersistentStore::open(const QString& path, Manag
     PersistentStorePtr store(new PersistentStore);
     store->d->path = path;
     store->d->model = std::move(model);
-    const QByteArray file = path.toUtf8();
-    sqlite3*& db = store->d->db;
-    const int rc = sqlite3_open_v2(file.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK)
-        return Failure{StoreError::make(StoreError::Code::SqlFailure,
-                                        QStringLiteral("cannot open %1: %2")
-                                            .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))),
-                                        {{QStringLiteral("sqliteCode"), rc}})};
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    if (registerStoreFunctions(db) != SQLITE_OK)
-        return Failure{
-            StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("cannot register the store functions: ")
-                                                               + QString::fromUtf8(sqlite3_errmsg(db)))};
+    StoreError e;
+    if (!store->d->openConnection(store->d->db, &e))
+        return Failure{e};
     if (auto schema = store->d->createSchema(); !schema)
         return Failure{schema.error()};
     return store;
+}
+
+bool PersistentStore::Private::openConnection(sqlite3*& connection, StoreError* error) const
+{
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &connection,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, StoreError::make(StoreError::Code::SqlFailure,
+                                         QStringLiteral("cannot open %1: %2")
+                                             .arg(path, QString::fromUtf8(connection ? sqlite3_errmsg(connection)
+                                                                                     : sqlite3_errstr(rc))),
+                                         {{QStringLiteral("sqliteCode"), rc}}));
+        sqlite3_close_v2(connection);
+        connection = nullptr;
+        return false;
+    }
+    sqlite3_extended_result_codes(connection, 1);
+    sqlite3_busy_timeout(connection, 5000);
+    if (registerStoreFunctions(connection) != SQLITE_OK) {
+        setError(error,
+                 StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("cannot register the store functions: ")
+                                                                    + QString::fromUtf8(sqlite3_errmsg(connection))));
+        sqlite3_close_v2(connection);
+        connection = nullptr;
+        return false;
+    }
+    return true;
 }
 
 StoreResult<void> PersistentStore::Private::createSchema()
@@ -912,7 +940,31 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
 {
     if (changes.isEmpty())
         return {};
+    {
+        // Its BEGIN would wait in SQLite for the streamed write's end, holding the connection all
+        // that time; waiting here keeps the connection free for reads. The wait is bounded, so that
+        // a caller whom the stream's owner waits for is not kept forever.
+        std::unique_lock streams(d->streamLock);
+        d->streamEnded.wait_for(streams, std::chrono::milliseconds(kStreamedWriteWait),
+                                [&] { return d->openStreams == 0; });
+    }
     std::lock_guard guard(d->lock);
+    StoreError e;
+    if (!d->exec("BEGIN IMMEDIATE", &e))
+        return Failure{e};
+    if (!d->writeChanges(changes, &e) || !d->exec("COMMIT", &e)) {
+        d->exec("ROLLBACK", nullptr);
+        return Failure{e};
+    }
+    QSet<const EntityDescription*> written;
+    for (const Change& c : changes)
+        written.insert(c.entity);
+    d->countWrites(written);
+    return {};
+}
+
+bool PersistentStore::Private::writeChanges(const QList<Change>& changes, StoreError* error)
+{
     // The insert statements hold the rows' values without a copy: none is left bound after the call.
     struct Unbind
     {
@@ -922,25 +974,20 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
             for (const Private::InsertPlan& plan : std::as_const(d.insertPlans))
                 sqlite3_clear_bindings(plan.statement);
         }
-    } unbind{*d};
-    StoreError e;
-    if (!d->exec("BEGIN IMMEDIATE", &e))
-        return Failure{e};
-    auto rollback = [&](const StoreError& refusal) -> StoreResult<void> {
-        d->exec("ROLLBACK", nullptr);
-        return Failure{refusal};
-    };
+    } unbind{*this};
     for (const Change& c : changes) {
-        if (!c.entity || c.entity->isAbstract())
-            return rollback(
-                StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
+        if (!c.entity || c.entity->isAbstract()) {
+            setError(error,
+                     StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
+            return false;
+        }
         const EntityDescription& entity = *c.entity;
         QString sql;
         QVariantList bindings;
         switch (c.kind) {
         case Change::Kind::Insert:
-            if (!d->insertRow(entity, c.key, c.values, &e))
-                return rollback(e);
+            if (!insertRow(entity, c.key, c.values, error))
+                return false;
             continue;
         case Change::Kind::Update: {
             QStringList sets;
@@ -966,23 +1013,167 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
             bindings.append(c.key);
             break;
         }
-        sqlite3_stmt* s = d->statement(sql, &e);
-        if (!s || !Private::bindAll(s, bindings, 1, d->db, &e))
-            return rollback(e);
+        sqlite3_stmt* s = statement(sql, error);
+        if (!s || !bindAll(s, bindings, 1, db, error))
+            return false;
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            return rollback(sqlError(d->db, rc, QStringLiteral("save")));
+        if (rc != SQLITE_DONE) {
+            setError(error, sqlError(db, rc, QStringLiteral("save")));
+            return false;
+        }
     }
-    if (!d->exec("COMMIT", &e))
-        return rollback(e);
+    return true;
+}
+
+void PersistentStore::Private::countWrites(const QSet<const EntityDescription*>& written)
+{
+    std::lock_guard counting(writesLock);
+    for (const EntityDescription* entity : written)
+        ++writes[entity];
+}
+
+// The streamed write's connection (a store's Private of its own, for its statements and row
+// buffers), the queue that writes on it, and what it wrote.
+struct PersistentStore::StreamedWrite::State
+{
+    PersistentStore::Private* store = nullptr; // whose writes wait for this one
+    std::unique_ptr<PersistentStore::Private> connection;
+    OperationQueue queue{QStringLiteral("store streamed write"), 1};
+    // Touched on the queue only.
+    std::optional<StoreError> error;
     QSet<const EntityDescription*> written;
-    for (const Change& c : changes)
-        written.insert(c.entity);
-    std::lock_guard counting(d->writesLock);
-    for (const EntityDescription* entity : std::as_const(written))
-        ++d->writes[entity];
-    return {};
+    bool begun = false;
+    bool finished = false;
+    std::atomic<bool> dropped{false}; // batches still queued are not written
+
+    void fail(const StoreError& e)
+    {
+        if (!error)
+            error = e;
+    }
+    bool ended = false;
+    void end()
+    {
+        if (ended)
+            return;
+        ended = true;
+        {
+            std::lock_guard streams(store->streamLock);
+            --store->openStreams;
+        }
+        store->streamEnded.notify_all();
+    }
+};
+
+PersistentStore::StreamedWrite::StreamedWrite() : s(std::make_unique<State>())
+{
+}
+
+PersistentStore::StreamedWrite::~StreamedWrite()
+{
+    if (!s)
+        return;
+    s->dropped = true;
+    s->queue.addOperationAndWait([state = s.get()] {
+        if (state->begun && !state->finished)
+            state->connection->exec("ROLLBACK", nullptr);
+        state->connection.reset(); // its statements and connection go on the thread that used them
+    });
+    s->end();
+}
+
+void PersistentStore::StreamedWrite::insert(QList<Change> rows)
+{
+    if (rows.isEmpty())
+        return;
+    s->queue.addOperation([state = s.get(), rows = std::move(rows)] {
+        if (state->error || state->finished || state->dropped)
+            return;
+        StoreError e;
+        for (const Change& c : rows) {
+            if (c.kind != Change::Kind::Insert)
+                continue;
+            state->written.insert(c.entity);
+            if (!c.entity || c.entity->isAbstract()) {
+                state->fail(
+                    StoreError::make(StoreError::Code::InvalidRequest, QStringLiteral("no table for the change")));
+                break;
+            }
+            if (!state->connection->insertRow(*c.entity, c.key, c.values, &e)) {
+                state->fail(e);
+                break;
+            }
+        }
+        // The values go with the batch: none stays bound.
+        for (const Private::InsertPlan& plan : std::as_const(state->connection->insertPlans))
+            sqlite3_clear_bindings(plan.statement);
+    });
+}
+
+StoreResult<void> PersistentStore::StreamedWrite::finish(const QList<Change>& changes)
+{
+    StoreResult<void> result;
+    s->queue.addOperationAndWait([&, state = s.get()] {
+        if (state->finished) {
+            result = Failure{StoreError::make(StoreError::Code::InvalidRequest,
+                                              QStringLiteral("a streamed write was finished already"))};
+            return;
+        }
+        Private& c = *state->connection;
+        StoreError e;
+        if (!state->error && !(c.writeChanges(changes, &e) && c.exec("COMMIT", &e)))
+            state->fail(e);
+        if (state->error) {
+            if (state->begun)
+                c.exec("ROLLBACK", nullptr);
+            result = Failure{*state->error};
+        } else {
+            for (const Change& change : changes)
+                state->written.insert(change.entity);
+            state->store->countWrites(state->written);
+        }
+        state->finished = true;
+    });
+    s->end(); // the store's other writers go on
+    return result;
+}
+
+std::unique_ptr<PersistentStore::StreamedWrite> PersistentStore::startStreamedWrite()
+{
+    auto connection = std::make_unique<Private>();
+    connection->path = d->path;
+    connection->model = d->model;
+    if (!d->openConnection(connection->db))
+        return nullptr;
+    StoreError e;
+    if (!connection->exec("PRAGMA synchronous=NORMAL", &e) || !connection->exec("PRAGMA cache_size=-32768", &e))
+        return nullptr;
+    std::unique_ptr<StreamedWrite> write(new StreamedWrite);
+    write->s->store = d.get();
+    write->s->connection = std::move(connection);
+    {
+        std::lock_guard streams(d->streamLock);
+        ++d->openStreams;
+    }
+    // Begun on its queue, as every later statement of the connection runs there. A write of the
+    // main connection that runs meanwhile is waited for as apply() would wait for the connection
+    // (each try waits the busy timeout), up to kStreamedWriteWait; a failure to begin fails finish().
+    write->s->queue.addOperation([state = write->s.get()] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStreamedWriteWait);
+        StoreError error;
+        for (;;) {
+            if (state->connection->exec("BEGIN IMMEDIATE", &error)) {
+                state->begun = true;
+                return;
+            }
+            const int code = error.userInfo.value(QStringLiteral("sqliteCode")).toInt() & 0xff;
+            if (code != SQLITE_BUSY || state->dropped || std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+        state->fail(error);
+    });
+    return write;
 }
 
 quint64 PersistentStore::writeCount(const EntityDescription& entity) const

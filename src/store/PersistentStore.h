@@ -20,7 +20,8 @@ using PersistentStorePtr = std::shared_ptr<PersistentStore>;
 // The SQLite file behind a chain of contexts: one table per concrete entity, one connection for
 // writing (WAL journal) and a few read-only ones for long reads, statements prepared once and kept while they are among
 // the most recently used (MaxCachedStatements of them; the inserts of each table are kept always). Decimals are stored
-// as exact text, dates as milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock.
+// as exact text, dates as milliseconds since 1970 (UTC). Thread-safe: every call takes the connection's lock. A
+// streamed write (StreamedWrite) writes on a connection of its own while it is open.
 //
 // Contexts are its only ordinary callers; they hand it rows and read rows back.
 class PersistentStore
@@ -93,8 +94,16 @@ public:
     // How many committed transactions wrote rows of the entity (its sub-entities' included) since
     // the store was opened: values read from those rows and kept are stale once the count moved.
     quint64 writeCount(const EntityDescription& entity) const;
-    // Writes the changes in one transaction; on failure nothing is written.
+    // Writes the changes in one transaction; on failure nothing is written. Waits first while a
+    // streamed write is open (up to kStreamedWriteWait, then tries anyway).
     [[nodiscard]] StoreResult<void> apply(const QList<Change>& changes);
+
+    class StreamedWrite;
+    // A transaction of many new rows that begins before the last of them are made (see
+    // StreamedWrite), on a connection of its own; it must end before the store does. nullptr when
+    // no such connection could be opened: the caller then writes with apply().
+    [[nodiscard]] std::unique_ptr<StreamedWrite> startStreamedWrite();
+    static constexpr int kStreamedWriteWait = 60'000; // milliseconds
 
     // Prepared statements kept for re-use, least recently used dropped first.
     static constexpr qsizetype MaxCachedStatements = 128;
@@ -109,4 +118,32 @@ private:
     PersistentStore();
     struct Private;
     std::unique_ptr<Private> d;
+};
+
+// One write transaction whose rows are handed over in batches while their maker still works (a
+// rebuild that makes a hundred thousand records): a serial queue of its own writes each batch as it
+// comes, so that the writing overlaps the making, and finish() writes the last changes and commits.
+// Until then the store's other users read the last committed state on their connection (none of
+// these rows), and their writes wait for the end of this one. Nothing is written unless finish()
+// succeeds: a failed batch fails finish(), and a write destroyed unfinished is rolled back.
+class PersistentStore::StreamedWrite
+{
+public:
+    ~StreamedWrite();
+    StreamedWrite(const StreamedWrite&) = delete;
+    StreamedWrite& operator=(const StreamedWrite&) = delete;
+
+    // Rows to insert (Insert changes only; the others are ignored), written after the batches
+    // before them. Their values are read on the queue: they must not change meanwhile (the
+    // implicitly shared values of a record do not; they are copied on the record's next change).
+    void insert(QList<Change> rows);
+    // Waits for the batches handed over, writes `changes` (any kind) and commits; the first error
+    // of a batch or of these changes otherwise, with nothing written. Once only.
+    [[nodiscard]] StoreResult<void> finish(const QList<Change>& changes);
+
+private:
+    friend class PersistentStore;
+    StreamedWrite();
+    struct State;
+    std::unique_ptr<State> s;
 };

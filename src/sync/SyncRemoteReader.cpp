@@ -201,6 +201,10 @@ void SyncRemoteReader::readClient(const QString& clientId, ManagedObjectContext&
                             std::make_unique<SyncTransactionRecords>(following->transaction, files.recordWorker());
                 }
                 mergeRecords(*batch, clientId, read.path, t, moc, applier, affectedKeys, result);
+                // A fresh build's records go into the store while the next ones are merged; the
+                // save writes again the few that change after.
+                if (fresh)
+                    moc.writeInsertedAhead();
             }
         }
         if (!fresh)
