@@ -260,18 +260,6 @@ TEST_F(SyncConvergenceTest, CopiesCarriedLateAndCutShortConverge)
         ASSERT_TRUE(drivers.back()->waitStarted());
     }
 
-    // Files reach the others only once every computer has done its first read: a first read
-    // skips a missing file when later ones of its client are there (a write that failed long ago),
-    // so a file carried after its successor while another computer builds its database is never
-    // read there. A computer acknowledges its first edits only after its first read.
-    const auto firstReadsDone = [&] {
-        for (size_t i = 0; i < drivers.size(); ++i)
-            if (drivers[i]->running() && QFileInfo(computers[qsizetype(i)].ackLog).size() == 0)
-                return false;
-        return true;
-    };
-    ASSERT_TRUE(testsupport::pumpUntil(firstReadsDone, kProcessTimeoutMs))
-        << "not every computer acknowledged its first edits";
     CloudCopier copier(packages, nextSeed());
     QTimer rounds;
     QObject::connect(&rounds, &QTimer::timeout, [&] { copier.round(); });
