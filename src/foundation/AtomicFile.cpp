@@ -160,8 +160,8 @@ FileResult<void> flushTemporary(PendingReplace& pending)
     if (flushed && closed)
         return {};
     ::unlink(pending.temporary.constData());
-    return fail(systemError((flushed ? QStringLiteral("Cannot close ") : QStringLiteral("Cannot flush ")) + pending.path,
-                            code));
+    return fail(systemError(
+        (flushed ? QStringLiteral("Cannot close ") : QStringLiteral("Cannot flush ")) + pending.path, code));
 }
 
 FileResult<void> replaceTarget(const PendingReplace& pending)

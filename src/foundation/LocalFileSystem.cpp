@@ -67,8 +67,8 @@ QList<FileResult<void>> FileSystem::writeFilesAtomically(const QList<AtomicFileW
     const bool replace = !beforeReplace || beforeReplace();
     for (const AtomicFileWrite& file : files)
         outcomes.append(replace ? writeFileAtomically(file.path, file.data, {}, {}, temporaryFolder)
-                                : FileResult<void>(Failure{FileError{FileErrorCode::failed,
-                                                                     QStringLiteral("Not replaced: ") + file.path}}));
+                                : FileResult<void>(Failure{
+                                    FileError{FileErrorCode::failed, QStringLiteral("Not replaced: ") + file.path}}));
     if (afterReplace)
         afterReplace();
     return outcomes;

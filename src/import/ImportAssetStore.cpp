@@ -65,8 +65,7 @@ ImportAssetStore::Stored ImportAssetStore::store(const std::shared_ptr<QYTabrino
                 library->assetStoreLocallyAsync(request.original, request.fileName, request.originalMime,
                                                 request.currentOriginal,
                                                 [request, take, wait](std::optional<QString> original) {
-                                                    (void)take(std::move(original), request.currentOriginal,
-                                                               true);
+                                                    (void)take(std::move(original), request.currentOriginal, true);
                                                     wait->finish();
                                                 });
             });

@@ -10,8 +10,7 @@ AssetWriteBatcher::~AssetWriteBatcher()
     m_queue.waitUntilAllOperationsAreFinished();
 }
 
-void AssetWriteBatcher::add(std::shared_ptr<SyncDataObserverCRDT> engine, QString path, QByteArray data,
-                            Answer answer)
+void AssetWriteBatcher::add(std::shared_ptr<SyncDataObserverCRDT> engine, QString path, QByteArray data, Answer answer)
 {
     {
         std::lock_guard guard(m_lock);

@@ -327,9 +327,8 @@ void SyncLocalChangeCollector::postRefresh(const ChangeSet& changes)
     // setting may change what every row shows: their notices carry nothing, so everything is read
     // again. An import's notices keep their mark in either case, as its saves are followed whole.
     const bool import = changes.origin == ChangeOrigin::Import && !changes.mixedOrigins;
-    const QVariant origin = import || (!changes.storedElsewhere && !flags.settingsView)
-                                ? QVariant::fromValue(changes.origin)
-                                : QVariant();
+    const QVariant origin =
+        import || (!changes.storedElsewhere && !flags.settingsView) ? QVariant::fromValue(changes.origin) : QVariant();
     // The engine can outlive its library for a moment while a later library closes: the task
     // touches the library only while both are there.
     zqRunOnMainAsync([flags, origin, lifetime = m_lifetime, host = &m_host, hostLifetime = m_host.hostLifetime()] {

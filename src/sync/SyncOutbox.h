@@ -66,8 +66,8 @@ public:
     // Called (on the write queue, or the main thread when it stages) for a transaction whose values
     // were recorded as written by client `from` but that goes out first as client `to`: this
     // computer records them as written by `to`, as every other computer reads them.
-    void setWriterRenamedHandler(
-        std::function<void(const QByteArray& data, const QString& from, const QString& to)> handler)
+    void
+    setWriterRenamedHandler(std::function<void(const QByteArray& data, const QString& from, const QString& to)> handler)
     {
         m_writerRenamed = std::move(handler);
     }
@@ -83,7 +83,7 @@ private:
         qint64 sequence = 0;
         QString path; // empty when it could not be kept on disk
         QByteArray data;
-        QString writer;           // the client its values are recorded as written by
+        QString writer;            // the client its values are recorded as written by
         bool sentAsWriter = false; // went out as that client once
     };
     // The entry goes out as `client`, not yet sent as its writer: it is recorded as written by
