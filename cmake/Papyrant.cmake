@@ -76,6 +76,10 @@ endfunction()
 function(papyrant_use_allocator target)
   if(TARGET PkgConfig::JEMALLOC)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/app/program/SizedDelete.cpp)
+    # The file replaces only the sized forms on purpose (the unsized ones stay the allocator's),
+    # which the compiler warns about for every replacement that leaves its unsized partner out.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/src/app/program/SizedDelete.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-sized-deallocation)
     target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
     target_compile_definitions(${target} PRIVATE PAPYRANT_JEMALLOC)
   endif()
