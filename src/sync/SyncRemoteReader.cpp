@@ -277,8 +277,7 @@ void SyncRemoteReader::readMissingOnes(const QString& clientId, ManagedObjectCon
                              + QStringLiteral(" changes from ") + read.path
                              + QStringLiteral(", which an earlier read found missing"));
             SyncTransactionRecords records(file, files.recordWorker());
-            for (const SyncTransactionRecords::Batch* batch = &records.next(); !batch->empty();
-                 batch = &records.next())
+            for (const SyncTransactionRecords::Batch* batch = &records.next(); !batch->empty(); batch = &records.next())
                 mergeRecords(*batch, clientId, read.path, file.header().t, moc, applier, affectedKeys, result);
         }
         files.discard(std::move(read));

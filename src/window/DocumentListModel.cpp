@@ -80,10 +80,10 @@ std::shared_ptr<std::atomic<bool>> renewed(std::shared_ptr<std::atomic<bool>>& f
 
 DocumentListModel::DocumentListModel(ManagedObjectContextPtr context, QObject* parent)
     : DocumentListModel(
-          std::move(context),
-          [](const DocumentListQuery& query, ManagedObjectContext& on, const std::atomic<bool>& cancelled,
-             qint64 limit, const QSet<QString>* uids) { return query.fetchOrdered(on, cancelled, limit, uids); },
-          parent)
+        std::move(context),
+        [](const DocumentListQuery& query, ManagedObjectContext& on, const std::atomic<bool>& cancelled, qint64 limit,
+           const QSet<QString>* uids) { return query.fetchOrdered(on, cancelled, limit, uids); },
+        parent)
 {
 }
 

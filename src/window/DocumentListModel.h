@@ -33,8 +33,8 @@ public:
 
     // How the rows are read, on the fetch's private context (the query's own fetchOrdered()).
     using Fetcher = std::function<StoreResult<std::optional<FetchedRows>>(
-        const DocumentListQuery& query, ManagedObjectContext& context, const std::atomic<bool>& cancelled,
-        qint64 limit, const QSet<QString>* uids)>;
+        const DocumentListQuery& query, ManagedObjectContext& context, const std::atomic<bool>& cancelled, qint64 limit,
+        const QSet<QString>* uids)>;
 
     explicit DocumentListModel(ManagedObjectContextPtr context, QObject* parent = nullptr);
     DocumentListModel(ManagedObjectContextPtr context, Fetcher fetcher, QObject* parent = nullptr);

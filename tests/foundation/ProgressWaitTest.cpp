@@ -1,5 +1,5 @@
-#include "foundation/ProgressSource.h"
 #include "foundation/ProgressWait.h"
+#include "foundation/ProgressSource.h"
 
 #include "support/ManualClock.h"
 

@@ -199,9 +199,9 @@ TEST_F(SyncDamagedInputTest, AFreshBuildRemembersOnlyTheHighestMissingNumbers)
     const qint64 far = 1000000000;
     ASSERT_TRUE(
         writeFile(foreignFile(0), encodeTransaction({docChange(QStringLiteral("doc0"), 1, QStringLiteral("t"))}, 10)));
-    ASSERT_TRUE(writeFile(zqDistributedFileURL(package + QStringLiteral("/transactions/") + kForeign, far, true,
-                                               QStringLiteral(".dat")),
-                          encodeTransaction({docChange(QStringLiteral("far"), 1, QStringLiteral("t"))}, 10)));
+    ASSERT_TRUE(writeFile(
+        zqDistributedFileURL(package + QStringLiteral("/transactions/") + kForeign, far, true, QStringLiteral(".dat")),
+        encodeTransaction({docChange(QStringLiteral("far"), 1, QStringLiteral("t"))}, 10)));
     auto b = makeComputer(QStringLiteral("b"));
     EXPECT_NE(b->record(QStringLiteral("far")), nullptr);
     const QList<qint64> missing = b->engine->statusCopy().missingIndexes.value(kForeign);

@@ -726,7 +726,8 @@ TEST_F(SyncEngineTest, RefreshNoticesOfChangesTheNextSaveReportsSaySo)
              });
          },
          marked(QString())},
-        {"a library-wide setting", [&] { settings->setValue(QStringLiteral("sShowPayment"), true); },
+        {"a library-wide setting",
+         [&] { settings->setValue(QStringLiteral("sShowPayment"), true); },
          {NOTIFICATION_shouldUpdateView}},
     };
     for (const auto& c : cases) {

@@ -398,7 +398,8 @@ TEST_F(DocumentListModelTest, AUsersSaveReachesTheListAsItsChangesWithoutAWholeF
     ASSERT_EQ(shownTitles(model).size(), 3);
     // Until the list settled with the chair shown or not, and every notice posted meanwhile is in.
     const auto settled = [&](bool shown) {
-        const bool done = testsupport::pumpUntil([&] { return !model.isLoading() && (model.rowOfUid(chair) >= 0) == shown; });
+        const bool done =
+            testsupport::pumpUntil([&] { return !model.isLoading() && (model.rowOfUid(chair) >= 0) == shown; });
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         return done && testsupport::pumpUntil([&] { return !model.isLoading(); });
@@ -430,19 +431,21 @@ TEST_F(DocumentListModelTest, AFailedFetchEndsTheLoadingAndTheNextSaveOrNodeFetc
     deliverNotices();
     std::atomic<int> failing{0};
     std::atomic<int> reads{0};
-    DocumentListModel model(moc, [&](const DocumentListQuery& query, ManagedObjectContext& context,
-                                     const std::atomic<bool>& cancelled, qint64 limit, const QSet<QString>* uids)
-                                -> StoreResult<std::optional<FetchedRows>> {
-        ++reads;
-        if (failing > 0) {
-            --failing;
-            return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("disk I/O error"))};
-        }
-        return query.fetchOrdered(context, cancelled, limit, uids);
-    });
+    DocumentListModel model(
+        moc,
+        [&](const DocumentListQuery& query, ManagedObjectContext& context, const std::atomic<bool>& cancelled,
+            qint64 limit, const QSet<QString>* uids) -> StoreResult<std::optional<FetchedRows>> {
+            ++reads;
+            if (failing > 0) {
+                --failing;
+                return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("disk I/O error"))};
+            }
+            return query.fetchOrdered(context, cancelled, limit, uids);
+        });
     int ready = 0;
     QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] { ++ready; });
-    const DocumentListQuery live{QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}};
+    const DocumentListQuery live{
+        QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}};
     const auto settle = [&] {
         const int before = reads;
         const bool settled = testsupport::pumpUntil([&] { return reads > before && !model.isLoading(); });
@@ -476,13 +479,14 @@ TEST_F(DocumentListModelTest, AFailedFetchEndsTheLoadingAndTheNextSaveOrNodeFetc
 
     // What the fetch throws is its failure too, and a new node reads again.
     int throwing = 1;
-    DocumentListModel thrown(moc, [&](const DocumentListQuery& query, ManagedObjectContext& context,
-                                      const std::atomic<bool>& cancelled, qint64 limit, const QSet<QString>* uids)
-                                 -> StoreResult<std::optional<FetchedRows>> {
-        if (throwing-- > 0)
-            throw std::bad_alloc();
-        return query.fetchOrdered(context, cancelled, limit, uids);
-    });
+    DocumentListModel thrown(moc,
+                             [&](const DocumentListQuery& query, ManagedObjectContext& context,
+                                 const std::atomic<bool>& cancelled, qint64 limit,
+                                 const QSet<QString>* uids) -> StoreResult<std::optional<FetchedRows>> {
+                                 if (throwing-- > 0)
+                                     throw std::bad_alloc();
+                                 return query.fetchOrdered(context, cancelled, limit, uids);
+                             });
     thrown.setQuery(live);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !thrown.isLoading(); }));
     EXPECT_EQ(thrown.rowCount(), 0);

@@ -119,8 +119,7 @@ TEST_F(MainViewControllerTest, TheTreeAndItsBadgesFollowSavedDocumentsAsANewRead
         // From the trash: no node loses a document it shows (the deleted record kept in its place is
         // the engine's, saved with it).
         {"deleted for good",
-         [&](ManagedObjectContext& c) { c.deleteObject(BaseSchema::zqGetRecord<DocumentSchema>(&c, second)); },
-         false},
+         [&](ManagedObjectContext& c) { c.deleteObject(BaseSchema::zqGetRecord<DocumentSchema>(&c, second)); }, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
