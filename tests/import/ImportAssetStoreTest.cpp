@@ -97,15 +97,17 @@ TEST_F(ImportAssetStoreTest, AStoreThatKeepsMovingIsWaitedForHoweverLongItTakesI
     auto clock = std::make_shared<testsupport::ManualClock>();
     ImportAssetStore::Stored stored;
     std::atomic<bool> finished{false};
+    // Only this store's steps move the clock, not what the opening counted before.
+    quint64 seen = library->assetStoreProgress().moves();
     std::thread worker([&] {
         stored = ImportAssetStore::store(library, request("slow"), 10s, clock);
         finished = true;
     });
-    quint64 seen = 0;
     const bool ended = testsupport::pumpUntil([&] {
         if (const quint64 moves = library->assetStoreProgress().moves(); moves != seen) {
             seen = moves;
-            clock->advance(9s);
+            // Less than half the limit a step: the wait may hear of a step only after the next.
+            clock->advance(4s);
         }
         return finished.load();
     });
@@ -113,7 +115,7 @@ TEST_F(ImportAssetStoreTest, AStoreThatKeepsMovingIsWaitedForHoweverLongItTakesI
     ASSERT_TRUE(ended);
     EXPECT_TRUE(stored.inTime);
     EXPECT_TRUE(stored.asset && stored.original);
-    EXPECT_GE(clock->now(), 27s);
+    EXPECT_GT(clock->now(), 10s) << "the store took no longer in all than the limit";
     library->close();
 }
 
