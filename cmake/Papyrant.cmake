@@ -52,7 +52,9 @@ function(papyrant_tests folder)
     add_executable(${target} ${source})
     target_compile_options(${target} PRIVATE ${PAPYRANT_WARNINGS})
     target_link_libraries(${target} PRIVATE papyrant_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    # Listing a program's tests starts it, and a loaded machine can keep a sanitized program longer
+    # than the default five seconds.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
                          # As the program runs: each text-recognition engine keeps to one thread.
                          ENVIRONMENT_MODIFICATION "OMP_THREAD_LIMIT=set:1")

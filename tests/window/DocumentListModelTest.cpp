@@ -446,21 +446,23 @@ TEST_F(DocumentListModelTest, AFailedFetchEndsTheLoadingAndTheNextSaveOrNodeFetc
     QObject::connect(&model, &DocumentListModel::rowsReady, &model, [&] { ++ready; });
     const DocumentListQuery live{
         QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}};
-    const auto settle = [&] {
-        const int before = reads;
+    // `before`: the reads counted before the step, which may read on its thread before this looks.
+    const auto settle = [&](int before) {
         const bool settled = testsupport::pumpUntil([&] { return reads > before && !model.isLoading(); });
         QCoreApplication::processEvents();
         return settled && !model.isLoading();
     };
 
     // A new node: nothing shown rather than another node's rows.
+    int before = reads;
     model.setQuery({QYTreeFactory::archivedFilter(), nullptr, {}, {}, {}});
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(settle(before));
     setArchived(cafe, true);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 1 && !model.isLoading(); }));
     failing = 1;
+    before = reads;
     model.setQuery(live);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(settle(before));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_GT(ready, 0);
 
@@ -470,8 +472,9 @@ TEST_F(DocumentListModelTest, AFailedFetchEndsTheLoadingAndTheNextSaveOrNodeFetc
 
     // A save whose documents cannot be read keeps the rows shown; the next save reads all again.
     failing = 1;
+    before = reads;
     setArchived(chair, true);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(settle(before));
     EXPECT_EQ(model.rowCount(), 3);
     setArchived(rent, true);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowCount() == 1 && !model.isLoading(); }));
