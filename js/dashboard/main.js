@@ -48,7 +48,7 @@ function renderChart() {
       datasets: [
         { type: 'bar', label: s.Credit ?? '', data: data.credit, backgroundColor: c.credit, borderRadius: 3, order: 2 },
         { type: 'bar', label: s.Debit ?? '', data: data.debit, backgroundColor: c.debit, borderRadius: 3, order: 2 },
-        { type: 'line', label: s.Total ?? '', data: data.revenue, borderColor: c.revenue, backgroundColor: c.revenue, pointRadius: 3, tension: 0.25, order: 1 },
+        { type: 'line', label: s.Total ?? '', data: data.revenue, borderColor: c.revenue, backgroundColor: c.revenue, pointRadius: 3, tension: 0.25, cubicInterpolationMode: 'monotone', order: 1 },
       ],
     },
     options: {
