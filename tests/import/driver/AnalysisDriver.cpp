@@ -311,7 +311,11 @@ struct Run
 // Prints a line for each file from `from` on, up to one that wants the thread limit it does not have.
 Run analyseFiles(const Options& options, int from, bool mayRecognise)
 {
-    QTemporaryDir dir;
+    // The store is scratch: in memory where the system has a folder for that, so that a short run
+    // does not wait for the disk to sync what nobody keeps.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString parent = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    QTemporaryDir dir(parent + QStringLiteral("/analysis_driver-XXXXXX"));
     const ManagedObjectContextPtr moc =
         setupStore(dir.filePath(QStringLiteral("analysis.sqlite")), std::make_shared<AppWorkspace>(),
                    ManagedObjectModel::sourceBundlePath());
