@@ -1,4 +1,4 @@
-// analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] FILE...
+// analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] [--resume-at N] FILE...
 //
 // Runs the import's analysis over each PDF or image: the PDF engine extracts the words of the
 // first pages and of the last one and the whole text, the feature script reads them through the
@@ -15,6 +15,11 @@
 // feature script. A recognised document is kept in the --pdf-out folder too ("N-recognised.pdf").
 // The feature script's answer goes into the record by the import's own rule (ImportContext): an
 // e-invoice keeps the values of its XML, whatever the text rendered from it or beside it says.
+//
+// Recognition wants the OpenMP thread limit of the program's start (ThreadLimit), which only a new
+// start sets. Most runs recognise nothing, so the driver does not start twice up front: it starts
+// again with the limit at the first file to recognise, going on from that file (--resume-at N,
+// counted from 0, skips the files before it).
 
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLog.h"
@@ -41,8 +46,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -207,8 +214,9 @@ std::optional<QByteArray> recognised(const QByteArray& data, const QString& uti,
     return pdf;
 }
 
-QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFolder, const QString& pdfOut, int index,
-                    ManagedObjectContext* moc)
+// The line for the file; nothing when it is to be recognised and `mayRecognise` is false.
+std::optional<QVariantMap> analyse(const QString& path, bool textOnly, const QString& scriptsFolder,
+                                   const QString& pdfOut, int index, ManagedObjectContext* moc, bool mayRecognise)
 {
     QVariantMap line{{QStringLiteral("file"), path}};
     QFile file(path);
@@ -220,6 +228,8 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
     const QString uti = ImportTypes::typeForExtension(QFileInfo(path).suffix());
     const bool image = ImportTypes::conforms(uti, ImportTypes::kImage);
     if (image) {
+        if (!mayRecognise)
+            return std::nullopt;
         const std::optional<QByteArray> scanned = recognised(pdf, uti, pdfOut, index);
         if (!scanned) {
             line.insert(QStringLiteral("error"), QStringLiteral("not recognised"));
@@ -239,6 +249,8 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
     bool ocr = image;
     if (!image && !textOnly
         && QYImportOperation::needsRecognition(answer ? answer->value(QStringLiteral("text")).toString() : QString())) {
+        if (!mayRecognise)
+            return std::nullopt;
         if (const std::optional<QByteArray> scanned = recognised(pdf, ImportTypes::kPDF, pdfOut, index)) {
             answer = JavascriptFeaturesAPI(scriptsFolder).parseFeaturesForImport(*scanned, nullptr, source);
             ocr = true;
@@ -257,46 +269,117 @@ QVariantMap analyse(const QString& path, bool textOnly, const QString& scriptsFo
     return line;
 }
 
+struct Options
+{
+    bool textOnly = false;
+    QString scriptsFolder = QStringLiteral(PAPYRANT_SCRIPTS_DIR);
+    QString pdfOut;
+    int resumeAt = 0;
+    QStringList files;
+};
+
+std::optional<Options> parseOptions(const QStringList& arguments)
+{
+    Options options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--text-only") {
+            options.textOnly = true;
+        } else if (arguments[i] == u"--scripts" && i + 1 < arguments.size()) {
+            options.scriptsFolder = arguments[++i];
+        } else if (arguments[i] == u"--pdf-out" && i + 1 < arguments.size()) {
+            options.pdfOut = arguments[++i];
+        } else if (arguments[i] == u"--resume-at" && i + 1 < arguments.size()) {
+            bool ok = false;
+            options.resumeAt = arguments[++i].toInt(&ok);
+            if (!ok || options.resumeAt < 0)
+                return std::nullopt;
+        } else {
+            options.files << arguments[i];
+        }
+    }
+    if (options.files.isEmpty())
+        return std::nullopt;
+    return options;
+}
+
+struct Run
+{
+    bool storeOpened = true;
+    std::optional<int> stoppedAt; // the first file that could not be done without the thread limit
+};
+
+// Prints a line for each file from `from` on, up to one that wants the thread limit it does not have.
+Run analyseFiles(const Options& options, int from, bool mayRecognise)
+{
+    // The store is scratch: in memory where the system has a folder for that, so that a short run
+    // does not wait for the disk to sync what nobody keeps.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString parent = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    QTemporaryDir dir(parent + QStringLiteral("/analysis_driver-XXXXXX"));
+    const ManagedObjectContextPtr moc =
+        setupStore(dir.filePath(QStringLiteral("analysis.sqlite")), std::make_shared<AppWorkspace>(),
+                   ManagedObjectModel::sourceBundlePath());
+    if (!moc)
+        return {false, std::nullopt};
+    for (int index = from; index < options.files.size(); ++index) {
+        const std::optional<QVariantMap> line = analyse(options.files[index], options.textOnly, options.scriptsFolder,
+                                                        options.pdfOut, index, moc.get(), mayRecognise);
+        if (!line)
+            return {true, index};
+        const QByteArray json = jsonData(*line);
+        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    return {};
+}
+
+bool threadLimitInPlace()
+{
+    const char* value = std::getenv(ThreadLimit::kVariable);
+    return value && *value;
+}
+
+// Starts the driver again with the thread limit, from file `index` on; returns only when it could
+// not (the recognition then runs without the limit, which costs speed only).
+void restartWithThreadLimit(const std::vector<char*>& arguments, int index)
+{
+    QByteArray at = QByteArray::number(index);
+    std::vector<char*> again(arguments);
+    again.push_back(const_cast<char*>("--resume-at"));
+    again.push_back(at.data());
+    again.push_back(nullptr);
+    (void)ThreadLimit::ensureSingleThreadedEngines(again.data());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // As the program does: one thread per recognition engine, set before anything starts.
-    ThreadLimit::ensureSingleThreadedEngines(argv);
+    // The script engine marks its heap on as many helper threads as there are processors. The
+    // driver runs one script at a time, and several drivers run side by side, so the helpers only
+    // contend with each other: its own thread marks alone. Read when the first engine starts; a
+    // setting in the environment is left alone.
+    setenv("JSC_numberOfGCMarkers", "1", 0);
+    const bool limited = threadLimitInPlace();
+    const std::vector<char*> arguments(argv, argv + argc); // as given, before the application takes its own
     // Recognition draws page images, which wants a GUI application (offscreen will do).
     QGuiApplication app(argc, argv);
-    QStringList arguments = app.arguments().mid(1);
-    bool textOnly = false;
-    QString scriptsFolder = QStringLiteral(PAPYRANT_SCRIPTS_DIR);
-    QString pdfOut;
-    QStringList files;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == u"--text-only")
-            textOnly = true;
-        else if (arguments[i] == u"--scripts" && i + 1 < arguments.size())
-            scriptsFolder = arguments[++i];
-        else if (arguments[i] == u"--pdf-out" && i + 1 < arguments.size())
-            pdfOut = arguments[++i];
-        else
-            files << arguments[i];
-    }
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] FILE...\n");
+    const std::optional<Options> options = parseOptions(app.arguments().mid(1));
+    if (!options) {
+        std::fprintf(stderr, "usage: analysis_driver [--text-only] [--scripts FOLDER] [--pdf-out FOLDER] "
+                             "[--resume-at N] FILE...\n");
         return 2;
     }
-    QTemporaryDir dir;
-    const ManagedObjectContextPtr moc =
-        setupStore(dir.filePath(QStringLiteral("analysis.sqlite")), std::make_shared<AppWorkspace>(),
-                   ManagedObjectModel::sourceBundlePath());
-    if (!moc) {
+    Run run = analyseFiles(*options, options->resumeAt, limited);
+    if (run.stoppedAt) {
+        // The store and its folder are gone by now: a new start leaves nothing behind.
+        restartWithThreadLimit(arguments, *run.stoppedAt);
+        run = analyseFiles(*options, *run.stoppedAt, true);
+    }
+    if (!run.storeOpened) {
         std::fprintf(stderr, "could not open a store\n");
         return 1;
-    }
-    for (int index = 0; index < files.size(); ++index) {
-        const QByteArray json = jsonData(analyse(files[index], textOnly, scriptsFolder, pdfOut, index, moc.get()));
-        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
     }
     return 0;
 }
