@@ -46,7 +46,7 @@ struct SyncReadResult
     bool ran = false;
     std::optional<SyncReadPositions> positions;
     SyncPendingChangeMap pendingChanges;
-    // The numbers a fresh build read past, as they stand after the pass (SyncStatus::missingIndexes).
+    // The numbers to read once they are there, as they stand after the pass (SyncStatus::missingIndexes).
     QMap<QString, QList<qint64>> missingIndexes;
     int appliedChanges = 0;
     // In the order they were met; each is also logged.
@@ -73,7 +73,12 @@ public:
 private:
     void readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
                     SyncTransactionReadAhead& files, SyncReadResult& result);
-    // The numbers of the client that a fresh build read past and that are there now.
+    // The files that the pass's conflict copies lay beside (`differing`) may have changed since they
+    // were read: each is read again, with those of its client read after it, in number order.
+    void readAgainWhatTheCloudReplaced(const QStringList& differing, const QString& localClientId,
+                                       SyncReadResult& result) const;
+    // The numbers of the client that a fresh build read past, or that are to be read again, and
+    // that are there now.
     void readMissingOnes(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
                          SyncTransactionReadAhead& files, SyncReadResult& result);
     // Merges the records of one checked file (or keeps them as pending changes).

@@ -308,3 +308,37 @@ TEST(SyncClientSuccessor, SortsLikeTheClientItLeavesAgainstEveryOtherOne)
         client = next;
     }
 }
+
+// The clone left the shared client and read its transactions on from where it began, its own
+// among them; only then does the cloud folder meet the two versions of that number and keep the
+// original's in place, the clone's beside it. The clone reads the number again and takes in the
+// original's document, which it would otherwise see only after a rebuild.
+TEST_F(CloneOfAComputer, ItReadsAgainAFileOfTheSharedClientThatTheCloudReplacedAfterItRead)
+{
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    Computer original(first, firstHome);
+    Computer clone(second, secondHome);
+    original.open();
+    clone.open();
+    const QString fromOriginal = original.newDocument(QStringLiteral("from the original"))->uid();
+    ASSERT_TRUE(original.save());
+    const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
+    ASSERT_TRUE(clone.save());
+    ASSERT_EQ(clone.clientId(), shared);
+
+    ASSERT_TRUE(writeFile(second + QStringLiteral("/transactions/") + shared + u'/'
+                              + QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+                          QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(zqUUID()).toUtf8()));
+    (void)clone.sync();
+    ASSERT_NE(clone.clientId(), shared);
+    ASSERT_EQ(clone.engine->statusCopy().remoteClientIndex.value(shared), next + 1);
+    ASSERT_EQ(clone.record(fromOriginal), nullptr);
+
+    ASSERT_TRUE(meetInTheCloud(second, first, transactionPath(shared, next)));
+    clone.clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return clone.engine->syncQueue().operationCount() == 0; }));
+    (void)clone.sync();
+    EXPECT_NE(clone.record(fromOriginal), nullptr);
+    EXPECT_NE(clone.record(fromClone), nullptr);
+    EXPECT_FALSE(clone.engine->statusCopy().missingIndexes.contains(shared));
+}
