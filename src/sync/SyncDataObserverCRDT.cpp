@@ -341,8 +341,12 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
         return {};
     storeRenamedWriters(moc);
     const SyncMergeParts merge{*m_history, m_entityCache, maps(), m_host, localClientId(), m_freshBuild};
-    SyncReadResult result = SyncRemoteReader(merge, *m_transactions, *m_conflictScan)
-                                .applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
+    SyncRemoteReader reader(merge, *m_transactions, *m_conflictScan);
+    // A transaction of this computer that lost its number is renamed before the pass merges what
+    // others wrote at the same versions.
+    reader.setBeforeMerging(
+        [this](const QList<std::pair<QString, qint64>>& replaced) { m_outbox->renameLostWrites(replaced); });
+    SyncReadResult result = reader.applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
     return result;
 }

@@ -112,6 +112,8 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, c
     result.pendingChanges = status.pendingChanges;
     result.missingIndexes = status.missingIndexes;
     readAgainWhatTheCloudReplaced(differing, status.localClientId, result);
+    if (m_beforeMerging)
+        m_beforeMerging(result.replacedTransactions);
     SyncTaxValueCache taxValueCache;
     SyncChangeApplier applier(m_merge, moc, taxValueCache);
     SyncTransactionReadAhead files(m_transactions);
@@ -264,7 +266,10 @@ void SyncRemoteReader::readAgainWhatTheCloudReplaced(const QStringList& differin
                                                                                   m_transactions.extension());
         // This computer's own folder is read by none of its passes; a client it leaves is read again
         // from where this run began.
-        if (!index || clientId.isEmpty() || clientId == localClientId || relative.startsWith(QStringLiteral("..")))
+        if (!index || clientId.isEmpty() || relative.startsWith(QStringLiteral("..")))
+            continue;
+        result.replacedTransactions.append({clientId, *index});
+        if (clientId == localClientId)
             continue;
         // Two computers wrote that number as one client (a cloned disk): the cloud client kept one
         // version in place, perhaps in place of the one read here. Reading on from it in number order

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ManagedObjectContext;
@@ -49,6 +50,8 @@ struct SyncReadResult
     // The numbers to read once they are there, as they stand after the pass (SyncStatus::missingIndexes).
     QMap<QString, QList<qint64>> missingIndexes;
     int appliedChanges = 0;
+    // Client id and number of every transaction file that a differing conflict copy lay beside.
+    QList<std::pair<QString, qint64>> replacedTransactions;
     // In the order they were met; each is also logged.
     QList<SyncDamagedFile> damagedFiles;
 };
@@ -69,6 +72,12 @@ public:
     // One pass from the status as it stands at its start; `firstRound`: the engine's first pass,
     // which fills the library's duplicate cache. Runs on the context's queue.
     SyncReadResult applyRemoteChanges(ManagedObjectContext& moc, const SyncStatus& status, bool firstRound);
+    // Called once the pass has looked for conflict copies and before it merges anything, with the
+    // transaction files a differing copy lay beside (SyncReadResult::replacedTransactions).
+    void setBeforeMerging(std::function<void(const QList<std::pair<QString, qint64>>& replaced)> handler)
+    {
+        m_beforeMerging = std::move(handler);
+    }
 
 private:
     void readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
@@ -89,4 +98,5 @@ private:
     SyncMergeParts m_merge;
     SyncTransactionStore& m_transactions;
     SyncConflictScan& m_conflicts;
+    std::function<void(const QList<std::pair<QString, qint64>>&)> m_beforeMerging;
 };
