@@ -97,7 +97,8 @@ void collectCopies(const QString& folder, bool below, CopyList& copies, FileSyst
     }
 }
 
-bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn = nullptr);
+bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn = nullptr,
+                   QStringList* differingTransactions = nullptr);
 
 } // namespace
 
@@ -109,12 +110,12 @@ bool resolveConflictsAt(const QString& packagePath, FileSystem& files)
 }
 
 bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn,
-                        FileSystem& files)
+                        FileSystem& files, QStringList* differingTransactions)
 {
     CopyList copies;
     if (scope.wholePackage) {
         collectCopies(packagePath, true, copies, files);
-        return resolveCopies(packagePath, std::move(copies), files, keptIn);
+        return resolveCopies(packagePath, std::move(copies), files, keptIn, differingTransactions);
     }
     const QString root = QDir::cleanPath(packagePath);
     const auto inside = [&root, &files](const QString& folder) {
@@ -130,7 +131,7 @@ bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& sco
     // A folder named twice, or also below a tree, gives its copies twice.
     std::sort(copies.begin(), copies.end());
     copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
-    return resolveCopies(packagePath, std::move(copies), files, keptIn);
+    return resolveCopies(packagePath, std::move(copies), files, keptIn, differingTransactions);
 }
 
 namespace {
@@ -156,7 +157,7 @@ std::optional<QString> takenInPlace(const QString& packagePath, const QString& o
            + zqDistributedFilePath(0).join(QLatin1Char('/')) + suffix;
 }
 
-enum class Outcome { resolved, retry, kept };
+enum class Outcome { resolved, takenIn, retry, kept };
 
 // A copy whose original is in place: the same bytes are removed with nothing lost; other bytes of a
 // transaction are taken in; anything else is kept beside the original, and said so, until a person
@@ -185,14 +186,15 @@ Outcome resolveBesideOriginal(const QString& packagePath, const QString& source,
         }
         MuraLogger::warning(QStringLiteral("  🪢 ") + source + QStringLiteral(" differs from ") + target
                             + QStringLiteral(": its records are taken in as ") + *place);
-        return Outcome::resolved;
+        return Outcome::takenIn;
     }
     MuraLogger::warning(QStringLiteral("  🪢 Keeping ") + source + QStringLiteral(": it differs from ") + target
                         + QStringLiteral(", which stays as it is"));
     return Outcome::kept;
 }
 
-bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn)
+bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn,
+                   QStringList* differingTransactions)
 {
     if (copies.isEmpty())
         return false;
@@ -211,7 +213,9 @@ bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& file
             const Outcome outcome = resolveBesideOriginal(packagePath, source, target, files);
             if (outcome == Outcome::kept)
                 continue;
-            resolved = outcome == Outcome::resolved;
+            resolved = outcome == Outcome::resolved || outcome == Outcome::takenIn;
+            if (outcome == Outcome::takenIn && differingTransactions && !differingTransactions->contains(target))
+                differingTransactions->append(target);
         } else if (files.readFile(source, kMaxCopyBytes, data).ok()) {
             if (data.isEmpty()) {
                 resolved = true;

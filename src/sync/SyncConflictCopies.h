@@ -33,6 +33,8 @@ struct SyncConflictScope
     bool operator==(const SyncConflictScope&) const = default;
 };
 
-// resolveConflictsAt restricted to `scope`; the folders of copies it had to keep go to `keptIn`.
+// resolveConflictsAt restricted to `scope`; the folders of copies it had to keep go to `keptIn`, and
+// the transaction files that a differing copy was found beside go to `differingTransactions`: the
+// cloud client may just have put the other version in place of one a reader read before.
 bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn = nullptr,
-                        FileSystem& files = *FileSystem::local());
+                        FileSystem& files = *FileSystem::local(), QStringList* differingTransactions = nullptr);

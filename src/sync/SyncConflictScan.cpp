@@ -68,11 +68,11 @@ SyncConflictScope SyncConflictScan::takeScope()
     return scope;
 }
 
-SyncConflictScope SyncConflictScan::resolve()
+SyncConflictScope SyncConflictScan::resolve(QStringList* differingTransactions)
 {
     SyncConflictScope scope = takeScope();
     QStringList kept;
-    resolveConflictsIn(m_packagePath, scope, &kept, m_files);
+    resolveConflictsIn(m_packagePath, scope, &kept, m_files, differingTransactions);
     // A copy that could not be put in place is tried again by the next pass.
     for (const QString& folder : std::as_const(kept))
         noteChanged(folder);

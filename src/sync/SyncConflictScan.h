@@ -31,8 +31,9 @@ public:
 
     // The scope of the next pass; from then on only later changes count.
     SyncConflictScope takeScope();
-    // takeScope, then resolves the conflict copies found there; gives the scope it looked at.
-    SyncConflictScope resolve();
+    // takeScope, then resolves the conflict copies found there; gives the scope it looked at. The
+    // transaction files that a differing copy lay beside go to `differingTransactions`.
+    SyncConflictScope resolve(QStringList* differingTransactions = nullptr);
 
 private:
     // The entries directly in `folder`, each with whether it is a folder.

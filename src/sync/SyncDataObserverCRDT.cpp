@@ -2,6 +2,7 @@
 
 #include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
+#include "sync/SyncAssetUrl.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncComputerId.h"
 #include "sync/SyncConflictScan.h"
@@ -281,7 +282,23 @@ void SyncDataObserverCRDT::saveStatus()
 qint64 SyncDataObserverCRDT::allocateAssetIndex()
 {
     qint64 index = 0;
-    m_status->update([&index](SyncStatus& status) { index = ++status.localAssetIndex; });
+    qint64 passed = 0;
+    m_status->update([&](SyncStatus& status) {
+        // A number whose file is there already was given out before the status counted it (a stop
+        // between the file's write and the status's) or by another computer writing as this client:
+        // a store there would replace a document's file. Numbers are never used twice, so skipping
+        // one loses nothing.
+        for (;;) {
+            index = ++status.localAssetIndex;
+            const auto path = assetFilePath(m_packagePath, status.localClientId, index, m_extForStorage);
+            if (!path || !m_fileSystem->stat(*path).isFile())
+                break;
+            ++passed;
+        }
+    });
+    if (passed > 0)
+        MuraLogger::warning(
+            QStringLiteral("#sync Asset numbers up to %1 have files already: %2 passed").arg(index - 1).arg(passed));
     saveStatus();
     return index;
 }
@@ -341,8 +358,12 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
         return {};
     storeRenamedWriters(moc);
     const SyncMergeParts merge{*m_history, m_entityCache, maps(), m_host, localClientId(), m_freshBuild};
-    SyncReadResult result = SyncRemoteReader(merge, *m_transactions, *m_conflictScan)
-                                .applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
+    SyncRemoteReader reader(merge, *m_transactions, *m_conflictScan);
+    // A transaction of this computer that lost its number is renamed before the pass merges what
+    // others wrote at the same versions.
+    reader.setBeforeMerging(
+        [this](const QList<std::pair<QString, qint64>>& replaced) { m_outbox->renameLostWrites(replaced); });
+    SyncReadResult result = reader.applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
     return result;
 }

@@ -91,7 +91,8 @@ public:
     void updateStatus(const std::function<void(SyncStatus&)>& change);
     // Writes the current status to the status file, in call order, from the write queue.
     void saveStatus();
-    // The next asset number of this computer, recorded in the status (and saved) before it is used.
+    // The next asset number of this computer, recorded in the status (and saved) before it is used;
+    // a number whose file is in the package already is passed.
     qint64 allocateAssetIndex();
 
     // The records' version bookkeeping (any thread).

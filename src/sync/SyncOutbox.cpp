@@ -255,7 +255,8 @@ void SyncOutbox::publishNow()
                 continue;
             }
         }
-        const Published outcome = publishOne(entry);
+        qint64 index = -1;
+        const Published outcome = publishOne(entry, index);
         if (outcome == Published::taken) {
             // Another computer writes this client's numbers: the number is its, and so are the ones
             // after it. What this run sent goes out again first.
@@ -277,6 +278,7 @@ void SyncOutbox::publishNow()
             if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
                 m_ready.removeFirst();
             entry.sentAsWriter = entry.sentAsWriter || entry.writer == m_status.localClientId();
+            entry.index = index;
             m_sent.append(std::move(entry));
         }
         published = true;
@@ -360,6 +362,14 @@ void SyncOutbox::switchClient(const QString& why)
         std::lock_guard guard(m_lock);
         QList<Entry> again;
         for (Entry& entry : m_sent) {
+            // Its values stay recorded as the old client's while that client's number holds them.
+            if (entry.writer == old && entry.index >= 0) {
+                QByteArray data = entry.data;
+                if (data.isEmpty() && !entry.path.isEmpty())
+                    (void)m_files.readFile(entry.path, kMaxOutboxFileBytes, data);
+                if (!data.isEmpty())
+                    m_leftWrites.append({old, entry.index, std::move(data), client});
+            }
             // A stop before they are out again finds them as ready.
             const QString ready = pathFor(entry.sequence, Kind::ready);
             if (!entry.path.isEmpty() && entry.path != ready && m_files.rename(entry.path, ready).ok())
@@ -382,10 +392,48 @@ void SyncOutbox::switchClient(const QString& why)
         m_clientSwitched(client);
 }
 
-SyncOutbox::Published SyncOutbox::publishOne(const Entry& entry)
+void SyncOutbox::renameLostWrites(const QList<std::pair<QString, qint64>>& replaced)
+{
+    QList<LeftWrite> writes;
+    {
+        std::lock_guard guard(m_lock);
+        for (LeftWrite& write : m_leftWrites) {
+            if (replaced.contains(std::pair{write.client, write.index}))
+                write.toLookAt = true;
+            if (write.toLookAt)
+                writes.append(write);
+            write.toLookAt = false;
+        }
+    }
+    QList<LeftWrite> lost;
+    for (const LeftWrite& write : std::as_const(writes)) {
+        const auto path = m_store.transactionFilePath(write.client, write.index);
+        if (!path || !m_files.stat(*path).exists())
+            continue;
+        const std::optional<QByteArray> there = m_coordinator.zqReadData(*path, kMaxOutboxFileBytes);
+        if (!there || there->isEmpty() || *there == write.data)
+            continue;
+        MuraLogger::warning(QStringLiteral("#sync Transaction %1 of client ").arg(write.index) + write.client
+                            + QStringLiteral(" holds another computer's version now: this one's values are ")
+                            + write.sentAgainAs + QStringLiteral("'s, as it went out again"));
+        if (m_writerRenamed)
+            m_writerRenamed(write.data, write.client, write.sentAgainAs);
+        lost.append(write);
+    }
+    if (lost.isEmpty())
+        return;
+    std::lock_guard guard(m_lock);
+    m_leftWrites.removeIf([&](const LeftWrite& write) {
+        return std::any_of(lost.cbegin(), lost.cend(), [&](const LeftWrite& gone) {
+            return gone.client == write.client && gone.index == write.index;
+        });
+    });
+}
+
+SyncOutbox::Published SyncOutbox::publishOne(const Entry& entry, qint64& index)
 {
     const SyncStatus status = m_status.copy();
-    qint64 index = status.localIndex;
+    index = status.localIndex;
     for (;; ++index) {
         const auto path = m_store.transactionFilePath(status.localClientId, index);
         if (!path) {

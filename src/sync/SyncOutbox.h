@@ -72,6 +72,15 @@ public:
         m_writerRenamed = std::move(handler);
     }
 
+    // A transaction this run sent as a client it has left may lose its number to the other writer's
+    // version when the cloud folder meets the two (that one stays in place, this one's goes to a
+    // conflict copy); every other computer then reads its values under the other names it went
+    // out with, never under the old client. Each such transaction whose number now holds other
+    // bytes is recorded as written by the client it went out again as (through the writer renamed
+    // handler) and looked at no more. Each is looked at once after the switch, and again whenever
+    // a conflict copy was found beside its number (`replaced`: client id and number). Any thread.
+    void renameLostWrites(const QList<std::pair<QString, qint64>>& replaced);
+
     // The client id that this computer takes when another one writes as `clientId`: the same id
     // with a random tail. It sorts right after `clientId`, so against every other writer its values
     // at one version settle as those written under `clientId` did.
@@ -85,6 +94,17 @@ private:
         QByteArray data;
         QString writer;            // the client its values are recorded as written by
         bool sentAsWriter = false; // went out as that client once
+        qint64 index = -1;         // the number it went out under last
+    };
+    // A transaction sent under `client` (number `index`) as its writer before this computer left
+    // that client and sent it again as `sentAgainAs`.
+    struct LeftWrite
+    {
+        QString client;
+        qint64 index = 0;
+        QByteArray data;
+        QString sentAgainAs;
+        bool toLookAt = true;
     };
     // The entry goes out as `client`, not yet sent as its writer: it is recorded as written by
     // `client` (the outbox lock held).
@@ -103,7 +123,8 @@ private:
     // them in the cloud folder, and the old client's transactions from where this run began are
     // read like any other computer's, the other writer's among them. The caller holds no lock.
     void switchClient(const QString& why);
-    [[nodiscard]] Published publishOne(const Entry& entry);
+    // On `written`, the number it went out under is in `index`.
+    [[nodiscard]] Published publishOne(const Entry& entry, qint64& index);
     enum class Kind { staged, ready, sent };
     QString pathFor(qint64 sequence, Kind kind) const;
     // Writes the entry's bytes as its staged or ready file (the outbox lock held); false (logged,
@@ -132,4 +153,5 @@ private:
     // "sent" files already.
     QList<Entry> m_sent;
     qsizetype m_sentSetAside = 0;
+    QList<LeftWrite> m_leftWrites;
 };

@@ -14,6 +14,7 @@
 #include "foundation/JsonWriter.h"
 #include "foundation/MuraLogger.h"
 
+#include <QDir>
 #include <QSet>
 
 #include <algorithm>
@@ -29,8 +30,9 @@ constexpr qsizetype kMostRecordsReserved = qsizetype(1) << 20;
 // way is one of the newest, and a folder made to hold a vast gap must not fill the status.
 constexpr qsizetype kMostMissingRemembered = 1000;
 
-// Remembers the numbers from `first` to before `end`, which a fresh build reads past: the cloud
-// folder may bring a client's files in any order, and one of them may be on its way.
+// Remembers the numbers from `first` to before `end`, to be read once they are there: those a fresh
+// build reads past (the cloud folder may bring a client's files in any order, and one of them may
+// be on its way), or those to be read again.
 void rememberMissing(QList<qint64>& missing, qint64 first, qint64 end)
 {
     for (qint64 index = std::max(first, end - kMostMissingRemembered); index < end; ++index)
@@ -102,12 +104,16 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, c
     MuraLogger::debug(QStringLiteral("#sync #read 🐝 Applying remote changes"));
     if (firstRound)
         m_merge.host.duplicatesFillCache(moc);
-    m_conflicts.resolve();
+    QStringList differing;
+    m_conflicts.resolve(&differing);
     m_merge.records.startPass(moc, fresh);
 
     result.positions.emplace(status);
     result.pendingChanges = status.pendingChanges;
     result.missingIndexes = status.missingIndexes;
+    readAgainWhatTheCloudReplaced(differing, status.localClientId, result);
+    if (m_beforeMerging)
+        m_beforeMerging(result.replacedTransactions);
     SyncTaxValueCache taxValueCache;
     SyncChangeApplier applier(m_merge, moc, taxValueCache);
     SyncTransactionReadAhead files(m_transactions);
@@ -246,6 +252,36 @@ void SyncRemoteReader::mergeRecords(const SyncTransactionRecords::Batch& batch, 
         if (!m_merge.freshBuild)
             MuraLogger::debug(QStringLiteral("#sync #read 📝 Storing pending change for uid=") + *uid
                               + QStringLiteral(" (no _type)"));
+    }
+}
+
+void SyncRemoteReader::readAgainWhatTheCloudReplaced(const QStringList& differing, const QString& localClientId,
+                                                     SyncReadResult& result) const
+{
+    const QDir transactions(m_transactions.transactionsFolder());
+    for (const QString& path : differing) {
+        const QString relative = transactions.relativeFilePath(path);
+        const QString clientId = relative.section(QLatin1Char('/'), 0, 0);
+        const auto index = SyncTransactionStore::transactionIndexFromRelativePath(relative.section(QLatin1Char('/'), 1),
+                                                                                  m_transactions.extension());
+        // This computer's own folder is read by none of its passes; a client it leaves is read again
+        // from where this run began.
+        if (!index || clientId.isEmpty() || relative.startsWith(QStringLiteral("..")))
+            continue;
+        result.replacedTransactions.append({clientId, *index});
+        if (clientId == localClientId)
+            continue;
+        // Two computers wrote that number as one client (a cloned disk): the cloud client kept one
+        // version in place, perhaps in place of the one read here. Reading on from it in number order
+        // settles every key as a reader that met only the final files does.
+        const qint64 position = result.positions->position(clientId);
+        if (*index >= position)
+            continue;
+        MuraLogger::info(QStringLiteral("#sync #read 🪢 Transaction ") + QString::number(*index)
+                         + QStringLiteral(" of client ") + clientId
+                         + QStringLiteral(" may have been replaced since it was read: reading it again, and the ")
+                         + QString::number(position - *index - 1) + QStringLiteral(" after it"));
+        rememberMissing(result.missingIndexes[clientId], *index, position);
     }
 }
 

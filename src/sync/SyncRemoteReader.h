@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ManagedObjectContext;
@@ -46,9 +47,11 @@ struct SyncReadResult
     bool ran = false;
     std::optional<SyncReadPositions> positions;
     SyncPendingChangeMap pendingChanges;
-    // The numbers a fresh build read past, as they stand after the pass (SyncStatus::missingIndexes).
+    // The numbers to read once they are there, as they stand after the pass (SyncStatus::missingIndexes).
     QMap<QString, QList<qint64>> missingIndexes;
     int appliedChanges = 0;
+    // Client id and number of every transaction file that a differing conflict copy lay beside.
+    QList<std::pair<QString, qint64>> replacedTransactions;
     // In the order they were met; each is also logged.
     QList<SyncDamagedFile> damagedFiles;
 };
@@ -69,11 +72,22 @@ public:
     // One pass from the status as it stands at its start; `firstRound`: the engine's first pass,
     // which fills the library's duplicate cache. Runs on the context's queue.
     SyncReadResult applyRemoteChanges(ManagedObjectContext& moc, const SyncStatus& status, bool firstRound);
+    // Called once the pass has looked for conflict copies and before it merges anything, with the
+    // transaction files a differing copy lay beside (SyncReadResult::replacedTransactions).
+    void setBeforeMerging(std::function<void(const QList<std::pair<QString, qint64>>& replaced)> handler)
+    {
+        m_beforeMerging = std::move(handler);
+    }
 
 private:
     void readClient(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
                     SyncTransactionReadAhead& files, SyncReadResult& result);
-    // The numbers of the client that a fresh build read past and that are there now.
+    // The files that the pass's conflict copies lay beside (`differing`) may have changed since they
+    // were read: each is read again, with those of its client read after it, in number order.
+    void readAgainWhatTheCloudReplaced(const QStringList& differing, const QString& localClientId,
+                                       SyncReadResult& result) const;
+    // The numbers of the client that a fresh build read past, or that are to be read again, and
+    // that are there now.
     void readMissingOnes(const QString& clientId, ManagedObjectContext& moc, SyncChangeApplier& applier,
                          SyncTransactionReadAhead& files, SyncReadResult& result);
     // Merges the records of one checked file (or keeps them as pending changes).
@@ -84,4 +98,5 @@ private:
     SyncMergeParts m_merge;
     SyncTransactionStore& m_transactions;
     SyncConflictScan& m_conflicts;
+    std::function<void(const QList<std::pair<QString, qint64>>&)> m_beforeMerging;
 };

@@ -46,7 +46,8 @@ struct SyncStatus
     QString computer;
     // Client id -> numbers below its read position that a fresh build found missing and read past
     // (the cloud folder may bring a client's files in any order, and a file on its way would be
-    // passed for good); each is read as soon as it is there. Absent in the file when empty.
+    // passed for good), or that are to be read again (a cloud folder put another computer's version
+    // in place of one read); each is read as soon as it is there. Absent in the file when empty.
     QMap<QString, QList<qint64>> missingIndexes;
 
     // The next transaction of `clientId` to read (0 for a client not seen yet).

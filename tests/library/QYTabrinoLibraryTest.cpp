@@ -370,6 +370,36 @@ TEST_F(LibraryOpenTest, AssetStoreGivesIndexesOnceAndKeepsUnchangedContent)
     EXPECT_TRUE(log.contains(QStringLiteral("Error storing"), MuraLog::Warning));
 }
 
+// A document's file is never replaced by another store: not after a stop that came between the
+// file's write and the status's (which then still counts the number before), nor when another
+// computer writing as this client (a cloned disk) stored the next number's file first.
+TEST_F(LibraryOpenTest, AStoreNeverReplacesADocumentsFileWhoseNumberTheStatusDoesNotCount)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString client = library->sync()->localClientId();
+    const auto kept = library->assetStoreLocally(pdfBytes("kept"), QStringLiteral("kept.pdf"), {}, {});
+    ASSERT_TRUE(kept);
+    const qint64 keptIndex = assetInfoFromAssetUrl(*kept)->index;
+    library->sync()->updateStatus([](SyncStatus& status) { --status.localAssetIndex; });
+    const QString othersFile = package + QStringLiteral("/assets/") + client + QStringLiteral("/1/")
+                               + QString::number(keptIndex + 1) + QStringLiteral(".dat");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(othersFile).absolutePath()));
+    QFile others(othersFile);
+    ASSERT_TRUE(others.open(QIODevice::WriteOnly));
+    others.write(pdfBytes("the other computer's"));
+    others.close();
+
+    const auto next = library->assetStoreLocally(pdfBytes("next"), QStringLiteral("next.pdf"), {}, {});
+    ASSERT_TRUE(next);
+    EXPECT_EQ(assetInfoFromAssetUrl(*next)->index, keptIndex + 2);
+    EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(*kept)), pdfBytes("kept"));
+    EXPECT_EQ(readAll(othersFile), pdfBytes("the other computer's"));
+    EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(*next)), pdfBytes("next"));
+    EXPECT_EQ(library->sync()->statusCopy().localAssetIndex, keptIndex + 2);
+    library->close();
+}
+
 TEST_F(LibraryOpenTest, StoresReportAFileThatCouldNotBeWritten)
 {
     auto library = open(computerA);

@@ -101,10 +101,31 @@ protected:
         shared = setup.clientId();
         next = setup.engine->statusCopy().localIndex;
         setup.close();
+        if (!sharedClientId.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(renameSharedClient());
+        }
         ASSERT_TRUE(copyFolder(first, second));
         ASSERT_TRUE(cloneHome(firstHome, first, secondHome, second));
     }
 
+    // The first home's client takes the id `sharedClientId`, its folder in the package too.
+    void renameSharedClient()
+    {
+        const auto info = readInfoFile(infoFileURL(first));
+        ASSERT_TRUE(info);
+        const auto folder = localWorkspaceHash(info->workspaceId, QDir::cleanPath(first));
+        ASSERT_TRUE(folder);
+        const QString statusFile = firstHome + u'/' + *folder + QStringLiteral("/status-5.json");
+        auto status = readSyncStatus(statusFile);
+        ASSERT_TRUE(status);
+        status->localClientId = sharedClientId;
+        ASSERT_TRUE(writeSyncStatus(statusFile, *status));
+        ASSERT_TRUE(QDir().rename(first + QStringLiteral("/transactions/") + shared,
+                                  first + QStringLiteral("/transactions/") + sharedClientId));
+        shared = sharedClientId;
+    }
+
+    QString sharedClientId; // set before copyAfterASave: the id the shared client has
     QString first;
     QString second;
     QString firstHome;
@@ -307,4 +328,91 @@ TEST(SyncClientSuccessor, SortsLikeTheClientItLeavesAgainstEveryOtherOne)
             EXPECT_EQ(other < client, other < next) << other.toStdString() << " " << client.toStdString();
         client = next;
     }
+}
+
+// The clone left the shared client and read its transactions on from where it began, its own
+// among them; only then does the cloud folder meet the two versions of that number and keep the
+// original's in place, the clone's beside it. The clone reads the number again and takes in the
+// original's document, which it would otherwise see only after a rebuild.
+TEST_F(CloneOfAComputer, ItReadsAgainAFileOfTheSharedClientThatTheCloudReplacedAfterItRead)
+{
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    Computer original(first, firstHome);
+    Computer clone(second, secondHome);
+    original.open();
+    clone.open();
+    const QString fromOriginal = original.newDocument(QStringLiteral("from the original"))->uid();
+    ASSERT_TRUE(original.save());
+    const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
+    ASSERT_TRUE(clone.save());
+    ASSERT_EQ(clone.clientId(), shared);
+
+    ASSERT_TRUE(writeFile(second + QStringLiteral("/transactions/") + shared + u'/'
+                              + QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+                          QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(zqUUID()).toUtf8()));
+    (void)clone.sync();
+    ASSERT_NE(clone.clientId(), shared);
+    ASSERT_EQ(clone.engine->statusCopy().remoteClientIndex.value(shared), next + 1);
+    ASSERT_EQ(clone.record(fromOriginal), nullptr);
+
+    ASSERT_TRUE(meetInTheCloud(second, first, transactionPath(shared, next)));
+    clone.clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return clone.engine->syncQueue().operationCount() == 0; }));
+    (void)clone.sync();
+    EXPECT_NE(clone.record(fromOriginal), nullptr);
+    EXPECT_NE(clone.record(fromClone), nullptr);
+    EXPECT_FALSE(clone.engine->statusCopy().missingIndexes.contains(shared));
+}
+
+// Each clone saved the same title at one version as the shared client, and the cloud folder kept
+// the other computer's version of each of those numbers: no file of the shared client holds either
+// title. Each title reaches the others only under the names it went out with again, so each
+// computer records its own as written under its new client once it finds its number taken, and
+// both end with the one title those names settle on, as a computer reading the package does. The
+// shared client's id sorts before every conflict copy's client, as a title kept as the shared
+// client's would then win everywhere it is held.
+TEST_F(CloneOfAComputer, BothAgreeOnAKeyWhoseTwoWritesLostTheirNumbersToTheOthersVersions)
+{
+    sharedClientId = QStringLiteral("00000") + zqUUID().mid(5);
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    Computer original(first, firstHome);
+    Computer clone(second, secondHome);
+    original.open();
+    clone.open();
+    ASSERT_EQ(original.clientId(), shared);
+    ASSERT_EQ(clone.clientId(), shared);
+    original.record(both)->setValue(QStringLiteral("title"), QStringLiteral("the original's title"));
+    ASSERT_TRUE(original.save());
+    const QString fromOriginal = original.newDocument(QStringLiteral("from the original"))->uid();
+    ASSERT_TRUE(original.save());
+    const QString fromClone = clone.newDocument(QStringLiteral("from the clone"))->uid();
+    ASSERT_TRUE(clone.save());
+    clone.record(both)->setValue(QStringLiteral("title"), QStringLiteral("the clone's title"));
+    ASSERT_TRUE(clone.save());
+
+    const QList<std::pair<Computer*, QString>> computers{{&original, first}, {&clone, second}};
+    for (const auto& [computer, copy] : computers) {
+        ASSERT_TRUE(writeFile(copy + QStringLiteral("/transactions/") + shared + u'/'
+                                  + QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+                              QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 2).arg(zqUUID()).toUtf8()));
+        (void)computer->sync();
+        ASSERT_NE(computer->clientId(), shared);
+    }
+    // The clone's first transaction and the original's second stay in place.
+    ASSERT_TRUE(meetInTheCloud(first, second, transactionPath(shared, next)));
+    ASSERT_TRUE(meetInTheCloud(second, first, transactionPath(shared, next + 1)));
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original.clientId()));
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + clone.clientId()));
+    for (const auto& [computer, copy] : computers) {
+        computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
+        (void)computer->sync();
+        for (const QString& uid : {fromOriginal, fromClone})
+            EXPECT_NE(computer->record(uid), nullptr) << uid.toStdString();
+    }
+    EXPECT_EQ(original.record(both)->title().toStdString(), clone.record(both)->title().toStdString());
+    Computer third(first, dir.filePath(QStringLiteral("third")));
+    third.open();
+    (void)third.sync();
+    EXPECT_EQ(third.record(both)->title().toStdString(), original.record(both)->title().toStdString());
 }

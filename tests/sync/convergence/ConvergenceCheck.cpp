@@ -140,8 +140,14 @@ struct Stamp
     // The sync rules: the higher version wins; at one version the writer whose id sorts first.
     bool beats(const Stamp& other) const
     {
-        return version != other.version ? version > other.version : writer < other.writer;
+        return version != other.version ? version > other.version
+                                        : !sameWriter(writer, other.writer) && writer < other.writer;
     }
+    bool ties(const Stamp& other) const { return version == other.version && sameWriter(writer, other.writer); }
+    // A client that two computers wrote as (a cloned disk) and the clients each went on as (its id
+    // with a tail, which sorts right after it against every other): a write acknowledged under the
+    // shared one may settle under the new one, where its number went to the other's version.
+    static bool sameWriter(const QString& a, const QString& b) { return a.startsWith(b) || b.startsWith(a); }
     bool operator==(const Stamp&) const = default;
 };
 
@@ -198,7 +204,8 @@ void readLogs(const QList<Computer>& computers, QHash<QString, QList<Intent>>& i
 // A key that several computers wrote ends with the value of the acknowledged write whose stamp
 // wins, or with one of the writes that were never acknowledged (a kill may have cut the
 // acknowledgement of a change that still reached the package). Two writes with one stamp (two
-// computers that wrote as one client) leave either; a write whose stamp is not known, any value.
+// computers that wrote as one client, or as the clients they went on as) leave either; a write
+// whose stamp is not known, any value.
 QSet<QString> valuesTheRulesKeep(const QList<Intent>& list, const QSet<QString>& acked)
 {
     QSet<QString> values;
@@ -221,7 +228,7 @@ QSet<QString> valuesTheRulesKeep(const QList<Intent>& list, const QSet<QString>&
         if (!best || intent.stamp->beats(*best)) {
             best = intent.stamp;
             bestValues = {intent.value};
-        } else if (*intent.stamp == *best) {
+        } else if (intent.stamp->ties(*best)) {
             bestValues.insert(intent.value);
         }
     }

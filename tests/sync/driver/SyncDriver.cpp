@@ -24,14 +24,17 @@
 #include "support/MainLoop.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/MuraLog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -64,6 +67,23 @@ int dumpEverything(DriverLibrary& library)
     std::fputc('\n', stdout);
     std::fflush(stdout);
     return 0;
+}
+
+// The engine's log lines of this run, down to `info`, appended to "<ack log>.log" with the time and
+// the process: what a failed scenario's kept files need to tell which computer read what when.
+void logTo(const QString& path)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::Append | QIODevice::Text))
+        return;
+    const QByteArray process = QByteArray::number(QCoreApplication::applicationPid());
+    MuraLog::sharedObject().addHandler([file, process](const MuraLog::Entry& entry) {
+        if (entry.level > MuraLog::Info)
+            return;
+        file->write(QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8() + ' ' + process
+                    + ' ' + entry.message.toUtf8() + '\n');
+        file->flush();
+    });
 }
 
 } // namespace
@@ -127,6 +147,8 @@ int main(int argc, char** argv)
     if (!ok)
         return usage(parser);
     QDir().mkpath(dataFolder);
+
+    logTo(args[4] + QStringLiteral(".log"));
 
     QString error;
     if (parser.isSet(create)) {
