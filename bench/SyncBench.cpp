@@ -334,11 +334,17 @@ void BM_RebuildAgainstDirectInsert(benchmark::State& state)
     const StoreRows& rows = rowsOfARebuild(count);
     double rebuildSeconds = 0;
     double insertSeconds = 0;
+    double rebuildCpu = 0;
+    double insertCpu = 0;
     double worst = 0;
     double best = 1e9;
     for (auto _ : state) {
+        double cpu = bench::processorSeconds();
         const double rebuild = timedRebuild(package, count);
+        rebuildCpu += bench::processorSeconds() - cpu;
+        cpu = bench::processorSeconds();
         const double insert = timedDirectInsert(rows);
+        insertCpu += bench::processorSeconds() - cpu;
         if (rebuild < 0 || insert < 0) {
             state.SkipWithError("a side did not write every record");
             break;
@@ -355,6 +361,10 @@ void BM_RebuildAgainstDirectInsert(benchmark::State& state)
     state.counters["ratio"] = insertSeconds > 0 ? rebuildSeconds / insertSeconds : 0;
     state.counters["ratio_min"] = best;
     state.counters["ratio_max"] = worst;
+    // Processor time of all threads, the untimed parts of each side (its setup, the count) included.
+    state.counters["rebuild_cpu_ms"] = rebuildCpu * 1e3 / rounds;
+    state.counters["insert_cpu_ms"] = insertCpu * 1e3 / rounds;
+    state.counters["cpu_ratio"] = insertCpu > 0 ? rebuildCpu / insertCpu : 0;
 }
 
 // Reading one valid transaction file of about 192 MiB as a read pass reads it: checked, then every

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,63 +46,18 @@ private:
 
 namespace {
 
-// Builds the tree on an explicit stack, so that the depth of the input never becomes the depth of
-// our own recursion.
-class TreeBuilder final : public nlohmann::json_sax<nlohmann::json>
+// What every reading of a text checks alike: the nesting depth, numbers beyond both Decimal's and
+// a double's range, binary values and the parser's own errors, each with the same message.
+class CheckingReader : public nlohmann::json_sax<nlohmann::json>
 {
 public:
-    TreeBuilder(int maxDepth, JsonReader::KeyCache& keys) : m_maxDepth(maxDepth), m_keys(keys) {}
+    explicit CheckingReader(int maxDepth) : m_maxDepth(maxDepth) {}
 
-    bool null() override { return add(QVariant::fromValue(nullptr)); }
-    bool boolean(bool value) override { return add(QVariant(value)); }
-    bool number_integer(number_integer_t value) override { return add(QVariant(qint64(value))); }
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        if (value <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
-            return add(QVariant(qint64(value)));
-        return add(QVariant::fromValue(Decimal(Decimal::Coefficient(value), 0, false)));
-    }
-    bool number_float(number_float_t value, const string_t& text) override
-    {
-        const Decimal exact = decimalOf(text);
-        if (!exact.isNaN() && !belowDecimalRange(exact, value))
-            return add(QVariant::fromValue(exact));
-        if (std::isfinite(value))
-            return add(QVariant(double(value)));
-        m_error =
-            QStringLiteral("number out of range: %1").arg(QString::fromLatin1(text.data(), qsizetype(text.size())));
-        return false;
-    }
-    bool string(string_t& value) override
-    {
-        return add(QVariant(mura::decodeUtf8(value.data(), qsizetype(value.size()))));
-    }
     bool binary(binary_t&) override
     {
         m_error = QStringLiteral("binary values are not JSON");
         return false;
     }
-    bool start_object(std::size_t) override
-    {
-        if (!enter())
-            return false;
-        m_stack.push_back(Frame{true, {}, {}, {}});
-        return true;
-    }
-    bool key(string_t& value) override
-    {
-        m_stack.back().key = m_keys.text(value);
-        return true;
-    }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override
-    {
-        if (!enter())
-            return false;
-        m_stack.push_back(Frame{false, {}, {}, {}});
-        return true;
-    }
-    bool end_array() override { return leave(); }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override
     {
         m_position = position;
@@ -114,19 +70,35 @@ public:
         return false;
     }
 
-    QVariant result() const { return m_result; }
     QString error() const { return m_error; }
     std::size_t position() const { return m_position; }
 
-private:
-    struct Frame
+protected:
+    // The value a number with a fraction or exponent reads as: the Decimal of its exact text, a
+    // double where Decimal's range ends, or nothing (the error set) beyond both.
+    std::optional<QVariant> numberValue(number_float_t value, const string_t& text)
     {
-        bool isObject;
-        std::map<QString, QVariant> map; // handed to a QVariantMap whole, without a copy per entry
-        QVariantList list;
-        QString key;
-    };
+        const Decimal exact = decimalOf(text);
+        if (!exact.isNaN() && !belowDecimalRange(exact, value))
+            return QVariant::fromValue(exact);
+        if (std::isfinite(value))
+            return QVariant(double(value));
+        m_error =
+            QStringLiteral("number out of range: %1").arg(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        return std::nullopt;
+    }
 
+    // Whether one more level may open at `depth` levels (the error set otherwise).
+    bool enter(std::size_t depth)
+    {
+        if (int(depth) >= m_maxDepth) {
+            m_error = QStringLiteral("nesting deeper than %1 levels").arg(m_maxDepth);
+            return false;
+        }
+        return true;
+    }
+
+private:
     // The number's text (ASCII digits, sign, point, exponent) read without a string of its own.
     static Decimal decimalOf(const string_t& text)
     {
@@ -148,14 +120,68 @@ private:
         return exact.toDouble() != value;
     }
 
-    bool enter()
+    int m_maxDepth;
+    QString m_error;
+    std::size_t m_position = 0;
+};
+
+// Builds the tree on an explicit stack, so that the depth of the input never becomes the depth of
+// our own recursion.
+class TreeBuilder final : public CheckingReader
+{
+public:
+    TreeBuilder(int maxDepth, JsonReader::KeyCache& keys) : CheckingReader(maxDepth), m_keys(keys) {}
+
+    bool null() override { return add(QVariant::fromValue(nullptr)); }
+    bool boolean(bool value) override { return add(QVariant(value)); }
+    bool number_integer(number_integer_t value) override { return add(QVariant(qint64(value))); }
+    bool number_unsigned(number_unsigned_t value) override
     {
-        if (int(m_stack.size()) >= m_maxDepth) {
-            m_error = QStringLiteral("nesting deeper than %1 levels").arg(m_maxDepth);
+        if (value <= static_cast<number_unsigned_t>(std::numeric_limits<qint64>::max()))
+            return add(QVariant(qint64(value)));
+        return add(QVariant::fromValue(Decimal(Decimal::Coefficient(value), 0, false)));
+    }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        auto number = numberValue(value, text);
+        return number && add(std::move(*number));
+    }
+    bool string(string_t& value) override
+    {
+        return add(QVariant(mura::decodeUtf8(value.data(), qsizetype(value.size()))));
+    }
+    bool start_object(std::size_t) override
+    {
+        if (!enter(m_stack.size()))
             return false;
-        }
+        m_stack.push_back(Frame{true, {}, {}, {}});
         return true;
     }
+    bool key(string_t& value) override
+    {
+        m_stack.back().key = m_keys.text(value);
+        return true;
+    }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override
+    {
+        if (!enter(m_stack.size()))
+            return false;
+        m_stack.push_back(Frame{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array() override { return leave(); }
+
+    QVariant result() const { return m_result; }
+
+private:
+    struct Frame
+    {
+        bool isObject;
+        std::map<QString, QVariant> map; // handed to a QVariantMap whole, without a copy per entry
+        QVariantList list;
+        QString key;
+    };
 
     bool leave()
     {
@@ -182,33 +208,103 @@ private:
         return true;
     }
 
-    int m_maxDepth;
     JsonReader::KeyCache& m_keys;
     std::vector<Frame> m_stack;
     QVariant m_result;
-    QString m_error;
-    std::size_t m_position = 0;
 };
+
+// Reads a text as TreeBuilder does, accepting and refusing the same texts, but keeps only the
+// kind of the outermost value and the text of one key of an outermost object.
+class OutlineReader final : public CheckingReader
+{
+public:
+    OutlineReader(int maxDepth, std::string key) : CheckingReader(maxDepth), m_key(std::move(key)) {}
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t number, const string_t& text) override
+    {
+        // A finite double is always taken (as a Decimal or as itself); only the rest needs the
+        // exact reading.
+        return (std::isfinite(number) || numberValue(number, text)) && value();
+    }
+    bool string(string_t& text) override
+    {
+        if (m_depth == 1 && m_atKey)
+            m_outline.text = mura::decodeUtf8(text.data(), qsizetype(text.size()));
+        return value();
+    }
+    bool start_object(std::size_t) override { return open(JsonOutline::Kind::object); }
+    bool key(string_t& text) override
+    {
+        m_atKey = m_depth == 1 && text == m_key;
+        if (m_atKey) // a repeated key keeps its last value
+            m_outline.text.reset();
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(JsonOutline::Kind::array); }
+    bool end_array() override { return close(); }
+
+    const JsonOutline& result() const { return m_outline; }
+
+private:
+    bool open(JsonOutline::Kind kind)
+    {
+        if (!enter(m_depth))
+            return false;
+        if (m_depth == 0)
+            m_outline.kind = kind;
+        m_atKey = false;
+        ++m_depth;
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        return value();
+    }
+    bool value()
+    {
+        m_atKey = false;
+        return true;
+    }
+
+    std::string m_key;
+    JsonOutline m_outline;
+    std::size_t m_depth = 0;
+    bool m_atKey = false; // the value that comes next is the named key's of the outermost object
+};
+
+template <class Reader>
+JsonResult<void> readWith(Reader& reader, QByteArrayView data)
+{
+    bool ok = false;
+    try {
+        const char* begin = data.data();
+        ok = nlohmann::json::sax_parse(begin, begin + data.size(), &reader);
+    } catch (const std::exception& ex) {
+        // The parser reports through the reader; anything thrown is out of memory or alike.
+        return Failure{JsonError{QStringLiteral("JSON could not be read: %1").arg(QString::fromUtf8(ex.what()))}};
+    }
+    if (ok)
+        return {};
+    if (reader.error().isEmpty())
+        return Failure{JsonError{QStringLiteral("JSON could not be read")}};
+    if (reader.position() > 0)
+        return Failure{
+            JsonError{QStringLiteral("JSON error at byte %1: %2").arg(reader.position()).arg(reader.error())}};
+    return Failure{JsonError{QStringLiteral("JSON error: %1").arg(reader.error())}};
+}
 
 JsonResult<QVariant> parseWith(JsonReader::KeyCache& keys, QByteArrayView data, int maxDepth)
 {
     TreeBuilder builder(std::max(maxDepth, 0), keys);
-    bool ok = false;
-    try {
-        const char* begin = data.data();
-        ok = nlohmann::json::sax_parse(begin, begin + data.size(), &builder);
-    } catch (const std::exception& ex) {
-        // The parser reports through the builder; anything thrown is out of memory or alike.
-        return Failure{JsonError{QStringLiteral("JSON could not be read: %1").arg(QString::fromUtf8(ex.what()))}};
-    }
-    if (ok)
-        return builder.result();
-    if (builder.error().isEmpty())
-        return Failure{JsonError{QStringLiteral("JSON could not be read")}};
-    if (builder.position() > 0)
-        return Failure{
-            JsonError{QStringLiteral("JSON error at byte %1: %2").arg(builder.position()).arg(builder.error())}};
-    return Failure{JsonError{QStringLiteral("JSON error: %1").arg(builder.error())}};
+    if (auto read = readWith(builder, data); !read)
+        return Failure{read.error()};
+    return builder.result();
 }
 
 } // namespace
@@ -228,4 +324,12 @@ JsonReader::~JsonReader() = default;
 JsonResult<QVariant> JsonReader::parse(QByteArrayView data, int maxDepth)
 {
     return parseWith(*m_keys, data, maxDepth);
+}
+
+JsonResult<JsonOutline> outlineJson(QByteArrayView data, QByteArrayView key, int maxDepth)
+{
+    OutlineReader reader(std::max(maxDepth, 0), std::string(key.data(), std::size_t(key.size())));
+    if (auto read = readWith(reader, data); !read)
+        return Failure{read.error()};
+    return reader.result();
 }

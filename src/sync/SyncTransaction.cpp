@@ -77,8 +77,12 @@ QByteArray encodeTransaction(const QVariantList& changes, qint64 timestamp)
     return file;
 }
 
-SyncDecodedTransaction checkTransaction(QByteArrayView data,
-                                        const std::function<void(QByteArrayView line, const QVariant& value)>& take)
+namespace {
+
+// The checks of a file (header, size, checksum, every body line read by `readLine`, which gives
+// the line's outermost kind or its error) in file order; `take` gets each good line.
+template <class Read, class Take>
+SyncDecodedTransaction checkLines(QByteArrayView data, Read&& readLine, Take&& take)
 {
     SyncDecodedTransaction result;
     if (data.isEmpty()) {
@@ -108,7 +112,6 @@ SyncDecodedTransaction checkTransaction(QByteArrayView data,
         result.error = SyncTransactionError::invalidChecksum;
         return result;
     }
-    JsonReader reader; // the records of a file share their keys
     qsizetype lineStart = 0;
     while (lineStart < body.size()) {
         qsizetype lineEnd = body.indexOf(kLineFeed, lineStart);
@@ -118,9 +121,9 @@ SyncDecodedTransaction checkTransaction(QByteArrayView data,
         lineStart = lineEnd + 1;
         if (line.isEmpty())
             continue;
-        const auto value = reader.parse(line);
+        auto value = readLine(line);
         // A line must hold an object or an array; a bare number or text is not a record line.
-        if (!value || !(syncjson::isObject(*value) || syncjson::isArray(*value))) {
+        if (!value || !(value->kind == JsonOutline::Kind::object || value->kind == JsonOutline::Kind::array)) {
             result.jsonError = value ? QStringLiteral("JSON text did not start with array or object")
                                : value.error().message.isEmpty() ? QStringLiteral("invalid JSON")
                                                                  : value.error().message;
@@ -129,6 +132,41 @@ SyncDecodedTransaction checkTransaction(QByteArrayView data,
         take(line, *value);
     }
     return result;
+}
+
+// A parsed line with the kind of its outermost value, as checkLines() asks for.
+struct ParsedLine
+{
+    QVariant value;
+    JsonOutline::Kind kind = JsonOutline::Kind::other;
+};
+
+} // namespace
+
+SyncDecodedTransaction checkTransaction(QByteArrayView data,
+                                        const std::function<void(QByteArrayView line, const QVariant& value)>& take)
+{
+    JsonReader reader; // the records of a file share their keys
+    return checkLines(
+        data,
+        [&reader](QByteArrayView line) -> JsonResult<ParsedLine> {
+            auto value = reader.parse(line);
+            if (!value)
+                return Failure{value.error()};
+            const auto kind = syncjson::isObject(*value)  ? JsonOutline::Kind::object
+                              : syncjson::isArray(*value) ? JsonOutline::Kind::array
+                                                          : JsonOutline::Kind::other;
+            return ParsedLine{std::move(*value), kind};
+        },
+        [&take](QByteArrayView line, const ParsedLine& parsed) { take(line, parsed.value); });
+}
+
+SyncDecodedTransaction
+checkTransactionOutlines(QByteArrayView data, QByteArrayView key,
+                         const std::function<void(QByteArrayView line, const JsonOutline& outline)>& take)
+{
+    return checkLines(
+        data, [key](QByteArrayView line) { return outlineJson(line, key); }, take);
 }
 
 SyncDecodedTransaction decodeTransaction(QByteArrayView data)

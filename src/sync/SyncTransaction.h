@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+struct JsonOutline;
+
 // One transaction file: a compact JSON header line {"c":<checksum>,"s":<body size>,"t":<time>,"v":1},
 // a line feed, then one compact JSON change record per line. Other computers check the size and the
 // checksum before they trust a byte of the body.
@@ -63,3 +65,10 @@ SyncDecodedTransaction decodeTransaction(QByteArrayView data);
 // on a bad line `line` has already seen the lines before it, so a caller keeps nothing then.
 SyncDecodedTransaction checkTransaction(QByteArrayView data,
                                         const std::function<void(QByteArrayView line, const QVariant& value)>& line);
+
+// checkTransaction() without making the lines' values: each good line is handed over with its
+// outline, which names the text of `key` when the line is an object that holds one. Accepts and
+// refuses the same files, with the same errors.
+SyncDecodedTransaction
+checkTransactionOutlines(QByteArrayView data, QByteArrayView key,
+                         const std::function<void(QByteArrayView line, const JsonOutline& outline)>& line);

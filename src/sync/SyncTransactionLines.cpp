@@ -1,20 +1,17 @@
 #include "sync/SyncTransactionLines.h"
 
-#include "sync/SyncJsonValue.h"
-
 #include "foundation/JsonReader.h"
 
 SyncTransactionLines SyncTransactionLines::decode(QByteArray data)
 {
     SyncTransactionLines file;
-    file.m_result = checkTransaction(data, [&](QByteArrayView line, const QVariant& value) {
+    // Only the outline of each line: the records are parsed again when the merge asks for them.
+    file.m_result = checkTransactionOutlines(data, "_type", [&](QByteArrayView line, const JsonOutline& outline) {
         Line entry{line.data() - data.constData(), qint32(line.size()), 0};
-        if (syncjson::isObject(value)) {
-            const auto kind =
-                syncjson::string(static_cast<const QVariantMap*>(value.constData())->value(QStringLiteral("_type")));
-            if (kind)
+        if (outline.kind == JsonOutline::Kind::object) {
+            if (outline.text)
                 entry.flags |= kHasKind;
-            if (kind == u"doc")
+            if (outline.text == u"doc")
                 entry.flags |= kDocument;
         } else {
             file.m_allObjects = false;
@@ -34,7 +31,7 @@ SyncTransactionLines SyncTransactionLines::decode(QByteArray data)
 QVariant SyncTransactionLines::record(qsizetype i, JsonReader& reader) const
 {
     const Line& line = m_lines[std::size_t(i)];
-    // The line parsed when the file was checked, so it parses again.
+    // The line was read through when the file was checked, so it parses.
     return reader.parse(QByteArrayView(m_data).sliced(line.offset, line.length)).value_or(QVariant());
 }
 

@@ -17,6 +17,29 @@ Decimal dec(const char* text)
     return Decimal::fromString(QString::fromLatin1(text));
 }
 
+// A small deterministic sequence of numbers for damaging texts.
+struct Numbers
+{
+    quint32 seed;
+    quint32 operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+};
+
+// One deterministic edit at a place `next` chooses: a byte changed, dropped or inserted.
+template <class Next>
+void damageOnce(QByteArray& text, Next& next)
+{
+    const qsizetype at = qsizetype(next() % quint32(text.size()));
+    switch (next() % 3) {
+    case 0: text[at] = char(next() & 0xff); break;
+    case 1: text.remove(at, 1); break;
+    default: text.insert(at, char(next() & 0xff)); break;
+    }
+}
+
 } // namespace
 
 TEST(JsonReader, ValueTypes)
@@ -205,21 +228,12 @@ TEST(JsonReader, DamagedTextNeverCrashes)
     // truncation. Each result is either a tree or an error text.
     const QByteArray valid =
         R"({"uid":"x1","gross":12.50,"tags":{"a":true},"list":[1,-2e-3,null,"\u00e9"],"n":"B\u00fcro"})";
-    quint32 seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Numbers next{12345u};
     for (int round = 0; round < 3000; ++round) {
         QByteArray damaged = valid;
         const int edits = 1 + int(next() % 4);
         for (int e = 0; e < edits; ++e) {
-            const qsizetype at = qsizetype(next() % quint32(damaged.size()));
-            switch (next() % 3) {
-            case 0: damaged[at] = char(next() & 0xff); break;
-            case 1: damaged.remove(at, 1); break;
-            default: damaged.insert(at, char(next() & 0xff)); break;
-            }
+            damageOnce(damaged, next);
             if (damaged.isEmpty())
                 break;
         }
@@ -273,4 +287,92 @@ TEST(JsonReader, ReaderOfManyTextsReadsEachAsAlone)
                                             "cher\":1,\"Bucher\":2}")
                                      ->toMap();
     EXPECT_EQ(nonAscii.keys(), (QStringList{QStringLiteral("Bucher"), QStringLiteral("B\u00fccher")}));
+}
+
+// Reading a text for its outline takes and refuses exactly what parsing it does, with the same
+// message: bad input, numbers at and beyond both ends of the range, nesting at its bound, and
+// damaged copies of a record.
+TEST(JsonReader, OutlineAcceptsAndRefusesWhatParsingDoes)
+{
+    QList<QByteArray> texts = {
+        "",
+        "{",
+        "[1,]",
+        R"({"a"})",
+        "[1] x",
+        "01",
+        "[NaN]",
+        "[\"a\x01\"]",
+        R"(["\ud800"])",
+        "[\"\xc3\"]",
+        "[\"\xed\xa0\x80\"]",
+        QByteArray("[\"a\0b\"]", 7),
+        "[1e999]",
+        "[-1e999]",
+        "[1e308, 1.7976931348623157e308, 4.9e-324, 1e-400, 1.5e-128]",
+        R"({"a":1e999,"_type":"doc"})",
+        "17",
+        "\"text\"",
+        "null",
+        QByteArray(256, '[') + QByteArray(256, ']'),
+        QByteArray(257, '[') + QByteArray(257, ']'),
+        QByteArray(100000, '['),
+    };
+    const QByteArray valid =
+        R"({"_type":"doc","gross":12.50,"tags":{"a":true},"list":[1,-2e-3,null,"\u00e9"],"n":"B\u00fcro"})";
+    Numbers next{4711u};
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray damaged = valid;
+        damageOnce(damaged, next);
+        texts.append(damaged);
+    }
+    for (const QByteArray& text : texts) {
+        const auto parsed = parseJson(text);
+        const auto outline = outlineJson(text, "_type");
+        ASSERT_EQ(outline.ok(), parsed.ok()) << text.left(200).toStdString();
+        if (!parsed.ok()) {
+            EXPECT_EQ(outline.error().message, parsed.error().message) << text.left(200).toStdString();
+            continue;
+        }
+        const QVariant& value = *parsed;
+        const auto kind = value.typeId() == QMetaType::QVariantMap    ? JsonOutline::Kind::object
+                          : value.typeId() == QMetaType::QVariantList ? JsonOutline::Kind::array
+                                                                      : JsonOutline::Kind::other;
+        EXPECT_EQ(outline->kind, kind) << text.left(200).toStdString();
+        const QVariant type = value.toMap().value(QStringLiteral("_type"));
+        EXPECT_EQ(outline->text, type.typeId() == QMetaType::QString ? std::optional(type.toString()) : std::nullopt)
+            << text.left(200).toStdString();
+    }
+}
+
+// The outline names the outermost object's key only: of a repeated key the last value, a key
+// written with escapes by its text, never a key of an inner object or of an array's object.
+TEST(JsonReader, OutlineNamesTheOutermostKeysLastText)
+{
+    struct Case
+    {
+        QByteArray json;
+        JsonOutline::Kind kind;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {R"({"_type":"doc","a":1})", JsonOutline::Kind::object, QStringLiteral("doc")},
+        {R"({"a":{"_type":"doc"},"b":[{"_type":"x"}]})", JsonOutline::Kind::object, std::nullopt},
+        {R"({"a":{"_type":"inner"},"_type":"outer"})", JsonOutline::Kind::object, QStringLiteral("outer")},
+        {R"({"_type":"doc","_type":7})", JsonOutline::Kind::object, std::nullopt},
+        {R"({"_type":7,"_type":"tag"})", JsonOutline::Kind::object, QStringLiteral("tag")},
+        {R"({"_type":{"_type":"x"}})", JsonOutline::Kind::object, std::nullopt},
+        {R"({"_type":["doc"]})", JsonOutline::Kind::object, std::nullopt},
+        {R"({"\u005ftype":"B\u00fcro"})", JsonOutline::Kind::object, QStringLiteral("B\u00fcro")},
+        {R"({"_typ":"doc","_types":"doc"})", JsonOutline::Kind::object, std::nullopt},
+        {R"({"_type":""})", JsonOutline::Kind::object, QString()},
+        {R"([{"_type":"doc"}])", JsonOutline::Kind::array, std::nullopt},
+        {R"("_type")", JsonOutline::Kind::other, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto outline = outlineJson(c.json, "_type");
+        ASSERT_TRUE(outline.ok()) << c.json.constData();
+        EXPECT_EQ(outline->kind, c.kind) << c.json.constData();
+        EXPECT_EQ(outline->text, c.text) << c.json.constData();
+    }
 }

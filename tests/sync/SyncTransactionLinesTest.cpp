@@ -60,6 +60,10 @@ TEST(SyncTransactionLines, GiveExactlyTheRecordsAndErrorsOfTheWholeDecoder)
         fileWithBody(line(1, "doc") + "\n17"),
         fileWithBody(line(1, "doc") + "\n{\"x\":"),
         fileWithBody(QByteArray("{\"_id\":\"\xc3\x28\"}")),
+        fileWithBody(line(1, "doc") + "\n{\"_type\":\"doc\",\"_type\":1}\n{\"_type\":1,\"_type\":\"doc\"}\n"
+                     + "{\"a\":{\"_type\":\"doc\"}}\n{\"\\u005ftype\":\"doc\"}\n[{\"_type\":\"doc\"}]"),
+        fileWithBody(line(1, "doc") + "\n{\"gross\":1e999}"),
+        fileWithBody(line(1, "doc") + "\n" + QByteArray(300, '[') + QByteArray(300, ']')),
         "",
         "\n\n",
         good.left(good.indexOf('\n')),
@@ -80,6 +84,12 @@ TEST(SyncTransactionLines, GiveExactlyTheRecordsAndErrorsOfTheWholeDecoder)
         EXPECT_EQ(lines.header(), whole.header) << label;
         EXPECT_EQ(lines.size(), whole.records.size()) << label;
         EXPECT_EQ(lines.records(), whole.records) << label;
+        for (qsizetype i = 0; i < std::min(lines.size(), whole.records.size()); ++i) {
+            const QVariant kind = whole.records[i].toMap().value(u"_type"_s);
+            EXPECT_EQ(lines.hasKind(i), kind.typeId() == QMetaType::QString) << label << " line " << i;
+            EXPECT_EQ(lines.isDocument(i), kind.typeId() == QMetaType::QString && kind.toString() == u"doc")
+                << label << " line " << i;
+        }
         EXPECT_EQ(lines.allObjects(),
                   std::all_of(whole.records.cbegin(), whole.records.cend(),
                               [](const QVariant& r) { return r.typeId() == QMetaType::QVariantMap; }))
