@@ -2,13 +2,19 @@
 
 #include "foundation/MuraLogger.h"
 
+#include <QByteArray>
 #include <QThread>
-#include <QThreadPool>
+
+#include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -21,6 +27,8 @@ constexpr int kStoreThreads = 256;
 // Every open connection of a local HTTP server holds a thread while its client is idle, and each
 // server bounds its connections.
 constexpr int kNetworkThreads = 256;
+// A thread without work for this long ends.
+constexpr std::chrono::seconds kIdleExpiry{30};
 
 int effectiveWidth(int count)
 {
@@ -44,22 +52,131 @@ void logFailure(const QString& pool)
 // The shared pools are never destroyed: work may still be running on them when the process ends,
 // and a pool's end would wait for it (a connection waiting for its client, say).
 
+// The pool's state, shared with its threads so that a thread ending after its pool touches
+// nothing freed. One short lock guards it; nothing slow (making a thread, running a job, waking
+// one) happens under it, since the store pool is asked for work from every queue and from the
+// main thread at once.
 struct Executor::Private
 {
+    struct Worker
+    {
+        std::condition_variable wake;
+        std::function<void()> job; // handed over by start() while the worker waits
+        bool stop = false;
+    };
+
     QString name;
-    QThreadPool pool;
+    QByteArray threadName;
+    int maxThreads = 1;
+
+    std::mutex mutex;
+    std::condition_variable done; // no job queued or running
+    std::deque<std::function<void()>> queued;
+    std::vector<Worker*> idle; // waiting for a job, the most recently idle last
+    int busy = 0;              // running a job and not marked waiting
+    int running = 0;           // running a job, waiting or not
+    bool stopping = false;
+
+    // The jobs for new threads, which start() and a thread giving back its place make after the
+    // lock is released.
+    using Dispatch = std::vector<std::function<void()>>;
+
+    // With the mutex held: hands queued jobs to idle threads (woken here: a worker may go as soon
+    // as the lock is free), or to new ones, while fewer than the most threads run.
+    Dispatch dispatch()
+    {
+        Dispatch spawned;
+        while (!queued.empty() && busy < maxThreads) {
+            std::function<void()> job = std::move(queued.front());
+            queued.pop_front();
+            ++busy;
+            ++running;
+            if (!idle.empty()) {
+                Worker* worker = idle.back();
+                idle.pop_back();
+                worker->job = std::move(job);
+                worker->wake.notify_one();
+            } else {
+                spawned.push_back(std::move(job));
+            }
+        }
+        return spawned;
+    }
+
+    static void carryOut(const std::shared_ptr<Private>& self, Dispatch spawned)
+    {
+        for (std::function<void()>& job : spawned) {
+            try {
+                std::thread([self, job]() mutable { work(self, std::move(job)); }).detach();
+            } catch (const std::system_error& e) {
+                // No thread to be had: the job waits for one of the pool's to be free.
+                MuraLogger::error(QStringLiteral("Pool \"%1\" could not start a thread: %2")
+                                      .arg(self->name, QString::fromUtf8(e.what())));
+                std::lock_guard lock(self->mutex);
+                --self->busy;
+                --self->running;
+                self->queued.push_front(std::move(job));
+            }
+        }
+    }
+
+    // A thread of the pool: runs `job`, then what is queued, then waits a while for more.
+    static void work(const std::shared_ptr<Private>& self, std::function<void()> job)
+    {
+        pthread_setname_np(pthread_self(), self->threadName.constData());
+        std::unique_lock lock(self->mutex);
+        for (;;) {
+            lock.unlock();
+            job();
+            job = nullptr; // what it holds goes before the lock is taken
+            lock.lock();
+            --self->busy;
+            --self->running;
+            if (!self->queued.empty() && self->busy < self->maxThreads) {
+                job = std::move(self->queued.front());
+                self->queued.pop_front();
+                ++self->busy;
+                ++self->running;
+                continue;
+            }
+            if (self->running == 0 && self->queued.empty())
+                self->done.notify_all();
+            Worker me;
+            if (!self->stopping) {
+                self->idle.push_back(&me);
+                me.wake.wait_for(lock, kIdleExpiry, [&] { return me.job || me.stop; });
+            }
+            if (me.job) {
+                job = std::move(me.job);
+                continue;
+            }
+            // Expired or stopped: no longer offered work.
+            if (auto it = std::find(self->idle.begin(), self->idle.end(), &me); it != self->idle.end())
+                self->idle.erase(it);
+            return;
+        }
+    }
 };
 
-Executor::Executor(const QString& name, int maxThreads) : d(std::make_unique<Private>())
+Executor::Executor(const QString& name, int maxThreads) : d(std::make_shared<Private>())
 {
     d->name = name;
-    d->pool.setObjectName(name);
-    d->pool.setMaxThreadCount(effectiveWidth(maxThreads));
+    d->threadName = name.toUtf8().left(15); // the system's limit for a thread's name
+    d->maxThreads = effectiveWidth(maxThreads);
 }
 
 Executor::~Executor()
 {
-    d->pool.waitForDone();
+    {
+        std::unique_lock lock(d->mutex);
+        d->done.wait(lock, [this] { return d->running == 0 && d->queued.empty(); });
+        d->stopping = true;
+        for (Private::Worker* worker : d->idle) {
+            worker->stop = true;
+            worker->wake.notify_one();
+        }
+        d->idle.clear();
+    }
 }
 
 Executor& Executor::store()
@@ -88,7 +205,7 @@ Executor& Executor::network()
 
 void Executor::start(std::function<void()> job)
 {
-    d->pool.start([this, job = std::move(job)] {
+    auto wrapped = [this, job = std::move(job)] {
         Executor* const outer = t_pool;
         t_pool = this;
         try {
@@ -97,7 +214,14 @@ void Executor::start(std::function<void()> job)
             logFailure(d->name);
         }
         t_pool = outer;
-    });
+    };
+    Private::Dispatch dispatch;
+    {
+        std::lock_guard lock(d->mutex);
+        d->queued.push_back(std::move(wrapped));
+        dispatch = d->dispatch();
+    }
+    Private::carryOut(d, std::move(dispatch));
 }
 
 void Executor::runTogether(std::vector<std::function<void()>> parts)
@@ -146,7 +270,8 @@ void Executor::waitForDone()
         return;
     }
     BlockingWait wait;
-    d->pool.waitForDone();
+    std::unique_lock lock(d->mutex);
+    d->done.wait(lock, [this] { return d->running == 0 && d->queued.empty(); });
 }
 
 QString Executor::name() const
@@ -156,18 +281,28 @@ QString Executor::name() const
 
 int Executor::maxThreadCount() const
 {
-    return d->pool.maxThreadCount();
+    return d->maxThreads;
 }
 
 Executor::BlockingWait::BlockingWait() : m_pool(t_pool)
 {
-    // Giving back a thread that was never reserved lets the pool start one more in its place.
-    if (m_pool)
-        m_pool->d->pool.releaseThread();
+    // The place given back lets the pool run one more job meanwhile.
+    if (!m_pool)
+        return;
+    Private::Dispatch dispatch;
+    {
+        std::lock_guard lock(m_pool->d->mutex);
+        --m_pool->d->busy;
+        dispatch = m_pool->d->dispatch();
+    }
+    Private::carryOut(m_pool->d, std::move(dispatch));
 }
 
 Executor::BlockingWait::~BlockingWait()
 {
-    if (m_pool)
-        m_pool->d->pool.reserveThread();
+    // Taken back even when the pool is full meanwhile: the thread goes on with its job at once.
+    if (!m_pool)
+        return;
+    std::lock_guard lock(m_pool->d->mutex);
+    ++m_pool->d->busy;
 }

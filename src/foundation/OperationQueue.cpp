@@ -18,6 +18,10 @@ namespace {
 // The queues whose work the current thread is doing, innermost last (see the class comment).
 thread_local std::vector<const OperationQueue*> t_heldQueues;
 
+// Operations of one queue run one after the other on a pool thread before it hands the next to
+// the pool again.
+constexpr int kRunsOnOneThread = 16;
+
 int effectiveWidth(int count)
 {
     return count > 0 ? count : std::max(1, QThread::idealThreadCount());
@@ -49,14 +53,21 @@ struct OperationQueue::Private
 
     void enqueue(Entry entry)
     {
-        std::lock_guard lock(mutex);
-        pending.push_back(std::move(entry));
-        startNext();
+        std::vector<Entry> started;
+        {
+            std::lock_guard lock(mutex);
+            pending.push_back(std::move(entry));
+            started = takeStartable();
+        }
+        hand(std::move(started));
     }
 
-    // With the mutex held: starts queued operations while there is room.
-    void startNext()
+    // With the mutex held: takes the queued operations there is room for, now counted as running,
+    // for hand() to start once the mutex is released (so that the pool's own lock is never taken
+    // under the queue's, and whoever adds work waits for neither).
+    std::vector<Entry> takeStartable()
     {
+        std::vector<Entry> started;
         while (!suspended && static_cast<int>(running.size()) < width && !pending.empty()) {
             Entry entry = std::move(pending.front());
             pending.pop_front();
@@ -65,15 +76,58 @@ struct OperationQueue::Private
                 continue;
             }
             running.push_back(entry.operation);
-            auto job = [this, entry = std::move(entry)] { run(entry); };
+            started.push_back(std::move(entry));
+        }
+        if (pending.empty() && running.empty())
+            idle.notify_all();
+        return started;
+    }
+
+    // Without the mutex: starts what takeStartable() took. The queue lives on while they run (a
+    // destructor waits for them), so this touches nothing that may go meanwhile.
+    void hand(std::vector<Entry> started)
+    {
+        for (Entry& entry : started) {
+            auto job = [this, entry = std::move(entry)]() mutable { runFrom(std::move(entry)); };
             // The main loop's hop lets go of the entry there, not on the thread that queued it.
             if (isMain)
                 zqRunOnMainAsync(std::move(job));
             else
                 executor->start(std::move(job));
         }
-        if (pending.empty() && running.empty())
-            idle.notify_all();
+    }
+
+    // Runs `entry` and, on a pool thread, the operations queued behind it in turn (a few at most,
+    // so that a busy queue does not keep a thread from the others for long), instead of handing
+    // each to the pool again: the pool's lock is taken once for a run of them.
+    void runFrom(Entry entry)
+    {
+        for (int step = 0;; ++step) {
+            run(entry);
+            std::vector<Entry> started;
+            // The last touch of the queue: once the mutex is released a waiting destructor may go on.
+            bool last = false;
+            {
+                std::lock_guard lock(mutex);
+                running.erase(std::find(running.begin(), running.end(), entry.operation));
+                started = takeStartable();
+                last = orphaned && running.empty() && pending.empty();
+            }
+            // The queue was destroyed by one of its own operations: the last one to end frees it.
+            if (last) {
+                delete this;
+                return;
+            }
+            if (started.empty())
+                return;
+            if (isMain || step + 1 >= kRunsOnOneThread) {
+                hand(std::move(started));
+                return;
+            }
+            entry = std::move(started.front());
+            started.erase(started.begin());
+            hand(std::move(started));
+        }
     }
 
     void run(const Entry& entry)
@@ -90,18 +144,6 @@ struct OperationQueue::Private
             MuraLogger::error(QStringLiteral("Exception in operation of queue \"%1\"").arg(name));
         }
         t_heldQueues = saved;
-
-        // The last touch of the queue: once the mutex is released a waiting destructor may go on.
-        bool last = false;
-        {
-            std::lock_guard lock(mutex);
-            running.erase(std::find(running.begin(), running.end(), entry.operation));
-            startNext();
-            last = orphaned && running.empty() && pending.empty();
-        }
-        // The queue was destroyed by one of its own operations: the last one to end frees it.
-        if (last)
-            delete this;
     }
 
     void dropPending()
@@ -209,9 +251,13 @@ void OperationQueue::addOperationAndWait(const std::function<void()>& block)
 
 void OperationQueue::setSuspended(bool suspended)
 {
-    std::lock_guard lock(d->mutex);
-    d->suspended = suspended;
-    d->startNext();
+    std::vector<Private::Entry> started;
+    {
+        std::lock_guard lock(d->mutex);
+        d->suspended = suspended;
+        started = d->takeStartable();
+    }
+    d->hand(std::move(started));
 }
 
 bool OperationQueue::isSuspended() const
@@ -226,7 +272,8 @@ void OperationQueue::cancelAllOperations()
     for (const auto& operation : d->running)
         operation->cancel();
     d->dropPending();
-    d->startNext();
+    // Nothing is left to start; this only tells the waits that the queue may be idle now.
+    [[maybe_unused]] const auto none = d->takeStartable();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
@@ -257,9 +304,13 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
 {
     if (d->isMain)
         return; // the main loop runs one thing at a time
-    std::lock_guard lock(d->mutex);
-    d->width = effectiveWidth(count);
-    d->startNext();
+    std::vector<Private::Entry> started;
+    {
+        std::lock_guard lock(d->mutex);
+        d->width = effectiveWidth(count);
+        started = d->takeStartable();
+    }
+    d->hand(std::move(started));
 }
 
 bool OperationQueue::isCurrentQueue() const

@@ -255,6 +255,15 @@ struct ManagedObjectContext::Private
     // is still an unsaved insertion of an ancestor.
     StoreResult<void> recordsToChangeAreStored(const std::vector<ManagedObject*>& saved) const;
     void propagate(const SaveSnapshotPtr& snapshot, const ManagedObjectContext* except);
+    // A save of the parent's for this context to take in, in the order saved. The saves that come
+    // in before the queued merge runs are merged by it, one after the other, so that a parent
+    // passing many saves on (the main context during an import) queues one operation here, not
+    // one a save.
+    void takeFromParent(const SaveSnapshotPtr& snapshot);
+    void mergeTakenFromParent();
+    std::mutex fromParentLock;
+    std::vector<SaveSnapshotPtr> fromParent;
+    bool fromParentQueued = false;
     void post(ContextEvent event, const ChangeSet& changes);
     bool hasObservers(ContextEvent event) const;
     void deleteObject(ManagedObject* object, bool withUndo);

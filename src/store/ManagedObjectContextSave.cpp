@@ -527,13 +527,33 @@ void ManagedObjectContext::Private::propagate(const SaveSnapshotPtr& snapshot, c
             if (auto child = weak.lock(); child && child.get() != except)
                 targets.append(child);
     }
-    for (const ManagedObjectContextPtr& child : targets) {
-        std::weak_ptr<ManagedObjectContext> weak = child;
-        child->perform([weak, snapshot] {
-            if (auto c = weak.lock())
-                c->d->mergeFromParent(snapshot);
-        });
+    for (const ManagedObjectContextPtr& child : targets)
+        child->d->takeFromParent(snapshot);
+}
+
+void ManagedObjectContext::Private::takeFromParent(const SaveSnapshotPtr& snapshot)
+{
+    {
+        std::lock_guard guard(fromParentLock);
+        fromParent.push_back(snapshot);
+        if (fromParentQueued)
+            return; // the merge queued already takes this one along
+        fromParentQueued = true;
     }
+    // perform() runs the block only while the context lives.
+    q->perform([this] { mergeTakenFromParent(); });
+}
+
+void ManagedObjectContext::Private::mergeTakenFromParent()
+{
+    std::vector<SaveSnapshotPtr> taken;
+    {
+        std::lock_guard guard(fromParentLock);
+        taken.swap(fromParent);
+        fromParentQueued = false; // a save coming in from now on queues a merge of its own
+    }
+    for (const SaveSnapshotPtr& snapshot : taken)
+        mergeFromParent(snapshot);
 }
 
 // ---------------------------------------------------------------------------------------------

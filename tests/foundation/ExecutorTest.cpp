@@ -8,10 +8,14 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -97,6 +101,37 @@ TEST(Executor, runTogetherPassesTheFirstFailureOnAfterAllPartsEnded)
         work.emplace_back([&] { ++ended; });
     EXPECT_THROW(pool.runTogether(std::move(work)), std::runtime_error);
     EXPECT_EQ(ended, 4);
+}
+
+// Jobs beyond the pool's width wait for a thread to be free (one waiting for its own work gives
+// its place back), and the pool's end waits for every job queued on it.
+TEST(Executor, jobsBeyondItsWidthWaitTheirTurnAndItsEndWaitsForThem)
+{
+    std::atomic<int> ran = 0;
+    int peak = 0;
+    {
+        Executor pool(QStringLiteral("two"), 2);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+        bool release = false;
+        for (int i = 0; i < 8; ++i)
+            pool.start([&] {
+                std::unique_lock lock(mutex);
+                peak = std::max(peak, ++running);
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+                --running;
+                ++ran;
+            });
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(
+            changed.wait_for(lock, std::chrono::milliseconds(testsupport::kWaitLimitMs), [&] { return running == 2; }));
+        release = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(ran, 8);
+    EXPECT_EQ(peak, 2);
 }
 
 TEST(Executor, aFailingJobIsLoggedAndThePoolGoesOn)

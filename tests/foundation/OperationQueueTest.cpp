@@ -7,9 +7,11 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -276,10 +278,47 @@ TEST(OperationQueue, aQueueReleasedByItsOwnOperationGoesWhenTheOperationEnds)
     OperationQueue* raw = queue.get();
     std::shared_ptr<OperationQueue> owner = queue;
     queue.reset();
-    raw->addOperation([&finished, &owner] {
+    Gate queued;
+    std::atomic<bool> after{false};
+    raw->addOperation([&finished, &owner, &queued] {
+        queued.waitOpen();
         owner.reset(); // the queue's destructor runs here, on its own queue
         finished = true;
     });
-    EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load(); }));
+    // Queued behind it, this runs all the same, and the queue goes after it.
+    raw->addOperation([&after] { after = true; });
+    queued.open();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return finished.load() && after.load(); }));
     EXPECT_FALSE(log.contains(QStringLiteral("called from its own queue")));
+}
+
+// A serial queue runs what is queued behind an operation on the same pool thread, but not for
+// ever: a queue with much to do leaves room for the others on a pool of one thread.
+TEST(OperationQueue, aBusyQueueLeavesRoomForOthersOnItsPool)
+{
+    Executor pool(QStringLiteral("one thread"), 1);
+    OperationQueue busy(QStringLiteral("busy"), 1, pool), other(QStringLiteral("other"), 1, pool);
+    Gate queued;
+    std::mutex mutex;
+    std::vector<QString> order;
+    const auto note = [&](const QString& what) {
+        std::lock_guard lock(mutex);
+        order.push_back(what);
+    };
+    busy.addOperation([&] { queued.waitOpen(); });
+    for (int i = 0; i < 100; ++i)
+        busy.addOperation([&, i] { note(QStringLiteral("busy %1").arg(i)); });
+    other.addOperation([&] { note(QStringLiteral("other")); });
+    queued.open();
+    busy.waitUntilAllOperationsAreFinished();
+    other.waitUntilAllOperationsAreFinished();
+    ASSERT_EQ(order.size(), 101u);
+    const auto at = std::find(order.begin(), order.end(), QStringLiteral("other")) - order.begin();
+    EXPECT_LT(at, 50) << "the other queue waited for the busy one's operations";
+    // The busy queue's own order holds throughout.
+    std::vector<QString> busyOrder;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(busyOrder),
+                 [](const QString& what) { return what.startsWith(u"busy"); });
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(busyOrder[size_t(i)], QStringLiteral("busy %1").arg(i));
 }

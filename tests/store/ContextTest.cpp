@@ -316,6 +316,49 @@ TEST_F(Context, SiblingObjectsAreRefreshedAfterASave)
     });
 }
 
+// Saves that reach a sibling while its queue is busy are all taken in once it is free, in the
+// order they were made.
+TEST_F(Context, SavesQueuedForABusySiblingAreTakenInInTheirOrder)
+{
+    insertDoc(main, QStringLiteral("s"), QStringLiteral("first"));
+    ASSERT_TRUE(main->save());
+    auto reader = main->zqPrivateMOC();
+    auto writer = main->zqPrivateMOC();
+    ManagedObject* seen = nullptr;
+    QList<QString> observed;
+    reader->performAndWait([&] {
+        seen = reader->zqFetch(kDoc).value(0);
+        ASSERT_TRUE(seen);
+        seen->addObserver(QStringLiteral("title"), [&](ManagedObject& o, const QString&) {
+            observed.append(o.value(QStringLiteral("title")).toString());
+        });
+    });
+    ASSERT_TRUE(seen);
+
+    std::atomic<bool> busy = true;
+    reader->perform([&] {
+        while (busy)
+            std::this_thread::yield();
+    });
+    const QList<QString> titles{QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("fourth")};
+    for (const QString& title : titles)
+        writer->performAndWait([&] {
+            writer->zqFetch(kDoc).value(0)->setValue(QStringLiteral("title"), title);
+            EXPECT_TRUE(writer->zqSaveAndHandleError());
+        });
+    busy = false;
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        bool done = false;
+        reader->performAndWait([&] { done = observed.size() >= titles.size(); });
+        return done;
+    }));
+    reader->performAndWait([&] {
+        EXPECT_EQ(observed, titles);
+        EXPECT_EQ(seen->value(QStringLiteral("title")).toString(), QStringLiteral("fourth"));
+        EXPECT_FALSE(seen->hasChanges());
+    });
+}
+
 TEST_F(Context, TwoChildrenSavingIntoOneParent)
 {
     auto a = main->zqPrivateMOC();
