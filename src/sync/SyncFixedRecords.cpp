@@ -55,7 +55,7 @@ void SyncFixedRecords::takeOut(ManagedObjectContext& pass)
     }
 }
 
-void SyncFixedRecords::handOver(ManagedObjectContext& main, SyncHistoryCache& history) const
+void SyncFixedRecords::handOver(ManagedObjectContext& main, SyncHistoryCache& history)
 {
     if (m_taken.isEmpty())
         return;
@@ -67,7 +67,9 @@ void SyncFixedRecords::handOver(ManagedObjectContext& main, SyncHistoryCache& hi
     for (const Taken& taken : m_taken) {
         BaseSchema* held = BaseSchema::zqGetRecordForce<BaseSchema>(&main, taken.uid);
         if (!held) {
-            if (!main.insertNewObject(taken.entityName, taken.values))
+            if (ManagedObject* made = main.insertNewObject(taken.entityName, taken.values))
+                m_made.append(made);
+            else
                 MuraLogger::warning(QStringLiteral("#sync #read 💥 Could not keep the record ") + taken.uid);
             continue;
         }
@@ -83,6 +85,13 @@ void SyncFixedRecords::handOver(ManagedObjectContext& main, SyncHistoryCache& hi
     if (undo)
         undo->enableUndoRegistration();
     main.setChangeOrigin(origin);
+}
+
+void SyncFixedRecords::readBack(ManagedObjectContext& main)
+{
+    for (ManagedObject* made : std::as_const(m_made))
+        main.refreshObject(made, false);
+    m_made.clear();
 }
 
 void SyncFixedRecords::mergeInto(BaseSchema& held, const Taken& taken, SyncHistoryCache& history) const

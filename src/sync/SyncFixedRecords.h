@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 class BaseSchema;
+class ManagedObject;
 class ManagedObjectContext;
 class SyncHistoryCache;
 
@@ -31,7 +32,10 @@ public:
     // uid, or merges into the record there. Taken as a merge, so nothing of it is sent again, but
     // for the library's values that replace the record's defaults: every computer holds those
     // defaults from this computer's first save of the record, so they are sent as a change.
-    void handOver(ManagedObjectContext& main, SyncHistoryCache& history) const;
+    void handOver(ManagedObjectContext& main, SyncHistoryCache& history);
+    // After the main context's save: the records handOver() made there read as the store holds
+    // them (every scalar with its value), as had they come from the store.
+    void readBack(ManagedObjectContext& main);
     bool isEmpty() const { return m_taken.isEmpty(); }
 
 private:
@@ -45,4 +49,5 @@ private:
 
     QString m_localClientId;
     QList<Taken> m_taken;
+    QList<ManagedObject*> m_made;
 };

@@ -98,6 +98,8 @@ void SyncOperation::main()
             fixed.handOver(*moc, m_parts.history);
             const auto save = moc->save();
             saved = save.ok();
+            if (saved)
+                fixed.readBack(*moc);
             if (!saved)
                 ManagedObjectContext::handleError(save.error());
         });
