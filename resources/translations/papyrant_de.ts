@@ -1489,7 +1489,7 @@ Die Website des Programms öffnen?</translation>
     </message>
     <message>
         <source>s.taxRatesPlaceholder</source>
-        <translation>Satz hinzu</translation>
+        <translation>Satz hinzufügen</translation>
     </message>
     <message>
         <source>s.taxRatesRemove</source>

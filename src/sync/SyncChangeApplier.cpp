@@ -5,6 +5,7 @@
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncEntityCache.h"
 #include "sync/SyncEntryHistory.h"
+#include "sync/SyncFixedRecords.h"
 #include "sync/SyncHistoryCache.h"
 #include "sync/SyncJsonValue.h"
 #include "sync/SyncLibraryHost.h"
@@ -81,7 +82,11 @@ struct SyncChangeApplier::Call
 
 SyncChangeApplier::SyncChangeApplier(const SyncMergeParts& parts, ManagedObjectContext& moc,
                                      SyncTaxValueCache& taxValueCache)
-    : m_parts(parts), m_moc(moc), m_taxValueCache(taxValueCache), m_deviceId(syncDeviceId())
+    : m_parts(parts),
+      m_moc(moc),
+      m_taxValueCache(taxValueCache),
+      m_deviceId(syncDeviceId()),
+      m_fixedUids(SyncFixedRecords::uids())
 {
 }
 
@@ -145,7 +150,13 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::
         call.kindText = QStringLiteral("Optional(\"") + entityName + QStringLiteral("\")");
     call.remoteClientId = remoteClientId;
     call.vtRemote = vtRemote;
-    call.entry = m_parts.history.historyFor(uid, *record);
+    // A record of a fixed uid that this pass made keeps its bookkeeping to itself: the cache's
+    // entry for the uid may be that of the record the main context made meanwhile, which the pass
+    // hands its record to later (SyncFixedRecords).
+    const bool apart = record->isInserted() && m_fixedUids.contains(uid);
+    call.entry = apart ? SyncEntryHistory::fromStored(record->value(attr::syncTime_).toLongLong(),
+                                                      record->dataValue(attr::syncHistory_))
+                       : m_parts.history.historyFor(uid, *record);
     call.affectedKeys = &affectedKeys;
     if (!fresh)
         MuraLogger::info(QStringLiteral("#sync #read 🔍 Applying change ") + call.kindText + QLatin1Char(' ') + uid
@@ -174,6 +185,11 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::
                                       QDateTime::fromSecsSinceEpoch(transactionTimestamp, QTimeZone::utc()));
     }
     call.entry.version = std::max(call.entry.version, vtRemote);
+    if (apart) {
+        record->setPrimitiveValue(attr::syncHistory_, call.entry.storedHistory());
+        record->setPrimitiveValue(attr::syncTime_, call.entry.version);
+        return call.took;
+    }
     QByteArray storedHistory;
     const SyncEntryHistory stored = m_parts.history.store(uid, call.entry, &storedHistory);
     record->setPrimitiveValue(attr::syncHistory_, storedHistory);

@@ -83,6 +83,7 @@ private:
     ManagedObjectContext& m_moc;
     SyncTaxValueCache& m_taxValueCache;
     QString m_deviceId;
+    QStringList m_fixedUids; // see SyncFixedRecords
     QHash<qint64, std::optional<QDateTime>> m_daysSeen;
     std::unordered_map<QString, KeyPlan> m_plans; // by received key; an entry stays where it is
     struct RecentKey

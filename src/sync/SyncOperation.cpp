@@ -1,6 +1,7 @@
 #include "sync/SyncOperation.h"
 
 #include "model/AttributeKeys.h"
+#include "sync/SyncFixedRecords.h"
 #include "sync/SyncHistoryCache.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncOutbox.h"
@@ -66,11 +67,14 @@ void SyncOperation::main()
 
     bool saved = true;
     bool settingsChanged = false;
+    SyncFixedRecords fixed(m_parts.status.localClientId());
     child->performAndWait([&] {
         if (!child->hasChanges())
             return;
         child->processPendingChanges();
         settingsChanged = changesSettings(*child);
+        // The main context may have made one of these meanwhile: they join it on its queue below.
+        fixed.takeOut(*child);
         ++m_parts.remoteChangesMode;
         // A fresh build writes every record of the library, which no window has loaded yet: they
         // go straight into the store instead of through the main context, which would hold and
@@ -91,8 +95,11 @@ void SyncOperation::main()
     });
     if (saved) {
         moc->performAndWait([&] {
+            fixed.handOver(*moc, m_parts.history);
             const auto save = moc->save();
             saved = save.ok();
+            if (saved)
+                fixed.readBack(*moc);
             if (!saved)
                 ManagedObjectContext::handleError(save.error());
         });
