@@ -40,7 +40,8 @@ std::vector<std::pair<QString, bool>> mergeOrder(const SyncTransactionLines& fil
 } // namespace
 
 // Kept lines give what the whole decoder gives: the same header, error, JSON error and records,
-// for good files and for every kind of damage, the checksum covering the whole body.
+// for good files and for every kind of damage, the checksum covering the whole body; alike for a
+// file whose records the check keeps and for one too large for that, which it only outlines.
 TEST(SyncTransactionLines, GiveExactlyTheRecordsAndErrorsOfTheWholeDecoder)
 {
     const QByteArray body =
@@ -73,28 +74,29 @@ TEST(SyncTransactionLines, GiveExactlyTheRecordsAndErrorsOfTheWholeDecoder)
         lastByteChanged,
         firstByteChanged,
     };
-    for (const QByteArray& data : cases) {
-        const std::string label = data.left(120).toStdString();
-        const SyncDecodedTransaction whole = decodeTransaction(data);
-        const SyncTransactionLines lines = SyncTransactionLines::decode(data);
-        EXPECT_EQ(lines.ok(), whole.ok()) << label;
-        EXPECT_EQ(lines.result().error, whole.error) << label;
-        EXPECT_EQ(lines.result().jsonError, whole.jsonError) << label;
-        EXPECT_EQ(lines.errorText(), whole.errorText()) << label;
-        EXPECT_EQ(lines.header(), whole.header) << label;
-        EXPECT_EQ(lines.size(), whole.records.size()) << label;
-        EXPECT_EQ(lines.records(), whole.records) << label;
-        for (qsizetype i = 0; i < std::min(lines.size(), whole.records.size()); ++i) {
-            const QVariant kind = whole.records[i].toMap().value(u"_type"_s);
-            EXPECT_EQ(lines.hasKind(i), kind.typeId() == QMetaType::QString) << label << " line " << i;
-            EXPECT_EQ(lines.isDocument(i), kind.typeId() == QMetaType::QString && kind.toString() == u"doc")
-                << label << " line " << i;
+    for (const qsizetype mostParsed : {SyncTransactionLines::kMostBytesParsedAtOnce, qsizetype(0)})
+        for (const QByteArray& data : cases) {
+            const std::string label = data.left(120).toStdString() + (mostParsed > 0 ? " (kept)" : " (outlined)");
+            const SyncDecodedTransaction whole = decodeTransaction(data);
+            const SyncTransactionLines lines = SyncTransactionLines::decode(data, mostParsed);
+            EXPECT_EQ(lines.ok(), whole.ok()) << label;
+            EXPECT_EQ(lines.result().error, whole.error) << label;
+            EXPECT_EQ(lines.result().jsonError, whole.jsonError) << label;
+            EXPECT_EQ(lines.errorText(), whole.errorText()) << label;
+            EXPECT_EQ(lines.header(), whole.header) << label;
+            EXPECT_EQ(lines.size(), whole.records.size()) << label;
+            EXPECT_EQ(lines.records(), whole.records) << label;
+            for (qsizetype i = 0; i < std::min(lines.size(), whole.records.size()); ++i) {
+                const QVariant kind = whole.records[i].toMap().value(u"_type"_s);
+                EXPECT_EQ(lines.hasKind(i), kind.typeId() == QMetaType::QString) << label << " line " << i;
+                EXPECT_EQ(lines.isDocument(i), kind.typeId() == QMetaType::QString && kind.toString() == u"doc")
+                    << label << " line " << i;
+            }
+            EXPECT_EQ(lines.allObjects(),
+                      std::all_of(whole.records.cbegin(), whole.records.cend(),
+                                  [](const QVariant& r) { return r.typeId() == QMetaType::QVariantMap; }))
+                << label;
         }
-        EXPECT_EQ(lines.allObjects(),
-                  std::all_of(whole.records.cbegin(), whole.records.cend(),
-                              [](const QVariant& r) { return r.typeId() == QMetaType::QVariantMap; }))
-            << label;
-    }
     const SyncTransactionLines lines = SyncTransactionLines::decode(good);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines.isDocument(0));
@@ -123,6 +125,7 @@ TEST(SyncTransactionRecords, GiveOtherKindsFirstThenDocumentsBatchByBatch)
     auto expected = others;
     expected.insert(expected.end(), documents.begin(), documents.end());
     EXPECT_EQ(mergeOrder(file), expected);
+    EXPECT_EQ(mergeOrder(SyncTransactionLines::decode(fileWithBody(body), 0)), expected); // parsed while merged
 
     EXPECT_TRUE(mergeOrder(SyncTransactionLines::decode(fileWithBody(""))).empty());
     EXPECT_TRUE(mergeOrder(SyncTransactionLines::decode(fileWithBody("{not json}"))).empty());
