@@ -47,8 +47,15 @@ void SyncFixedRecords::takeOut(ManagedObjectContext& pass)
 {
     const QStringList fixed = uids();
     for (ManagedObject* object : pass.insertedObjects()) {
+        // A rebuild's pass holds every record of the library: its uid is read by place, not by name.
+        const int uidAt = object->entity().uidIndex();
+        if (uidAt < 0)
+            continue;
+        const QVariant uid = object->valueAt(uidAt);
+        if (uid.typeId() != QMetaType::QString || !fixed.contains(*static_cast<const QString*>(uid.constData())))
+            continue;
         auto* record = dynamic_cast<BaseSchema*>(object);
-        if (!record || !fixed.contains(record->uid()))
+        if (!record)
             continue;
         m_taken.append({record->entityName(), record->uid(), record->values()});
         pass.deleteObject(record); // made here, so it simply goes

@@ -3,6 +3,7 @@
 #include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
 
+#include <algorithm>
 #include <optional>
 
 SyncEntryHistory SyncHistoryCache::historyFor(const QString& uid, const BaseSchema& record) const
@@ -60,7 +61,7 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
     const qsizetype before = m_entries.size();
     Stored& slot = m_entries[uid]; // one lookup: a rebuild stores each record once
     if (m_entries.size() != before) {
-        slot = {entry.version, entry.storedHistory()};
+        slot = {entry.version, this->storedForm(entry)};
         if (storedForm)
             *storedForm = slot.history;
         return entry;
@@ -77,10 +78,34 @@ SyncEntryHistory SyncHistoryCache::store(const QString& uid, const SyncEntryHist
         if (take)
             merged.setKey(key.name, key.version, key.writer); // the writer belongs to the version it wrote
     }
-    slot = {merged.version, merged.storedHistory()};
+    slot = {merged.version, this->storedForm(merged)};
     if (storedForm)
         *storedForm = slot.history;
     return merged;
+}
+
+namespace {
+
+// Whether two lists of keys are written alike: the same names, writers and versions of the same
+// type (a version 1 and a version 1.0 compare equal as values but are written differently).
+bool sameKeys(const std::vector<SyncEntryHistory::Key>& a, const std::vector<SyncEntryHistory::Key>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto& x, const auto& y) {
+        return x.name == y.name && x.writer == y.writer && x.version.metaType() == y.version.metaType()
+               && x.version == y.version;
+    });
+}
+
+} // namespace
+
+QByteArray SyncHistoryCache::storedForm(const SyncEntryHistory& entry)
+{
+    // The stored form holds the keys alone: the record's version is stored beside it.
+    if (m_lastStoredForm.isNull() || !sameKeys(entry.keys, m_lastStored.keys)) {
+        m_lastStored.keys = entry.keys;
+        m_lastStoredForm = entry.storedHistory();
+    }
+    return m_lastStoredForm;
 }
 
 void SyncHistoryCache::clear()

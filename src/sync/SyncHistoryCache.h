@@ -50,9 +50,15 @@ private:
     };
     // Gives the keys of `entry` that the renames of `uid` name their new writer (the lock held).
     void applyRenames(const QString& uid, SyncEntryHistory& entry) const;
+    // entry.storedHistory(), the lock held. Records of one save or one import mostly carry the same
+    // keys at the same version from the same writer: such a run shares one text instead of writing
+    // and holding one for every record.
+    QByteArray storedForm(const SyncEntryHistory& entry);
 
     const QString m_localClientId;
     mutable std::mutex m_lock;
     QHash<QString, Stored> m_entries;
     QHash<QString, QList<Rename>> m_renames;
+    SyncEntryHistory m_lastStored; // and its stored form
+    QByteArray m_lastStoredForm;
 };
