@@ -62,6 +62,9 @@ public:
 
     // The stored value itself (absent scalars stay absent).
     QVariant primitiveValue(const QString& key) const;
+    // The stored value of the attribute at `index` (0 <= index < the entity's attribute count),
+    // without a copy: for passes over many records that look at one value of each.
+    const QVariant& primitiveValueAt(int index) const { return m_values.at(index); }
     // Stores a value without change notification, without undo registration and without an entry
     // in the change event; the change is still saved and still appears in the save's change set.
     // Same checks as setValue().

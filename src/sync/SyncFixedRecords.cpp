@@ -45,13 +45,18 @@ QStringList SyncFixedRecords::uids()
 
 void SyncFixedRecords::takeOut(ManagedObjectContext& pass)
 {
+    takeOut(pass, pass.insertedObjects());
+}
+
+void SyncFixedRecords::takeOut(ManagedObjectContext& pass, const QList<ManagedObject*>& inserted)
+{
     const QStringList fixed = uids();
-    for (ManagedObject* object : pass.insertedObjects()) {
-        // A rebuild's pass holds every record of the library: its uid is read by place, not by name.
+    for (ManagedObject* object : inserted) {
+        // A rebuild's pass holds every record of the library: its uid is looked at in place.
         const int uidAt = object->entity().uidIndex();
         if (uidAt < 0)
             continue;
-        const QVariant uid = object->valueAt(uidAt);
+        const QVariant& uid = object->primitiveValueAt(uidAt);
         if (uid.typeId() != QMetaType::QString || !fixed.contains(*static_cast<const QString*>(uid.constData())))
             continue;
         auto* record = dynamic_cast<BaseSchema*>(object);

@@ -28,6 +28,8 @@ public:
     // On the pass's context queue, before it saves: the records made there with a fixed uid leave
     // it, their values kept for handOver().
     void takeOut(ManagedObjectContext& pass);
+    // takeOut() for the records of `inserted`, the pass's insertedObjects() as they stand.
+    void takeOut(ManagedObjectContext& pass, const QList<ManagedObject*>& inserted);
     // On the main context's queue: each record taken out becomes the main context's record of its
     // uid, or merges into the record there. Taken as a merge, so nothing of it is sent again, but
     // for the library's values that replace the record's defaults: every computer holds those

@@ -22,10 +22,11 @@
 namespace {
 
 // Whether the merge touched the shared settings, whose currency is the library's default.
-bool changesSettings(const ManagedObjectContext& context)
+// `inserted`: the context's insertedObjects().
+bool changesSettings(const ManagedObjectContext& context, const QList<ManagedObject*>& inserted)
 {
     const QString settings = QString::fromUtf16(SettingsSchema::kEntityName);
-    for (const QList<ManagedObject*>& objects : {context.insertedObjects(), context.updatedObjects()})
+    for (const QList<ManagedObject*>& objects : {inserted, context.updatedObjects()})
         for (const ManagedObject* object : objects)
             if (object->entityName() == settings)
                 return true;
@@ -72,9 +73,11 @@ void SyncOperation::main()
         if (!child->hasChanges())
             return;
         child->processPendingChanges();
-        settingsChanged = changesSettings(*child);
+        // A rebuild's pass holds every record of the library: they are listed once for both.
+        const QList<ManagedObject*> inserted = child->insertedObjects();
+        settingsChanged = changesSettings(*child, inserted);
         // The main context may have made one of these meanwhile: they join it on its queue below.
-        fixed.takeOut(*child);
+        fixed.takeOut(*child, inserted);
         ++m_parts.remoteChangesMode;
         // A fresh build writes every record of the library, which no window has loaded yet: they
         // go straight into the store instead of through the main context, which would hold and
