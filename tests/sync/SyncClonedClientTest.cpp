@@ -230,9 +230,9 @@ TEST_F(ClonesOnTwoCopies, WhatItSendsAgainAsItsNewClientStillGoesOutAfterAStop)
     ASSERT_NO_FATAL_FAILURE(meet(first, second));
     // The new client's id begins as the shared one's (so does the shared one's folder, where
     // nothing is written after the switch).
-    original->files->failOn(testsupport::FailingFileSystem::Operation::write,
-                            QStringLiteral("/transactions/") + shared.left(shared.size() - 12)
-                                + QStringLiteral("[^/]*/1/"));
+    original->files->failOn(testsupport::FailingFileSystem::Operation::write, QStringLiteral("/transactions/")
+                                                                                  + shared.left(shared.size() - 12)
+                                                                                  + QStringLiteral("[^/]*/1/"));
     const QString againFromOriginal = original->newDocument(QStringLiteral("again from the original"))->uid();
     ASSERT_TRUE(original->save());
     const QString originalClient = original->clientId();
