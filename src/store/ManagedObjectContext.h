@@ -119,6 +119,10 @@ public:
     [[nodiscard]] StoreResult<qint64> countForFetchRequest(const FetchRequest& request);
     // Pushes the changes to the parent (a child) or writes them to the store (the root).
     [[nodiscard]] StoreResult<void> save();
+    // For a will-save observer: the entry goes into the store in the transaction of the save under
+    // way (see PersistentStore::SideEntry), and so is in the file exactly when the save is. False,
+    // and nothing kept, when no save that writes to the store is under way here.
+    bool addSideEntryToSave(PersistentStore::SideEntry entry);
     // A child's save that skips the parents: the changes go straight into the store in one
     // transaction, as a root save writes them, and become committed with permanent ids here. Made
     // for bulk writes that nobody above has loaded (a rebuild writing a hundred thousand records):

@@ -112,6 +112,10 @@ struct ManagedObjectContext::Private
     std::vector<WrittenAhead> writtenAhead;
     std::size_t writtenAheadUpTo = 0;
     bool streamRefused = false; // the store gave no streamed write: not asked again
+    // What will-save observers hand to the store with a save to it (addSideEntryToSave), taken
+    // while `savingToStore` is set.
+    QList<PersistentStore::SideEntry> sideEntries;
+    bool savingToStore = false;
     // Rolls back what was written ahead.
     void dropWrittenAhead();
     std::unique_ptr<OperationQueue> ownQueue;

@@ -231,6 +231,14 @@ void ManagedObjectContext::writeInsertedAhead()
     d->streamed->insert(std::move(rows));
 }
 
+bool ManagedObjectContext::addSideEntryToSave(PersistentStore::SideEntry entry)
+{
+    if (!d->savingToStore)
+        return false;
+    d->sideEntries.append(std::move(entry));
+    return true;
+}
+
 void ManagedObjectContext::Private::dropWrittenAhead()
 {
     streamed.reset();
@@ -275,9 +283,9 @@ StoreResult<void> ManagedObjectContext::Private::writeToStore(const SaveSnapshot
     for (const SaveSnapshot::Entry& e : snapshot.deleted)
         writes.append({Kind::Delete, e.entity, e.key, {}, {}});
     if (!streamed)
-        return store->apply(writes);
+        return store->apply(writes, sideEntries);
     const std::unique_ptr<PersistentStore::StreamedWrite> write = std::move(streamed);
-    return write->finish(writes);
+    return write->finish(writes, sideEntries);
 }
 
 StoreResult<void> ManagedObjectContext::Private::save(bool direct)
@@ -290,7 +298,12 @@ StoreResult<void> ManagedObjectContext::Private::save(bool direct)
     struct DropWrittenAhead
     {
         Private& d;
-        ~DropWrittenAhead() { d.dropWrittenAhead(); }
+        ~DropWrittenAhead()
+        {
+            d.dropWrittenAhead();
+            d.sideEntries.clear();
+            d.savingToStore = false;
+        }
     } dropAhead{*this};
     if (!direct && parent)
         dropWrittenAhead();
@@ -305,9 +318,12 @@ StoreResult<void> ManagedObjectContext::Private::save(bool direct)
     saving = true;
     ChangeSet changes;
     const bool reportWillSave = hasObservers(ContextEvent::WillSave);
+    const bool toStore = direct || !parent;
     if (reportWillSave) {
         changes = saveChangeSet();
+        savingToStore = toStore;
         post(ContextEvent::WillSave, changes);
+        savingToStore = false;
     }
     q->processPendingChanges(); // what the will-save observers changed goes into this save
     const bool changesCurrent = reportWillSave && revision == revisionBefore;
@@ -327,7 +343,6 @@ StoreResult<void> ManagedObjectContext::Private::save(bool direct)
     if (reportSave && !changesCurrent)
         changes = saveChangeSet();
     SaveSnapshotPtr snapshot = makeSnapshot(saved);
-    const bool toStore = direct || !parent;
     if (!toStore) {
         ManagedObjectContextPtr p = parent;
         p->performAndWait([&] { p->d->acceptChildSave(snapshot); });

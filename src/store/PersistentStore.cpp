@@ -45,6 +45,10 @@ QString tableName(const EntityDescription& e)
     return storagevalue::quotedIdentifier(e.name());
 }
 
+// The side entries' table: no entity's (their tables are named after the entities).
+constexpr const char* kCreateSideTable = "CREATE TABLE IF NOT EXISTS Z_SIDEENTRY (Z_SEQUENCE INTEGER PRIMARY KEY, "
+                                         "Z_STATE INTEGER NOT NULL, Z_DATA BLOB NOT NULL)";
+
 } // namespace
 
 struct PersistentStore::Private
@@ -499,6 +503,8 @@ struct PersistentStore::Private
     StoreResult<void> createSchema();
     // The changes in the open transaction; false and the error at the first that fails.
     bool writeChanges(const QList<Change>& changes, StoreError* error);
+    // The side entries in the open transaction; false and the error at the first that fails.
+    bool writeSideEntries(const QList<SideEntry>& side, StoreError* error);
     void countWrites(const QSet<const EntityDescription*>& written);
     // Runs `select` + table name + the query's condition over each table of the query, calling
     // `step` per row until it answers false.
@@ -570,10 +576,12 @@ StoreResult<void> PersistentStore::Private::createSchema()
     if (!exec("BEGIN IMMEDIATE", &e))
         return failed(QStringLiteral("cannot write to ") + path);
 
-    bool ok = true;
+    bool ok = exec(kCreateSideTable, &e);
     QString problem;
     qint64 maxKey = 0;
     for (const EntityDescription* entity : model->entities()) {
+        if (!ok)
+            break;
         if (entity->isAbstract())
             continue;
         // Existing table: its columns must be the model's, in any order.
@@ -936,9 +944,9 @@ void PersistentStore::releaseCachedPages()
         sqlite3_db_release_memory(r);
 }
 
-StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
+StoreResult<void> PersistentStore::apply(const QList<Change>& changes, const QList<SideEntry>& side)
 {
-    if (changes.isEmpty())
+    if (changes.isEmpty() && side.isEmpty())
         return {};
     {
         // Its BEGIN would wait in SQLite for the streamed write's end, holding the connection all
@@ -952,7 +960,7 @@ StoreResult<void> PersistentStore::apply(const QList<Change>& changes)
     StoreError e;
     if (!d->exec("BEGIN IMMEDIATE", &e))
         return Failure{e};
-    if (!d->writeChanges(changes, &e) || !d->exec("COMMIT", &e)) {
+    if (!d->writeChanges(changes, &e) || !d->writeSideEntries(side, &e) || !d->exec("COMMIT", &e)) {
         d->exec("ROLLBACK", nullptr);
         return Failure{e};
     }
@@ -1024,6 +1032,112 @@ bool PersistentStore::Private::writeChanges(const QList<Change>& changes, StoreE
         }
     }
     return true;
+}
+
+bool PersistentStore::Private::writeSideEntries(const QList<SideEntry>& side, StoreError* error)
+{
+    if (side.isEmpty())
+        return true;
+    sqlite3_stmt* s = statement(
+        QStringLiteral("INSERT OR REPLACE INTO Z_SIDEENTRY (Z_SEQUENCE, Z_STATE, Z_DATA) VALUES (?, ?, ?)"), error);
+    if (!s)
+        return false;
+    for (const SideEntry& entry : side) {
+        int rc = sqlite3_bind_int64(s, 1, entry.sequence);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int(s, 2, entry.state);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_blob64(s, 3, entry.data.isNull() ? "" : entry.data.constData(),
+                                     sqlite3_uint64(entry.data.size()), SQLITE_STATIC);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc != SQLITE_DONE) {
+            setError(error, sqlError(db, rc, QStringLiteral("save a side entry")));
+            return false;
+        }
+    }
+    return true;
+}
+
+StoreResult<QList<PersistentStore::SideEntry>> PersistentStore::sideEntries(bool withData)
+{
+    std::lock_guard guard(d->lock);
+    StoreError e;
+    sqlite3_stmt* s = d->statement(withData ? QStringLiteral("SELECT Z_SEQUENCE, Z_STATE, Z_DATA FROM Z_SIDEENTRY "
+                                                             "ORDER BY Z_SEQUENCE")
+                                            : QStringLiteral("SELECT Z_SEQUENCE, Z_STATE FROM Z_SIDEENTRY "
+                                                             "ORDER BY Z_SEQUENCE"),
+                                   &e);
+    if (!s)
+        return Failure{e};
+    QList<SideEntry> entries;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        SideEntry entry{sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1), {}};
+        if (withData)
+            entry.data = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 2)), sqlite3_column_bytes(s, 2));
+        entries.append(std::move(entry));
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        return Failure{sqlError(d->db, rc, QStringLiteral("read the side entries"))};
+    return entries;
+}
+
+StoreResult<std::optional<QByteArray>> PersistentStore::sideEntryData(qint64 sequence)
+{
+    std::lock_guard guard(d->lock);
+    StoreError e;
+    sqlite3_stmt* s = d->statement(QStringLiteral("SELECT Z_DATA FROM Z_SIDEENTRY WHERE Z_SEQUENCE = ?"), &e);
+    if (!s)
+        return Failure{e};
+    sqlite3_bind_int64(s, 1, sequence);
+    std::optional<QByteArray> data;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW)
+        data = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return Failure{sqlError(d->db, rc, QStringLiteral("read a side entry"))};
+    return data;
+}
+
+StoreResult<void> PersistentStore::markSideEntries(const QList<qint64>& sequences, int state, bool remove)
+{
+    if (sequences.isEmpty())
+        return {};
+    {
+        std::lock_guard streams(d->streamLock);
+        if (d->openStreams > 0)
+            return Failure{StoreError::make(StoreError::Code::SqlFailure, QStringLiteral("a streamed write is open"))};
+    }
+    std::lock_guard guard(d->lock);
+    StoreError e;
+    if (!d->exec("BEGIN IMMEDIATE", &e))
+        return Failure{e};
+    sqlite3_stmt* s = d->statement(remove ? QStringLiteral("DELETE FROM Z_SIDEENTRY WHERE Z_SEQUENCE = ?")
+                                          : QStringLiteral("UPDATE Z_SIDEENTRY SET Z_STATE = ? WHERE Z_SEQUENCE = ?"),
+                                   &e);
+    bool ok = s != nullptr;
+    for (qsizetype i = 0; ok && i < sequences.size(); ++i) {
+        int rc = remove ? SQLITE_OK : sqlite3_bind_int(s, 1, state);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int64(s, remove ? 1 : 2, sequences[i]);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            e = sqlError(d->db, rc, QStringLiteral("mark the side entries"));
+            ok = false;
+        }
+    }
+    if (!ok || !d->exec("COMMIT", &e)) {
+        d->exec("ROLLBACK", nullptr);
+        return Failure{e};
+    }
+    return {};
 }
 
 void PersistentStore::Private::countWrites(const QSet<const EntityDescription*>& written)
@@ -1111,7 +1225,7 @@ void PersistentStore::StreamedWrite::insert(QList<Change> rows)
     });
 }
 
-StoreResult<void> PersistentStore::StreamedWrite::finish(const QList<Change>& changes)
+StoreResult<void> PersistentStore::StreamedWrite::finish(const QList<Change>& changes, const QList<SideEntry>& side)
 {
     StoreResult<void> result;
     s->queue.addOperationAndWait([&, state = s.get()] {
@@ -1122,7 +1236,7 @@ StoreResult<void> PersistentStore::StreamedWrite::finish(const QList<Change>& ch
         }
         Private& c = *state->connection;
         StoreError e;
-        if (!state->error && !(c.writeChanges(changes, &e) && c.exec("COMMIT", &e)))
+        if (!state->error && !(c.writeChanges(changes, &e) && c.writeSideEntries(side, &e) && c.exec("COMMIT", &e)))
             state->fail(e);
         if (state->error) {
             if (state->begun)

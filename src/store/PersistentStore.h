@@ -94,9 +94,28 @@ public:
     // How many committed transactions wrote rows of the entity (its sub-entities' included) since
     // the store was opened: values read from those rows and kept are stale once the count moved.
     quint64 writeCount(const EntityDescription& entity) const;
-    // Writes the changes in one transaction; on failure nothing is written. Waits first while a
-    // streamed write is open (up to kStreamedWriteWait, then tries anyway).
-    [[nodiscard]] StoreResult<void> apply(const QList<Change>& changes);
+    // Bytes a caller keeps in the store beside the records of a save, written in the save's own
+    // transaction, so that the file holds them exactly when it holds the save: a log of entries by
+    // sequence number, each with a state of the caller's, that the caller reads back, marks and
+    // removes itself. No context sees them.
+    struct SideEntry
+    {
+        qint64 sequence = 0;
+        int state = 0;
+        QByteArray data;
+    };
+    // Writes the changes and the side entries (replacing any of the same sequence) in one
+    // transaction; on failure nothing is written. Waits first while a streamed write is open (up to
+    // kStreamedWriteWait, then tries anyway).
+    [[nodiscard]] StoreResult<void> apply(const QList<Change>& changes, const QList<SideEntry>& side = {});
+    // Every side entry in sequence order, with its bytes unless `withData` is false.
+    [[nodiscard]] StoreResult<QList<SideEntry>> sideEntries(bool withData = true);
+    // The bytes of one side entry; a success holding nullopt when there is none of that sequence.
+    [[nodiscard]] StoreResult<std::optional<QByteArray>> sideEntryData(qint64 sequence);
+    // Gives the entries `state`, or removes them (`remove`), in one transaction. Does not wait for
+    // a streamed write: fails at once while one is open, so that a caller on a queue of its
+    // own is not held and tries again later.
+    [[nodiscard]] StoreResult<void> markSideEntries(const QList<qint64>& sequences, int state, bool remove = false);
 
     class StreamedWrite;
     // A transaction of many new rows that begins before the last of them are made (see
@@ -137,9 +156,10 @@ public:
     // before them. Their values are read on the queue: they must not change meanwhile (the
     // implicitly shared values of a record do not; they are copied on the record's next change).
     void insert(QList<Change> rows);
-    // Waits for the batches handed over, writes `changes` (any kind) and commits; the first error
+    // Waits for the batches handed over, writes `changes` (any kind) and the side entries (as
+    // apply() does) and commits; the first error
     // of a batch or of these changes otherwise, with nothing written. Once only.
-    [[nodiscard]] StoreResult<void> finish(const QList<Change>& changes);
+    [[nodiscard]] StoreResult<void> finish(const QList<Change>& changes, const QList<SideEntry>& side = {});
 
 private:
     friend class PersistentStore;

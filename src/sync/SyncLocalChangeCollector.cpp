@@ -197,7 +197,7 @@ void SyncLocalChangeCollector::collectLocalChanges(ManagedObjectContext& moc, co
     }
     if (records.isEmpty())
         return;
-    m_outbox.stage(encodeTransaction(records, t), writer);
+    m_outbox.stage(encodeTransaction(records, t), writer, &moc);
 }
 
 void SyncLocalChangeCollector::keepDeletedRecord(ManagedObjectContext& moc, const ObjectChange& change, qint64 version,

@@ -10,6 +10,9 @@
 
 #include "model/BaseSchema.h"
 
+#include "store/ManagedObjectContext.h"
+#include "store/PersistentStore.h"
+
 #include "foundation/FileSystem.h"
 #include "foundation/Identifiers.h"
 #include "foundation/MuraLogger.h"
@@ -21,6 +24,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 const QString kStagedSuffix = QStringLiteral(".staged");
@@ -61,7 +65,7 @@ bool SyncOutbox::keepOnDisk(Entry& entry, Kind kind)
     return true;
 }
 
-void SyncOutbox::stage(const QByteArray& data, const QString& writer)
+void SyncOutbox::stage(const QByteArray& data, const QString& writer, ManagedObjectContext* moc)
 {
     std::lock_guard guard(m_lock);
     Entry entry;
@@ -70,8 +74,60 @@ void SyncOutbox::stage(const QByteArray& data, const QString& writer)
     entry.writer = writer;
     // This computer left that client while the save was collected.
     renameWriter(entry, m_status.localClientId());
-    keepOnDisk(entry, Kind::staged);
+    // In the save's transaction the store commits the bytes with the changes or neither, and the
+    // main thread waits for no disk sync of a file of its own before the save.
+    if (moc && moc->addSideEntryToSave({entry.sequence, sideReady, data})) {
+        entry.inStore = true;
+        m_database = moc->persistentStore();
+    } else {
+        keepOnDisk(entry, Kind::staged);
+    }
     m_unconfirmed = std::move(entry);
+}
+
+bool SyncOutbox::readBack(const Entry& entry, QByteArray& data)
+{
+    if (!entry.inStore)
+        return !entry.path.isEmpty() && m_files.readFile(entry.path, kMaxOutboxFileBytes, data).ok();
+    const std::shared_ptr<PersistentStore> database = m_database.lock();
+    if (!database)
+        return false;
+    const StoreResult<std::optional<QByteArray>> read = database->sideEntryData(entry.sequence);
+    if (!read.ok() || !read.value())
+        return false;
+    data = *read.value();
+    return true;
+}
+
+void SyncOutbox::writeSideStates()
+{
+    std::map<int, QList<qint64>> byState;
+    std::shared_ptr<PersistentStore> database;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_sideStates.empty())
+            return;
+        database = m_database.lock();
+        for (const auto& [sequence, state] : m_sideStates)
+            byState[state].append(sequence);
+    }
+    if (!database)
+        return;
+    for (const auto& [state, sequences] : byState) {
+        const StoreResult<void> marked = database->markSideEntries(sequences, state);
+        if (!marked.ok()) {
+            MuraLogger::info(QStringLiteral("#sync The outbox's entries are marked later: ")
+                             + marked.error().description);
+            continue;
+        }
+        std::lock_guard guard(m_lock);
+        for (const qint64 sequence : sequences) {
+            // Noted again meanwhile with another state: that one is written next time.
+            const auto it = m_sideStates.find(sequence);
+            if (it != m_sideStates.end() && it->second == state)
+                m_sideStates.erase(it);
+        }
+    }
 }
 
 void SyncOutbox::renameWriter(Entry& entry, const QString& client)
@@ -91,7 +147,9 @@ void SyncOutbox::confirm()
             return;
         Entry entry = std::move(*m_unconfirmed);
         m_unconfirmed.reset();
-        if (entry.path.isEmpty()) {
+        if (entry.inStore) {
+            // Committed with the save.
+        } else if (entry.path.isEmpty()) {
             // The staged copy could not be written: the saved changes must not live in memory
             // only, or a stop before they reach the package would lose them.
             keepOnDisk(entry, Kind::ready);
@@ -110,7 +168,8 @@ void SyncOutbox::discardUnconfirmed()
     std::lock_guard guard(m_lock);
     if (!m_unconfirmed)
         return;
-    if (!m_unconfirmed->path.isEmpty())
+    // A side entry went nowhere: the save that was to carry it did not commit.
+    if (!m_unconfirmed->inStore && !m_unconfirmed->path.isEmpty())
         (void)m_files.remove(m_unconfirmed->path);
     m_unconfirmed.reset();
 }
@@ -139,8 +198,43 @@ void SyncOutbox::recover(ManagedObjectContext& moc)
             files.append({sequence, name});
     }
     std::sort(files.begin(), files.end());
+    // The side entries of the store: what was sent is in the package, as with "sent" files.
+    QList<PersistentStore::SideEntry> side;
+    qint64 sideAfter = 0; // beyond every side entry's sequence, sent ones included
+    if (const PersistentStorePtr& database = moc.persistentStore()) {
+        StoreResult<QList<PersistentStore::SideEntry>> entries = database->sideEntries();
+        if (entries.ok()) {
+            QList<qint64> sent;
+            for (PersistentStore::SideEntry& entry : entries.value()) {
+                sideAfter = std::max(sideAfter, entry.sequence + 1);
+                if (entry.state == sideSent)
+                    sent.append(entry.sequence);
+                else
+                    side.append(std::move(entry));
+            }
+            if (const StoreResult<void> removed = database->markSideEntries(sent, sideSent, true); !removed.ok())
+                MuraLogger::info(QStringLiteral("#sync The outbox's sent entries stay until the next start: ")
+                                 + removed.error().description);
+        } else {
+            MuraLogger::warning(QStringLiteral("#sync Cannot read the outbox's entries of the store: ")
+                                + entries.error().description);
+        }
+        std::lock_guard guard(m_lock);
+        m_database = database;
+    }
     std::lock_guard guard(m_lock);
+    m_nextSequence = std::max(m_nextSequence, sideAfter);
+    // Files and side entries in the order of their saves, which share one count.
+    auto nextSide = side.cbegin();
+    const auto takeSideBefore = [&](qint64 sequence) {
+        for (; nextSide != side.cend() && nextSide->sequence < sequence; ++nextSide) {
+            Entry entry{nextSide->sequence, {}, nextSide->data, m_status.localClientId()};
+            entry.inStore = true;
+            m_ready.append(std::move(entry));
+        }
+    };
     for (const auto& [sequence, name] : files) {
+        takeSideBefore(sequence);
         const QString path = folder.filePath(name);
         QByteArray data;
         const FileResult<void> read = fileSystem.readFile(path, kMaxOutboxFileBytes, data);
@@ -168,6 +262,7 @@ void SyncOutbox::recover(ManagedObjectContext& moc)
         }
         m_ready.append({sequence, path, data, m_status.localClientId()});
     }
+    takeSideBefore(std::numeric_limits<qint64>::max());
 }
 
 bool SyncOutbox::storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data)
@@ -228,6 +323,7 @@ void SyncOutbox::publishNow()
     // are set aside as sent only after that: a stop before it finds them again and counts the same
     // bytes as written.
     leaveTheClientIfAnotherWrites();
+    writeSideStates(); // what the store refused last time
     bool published = false;
     // Those ready now: transactions saved meanwhile come with the next pass, so that the status
     // does not wait behind a long import.
@@ -244,9 +340,9 @@ void SyncOutbox::publishNow()
                 break;
             entry = m_ready.first();
         }
-        if (entry.data.isEmpty() && !entry.path.isEmpty()) {
+        if (entry.data.isEmpty() && (entry.inStore || !entry.path.isEmpty())) {
             // Sent before under the client this computer left: its bytes are on disk only.
-            if (!m_files.readFile(entry.path, kMaxOutboxFileBytes, entry.data).ok()) {
+            if (!readBack(entry, entry.data)) {
                 MuraLogger::warning(QStringLiteral("#sync Cannot read a sent transaction again: ") + entry.path);
                 std::lock_guard guard(m_lock);
                 if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence)
@@ -268,7 +364,8 @@ void SyncOutbox::publishNow()
         if (outcome == Published::failed) {
             // Kept; the next save or read pass tries again.
             std::lock_guard guard(m_lock);
-            if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence && m_ready.first().path.isEmpty())
+            if (!m_ready.isEmpty() && m_ready.first().sequence == entry.sequence && m_ready.first().path.isEmpty()
+                && !m_ready.first().inStore)
                 keepOnDisk(m_ready.first(), Kind::ready);
             break;
         }
@@ -297,9 +394,22 @@ void SyncOutbox::publishNow()
     // and counts their numbers (the same bytes in place) instead of taking them for another's.
     if (!counted)
         return;
-    std::lock_guard guard(m_lock);
+    {
+        std::lock_guard guard(m_lock);
+        setAsideSent();
+    }
+    writeSideStates();
+}
+
+void SyncOutbox::setAsideSent()
+{
     for (; m_sentSetAside < m_sent.size(); ++m_sentSetAside) {
         Entry& entry = m_sent[m_sentSetAside];
+        if (entry.inStore) {
+            m_sideStates[entry.sequence] = sideSent;
+            entry.data.clear(); // read again only if this computer has to send it once more
+            continue;
+        }
         if (entry.path.isEmpty())
             continue;
         const QString kept = pathFor(entry.sequence, Kind::sent);
@@ -365,14 +475,16 @@ void SyncOutbox::switchClient(const QString& why)
             // Its values stay recorded as the old client's while that client's number holds them.
             if (entry.writer == old && entry.index >= 0) {
                 QByteArray data = entry.data;
-                if (data.isEmpty() && !entry.path.isEmpty())
-                    (void)m_files.readFile(entry.path, kMaxOutboxFileBytes, data);
+                if (data.isEmpty())
+                    (void)readBack(entry, data);
                 if (!data.isEmpty())
                     m_leftWrites.append({old, entry.index, std::move(data), client});
             }
             // A stop before they are out again finds them as ready.
             const QString ready = pathFor(entry.sequence, Kind::ready);
-            if (!entry.path.isEmpty() && entry.path != ready && m_files.rename(entry.path, ready).ok())
+            if (entry.inStore)
+                m_sideStates[entry.sequence] = sideReady;
+            else if (!entry.path.isEmpty() && entry.path != ready && m_files.rename(entry.path, ready).ok())
                 entry.path = ready;
             again.append(std::move(entry));
         }
@@ -386,6 +498,7 @@ void SyncOutbox::switchClient(const QString& why)
         if (m_unconfirmed)
             renameWriter(*m_unconfirmed, client);
     }
+    writeSideStates();
     // The new client is this computer's before anything is written as it.
     (void)m_status.writeNow();
     if (m_clientSwitched)

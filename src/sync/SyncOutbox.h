@@ -5,22 +5,28 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 class FileSystem;
 class ManagedObjectContext;
 class OperationQueue;
+class PersistentStore;
 class SyncFileCoordinator;
 class SyncStatusHolder;
 class SyncTransactionStore;
 
-// The own transactions on their way into the package. A save's transaction is kept in the
-// per-device folder before the store saves ("staged"), marked "ready" once the save succeeded, and
-// then written into the package under the next free number of this computer. Only after the file
-// is complete does the status count it; a failed write keeps the transaction for the next try, so
-// the own log never has a gap and never holds a change the store did not save. After a crash, a
-// staged transaction is published when the store holds its changes and dropped otherwise.
+// The own transactions on their way into the package. A save's transaction goes into the store in
+// the save's own transaction (a side entry), so that the store holds it exactly when it holds the
+// save's changes, and the save waits for no disk sync of its own; once the save succeeded it is
+// "ready" and then written into the package under the next free number of this computer. Only
+// after the file is complete does the status count it; a failed write keeps the transaction for
+// the next try, so the own log never has a gap and never holds a change the store did not save.
+// A save the store cannot take a side entry with keeps its transaction in the per-device folder
+// instead, before the store saves ("staged"), renamed "ready" once the save succeeded; after a
+// crash, a staged file is published when the store holds its changes and dropped otherwise.
 class SyncOutbox
 {
 public:
@@ -29,9 +35,10 @@ public:
     SyncOutbox(QString folder, FileSystem& files, OperationQueue& writeQueue, SyncTransactionStore& store,
                SyncFileCoordinator& coordinator, SyncStatusHolder& status);
 
-    // Keeps the bytes of the transaction of the save that is about to happen (main thread); its
-    // values are recorded as written by client `writer`.
-    void stage(const QByteArray& data, const QString& writer);
+    // Keeps the bytes of the transaction of the save that is about to happen (main thread, in the
+    // will-save event of `moc`, whose save to the store takes them along when it can); its values
+    // are recorded as written by client `writer`.
+    void stage(const QByteArray& data, const QString& writer, ManagedObjectContext* moc = nullptr);
     // The save succeeded: the staged transaction may go out.
     void confirm();
     // A staged transaction whose save never reported success is dropped (its changes are still
@@ -95,7 +102,10 @@ private:
         QString writer;            // the client its values are recorded as written by
         bool sentAsWriter = false; // went out as that client once
         qint64 index = -1;         // the number it went out under last
+        bool inStore = false;      // kept as a side entry of the store (`path` then empty)
     };
+    // The states of the side entries in the store.
+    enum SideState { sideReady = 0, sideSent = 1 };
     // A transaction sent under `client` (number `index`) as its writer before this computer left
     // that client and sent it again as `sentAgainAs`.
     struct LeftWrite
@@ -130,6 +140,14 @@ private:
     // Writes the entry's bytes as its staged or ready file (the outbox lock held); false (logged,
     // the entry's path cleared) when that failed.
     bool keepOnDisk(Entry& entry, Kind kind);
+    // The entry's bytes from where it is kept; false when they cannot be read.
+    bool readBack(const Entry& entry, QByteArray& data);
+    // Gives the side entries the states noted for them (write queue); what the store refuses now
+    // is tried again at the next call.
+    void writeSideStates();
+    // The transactions published since the last call, counted by the status now, are kept as
+    // sent (the outbox lock held).
+    void setAsideSent();
     static bool storeHoldsTransaction(ManagedObjectContext& moc, const QByteArray& data);
 
     QString m_folder;
@@ -154,4 +172,8 @@ private:
     QList<Entry> m_sent;
     qsizetype m_sentSetAside = 0;
     QList<LeftWrite> m_leftWrites;
+    // The store holding the side entries, and the states of side entries still to be written
+    // (sequence to state), both under the outbox lock.
+    std::weak_ptr<PersistentStore> m_database;
+    std::map<qint64, int> m_sideStates;
 };

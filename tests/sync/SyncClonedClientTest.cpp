@@ -221,6 +221,44 @@ TEST_F(ClonesOnTwoCopies, EachLeavesTheSharedClientWhenItMeetsTheOthersMarkAndNo
     expectBothHoldEverything({fromOriginal, againFromOriginal, fromClone, againFromClone});
 }
 
+// The original leaves the shared client at a save, but what it sends again under its new client
+// cannot reach the package before it stops: after the start, what it sent as the shared client
+// goes out again under the new client all the same, before the save that made it leave.
+TEST_F(ClonesOnTwoCopies, WhatItSendsAgainAsItsNewClientStillGoesOutAfterAStop)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_NO_FATAL_FAILURE(meet(first, second));
+    // The new client's id begins as the shared one's (so does the shared one's folder, where
+    // nothing is written after the switch).
+    original->files->failOn(testsupport::FailingFileSystem::Operation::write, QStringLiteral("/transactions/")
+                                                                                  + shared.left(shared.size() - 12)
+                                                                                  + QStringLiteral("[^/]*/1/"));
+    const QString againFromOriginal = original->newDocument(QStringLiteral("again from the original"))->uid();
+    ASSERT_TRUE(original->save());
+    const QString originalClient = original->clientId();
+    ASSERT_NE(originalClient, shared);
+    EXPECT_EQ(fileCount(first + QStringLiteral("/transactions/") + originalClient), 0);
+    original->close();
+
+    original->open();
+    EXPECT_EQ(original->clientId(), originalClient);
+    ASSERT_EQ(fileCount(first + QStringLiteral("/transactions/") + originalClient), 2);
+    const QVariantList resent = recordsOf(first + QStringLiteral("/transactions/") + originalClient, 0);
+    const QVariantList saved = recordsOf(first + QStringLiteral("/transactions/") + originalClient, 1);
+    const auto holds = [](const QVariantList& records, const QString& uid) {
+        return std::any_of(records.cbegin(), records.cend(), [&](const QVariant& record) {
+            return record.toMap().value(QStringLiteral("_id")).toString() == uid;
+        });
+    };
+    EXPECT_TRUE(holds(resent, fromOriginal));
+    EXPECT_TRUE(holds(saved, againFromOriginal));
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + originalClient));
+
+    (void)clone->sync();
+    for (const QString& uid : {fromOriginal, againFromOriginal})
+        EXPECT_NE(clone->record(uid), nullptr) << uid.toStdString();
+}
+
 // The original's transaction stays in place, and the clone, which saves nothing more, would never
 // send its own again: its next read finds the original's mark and leaves the shared client first.
 TEST_F(ClonesOnTwoCopies, OneThatSavesNoMoreLeavesTheSharedClientWhenItReads)

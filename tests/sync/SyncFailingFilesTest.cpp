@@ -1,6 +1,9 @@
 #include "SyncEngineFixture.h"
 
+#include "sync/SyncChangeRecord.h"
 #include "sync/SyncStatus.h"
+
+#include <QDir>
 
 using namespace synctest;
 using FileOp = testsupport::FailingFileSystem::Operation;
@@ -92,37 +95,44 @@ TEST_F(SyncEngineTest, AFailedStatusWriteIsMadeGoodByTheNextPassAndNeverCostsATr
     EXPECT_EQ(b->record(uid)->title(), QStringLiteral("third"));
 }
 
-TEST_F(SyncEngineTest, AFailedOutboxFileLosesNoSavedChangeOverAStop)
+TEST_F(SyncEngineTest, ASavedChangeThatCouldNotGoOutGoesOutAfterAStop)
 {
-    // The transaction cannot reach the package before the stop either; after the start it must.
+    // The transaction cannot reach the package before the stop; after the start it must, once.
     const struct
     {
         const char* why;
-        FileOp operation;
-        QString pattern;
+        bool statusFails;
     } cases[] = {
-        {"staged copy not written", FileOp::write, QStringLiteral("/outbox/\\d+\\.staged$")},
-        {"staged copy not marked ready", FileOp::rename, QStringLiteral("/outbox/\\d+\\.staged$")},
-        {"outbox folder not made", FileOp::makeFolders, QStringLiteral("/outbox$")},
+        {"package not written", false},
+        {"package and status not written", true},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         auto a = makeComputer(QStringLiteral("a%1").arg(n++));
-        a->files->failOn(c.operation, c.pattern);
         a->files->failOn(FileOp::write, transactionsOf(*a));
+        if (c.statusFails)
+            a->files->failOn(FileOp::write, QStringLiteral("/status-5\\.json$"));
         auto* document = a->newDocument(QString::fromLatin1(c.why));
         const QString uid = document->uid();
         ASSERT_TRUE(a->save());
-        EXPECT_EQ(a->files->failureCount(), 2);
         EXPECT_EQ(fileCount(a->ownFolder()), 0);
+        EXPECT_EQ(a->engine->outbox().readyCount(), 1);
+        // Kept in the store with the save: no file of its own waits in the outbox.
+        const QString outbox = a->engine->localStorageFolder() + QStringLiteral("/outbox");
+        EXPECT_EQ(waitingInOutbox(outbox), QStringList());
         a->close();
 
         a->open();
         EXPECT_EQ(title(recordsOf(a->ownFolder(), 0)), QString::fromLatin1(c.why));
+        EXPECT_EQ(fileCount(a->ownFolder()), 1);
         EXPECT_EQ(a->engine->statusCopy().localIndex, 1);
         EXPECT_EQ(a->engine->outbox().readyCount(), 0);
-        EXPECT_EQ(waitingInOutbox(a->engine->localStorageFolder() + QStringLiteral("/outbox")), QStringList());
+        // Sent: not again at the next start.
+        a->close();
+        a->open();
+        EXPECT_EQ(fileCount(a->ownFolder()), 1);
+        EXPECT_EQ(a->engine->statusCopy().localIndex, 1);
 
         auto b = makeComputer(QStringLiteral("b%1").arg(n));
         ASSERT_NE(b->record(uid), nullptr);
@@ -133,21 +143,30 @@ TEST_F(SyncEngineTest, AFailedOutboxFileLosesNoSavedChangeOverAStop)
 TEST_F(SyncEngineTest, AnOutboxFileThatCannotBeReadAtTheStartIsKeptForTheNextStart)
 {
     auto a = makeComputer(QStringLiteral("a"));
-    a->files->failOn(FileOp::write, transactionsOf(*a));
-    auto* document = a->newDocument(QStringLiteral("waiting"));
+    auto* document = a->newDocument(QStringLiteral("saved"));
     const QString uid = document->uid();
     ASSERT_TRUE(a->save());
+    const QString outbox = a->engine->localStorageFolder() + QStringLiteral("/outbox");
     a->close();
 
+    // Left ready by an earlier build, which kept transactions in files of their own.
+    SyncChangeRecord line;
+    line.uid = uid;
+    line.version = 2;
+    line.type = QStringLiteral("doc");
+    line.values.insert(QStringLiteral("title"), QStringLiteral("waiting"));
+    ASSERT_TRUE(QDir().mkpath(outbox));
+    ASSERT_TRUE(writeFile(outbox + QStringLiteral("/40.ready"), encodeTransaction({line.toJsonObject()}, 100)));
     a->files->failOn(FileOp::read, QStringLiteral("/outbox/\\d+\\.ready$"));
     a->open();
-    EXPECT_EQ(fileCount(a->ownFolder()), 0);
+    EXPECT_EQ(fileCount(a->ownFolder()), 1);
     a->close();
 
     a->open();
-    EXPECT_EQ(title(recordsOf(a->ownFolder(), 0)), QStringLiteral("waiting"));
+    EXPECT_EQ(title(recordsOf(a->ownFolder(), 1)), QStringLiteral("waiting"));
     auto b = makeComputer(QStringLiteral("b"));
     ASSERT_NE(b->record(uid), nullptr);
+    EXPECT_EQ(b->record(uid)->title(), QStringLiteral("waiting"));
 }
 
 TEST_F(SyncEngineTest, AFailedReadOfAnotherComputersFileIsReadAgainOnTheNextPass)
