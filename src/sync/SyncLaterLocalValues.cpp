@@ -44,7 +44,8 @@ SyncLaterLocalValues::SyncLaterLocalValues(SyncHistoryCache& history, QString lo
 {
 }
 
-int SyncLaterLocalValues::keepIn(ManagedObjectContext& pass, ManagedObjectContext& main) const
+int SyncLaterLocalValues::keepIn(ManagedObjectContext& pass, ManagedObjectContext& main,
+                                 const QHash<QString, QStringList>& beaten) const
 {
     int kept = 0;
     for (ManagedObject* object : pass.updatedObjects()) {
@@ -57,11 +58,13 @@ int SyncLaterLocalValues::keepIn(ManagedObjectContext& pass, ManagedObjectContex
             continue;
         // What the pass took, as it stored it; what the cache holds now, with the stamps of the
         // saves made since.
-        const SyncEntryHistory taken = SyncEntryHistory::fromStored(record->integerValue(attr::syncTime_),
-                                                                    record->dataValue(attr::syncHistory_));
+        const SyncEntryHistory taken =
+            SyncEntryHistory::fromStored(record->integerValue(attr::syncTime_), record->dataValue(attr::syncHistory_));
         const SyncEntryHistory now = m_history.historyFor(uid, *record);
+        const QStringList beatenHere = beaten.value(uid);
         const auto stands = [&](const QString& historyKey) {
-            return stillStands(taken.stampOf(historyKey, m_localClientId), now.stampOf(historyKey, m_localClientId));
+            return !beatenHere.contains(historyKey)
+                   && stillStands(taken.stampOf(historyKey, m_localClientId), now.stampOf(historyKey, m_localClientId));
         };
         for (const QString& key : record->changedKeys()) {
             if (isBookkeeping(key))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class ManagedObjectContext;
 class SyncHistoryCache;
@@ -21,8 +23,11 @@ class SyncLaterLocalValues
 public:
     SyncLaterLocalValues(SyncHistoryCache& history, QString localClientId);
 
-    // Returns how many keys kept the main context's value.
-    int keepIn(ManagedObjectContext& pass, ManagedObjectContext& main) const;
+    // Returns how many keys kept the main context's value. `beaten`: uid -> history keys whose
+    // value a save stamped above the pass's while the pass stored the record (so the record's
+    // bookkeeping holds that save's stamp already).
+    int keepIn(ManagedObjectContext& pass, ManagedObjectContext& main,
+               const QHash<QString, QStringList>& beaten = {}) const;
 
 private:
     SyncHistoryCache& m_history;

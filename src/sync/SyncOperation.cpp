@@ -79,7 +79,8 @@ void SyncOperation::main()
         // What this computer changed meanwhile stays; the main context is held, so nothing changes
         // between this look and the save.
         if (!fresh)
-            SyncLaterLocalValues(m_parts.history, m_parts.status.localClientId()).keepIn(*child, *moc);
+            SyncLaterLocalValues(m_parts.history, m_parts.status.localClientId())
+                .keepIn(*child, *moc, result.beatenKeys);
         ++m_parts.remoteChangesMode;
         // A fresh build writes every record of the library, which no window has loaded yet: they
         // go straight into the store instead of through the main context, which would hold and
