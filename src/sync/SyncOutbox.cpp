@@ -335,7 +335,7 @@ std::optional<QString> SyncOutbox::otherWriter()
     if (const auto mark = m_store.writerMark(client))
         sessions.append(mark->session);
     for (const QString& session : std::as_const(sessions))
-        if (session != m_writerSession && session != m_previousWriterSession)
+        if (isAnotherRunsSession(session))
             return session;
     return std::nullopt;
 }

@@ -54,6 +54,12 @@ public:
     // number of this client that holds another transaction. This computer then writes as a client
     // of its own at once (see switchClient).
     void setWriterSession(const QString& session, const QString& previous = {});
+    // Whether a mark's `session` is another run's than this one's and the one before it (the
+    // sessions are set once, before any other thread looks: any thread).
+    bool isAnotherRunsSession(const QString& session) const
+    {
+        return !m_writerSession.isEmpty() && session != m_writerSession && session != m_previousWriterSession;
+    }
     // Looks at the client folder's mark now, on the write queue, and waits for it (a read pass, so
     // that it reads as the client this computer writes as: one that stopped writing learns of the
     // other writer too).

@@ -416,3 +416,58 @@ TEST_F(CloneOfAComputer, BothAgreeOnAKeyWhoseTwoWritesLostTheirNumbersToTheOther
     (void)third.sync();
     EXPECT_EQ(third.record(both)->title().toStdString(), original.record(both)->title().toStdString());
 }
+
+// A conflict copy appearing in its own client folder starts a read, as a change in another
+// computer's folder does; its own publications, which change the same folders, start none. The
+// read looks at the marks first: a copy of the mark naming another run makes the computer go on as
+// a client of its own without waiting for its next read or save, a copy of a transaction alone
+// does not.
+TEST_F(CloneOfAComputer, AConflictCopyInItsOwnClientFolderStartsARead)
+{
+    struct Case
+    {
+        const char* name;
+        QString relative; // of the copy, in the own client folder
+        QByteArray data;
+        bool leaves; // the shared client
+    };
+    const QString session = zqUUID();
+    const QList<Case> cases{
+        {"the mark's", QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+         QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(session).toUtf8(), true},
+        {"a transaction's", QStringLiteral("1/%1.dat").arg(next),
+         encodeTransaction({QVariantMap{{QStringLiteral("_id"), QStringLiteral("from the other writer")},
+                                        {QStringLiteral("_v"), 1},
+                                        {QStringLiteral("_type"), QStringLiteral("doc")}}},
+                           1),
+         false},
+    };
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QStringLiteral("home of %1").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(copyFolder(firstHome, home));
+        Computer computer(first, home);
+        computer.open();
+        ASSERT_EQ(computer.clientId(), shared);
+        (void)computer.newDocument(QStringLiteral("saved"));
+        ASSERT_TRUE(computer.save());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.engine->syncQueue().operationCount() == 0; }));
+        ASSERT_EQ(computer.clientId(), shared);
+
+        const int scheduled = computer.clock->scheduledCount();
+        const int reads = computer.changeCountCleared;
+        ASSERT_TRUE(
+            writeFile(first + QStringLiteral("/transactions/") + shared + u'/' + conflictCopyOf(c.relative), c.data));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.clock->scheduledCount() > scheduled; }));
+        computer.clock->advance(std::chrono::milliseconds(500));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return computer.changeCountCleared > reads; }));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.engine->syncQueue().operationCount() == 0; }));
+        EXPECT_EQ(computer.clientId() != shared, c.leaves);
+        computer.close();
+        // The next case starts from the shared client again.
+        ASSERT_TRUE(QDir(first + QStringLiteral("/transactions/") + shared).removeRecursively());
+        ASSERT_TRUE(copyFolder(second + QStringLiteral("/transactions/") + shared,
+                               first + QStringLiteral("/transactions/") + shared));
+    }
+}
