@@ -377,8 +377,12 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
     SyncRemoteReader reader(merge, *m_transactions, *m_conflictScan);
     // A transaction of this computer that lost its number is renamed before the pass merges what
     // others wrote at the same versions.
-    reader.setBeforeMerging(
-        [this](const QList<std::pair<QString, qint64>>& replaced) { m_outbox->renameLostWrites(replaced); });
+    // A differing copy beside one of its own client's transactions is another computer writing as
+    // that client: the publication at the end of this pass goes on as a client of its own.
+    reader.setBeforeMerging([this](const QList<std::pair<QString, qint64>>& replaced) {
+        m_outbox->noteReplacedTransactions(replaced);
+        m_outbox->renameLostWrites(replaced);
+    });
     SyncReadResult result = reader.applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
     return result;

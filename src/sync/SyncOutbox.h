@@ -86,6 +86,11 @@ public:
     // handler) and looked at no more. Each is looked at once after the switch, and again whenever
     // a conflict copy was found beside its number (`replaced`: client id and number). Any thread.
     void renameLostWrites(const QList<std::pair<QString, qint64>>& replaced);
+    // A read pass found a differing conflict copy beside these transaction files (client id and
+    // number): one of the client this computer writes as holds another computer's version, so
+    // another one writes as the same client. The pass's publication goes on as a client of its own
+    // first, as for a mark of another run. Any thread.
+    void noteReplacedTransactions(const QList<std::pair<QString, qint64>>& replaced);
 
     // The client id that this computer takes when another one writes as `clientId`: the same id
     // with a random tail. It sorts right after `clientId`, so against every other writer its values
@@ -160,4 +165,7 @@ private:
     QList<Entry> m_sent;
     qsizetype m_sentSetAside = 0;
     QList<LeftWrite> m_leftWrites;
+    // The number of a transaction of the client this computer writes as that a differing conflict
+    // copy lay beside, until the switch (under m_lock).
+    std::optional<std::pair<QString, qint64>> m_replacedOwn;
 };

@@ -417,11 +417,31 @@ TEST_F(CloneOfAComputer, BothAgreeOnAKeyWhoseTwoWritesLostTheirNumbersToTheOther
     EXPECT_EQ(third.record(both)->title().toStdString(), original.record(both)->title().toStdString());
 }
 
+// The cloud folder met the two versions of the shared client's transaction, but neither mark has
+// come across yet: the conflict copy beside its own transaction is all each computer learns of the
+// other. Each reads it, goes on as a client of its own and sends again what it sent.
+TEST_F(ClonesOnTwoCopies, EachLeavesTheSharedClientWhenAConflictCopyOfItsTransactionDiffers)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_TRUE(meetInTheCloud(first, second, transactionPath(shared, next)));
+    for (Computer* computer : {original.get(), clone.get()}) {
+        computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
+        (void)computer->sync();
+        EXPECT_NE(computer->clientId(), shared);
+    }
+    ASSERT_NE(original->clientId(), clone->clientId());
+    EXPECT_EQ(fileCount(first + QStringLiteral("/transactions/") + original->clientId()), 1);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original->clientId()));
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + clone->clientId()));
+
+    expectBothHoldEverything({fromOriginal, fromClone});
+}
+
 // A conflict copy appearing in its own client folder starts a read, as a change in another
-// computer's folder does; its own publications, which change the same folders, start none. The
-// read looks at the marks first: a copy of the mark naming another run makes the computer go on as
-// a client of its own without waiting for its next read or save, a copy of a transaction alone
-// does not.
+// computer's folder does; its own publications, which change the same folders, start none. A copy
+// of the mark naming another run, or a differing copy of one of its transactions, makes the
+// computer go on as a client of its own at the read, without waiting for its next save.
 TEST_F(CloneOfAComputer, AConflictCopyInItsOwnClientFolderStartsARead)
 {
     struct Case
@@ -429,18 +449,16 @@ TEST_F(CloneOfAComputer, AConflictCopyInItsOwnClientFolderStartsARead)
         const char* name;
         QString relative; // of the copy, in the own client folder
         QByteArray data;
-        bool leaves; // the shared client
     };
     const QString session = zqUUID();
     const QList<Case> cases{
         {"the mark's", QLatin1String(SyncTransactionStore::kWriterMarkFileName),
-         QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(session).toUtf8(), true},
+         QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(session).toUtf8()},
         {"a transaction's", QStringLiteral("1/%1.dat").arg(next),
          encodeTransaction({QVariantMap{{QStringLiteral("_id"), QStringLiteral("from the other writer")},
                                         {QStringLiteral("_v"), 1},
                                         {QStringLiteral("_type"), QStringLiteral("doc")}}},
-                           1),
-         false},
+                           1)},
     };
     ASSERT_NO_FATAL_FAILURE(copyAfterASave());
     for (const Case& c : cases) {
@@ -462,8 +480,7 @@ TEST_F(CloneOfAComputer, AConflictCopyInItsOwnClientFolderStartsARead)
         ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.clock->scheduledCount() > scheduled; }));
         computer.clock->advance(std::chrono::milliseconds(500));
         EXPECT_TRUE(testsupport::pumpUntil([&] { return computer.changeCountCleared > reads; }));
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.engine->syncQueue().operationCount() == 0; }));
-        EXPECT_EQ(computer.clientId() != shared, c.leaves);
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return computer.clientId() != shared; }));
         computer.close();
         // The next case starts from the shared client again.
         ASSERT_TRUE(QDir(first + QStringLiteral("/transactions/") + shared).removeRecursively());
