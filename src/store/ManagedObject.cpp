@@ -181,6 +181,14 @@ QStringList ManagedObject::changedKeys() const
     return keys;
 }
 
+std::optional<ChangeOrigin> ManagedObject::unsavedChangeOrigin(const QString& key) const
+{
+    const int index = m_entity->indexOfAttribute(key);
+    if (index < 0 || m_inserted || !isDirty(index))
+        return std::nullopt;
+    return originAt(index);
+}
+
 QVariantMap ManagedObject::changedValues() const
 {
     QVariantMap map;

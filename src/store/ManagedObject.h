@@ -72,6 +72,9 @@ public:
 
     // Keys changed since the last save (sorted) and their current values.
     QStringList changedKeys() const;
+    // Where the change of `key` since the last save came from; nullopt when it has none (or the
+    // record is new here, or the key is unknown).
+    std::optional<ChangeOrigin> unsavedChangeOrigin(const QString& key) const;
     QVariantMap changedValues() const;
     // Values as of the last save or fetch; for the given keys, or all when `keys` is empty.
     QVariantMap committedValues(const QStringList& keys = {}) const;

@@ -77,6 +77,7 @@ struct SyncChangeApplier::Call
     qint64 vtRemote = 0;
     SyncEntryHistory entry;
     QSet<QString>* affectedKeys = nullptr;
+    QStringList takenKeys; // outside a fresh build
     bool took = false;
 };
 
@@ -192,6 +193,12 @@ bool SyncChangeApplier::applySingleChange(const QVariantMap& change, const std::
     }
     QByteArray storedHistory;
     const SyncEntryHistory stored = m_parts.history.store(uid, call.entry, &storedHistory);
+    // A save of this computer between the look at the bookkeeping above and this store stamped
+    // its own value of a key higher: that value, not the one taken here, is the key's.
+    const SyncStamp taken{call.vtRemote, call.remoteClientId};
+    for (const QString& key : std::as_const(call.takenKeys))
+        if (!taken.winsOver(stored.stampOf(key, m_parts.localClientId)))
+            m_beatenKeys[uid].append(key);
     record->setPrimitiveValue(attr::syncHistory_, storedHistory);
     record->setPrimitiveValue(attr::syncTime_, stored.version);
     return call.took;
@@ -221,8 +228,10 @@ bool SyncChangeApplier::changeNewerAsHistory(Call& call, const QString& key)
         MuraLogger::debug(QStringLiteral("#sync #read ✅ Remote value is used for ") + call.kindText + QLatin1Char('.')
                           + key);
     call.entry.recordKey(key, call.vtRemote, call.remoteClientId);
-    if (!fresh) // the keys are counted for the log of an ordinary pass only
+    if (!fresh) { // the keys are counted for the log of an ordinary pass only
         call.affectedKeys->insert(key);
+        call.takenKeys.append(key);
+    }
     call.took = true;
     return true;
 }

@@ -51,6 +51,10 @@ public:
     bool applySingleChange(const QVariantMap& change, const std::optional<QString>& kind, const QString& uid,
                            qint64 vtRemote, qint64 transactionTimestamp, const QString& remoteClientId,
                            QSet<QString>& affectedKeys);
+    // Uid -> history keys whose value this pass took while a save of this computer stamped its
+    // own value of the key above the pass's (the bookkeeping the pass stored merged that stamp
+    // in): the value the main context holds stands. Outside a fresh build only.
+    const QHash<QString, QStringList>& beatenKeys() const { return m_beatenKeys; }
 
 private:
     struct Call;
@@ -93,4 +97,5 @@ private:
     };
     static constexpr qsizetype kRecentKeys = 64;
     std::vector<RecentKey> m_recentKeys; // by position in the record
+    QHash<QString, QStringList> m_beatenKeys;
 };

@@ -5,6 +5,7 @@
 #include "sync/SyncAssetUrl.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncComputerId.h"
+#include "sync/SyncConflictCopies.h"
 #include "sync/SyncConflictScan.h"
 #include "sync/SyncDeviceId.h"
 #include "sync/SyncFilePresenter.h"
@@ -142,6 +143,7 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
     });
     m_outbox->setWriterRenamedHandler(
         [this](const QByteArray& data, const QString& from, const QString& to) { renameWriter(data, from, to); });
+    m_triggers->setOwnFolderCheck([this](const QString& folder) { return ownFolderShowsAnotherWriter(folder); });
     m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem, m_clock);
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=")
@@ -214,6 +216,20 @@ void SyncDataObserverCRDT::decideFreshBuild(bool forceRebuild, const std::option
             m_previousWriterSession = mark->session;
         }
     }
+}
+
+bool SyncDataObserverCRDT::ownFolderShowsAnotherWriter(const QString& folder) const
+{
+    // Each own publication changes the folder as well: only a conflict copy (of a transaction or of
+    // the mark) or a mark of another run counts. The read it starts looks at the marks first and
+    // goes on as a client of its own when another run writes as this one's client.
+    for (const FileEntry& entry : m_fileSystem->list(folder, ListDepth::children))
+        if (entry.stat.isFile() && conflictCopyOriginalName(entry.name))
+            return true;
+    if (QDir::cleanPath(folder) != QDir::cleanPath(localChangesFolderUrl()))
+        return false;
+    const auto mark = m_transactions->writerMark(localClientId());
+    return mark && m_outbox->isAnotherRunsSession(mark->session);
 }
 
 QString SyncDataObserverCRDT::localClientId() const
@@ -361,8 +377,12 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
     SyncRemoteReader reader(merge, *m_transactions, *m_conflictScan);
     // A transaction of this computer that lost its number is renamed before the pass merges what
     // others wrote at the same versions.
-    reader.setBeforeMerging(
-        [this](const QList<std::pair<QString, qint64>>& replaced) { m_outbox->renameLostWrites(replaced); });
+    // A differing copy beside one of its own client's transactions is another computer writing as
+    // that client: the publication at the end of this pass goes on as a client of its own.
+    reader.setBeforeMerging([this](const QList<std::pair<QString, qint64>>& replaced) {
+        m_outbox->noteReplacedTransactions(replaced);
+        m_outbox->renameLostWrites(replaced);
+    });
     SyncReadResult result = reader.applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
     m_syncActive = false;
     return result;

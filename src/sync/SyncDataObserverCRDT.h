@@ -68,6 +68,9 @@ public:
     const QString& packagePath() const { return m_packagePath; }
     const QString& workspaceId() const { return m_workspaceId; }
     QString localClientId() const;
+    // A change of `folder`, this computer's client folder or one below it, shows another computer
+    // writing as the same client (main thread).
+    bool ownFolderShowsAnotherWriter(const QString& folder) const;
     const QString& extForStorage() const { return m_extForStorage; }
     const QString& localStorageFolder() const { return m_localStorageFolder; }
     const QString& statusFileUrl() const { return m_statusFileUrl; }

@@ -3,6 +3,7 @@
 #include "model/AttributeKeys.h"
 #include "sync/SyncFixedRecords.h"
 #include "sync/SyncHistoryCache.h"
+#include "sync/SyncLaterLocalValues.h"
 #include "sync/SyncLibraryHost.h"
 #include "sync/SyncOutbox.h"
 #include "sync/SyncRemoteReader.h"
@@ -69,7 +70,7 @@ void SyncOperation::main()
     bool saved = true;
     bool settingsChanged = false;
     SyncFixedRecords fixed(m_parts.status.localClientId());
-    child->performAndWait([&] {
+    const auto handOver = [&] {
         if (!child->hasChanges())
             return;
         child->processPendingChanges();
@@ -78,6 +79,11 @@ void SyncOperation::main()
         settingsChanged = changesSettings(*child, inserted);
         // The main context may have made one of these meanwhile: they join it on its queue below.
         fixed.takeOut(*child, inserted);
+        // What this computer changed meanwhile stays; the main context is held, so nothing changes
+        // between this look and the save.
+        if (!fresh)
+            SyncLaterLocalValues(m_parts.history, m_parts.status.localClientId())
+                .keepIn(*child, *moc, result.beatenKeys);
         ++m_parts.remoteChangesMode;
         // A fresh build writes every record of the library, which no window has loaded yet: they
         // go straight into the store instead of through the main context, which would hold and
@@ -95,7 +101,13 @@ void SyncOperation::main()
         if (!saved)
             MuraLogger::warning(QStringLiteral("Error ") + m_uid + QStringLiteral(" saving privateMoc: ")
                                 + save.error().description);
-    });
+    };
+    // A fresh build writes past the main context (below), which must not wait for it; any other
+    // pass hands its records over with the main context held.
+    if (fresh)
+        child->performAndWait(handOver);
+    else
+        moc->performAndWait([&] { child->performAndWait(handOver); });
     if (saved) {
         moc->performAndWait([&] {
             fixed.handOver(*moc, m_parts.history);

@@ -432,8 +432,29 @@ void SyncOutbox::leaveTheClientIfAnotherWrites()
 {
     if (m_writerSession.isEmpty())
         return;
+    std::optional<std::pair<QString, qint64>> replaced;
+    {
+        std::lock_guard guard(m_lock);
+        replaced.swap(m_replacedOwn);
+    }
+    if (replaced && replaced->first == m_status.localClientId()) {
+        switchClient(QStringLiteral("a conflict copy of its transaction %1 differs").arg(replaced->second));
+        return;
+    }
     if (const auto other = otherWriter())
         switchClient(QStringLiteral("its session ") + *other + QStringLiteral(" marks the client folder"));
+}
+
+void SyncOutbox::noteReplacedTransactions(const QList<std::pair<QString, qint64>>& replaced)
+{
+    const QString client = m_status.localClientId();
+    for (const auto& transaction : replaced) {
+        if (transaction.first != client)
+            continue;
+        std::lock_guard guard(m_lock);
+        m_replacedOwn = transaction;
+        return;
+    }
 }
 
 std::optional<QString> SyncOutbox::otherWriter()
@@ -445,7 +466,7 @@ std::optional<QString> SyncOutbox::otherWriter()
     if (const auto mark = m_store.writerMark(client))
         sessions.append(mark->session);
     for (const QString& session : std::as_const(sessions))
-        if (session != m_writerSession && session != m_previousWriterSession)
+        if (isAnotherRunsSession(session))
             return session;
     return std::nullopt;
 }

@@ -61,6 +61,12 @@ public:
     // number of this client that holds another transaction. This computer then writes as a client
     // of its own at once (see switchClient).
     void setWriterSession(const QString& session, const QString& previous = {});
+    // Whether a mark's `session` is another run's than this one's and the one before it (the
+    // sessions are set once, before any other thread looks: any thread).
+    bool isAnotherRunsSession(const QString& session) const
+    {
+        return !m_writerSession.isEmpty() && session != m_writerSession && session != m_previousWriterSession;
+    }
     // Looks at the client folder's mark now, on the write queue, and waits for it (a read pass, so
     // that it reads as the client this computer writes as: one that stopped writing learns of the
     // other writer too).
@@ -87,6 +93,11 @@ public:
     // handler) and looked at no more. Each is looked at once after the switch, and again whenever
     // a conflict copy was found beside its number (`replaced`: client id and number). Any thread.
     void renameLostWrites(const QList<std::pair<QString, qint64>>& replaced);
+    // A read pass found a differing conflict copy beside these transaction files (client id and
+    // number): one of the client this computer writes as holds another computer's version, so
+    // another one writes as the same client. The pass's publication goes on as a client of its own
+    // first, as for a mark of another run. Any thread.
+    void noteReplacedTransactions(const QList<std::pair<QString, qint64>>& replaced);
 
     // The client id that this computer takes when another one writes as `clientId`: the same id
     // with a random tail. It sorts right after `clientId`, so against every other writer its values
@@ -176,4 +187,7 @@ private:
     // (sequence to state), both under the outbox lock.
     std::weak_ptr<PersistentStore> m_database;
     std::map<qint64, int> m_sideStates;
+    // The number of a transaction of the client this computer writes as that a differing conflict
+    // copy lay beside, until the switch (under m_lock).
+    std::optional<std::pair<QString, qint64>> m_replacedOwn;
 };

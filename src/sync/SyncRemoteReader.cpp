@@ -124,6 +124,7 @@ SyncReadResult SyncRemoteReader::applyRemoteChanges(ManagedObjectContext& moc, c
         readClient(clientId, moc, applier, files, result);
     }
     processPersistentPendingChanges(m_merge.records, fresh, moc, applier, result.pendingChanges, result.appliedChanges);
+    result.beatenKeys = applier.beatenKeys();
     if (result.appliedChanges > 0)
         MuraLogger::info(QStringLiteral("#sync #read ✅ Applied ") + QString::number(result.appliedChanges)
                          + QStringLiteral(" changes from remote sources. firstRun=") + boolText(fresh));

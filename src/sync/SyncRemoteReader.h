@@ -54,6 +54,9 @@ struct SyncReadResult
     QList<std::pair<QString, qint64>> replacedTransactions;
     // In the order they were met; each is also logged.
     QList<SyncDamagedFile> damagedFiles;
+    // Uid -> history keys whose value a save of this computer stamped above the pass's meanwhile
+    // (SyncChangeApplier::beatenKeys).
+    QHash<QString, QStringList> beatenKeys;
 };
 
 // The remote read pass: reads the transaction files of every other client of the package from the

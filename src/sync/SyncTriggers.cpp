@@ -149,8 +149,8 @@ void SyncTriggers::internalTriggerSyncDebounced(const QString& reason, const QSt
         std::lock_guard guard(m_lock);
         ownFolder = m_ownFolder;
     }
-    if (isBelow(path, m_transactionsFolder) && !isBelow(path, ownFolder)
-        && QDir::cleanPath(path) != QDir::cleanPath(ownFolder)) {
+    const bool inOwnFolder = isBelow(path, ownFolder) || QDir::cleanPath(path) == QDir::cleanPath(ownFolder);
+    if (isBelow(path, m_transactionsFolder) && (!inOwnFolder || (m_ownFolderCheck && m_ownFolderCheck(path)))) {
         MuraLogger::debug(QStringLiteral("🔫 #sync #op triggerSyncDebounced"));
         {
             std::lock_guard guard(m_lock);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,8 @@ struct SyncOperationParts;
 // When reads run: at most one read operation is queued or running; requests that arrive meanwhile
 // fold into one follow-up read 0.5 s after it ends; without them the next read follows 8 s after
 // the end of the last one. File changes in other computers' transaction folders start a read
-// 0.5 s after the last change.
+// 0.5 s after the last change, and so do those in this computer's own folder that show another
+// computer writing as its client.
 class SyncTriggers
 {
 public:
@@ -44,6 +46,9 @@ public:
     void stop();
     // This computer writes as another client from now on (any thread).
     void setOwnFolder(const QString& ownFolder);
+    // A change in the own folder (or a folder below it) counts when `check` says that folder shows
+    // another computer writing as this one's client (main thread).
+    void setOwnFolderCheck(std::function<bool(const QString& folder)> check) { m_ownFolderCheck = std::move(check); }
 
     bool isTriggerRequested() const;
 
@@ -55,6 +60,7 @@ private:
     OperationQueue& m_readQueue;
     const QString m_transactionsFolder;
     QString m_ownFolder; // under m_lock
+    std::function<bool(const QString&)> m_ownFolderCheck;
     std::unique_ptr<ZQDebouncer> m_lazySyncDebouncer;
     std::unique_ptr<ZQDebouncer> m_intervalSyncDebouncer;
     mutable std::mutex m_lock;

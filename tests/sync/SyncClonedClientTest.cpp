@@ -454,3 +454,75 @@ TEST_F(CloneOfAComputer, BothAgreeOnAKeyWhoseTwoWritesLostTheirNumbersToTheOther
     (void)third.sync();
     EXPECT_EQ(third.record(both)->title().toStdString(), original.record(both)->title().toStdString());
 }
+
+// The cloud folder met the two versions of the shared client's transaction, but neither mark has
+// come across yet: the conflict copy beside its own transaction is all each computer learns of the
+// other. Each reads it, goes on as a client of its own and sends again what it sent.
+TEST_F(ClonesOnTwoCopies, EachLeavesTheSharedClientWhenAConflictCopyOfItsTransactionDiffers)
+{
+    ASSERT_NO_FATAL_FAILURE(startBoth());
+    ASSERT_TRUE(meetInTheCloud(first, second, transactionPath(shared, next)));
+    for (Computer* computer : {original.get(), clone.get()}) {
+        computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
+        (void)computer->sync();
+        EXPECT_NE(computer->clientId(), shared);
+    }
+    ASSERT_NE(original->clientId(), clone->clientId());
+    EXPECT_EQ(fileCount(first + QStringLiteral("/transactions/") + original->clientId()), 1);
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original->clientId()));
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + clone->clientId()));
+
+    expectBothHoldEverything({fromOriginal, fromClone});
+}
+
+// A conflict copy appearing in its own client folder starts a read, as a change in another
+// computer's folder does; its own publications, which change the same folders, start none. A copy
+// of the mark naming another run, or a differing copy of one of its transactions, makes the
+// computer go on as a client of its own at the read, without waiting for its next save.
+TEST_F(CloneOfAComputer, AConflictCopyInItsOwnClientFolderStartsARead)
+{
+    struct Case
+    {
+        const char* name;
+        QString relative; // of the copy, in the own client folder
+        QByteArray data;
+    };
+    const QString session = zqUUID();
+    const QList<Case> cases{
+        {"the mark's", QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+         QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(session).toUtf8()},
+        {"a transaction's", QStringLiteral("1/%1.dat").arg(next),
+         encodeTransaction({QVariantMap{{QStringLiteral("_id"), QStringLiteral("from the other writer")},
+                                        {QStringLiteral("_v"), 1},
+                                        {QStringLiteral("_type"), QStringLiteral("doc")}}},
+                           1)},
+    };
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QStringLiteral("home of %1").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(copyFolder(firstHome, home));
+        Computer computer(first, home);
+        computer.open();
+        ASSERT_EQ(computer.clientId(), shared);
+        (void)computer.newDocument(QStringLiteral("saved"));
+        ASSERT_TRUE(computer.save());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.engine->syncQueue().operationCount() == 0; }));
+        ASSERT_EQ(computer.clientId(), shared);
+
+        const int scheduled = computer.clock->scheduledCount();
+        const int reads = computer.changeCountCleared;
+        ASSERT_TRUE(
+            writeFile(first + QStringLiteral("/transactions/") + shared + u'/' + conflictCopyOf(c.relative), c.data));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return computer.clock->scheduledCount() > scheduled; }));
+        computer.clock->advance(std::chrono::milliseconds(500));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return computer.changeCountCleared > reads; }));
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return computer.clientId() != shared; }));
+        computer.close();
+        // The next case starts from the shared client again.
+        ASSERT_TRUE(QDir(first + QStringLiteral("/transactions/") + shared).removeRecursively());
+        ASSERT_TRUE(copyFolder(second + QStringLiteral("/transactions/") + shared,
+                               first + QStringLiteral("/transactions/") + shared));
+    }
+}
