@@ -83,15 +83,21 @@ QList<SyncAssetMove> SyncAssetConflicts::mend(const SyncConflictCopyList& keptBe
     QMap<QString, QStringList> copiesOf; // original to its copies, in a fixed order
     for (const auto& [copy, original] : keptBeside)
         copiesOf[SyncOwnAssets::key(original)].append(copy);
+    for (QStringList& copies : copiesOf)
+        copies.removeDuplicates();
 
     QList<SyncAssetMove> moves;
     for (auto it = copiesOf.cbegin(); it != copiesOf.cend(); ++it) {
         const QString& original = it.key();
         const auto own = m_own.find(original);
-        // A file of another computer, or this computer's bytes still in place (the copy is the
-        // other computer's, which mends its own documents).
-        if (!own || holds(original, own->size, own->checksum))
+        if (!own)
+            continue; // a file of another computer
+        if (holds(original, own->size, own->checksum)) {
+            // This computer's bytes kept their place: the copy is the other computer's, which mends
+            // its own documents, and the place stays settled.
+            m_own.forget(original);
             continue;
+        }
         std::optional<QByteArray> bytes;
         for (const QString& copy : it.value())
             if ((bytes = contentIf(copy, own->size, own->checksum)))

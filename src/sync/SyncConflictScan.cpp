@@ -78,9 +78,7 @@ SyncConflictScope SyncConflictScan::resolve(QStringList* differingTransactions)
     resolveConflictsIn(m_packagePath, scope, &kept, m_files, differingTransactions, &keptBeside);
     {
         std::lock_guard guard(m_lock);
-        for (const auto& copy : std::as_const(keptBeside))
-            if (!m_keptBeside.contains(copy))
-                m_keptBeside.append(copy);
+        m_keptBeside += keptBeside;
     }
     // A copy that could not be put in place is tried again by the next pass.
     for (const QString& folder : std::as_const(kept))

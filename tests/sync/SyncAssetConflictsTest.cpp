@@ -78,13 +78,14 @@ TEST_F(SyncAssetConflictsTest, OnlyTheWriterOfTheBytesKeptBesideStoresThemAgain)
         QByteArray copy;
         bool named; // a document of this computer names it
         bool mended;
+        bool lookedAtAgain; // by the next pass that finds the copy: the place may still change
     };
     const QList<Case> cases{
-        {"its file lost its place", true, kOthers, kMine, true, true},
-        {"its file kept its place", true, kMine, kOthers, true, false},
-        {"another computer wrote the number", false, kOthers, kMine, true, false},
-        {"no copy holds its bytes", true, kOthers, kThird, true, false},
-        {"no document names it", true, kOthers, kMine, false, false},
+        {"its file lost its place", true, kOthers, kMine, true, true, false},
+        {"its file kept its place", true, kMine, kOthers, true, false, false},
+        {"another computer wrote the number", false, kOthers, kMine, true, false, false},
+        {"no copy holds its bytes", true, kOthers, kThird, true, false, true},
+        {"no document names it", true, kOthers, kMine, false, false, false},
     };
     SyncAssetConflicts conflicts = mender();
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -102,6 +103,7 @@ TEST_F(SyncAssetConflictsTest, OnlyTheWriterOfTheBytesKeptBesideStoresThemAgain)
         stored.clear();
 
         const QList<SyncAssetMove> moves = conflicts.mend(copies, *computer->moc);
+        EXPECT_EQ(own.find(copies.first().second).has_value(), c.lookedAtAgain);
         if (!c.mended) {
             EXPECT_TRUE(moves.isEmpty());
             EXPECT_TRUE(stored.isEmpty());
