@@ -48,15 +48,15 @@ std::optional<PreparedAsset> prepareAsset(const std::shared_ptr<SyncDataObserver
     if (const auto current = parseReference(currentAssetUrl); current && current->checksum == info.checksum)
         return PreparedAsset{engine, currentAssetUrl, {}};
 
-    const qint64 index = engine->allocateAssetIndex();
-    const QString clientId = engine->localClientId();
-    const auto path = assetFilePath(engine->packagePath(), clientId, index, engine->extForStorage());
-    if (!path) {
+    // The engine remembers the content it places there: should a computer writing as the same
+    // client (a cloned disk) write that number too, it knows which of the two files is its own.
+    const SyncNewAsset place = engine->newAssetPlace(info);
+    if (place.path.isEmpty()) {
         MuraLogger::warning(QStringLiteral("Error storing asset ") + QStringLiteral("no file place for asset ")
-                            + QString::number(index) + QStringLiteral(" of ") + clientId);
+                            + QString::number(place.index) + QStringLiteral(" of ") + place.clientId);
         return std::nullopt;
     }
-    return PreparedAsset{engine, assetUrl(clientId, index, info), *path};
+    return PreparedAsset{engine, place.reference, place.path};
 }
 
 } // namespace

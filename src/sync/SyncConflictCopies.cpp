@@ -80,7 +80,7 @@ std::optional<QString> conflictCopyOriginalName(const QString& fileName)
 
 namespace {
 
-using CopyList = QList<QPair<QString, QString>>; // (conflict copy, original)
+using CopyList = SyncConflictCopyList;
 
 // The conflict copies directly in `folder`, or (`below`) anywhere below it; linked files and
 // folders are left out.
@@ -98,7 +98,7 @@ void collectCopies(const QString& folder, bool below, CopyList& copies, FileSyst
 }
 
 bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn = nullptr,
-                   QStringList* differingTransactions = nullptr);
+                   QStringList* differingTransactions = nullptr, CopyList* keptBeside = nullptr);
 
 } // namespace
 
@@ -110,12 +110,12 @@ bool resolveConflictsAt(const QString& packagePath, FileSystem& files)
 }
 
 bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn,
-                        FileSystem& files, QStringList* differingTransactions)
+                        FileSystem& files, QStringList* differingTransactions, SyncConflictCopyList* keptBeside)
 {
     CopyList copies;
     if (scope.wholePackage) {
         collectCopies(packagePath, true, copies, files);
-        return resolveCopies(packagePath, std::move(copies), files, keptIn, differingTransactions);
+        return resolveCopies(packagePath, std::move(copies), files, keptIn, differingTransactions, keptBeside);
     }
     const QString root = QDir::cleanPath(packagePath);
     const auto inside = [&root, &files](const QString& folder) {
@@ -131,7 +131,7 @@ bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& sco
     // A folder named twice, or also below a tree, gives its copies twice.
     std::sort(copies.begin(), copies.end());
     copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
-    return resolveCopies(packagePath, std::move(copies), files, keptIn, differingTransactions);
+    return resolveCopies(packagePath, std::move(copies), files, keptIn, differingTransactions, keptBeside);
 }
 
 namespace {
@@ -194,7 +194,7 @@ Outcome resolveBesideOriginal(const QString& packagePath, const QString& source,
 }
 
 bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& files, QStringList* keptIn,
-                   QStringList* differingTransactions)
+                   QStringList* differingTransactions, CopyList* keptBeside)
 {
     if (copies.isEmpty())
         return false;
@@ -211,8 +211,11 @@ bool resolveCopies(const QString& packagePath, CopyList copies, FileSystem& file
         QByteArray data;
         if (files.stat(target).isFile()) {
             const Outcome outcome = resolveBesideOriginal(packagePath, source, target, files);
-            if (outcome == Outcome::kept)
+            if (outcome == Outcome::kept) {
+                if (keptBeside)
+                    keptBeside->append({source, target});
                 continue;
+            }
             resolved = outcome == Outcome::resolved || outcome == Outcome::takenIn;
             if (outcome == Outcome::takenIn && differingTransactions && !differingTransactions->contains(target))
                 differingTransactions->append(target);

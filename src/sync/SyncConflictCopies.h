@@ -2,6 +2,8 @@
 
 #include "foundation/FileSystem.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +35,13 @@ struct SyncConflictScope
     bool operator==(const SyncConflictScope&) const = default;
 };
 
+// Conflict copies with the file each is a copy of: (copy, original).
+using SyncConflictCopyList = QList<QPair<QString, QString>>;
+
 // resolveConflictsAt restricted to `scope`; the folders of copies it had to keep go to `keptIn`, and
 // the transaction files that a differing copy was found beside go to `differingTransactions`: the
-// cloud client may just have put the other version in place of one a reader read before.
+// cloud client may just have put the other version in place of one a reader read before. The
+// differing copies kept beside their originals (asset files and the like) go to `keptBeside`.
 bool resolveConflictsIn(const QString& packagePath, const SyncConflictScope& scope, QStringList* keptIn = nullptr,
-                        FileSystem& files = *FileSystem::local(), QStringList* differingTransactions = nullptr);
+                        FileSystem& files = *FileSystem::local(), QStringList* differingTransactions = nullptr,
+                        SyncConflictCopyList* keptBeside = nullptr);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace {
 
 void appendOnce(QStringList& list, const QString& entry)
@@ -72,9 +74,20 @@ SyncConflictScope SyncConflictScan::resolve(QStringList* differingTransactions)
 {
     SyncConflictScope scope = takeScope();
     QStringList kept;
-    resolveConflictsIn(m_packagePath, scope, &kept, m_files, differingTransactions);
+    SyncConflictCopyList keptBeside;
+    resolveConflictsIn(m_packagePath, scope, &kept, m_files, differingTransactions, &keptBeside);
+    {
+        std::lock_guard guard(m_lock);
+        m_keptBeside += keptBeside;
+    }
     // A copy that could not be put in place is tried again by the next pass.
     for (const QString& folder : std::as_const(kept))
         noteChanged(folder);
     return scope;
+}
+
+SyncConflictCopyList SyncConflictScan::takeKeptBeside()
+{
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_keptBeside, {});
 }

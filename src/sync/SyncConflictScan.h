@@ -34,6 +34,9 @@ public:
     // takeScope, then resolves the conflict copies found there; gives the scope it looked at. The
     // transaction files that a differing copy lay beside go to `differingTransactions`.
     SyncConflictScope resolve(QStringList* differingTransactions = nullptr);
+    // The differing conflict copies that the passes since the last call kept beside their
+    // originals (found again by every pass that looks at their folder).
+    SyncConflictCopyList takeKeptBeside();
 
 private:
     // The entries directly in `folder`, each with whether it is a folder.
@@ -50,4 +53,5 @@ private:
     QStringList m_folders;
     QStringList m_trees;
     QSet<QString> m_seenEntries; // of the package and "transactions", as the last pass listed them
+    SyncConflictCopyList m_keptBeside;
 };

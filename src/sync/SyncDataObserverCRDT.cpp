@@ -2,6 +2,7 @@
 
 #include "model/AttributeKeys.h"
 #include "model/BaseSchema.h"
+#include "sync/SyncAssetConflicts.h"
 #include "sync/SyncAssetUrl.h"
 #include "sync/SyncChangeRecord.h"
 #include "sync/SyncComputerId.h"
@@ -16,12 +17,14 @@
 #include "sync/SyncLocalStorage.h"
 #include "sync/SyncOperation.h"
 #include "sync/SyncOutbox.h"
+#include "sync/SyncOwnAssets.h"
 #include "sync/SyncRemoteReader.h"
 #include "sync/SyncStatusHolder.h"
 #include "sync/SyncTransaction.h"
 #include "sync/SyncTriggers.h"
 
 #include "foundation/Identifiers.h"
+#include "foundation/MainThread.h"
 #include "foundation/MuraLogger.h"
 #include "foundation/OperationQueue.h"
 #include "foundation/XLogThrowException.h"
@@ -145,6 +148,14 @@ SyncDataObserverCRDT::SyncDataObserverCRDT(SyncLibraryHost& host, bool forceRebu
         [this](const QByteArray& data, const QString& from, const QString& to) { renameWriter(data, from, to); });
     m_triggers->setOwnFolderCheck([this](const QString& folder) { return ownFolderShowsAnotherWriter(folder); });
     m_conflictScan = std::make_unique<SyncConflictScan>(m_packagePath, *m_fileSystem, m_clock);
+    m_ownAssets = std::make_unique<SyncOwnAssets>();
+    m_assetConflicts = std::make_unique<SyncAssetConflicts>(
+        *m_ownAssets, *m_fileSystem, [this](const QByteArray& data, const AssetInfo& info) -> std::optional<QString> {
+            const SyncNewAsset place = newAssetPlace(info);
+            if (place.path.isEmpty() || !m_files->zqWriteDataAndWait(data, place.path))
+                return std::nullopt;
+            return place.reference;
+        });
 
     MuraLogger::info(QStringLiteral("#sync init ready url=") + m_packagePath + QStringLiteral(", firstRun=")
                      + boolText(forceRebuild) + QStringLiteral(", workspaceId=") + m_workspaceId
@@ -297,9 +308,16 @@ void SyncDataObserverCRDT::saveStatus()
 
 qint64 SyncDataObserverCRDT::allocateAssetIndex()
 {
+    return allocateAsset().second;
+}
+
+std::pair<QString, qint64> SyncDataObserverCRDT::allocateAsset()
+{
+    QString clientId;
     qint64 index = 0;
     qint64 passed = 0;
     m_status->update([&](SyncStatus& status) {
+        clientId = status.localClientId;
         // A number whose file is there already was given out before the status counted it (a stop
         // between the file's write and the status's) or by another computer writing as this client:
         // a store there would replace a document's file. Numbers are never used twice, so skipping
@@ -316,7 +334,39 @@ qint64 SyncDataObserverCRDT::allocateAssetIndex()
         MuraLogger::warning(
             QStringLiteral("#sync Asset numbers up to %1 have files already: %2 passed").arg(index - 1).arg(passed));
     saveStatus();
-    return index;
+    return {clientId, index};
+}
+
+SyncNewAsset SyncDataObserverCRDT::newAssetPlace(const AssetInfo& info)
+{
+    const auto [clientId, index] = allocateAsset();
+    SyncNewAsset place{clientId, index, {}, assetUrl(clientId, index, info)};
+    if (const auto path = assetFilePath(m_packagePath, clientId, index, m_extForStorage)) {
+        place.path = *path;
+        m_ownAssets->remember(*path, {clientId, index, info.size, info.checksum});
+    }
+    return place;
+}
+
+void SyncDataObserverCRDT::mendReplacedAssets(ManagedObjectContext& moc)
+{
+    const QList<SyncAssetMove> moves = m_assetConflicts->mend(m_conflictScan->takeKeptBeside(), moc);
+    if (moves.isEmpty())
+        return;
+    // An ordinary change of the documents, saved from the main context like an edit, so that it
+    // goes out as this computer's transaction; only while the library lives.
+    zqRunOnMainAsync([weak = weak_from_this(), hostLifetime = m_host.hostLifetime(), moves] {
+        const std::shared_ptr<SyncDataObserverCRDT> self = weak.lock();
+        const std::shared_ptr<const void> host = hostLifetime ? hostLifetime->lock() : nullptr;
+        // A stopped engine records no more saves: the change would never go out.
+        if (!self || (hostLifetime && !host) || !self->m_observedContext)
+            return;
+        const ManagedObjectContextPtr main = self->m_host.mainContext();
+        if (!main || SyncAssetConflicts::pointDocuments(*main, moves) == 0)
+            return;
+        if (const auto saved = main->save(); !saved)
+            ManagedObjectContext::handleError(saved.error());
+    });
 }
 
 void SyncDataObserverCRDT::triggerSyncImmediate(const QString& reason)
@@ -384,6 +434,7 @@ SyncReadResult SyncDataObserverCRDT::applyRemoteChanges(ManagedObjectContext& mo
         m_outbox->renameLostWrites(replaced);
     });
     SyncReadResult result = reader.applyRemoteChanges(moc, statusCopy(), m_syncRound == 1);
+    mendReplacedAssets(moc);
     m_syncActive = false;
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/SyncAssetInfo.h"
 #include "sync/SyncEntityCache.h"
 #include "sync/SyncEntryHistory.h"
 #include "sync/SyncEnvironment.h"
@@ -25,13 +26,24 @@
 
 class BaseSchema;
 class OperationQueue;
+class SyncAssetConflicts;
 class SyncConflictScan;
 class SyncFilePresenter;
 class SyncLocalChangeCollector;
 class SyncOutbox;
+class SyncOwnAssets;
 class SyncStatusHolder;
 struct SyncOperationParts;
 struct SyncReadResult;
+
+// Where a new asset file of this computer goes.
+struct SyncNewAsset
+{
+    QString clientId;
+    qint64 index = 0;
+    QString path;      // empty: the number has no place for a file (it stays used)
+    QString reference; // the asset URL naming it
+};
 
 // The sync engine of one open library: it knows the package, this computer's client id in it and
 // the per-device folder, holds the sync status and the records' version bookkeeping, turns the
@@ -97,6 +109,9 @@ public:
     // The next asset number of this computer, recorded in the status (and saved) before it is used;
     // a number whose file is in the package already is passed.
     qint64 allocateAssetIndex();
+    // The client, number (as allocateAssetIndex gives it), file and asset URL of a new asset file
+    // with the content `info` describes; this run remembers it as the content it writes there.
+    SyncNewAsset newAssetPlace(const AssetInfo& info);
 
     // The records' version bookkeeping (any thread).
     SyncHistoryCache& historyCache() { return *m_history; }
@@ -135,6 +150,11 @@ public:
 
 private:
     void decideFreshBuild(bool forceRebuild, const std::optional<SyncStatus>& status);
+    // The client and the next asset number of this computer, taken together under the status lock.
+    std::pair<QString, qint64> allocateAsset();
+    // After a read pass: documents whose asset file another computer's version replaced get their
+    // bytes back in a new file (see SyncAssetConflicts), pointed to on the main thread.
+    void mendReplacedAssets(ManagedObjectContext& moc);
     // The values of the transaction `data` that were recorded as written by client `from` count as
     // written by `to`; the records' stored bookkeeping takes it in the next read pass.
     void renameWriter(const QByteArray& data, const QString& from, const QString& to);
@@ -176,6 +196,8 @@ private:
     std::unique_ptr<SyncLocalChangeCollector> m_collector;
     std::unique_ptr<SyncTriggers> m_triggers;
     std::unique_ptr<SyncConflictScan> m_conflictScan;
+    std::unique_ptr<SyncOwnAssets> m_ownAssets;
+    std::unique_ptr<SyncAssetConflicts> m_assetConflicts;
     std::unique_ptr<SyncFilePresenter> m_presenter;
     ManagedObjectContextPtr m_observedContext;
     QList<int> m_contextObserverTokens;

@@ -4,6 +4,7 @@
 #include "library/DocumentReadError.h"
 
 #include "sync/SyncAssetUrl.h"
+#include "sync/SyncConflictScan.h"
 #include "sync/SyncInfoFile.h"
 
 #include "model/LocalSchema.h"
@@ -397,6 +398,54 @@ TEST_F(LibraryOpenTest, AStoreNeverReplacesADocumentsFileWhoseNumberTheStatusDoe
     EXPECT_EQ(readAll(othersFile), pdfBytes("the other computer's"));
     EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(*next)), pdfBytes("next"));
     EXPECT_EQ(library->sync()->statusCopy().localAssetIndex, keptIndex + 2);
+    library->close();
+}
+
+// A computer writing as the same client (a cloned disk) stored its files under the numbers of a
+// document's PDF and original, and the cloud folder put them in place, this computer's beside them as
+// conflict copies. The library's store told the engine what it wrote: the document gets its bytes
+// back in new files, as a change that goes out as this computer's, and no file is removed.
+TEST_F(LibraryOpenTest, ADocumentWhoseFilesACloneReplacedGetsItsBytesBackInNewFiles)
+{
+    auto library = open(computerA);
+    ASSERT_TRUE(library);
+    const QString client = library->sync()->localClientId();
+    const QString uid = addDocument(*library, QStringLiteral("Invoice"), pdfBytes("mine"), "PNG mine");
+    ASSERT_TRUE(library->moc()->save());
+    const QString pdf = document(*library, uid)->zqAsset();
+    const QString original = document(*library, uid)->zqAssetOriginal();
+    const QList<std::pair<QString, QByteArray>> replaced{{pdf, pdfBytes("othr")}, {original, "PNG othr"}};
+    QStringList copies;
+    for (const auto& [reference, others] : replaced) {
+        const QString path = *library->fileUrlForAssetUrl(reference);
+        const QFileInfo file(path);
+        const QString copy = file.path() + u'/' + file.completeBaseName()
+                             + QStringLiteral(".sync-conflict-20261228-030000-ABCDEFG.") + file.suffix();
+        ASSERT_TRUE(QFile::rename(path, copy));
+        QFile place(path);
+        ASSERT_TRUE(place.open(QIODevice::WriteOnly));
+        place.write(others);
+        place.close();
+        copies.append(copy);
+        // As the watcher reports a changed folder.
+        library->sync()->conflictScan().noteChanged(file.path());
+    }
+    library->sync()->triggerSyncImmediate();
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        const DocumentSchema* doc = document(*library, uid);
+        return doc->zqAsset() != pdf && doc->zqAssetOriginal() != original;
+    }));
+    const DocumentSchema* doc = document(*library, uid);
+    EXPECT_EQ(readAll(library->fileUrlForAssetUrl(doc->zqAsset()).value_or(QString())), pdfBytes("mine"));
+    EXPECT_EQ(readAll(library->fileUrlForAssetUrl(doc->zqAssetOriginal()).value_or(QString())), "PNG mine");
+    EXPECT_EQ(assetInfoFromAssetUrl(doc->zqAsset())->name, QStringLiteral("Invoice.pdf"));
+    EXPECT_EQ(assetInfoFromAssetUrl(doc->zqAssetOriginal())->type, QStringLiteral("image/png"));
+    const QString asset = doc->zqAsset();
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&] { return holdsRecord(recordsOfClient(client), uid, QStringLiteral("asset"), asset); }));
+    EXPECT_EQ(readAll(*library->fileUrlForAssetUrl(pdf)), pdfBytes("othr"));
+    for (const QString& copy : copies)
+        EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
     library->close();
 }
 

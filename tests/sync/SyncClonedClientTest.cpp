@@ -4,6 +4,7 @@
 
 #include "SyncEngineFixture.h"
 
+#include "sync/SyncAssetUrl.h"
 #include "sync/SyncConflictScan.h"
 #include "sync/SyncIdentifier.h"
 #include "sync/SyncLocalStorage.h"
@@ -68,6 +69,28 @@ bool carry(const QString& from, const QString& to, const QString& relativeFolder
             return false;
     }
     return true;
+}
+
+// Stores `bytes` as the library's asset store does, for a new document that names them.
+QString newDocumentWithFile(Computer& computer, const QString& title, const QByteArray& bytes)
+{
+    const SyncNewAsset place =
+        computer.engine->newAssetPlace(assetInfo(bytes, QStringLiteral("scan.pdf"), QStringLiteral("application/pdf")));
+    EXPECT_FALSE(place.path.isEmpty());
+    EXPECT_TRUE(computer.engine->files().zqWriteDataAndWait(bytes, place.path));
+    DocumentSchema* document = computer.newDocument(title);
+    document->setZqAsset(place.reference);
+    return document->uid();
+}
+
+// The bytes a computer opens for a document: the file its reference names in its copy of the package.
+QByteArray fileOf(const Computer& computer, const QString& package, const QString& uid)
+{
+    const auto* document = computer.record<DocumentSchema>(uid);
+    if (!document)
+        return {};
+    const auto path = assetFilePathForUrl(package, document->zqAsset(), computer.engine->extForStorage());
+    return path ? readFile(*path) : QByteArray();
 }
 
 QString transactionPath(const QString& clientId, qint64 index)
@@ -524,5 +547,79 @@ TEST_F(CloneOfAComputer, AConflictCopyInItsOwnClientFolderStartsARead)
         ASSERT_TRUE(QDir(first + QStringLiteral("/transactions/") + shared).removeRecursively());
         ASSERT_TRUE(copyFolder(second + QStringLiteral("/transactions/") + shared,
                                first + QStringLiteral("/transactions/") + shared));
+    }
+}
+
+// Both clones store a document's file as the shared client before either has seen the other's: the
+// same number, two contents of one size. The cloud folder keeps the clone's file in place and the
+// original's beside it as a conflict copy. The original, whose file lost its place, stores its bytes
+// again under its own client and points its document there; the clone, whose file stayed, does
+// nothing. Every computer then opens each document's own bytes, and no file is gone.
+TEST_F(CloneOfAComputer, EachDocumentOpensItsOwnFileAfterBothStoredOneAssetNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(copyAfterASave());
+    Computer original(first, firstHome);
+    Computer clone(second, secondHome);
+    const QByteArray originalsScan = "%PDF-1.4 the original's scan";
+    const QByteArray clonesScan = "%PDF-1.4 the clone's 2 scans";
+    ASSERT_EQ(originalsScan.size(), clonesScan.size());
+    const QList<std::pair<Computer*, QString>> computers{{&original, first}, {&clone, second}};
+    QString fromOriginal;
+    QString fromClone;
+    for (const auto& [computer, copy] : computers) {
+        computer->open();
+        ASSERT_EQ(computer->clientId(), shared);
+        computer->files->failOn(testsupport::FailingFileSystem::Operation::write,
+                                QStringLiteral("/transactions/") + shared + QStringLiteral("/1/"));
+        const bool isOriginal = computer == &original;
+        (isOriginal ? fromOriginal : fromClone) = newDocumentWithFile(
+            *computer, isOriginal ? QStringLiteral("from the original") : QStringLiteral("from the clone"),
+            isOriginal ? originalsScan : clonesScan);
+        ASSERT_TRUE(computer->save());
+        ASSERT_TRUE(writeFile(copy + QStringLiteral("/transactions/") + shared + u'/'
+                                  + QLatin1String(SyncTransactionStore::kWriterMarkFileName),
+                              QStringLiteral("{\"next\":%1,\"session\":\"%2\"}").arg(next + 1).arg(zqUUID()).toUtf8()));
+        (void)computer->sync();
+        ASSERT_NE(computer->clientId(), shared);
+    }
+    const QString asset = QStringLiteral("assets/") + shared + QStringLiteral("/1/1.dat");
+    ASSERT_EQ(readFile(first + u'/' + asset), originalsScan);
+    ASSERT_EQ(readFile(second + u'/' + asset), clonesScan);
+    ASSERT_TRUE(meetInTheCloud(first, second, asset));
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original.clientId()));
+    ASSERT_TRUE(carry(second, first, QStringLiteral("transactions/") + clone.clientId()));
+
+    const QString before = original.record<DocumentSchema>(fromOriginal)->zqAsset();
+    {
+        testsupport::LogCapture logs;
+        for (const auto& [computer, copy] : computers) {
+            computer->clock->advance(SyncConflictScan::kWholePackageInterval + std::chrono::seconds(1));
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return computer->engine->syncQueue().operationCount() == 0; }));
+            (void)computer->sync();
+        }
+        // The original points its document to the new file on the main thread, and saves.
+        EXPECT_TRUE(
+            testsupport::pumpUntil([&] { return original.record<DocumentSchema>(fromOriginal)->zqAsset() != before; }));
+        original.settle();
+        EXPECT_TRUE(logs.contains(QStringLiteral("#sync Asset 1 of client ") + shared));
+    }
+    // Only the original stored anything again.
+    EXPECT_FALSE(QFileInfo::exists(second + QStringLiteral("/assets/") + clone.clientId()));
+    ASSERT_TRUE(carry(first, second, QStringLiteral("assets/") + original.clientId()));
+    ASSERT_TRUE(carry(first, second, QStringLiteral("transactions/") + original.clientId()));
+    (void)clone.sync();
+    (void)original.sync();
+
+    Computer third(first, dir.filePath(QStringLiteral("third")));
+    third.open();
+    (void)third.sync();
+    const QList<std::pair<const Computer*, QString>> readers{{&original, first}, {&clone, second}, {&third, first}};
+    for (const auto& [computer, copy] : readers) {
+        EXPECT_EQ(fileOf(*computer, copy, fromOriginal), originalsScan) << copy.toStdString();
+        EXPECT_EQ(fileOf(*computer, copy, fromClone), clonesScan) << copy.toStdString();
+    }
+    for (const QString& copy : {first, second}) {
+        EXPECT_EQ(readFile(copy + u'/' + asset), clonesScan);
+        EXPECT_EQ(readFile(copy + u'/' + conflictCopyOf(asset)), originalsScan);
     }
 }
