@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <functional>
+
 bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
 {
     if (!force && QYTreeObject::listsEqual(m_roots, roots))
@@ -16,8 +18,17 @@ bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
 
 void SourceTreeModel::badgesChanged()
 {
-    // Badges live in the nodes; one repaint of every row shows them.
-    emit layoutChanged();
+    // Badges live in the nodes and take no room of a row's: the rows are drawn again, not laid out
+    // again (one change of each node's children; the view draws them together).
+    const std::function<void(const QModelIndex&)> rowsUnder = [&](const QModelIndex& parent) {
+        const int rows = rowCount(parent);
+        if (rows == 0)
+            return;
+        emit dataChanged(index(0, 0, parent), index(rows - 1, 0, parent), {BadgeRole});
+        for (int row = 0; row < rows; ++row)
+            rowsUnder(index(row, 0, parent));
+    };
+    rowsUnder({});
 }
 
 QYTreeObjectPtr SourceTreeModel::nodeAt(const QModelIndex& index) const
