@@ -12,23 +12,39 @@ bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
         return false;
     beginResetModel();
     m_roots = std::move(roots);
+    m_shownBadges.clear();
+    noteShownBadges(m_roots);
     endResetModel();
     return true;
 }
 
 void SourceTreeModel::badgesChanged()
 {
-    // Badges live in the nodes and take no room of a row's: the rows are drawn again, not laid out
-    // again (one change of each node's children; the view draws them together).
+    // Badges live in the nodes and take no room of a row's: only the rows whose badge changed are
+    // drawn again (during an import a few of them), none laid out again.
     const std::function<void(const QModelIndex&)> rowsUnder = [&](const QModelIndex& parent) {
         const int rows = rowCount(parent);
-        if (rows == 0)
-            return;
-        emit dataChanged(index(0, 0, parent), index(rows - 1, 0, parent), {BadgeRole});
-        for (int row = 0; row < rows; ++row)
-            rowsUnder(index(row, 0, parent));
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex at = index(row, 0, parent);
+            const QYTreeObjectPtr node = nodeAt(at);
+            const QString badge = node->badge();
+            const auto shown = m_shownBadges.find(node.get());
+            if (shown == m_shownBadges.end() || *shown != badge) {
+                m_shownBadges.insert(node.get(), badge);
+                emit dataChanged(at, at, {BadgeRole});
+            }
+            rowsUnder(at);
+        }
     };
     rowsUnder({});
+}
+
+void SourceTreeModel::noteShownBadges(const QList<QYTreeObjectPtr>& nodes)
+{
+    for (const QYTreeObjectPtr& node : nodes) {
+        m_shownBadges.insert(node.get(), node->badge());
+        noteShownBadges(node->children());
+    }
 }
 
 QYTreeObjectPtr SourceTreeModel::nodeAt(const QModelIndex& index) const
