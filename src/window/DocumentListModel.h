@@ -49,6 +49,8 @@ public:
     void setFilter(const PredicatePtr& filter);
     // Runs the current query again.
     void refresh();
+    // Takes the saves waiting for the end of their interval in now (an import has ended).
+    void takeInWaitingSaves() { m_changesThrottle.flush(); }
 
     // How many fetches of every row of a node were started.
     int wholeFetches() const { return m_wholeFetches; }

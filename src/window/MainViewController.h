@@ -39,6 +39,8 @@ public:
     // Stops observing; builds and counts in flight are dropped when they end.
     void stop();
     void updateContent(bool force = false);
+    // Follows the saves waiting for the end of their interval now (an import has ended).
+    void followWaitingSaves() { m_follow.flush(); }
 
     // What the import progress area below the source list shows for a report of the import
     // queue (`max` jobs, `value` done) while the import is or is not being stopped.
