@@ -18,6 +18,15 @@ void Throttle::request(Action action)
         action();
 }
 
+void Throttle::flush()
+{
+    if (!m_state->waiting)
+        return;
+    Action action = std::move(m_state->waiting);
+    m_state->waiting = nullptr;
+    action();
+}
+
 void Throttle::startInterval()
 {
     m_state->inInterval = true;

@@ -24,6 +24,9 @@ public:
     Throttle& operator=(const Throttle&) = delete;
 
     void request(Action action);
+    // Runs the action waiting for the end of the interval now, when one waits (the work it stands
+    // for has come to an end). The interval goes on: a request after it still waits for its end.
+    void flush();
 
 private:
     struct State

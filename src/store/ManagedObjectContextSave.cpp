@@ -6,6 +6,7 @@
 #include "store/StorageValue.h"
 
 #include "foundation/MuraLogger.h"
+#include "foundation/OperationQueue.h"
 #include "foundation/UndoManager.h"
 
 #include <algorithm>
@@ -542,8 +543,15 @@ void ManagedObjectContext::Private::propagate(const SaveSnapshotPtr& snapshot, c
             if (auto child = weak.lock(); child && child.get() != except)
                 targets.append(child);
     }
-    for (const ManagedObjectContextPtr& child : targets)
+    for (ManagedObjectContextPtr& target : targets) {
+        ManagedObjectContextPtr child = std::move(target);
         child->d->takeFromParent(snapshot);
+        // A child whose owners all let go meanwhile would end here, waiting for its queue to run
+        // the merge just queued: it ends on its own queue instead, after that merge. Any other is
+        // let go at once, so that its owners' letting go later leaves it to them.
+        if (child.use_count() == 1)
+            child->d->queue->addOperation([child = std::move(child)]() mutable { child.reset(); });
+    }
 }
 
 void ManagedObjectContext::Private::takeFromParent(const SaveSnapshotPtr& snapshot)

@@ -175,11 +175,18 @@ void DocumentListModel::noteChanges(const QSet<QString>& uids, bool all)
         return;
     m_refreshQueued = true;
     zqRunOnMainAsync(this, [this] {
-        m_refreshQueued = false;
-        if (m_fetching && !m_changedAll)
-            m_refreshAfterFetch = true;
-        else
-            startChanges();
+        // Saves that follow each other closely (an import's) are shown together, at most once an
+        // interval: every fetch ends in the list being laid out and drawn again.
+        m_changesThrottle.request([this] {
+            m_refreshQueued = false;
+            // A fetch of the whole node started meanwhile took them in.
+            if (m_changed.isEmpty() && !m_changedAll)
+                return;
+            if (m_fetching && !m_changedAll)
+                m_refreshAfterFetch = true;
+            else
+                startChanges();
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Throttle.h"
 #include "window/DocumentListQuery.h"
 
 #include <QAbstractTableModel>
@@ -20,8 +21,8 @@ using ManagedObjectContextPtr = std::shared_ptr<ManagedObjectContext>;
 // library's context reports (a user's edit, an import), which reach the list once, through that
 // save: it fetches only the documents it changed and puts them in their places among the rows kept
 // (a save that renames a contact, category or tag fetches all again). Saves during a fetch wait for
-// it and are taken together, so an import's many saves cost a few small fetches, not one of the
-// whole node each.
+// it and are taken together, and saves in quick succession are taken in at most once an interval,
+// so an import's many saves cost a few small fetches and redraws, not one of the whole node each.
 class DocumentListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     static constexpr int UidRole = Qt::UserRole + 1;
     // Rows of a new node shown before the others are fetched.
     static constexpr qint64 kFirstRows = 200;
+    // Saves coming faster than this are taken into the rows together.
+    static constexpr std::chrono::milliseconds kChangesInterval{100};
 
     // How the rows are read, on the fetch's private context (the query's own fetchOrdered()).
     using Fetcher = std::function<StoreResult<std::optional<FetchedRows>>(
@@ -46,6 +49,8 @@ public:
     void setFilter(const PredicatePtr& filter);
     // Runs the current query again.
     void refresh();
+    // Takes the saves waiting for the end of their interval in now (an import has ended).
+    void takeInWaitingSaves() { m_changesThrottle.flush(); }
 
     // How many fetches of every row of a node were started.
     int wholeFetches() const { return m_wholeFetches; }
@@ -116,7 +121,8 @@ private:
     bool m_firstRowsShown = false; // the shown rows are the first screenful of the fetch running
     bool m_fetching = false;
     bool m_loading = false;
-    bool m_refreshQueued = false;
+    bool m_refreshQueued = false; // saves wait to be taken in (for the main loop, or the throttle)
+    Throttle m_changesThrottle{kChangesInterval};
     int m_saveObserver = 0;
     int m_viewObserver = 0;
 };

@@ -1107,6 +1107,11 @@ QMenu* LibraryWindow::makeShareMenu(const QStringList& uids, QWidget* parent)
 void LibraryWindow::showProgress(double max, double value)
 {
     const MainViewController::Progress p = MainViewController::progressFor(max, value, m_importCancelled);
+    // The import's last saves are shown as it ends, not at the end of their interval.
+    if (p.barHidden && !m_progress->isHidden()) {
+        m_documents->takeInWaitingSaves();
+        m_controller->followWaitingSaves();
+    }
     m_progress->setVisible(!p.barHidden);
     m_archivedButton->setVisible(p.barHidden);
     m_stopImport->setVisible(!p.stopHidden);

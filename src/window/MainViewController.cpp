@@ -209,8 +209,11 @@ void MainViewController::documentsSaved(const SavedDocuments& saved)
         return;
     m_followQueued = true;
     zqRunOnMainAsync(this, [this] {
-        m_followQueued = false;
-        followSaves();
+        // Each following draws the tree again: saves in quick succession are followed together.
+        m_follow.request([this] {
+            m_followQueued = false;
+            followSaves();
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Throttle.h"
 #include "window/BadgeScheduler.h"
 #include "window/QYTreeFactory.h"
 #include "window/SavedDocuments.h"
@@ -20,7 +21,8 @@ class SourceTreeModel;
 // main thread after every view refresh of the sync engine, takes a new tree over only when it
 // differs, and counts the badges on the counting queue when the timer finds them stale. Saves of
 // the library's context that change only documents are followed from their changes, taken together
-// while they come faster than the main loop turns: the tree's input moves on by them (the tree is
+// while they come faster than the main loop turns and then at most once an interval (an import's
+// saves redraw the tree a few times a second, not once each): the tree's input moves on by them (the tree is
 // built again only when they change it) and each badge changes by the documents that entered or
 // left its node, so that an import into a large library does not read and count it all again for
 // every document. The main thread never waits for a build or a count.
@@ -37,6 +39,8 @@ public:
     // Stops observing; builds and counts in flight are dropped when they end.
     void stop();
     void updateContent(bool force = false);
+    // Follows the saves waiting for the end of their interval now (an import has ended).
+    void followWaitingSaves() { m_follow.flush(); }
 
     // What the import progress area below the source list shows for a report of the import
     // queue (`max` jobs, `value` done) while the import is or is not being stopped.
@@ -55,7 +59,8 @@ public:
     // How often the library was read for a tree (the first tree included).
     int treeReadings() const { return m_treeReadings; }
     int badgePasses() const { return m_badgePasses; }
-    bool isBuilding() const { return m_building; }
+    // True while a tree is built, or saves wait to be followed.
+    bool isBuilding() const { return m_building || m_followQueued; }
 
 signals:
     void treeApplied();
@@ -82,6 +87,7 @@ private:
     std::optional<QYTreeFactory::TreeInput> m_input; // of the newest tree, moved on by the saves since
     SavedDocuments m_saved;                          // saves not yet followed
     bool m_followQueued = false;
+    Throttle m_follow{std::chrono::milliseconds(100)}; // saves followed at most once an interval
     bool m_countAgain = false; // badges changed during a count, which may or may not hold the change
     bool m_readAgain = false;  // saves came during a reading
     bool m_changedSinceTick = false;

@@ -4,20 +4,47 @@
 
 #include <QFont>
 
+#include <functional>
+
 bool SourceTreeModel::setRoots(QList<QYTreeObjectPtr> roots, bool force)
 {
     if (!force && QYTreeObject::listsEqual(m_roots, roots))
         return false;
     beginResetModel();
     m_roots = std::move(roots);
+    m_shownBadges.clear();
+    noteShownBadges(m_roots);
     endResetModel();
     return true;
 }
 
 void SourceTreeModel::badgesChanged()
 {
-    // Badges live in the nodes; one repaint of every row shows them.
-    emit layoutChanged();
+    // Badges live in the nodes and take no room of a row's: only the rows whose badge changed are
+    // drawn again (during an import a few of them), none laid out again.
+    const std::function<void(const QModelIndex&)> rowsUnder = [&](const QModelIndex& parent) {
+        const int rows = rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex at = index(row, 0, parent);
+            const QYTreeObjectPtr node = nodeAt(at);
+            const QString badge = node->badge();
+            const auto shown = m_shownBadges.find(node.get());
+            if (shown == m_shownBadges.end() || *shown != badge) {
+                m_shownBadges.insert(node.get(), badge);
+                emit dataChanged(at, at, {BadgeRole});
+            }
+            rowsUnder(at);
+        }
+    };
+    rowsUnder({});
+}
+
+void SourceTreeModel::noteShownBadges(const QList<QYTreeObjectPtr>& nodes)
+{
+    for (const QYTreeObjectPtr& node : nodes) {
+        m_shownBadges.insert(node.get(), node->badge());
+        noteShownBadges(node->children());
+    }
 }
 
 QYTreeObjectPtr SourceTreeModel::nodeAt(const QModelIndex& index) const

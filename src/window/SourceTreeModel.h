@@ -24,7 +24,7 @@ public:
     // Takes the new tree over unless it equals the shown one (badges aside) and `force` is off; true
     // when it was taken over.
     bool setRoots(QList<QYTreeObjectPtr> roots, bool force = false);
-    // Repaints the badges after a count.
+    // Repaints the rows whose badges changed since they were last shown (after a count).
     void badgesChanged();
 
     QYTreeObjectPtr nodeAt(const QModelIndex& index) const;
@@ -45,6 +45,9 @@ private:
     const QList<QYTreeObjectPtr>& childrenOf(const QModelIndex& parent) const;
     QModelIndex indexOfNode(const QYTreeObject* node) const;
 
+    void noteShownBadges(const QList<QYTreeObjectPtr>& nodes);
+
     QList<QYTreeObjectPtr> m_roots;
-    mutable QHash<QString, QIcon> m_icons; // by image name: looked up once, drawn on every paint
+    QHash<const QYTreeObject*, QString> m_shownBadges; // of the nodes of m_roots, as last drawn
+    mutable QHash<QString, QIcon> m_icons;             // by image name: looked up once, drawn on every paint
 };

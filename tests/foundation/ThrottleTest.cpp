@@ -60,3 +60,23 @@ TEST_F(ThrottleTest, ARunWaitingWhenTheThrottleGoesIsDropped)
     clock->advance(milliseconds(1000));
     EXPECT_EQ(runs, (QList<QPair<qint64, int>>{{0, 1}}));
 }
+
+TEST_F(ThrottleTest, AFlushRunsTheWaitingRunNowAndTheIntervalGoesOn)
+{
+    Throttle throttle(milliseconds(500), clock);
+    throttle.flush();
+    throttle.request(recording(1));
+    clock->advance(milliseconds(100));
+    throttle.request(recording(2));
+    throttle.request(recording(3));
+    throttle.flush();
+    throttle.flush();
+    EXPECT_EQ(runs, (QList<QPair<qint64, int>>{{0, 1}, {100, 3}}));
+    // Nothing waits at the end of the interval; a request within it waits for that end.
+    clock->advance(milliseconds(200));
+    throttle.request(recording(4));
+    clock->advance(milliseconds(199));
+    EXPECT_EQ(runs.size(), 2);
+    clock->advance(milliseconds(1));
+    EXPECT_EQ(runs.last(), (QPair<qint64, int>{500, 4}));
+}

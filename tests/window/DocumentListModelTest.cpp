@@ -358,6 +358,41 @@ TEST_F(DocumentListModelTest, SavesDuringAFetchAreTakenTogether)
     EXPECT_EQ(model.uidAt(3), QStringLiteral("save-00"));
 }
 
+// Saves in quick succession (an import's) are shown together, at most once an interval: the first at
+// once, the ones that come while the rows it brought are fresh after them. None is lost, and until
+// the last is in the rows count as loading.
+TEST_F(DocumentListModelTest, SavesComingJustAfterTheListTookOneInAreShownToo)
+{
+    ManagedObjectContextPtr moc = library->moc();
+    deliverNotices();
+    DocumentListModel model(moc);
+    model.setQuery({QYTreeFactory::liveFilter(), nullptr, {}, {SortDescriptor(QStringLiteral("title"))}, {}});
+    ASSERT_EQ(shownTitles(model).size(), 3);
+    const int fetches = model.wholeFetches();
+    const auto insert = [&](const QString& uid, const QString& title) {
+        saveAsImport(moc, [&](ManagedObjectContext& c) {
+            ManagedObject* doc = c.insertNewObject(QStringLiteral("DocumentSchema"));
+            doc->setValue(QStringLiteral("uid"), uid);
+            doc->setValue(QStringLiteral("title"), title);
+        });
+    };
+    insert(QStringLiteral("early"), QStringLiteral("An early save"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return model.rowOfUid(QStringLiteral("early")) >= 0; }));
+    // Right after the list took the first in: a rename, a document to the trash and a new one.
+    saveAsImport(moc, [&](ManagedObjectContext& c) {
+        BaseSchema::zqGetRecord<DocumentSchema>(&c, QStringLiteral("early"))
+            ->setValue(QStringLiteral("title"), QStringLiteral("Zebra crossing"));
+    });
+    setArchived(rent, true);
+    insert(QStringLiteral("late"), QStringLiteral("Bus ticket"));
+    EXPECT_TRUE(model.isLoading());
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return !model.isLoading() && model.rowOfUid(QStringLiteral("late")) >= 0; }));
+    EXPECT_EQ(shownTitles(model), (QStringList{QStringLiteral("Bus ticket"), QStringLiteral("Café Central"),
+                                               QStringLiteral("Office chair"), QStringLiteral("Zebra crossing")}));
+    EXPECT_EQ(model.wholeFetches(), fetches);
+}
+
 // The rows count as loading until every save made so far is in them, also when the rows of a fetch
 // that began before the save arrive first: whoever waits for the list to settle (to select a new
 // document, to select all) sees what was saved.

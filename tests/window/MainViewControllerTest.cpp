@@ -83,6 +83,22 @@ protected:
         ASSERT_TRUE(child->zqSaveToParent());
     }
 
+    // The followed tree settles with the nodes and badges of a new reading and count of the library.
+    testing::AssertionResult showsWhatANewReadingShows(Following& followed)
+    {
+        Following fresh(library->moc());
+        if (!testsupport::pumpUntil([&] { return fresh.counted(); }, 20000))
+            return testing::AssertionFailure() << "the new reading was not counted";
+        const std::string expected = snapshot(fresh.model.roots());
+        if (testsupport::pumpUntil(
+                [&] { return !followed.controller.isBuilding() && snapshot(followed.model.roots()) == expected; },
+                20000))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "followed:\n"
+                                           << snapshot(followed.model.roots()) << "a new reading:\n"
+                                           << expected;
+    }
+
     QYTabrinoLibraryPtr library;
     QString first, second;
 };
@@ -125,12 +141,23 @@ TEST_F(MainViewControllerTest, TheTreeAndItsBadgesFollowSavedDocumentsAsANewRead
         SCOPED_TRACE(step.what);
         const int readings = followed.controller.treeReadings();
         saveAsImport(step.change);
-        Following fresh(library->moc());
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return fresh.counted(); }, 20000));
-        const std::string expected = snapshot(fresh.model.roots());
-        EXPECT_TRUE(testsupport::pumpUntil(
-            [&] { return !followed.controller.isBuilding() && snapshot(followed.model.roots()) == expected; }, 20000));
-        EXPECT_EQ(snapshot(followed.model.roots()), expected);
+        EXPECT_TRUE(showsWhatANewReadingShows(followed));
         EXPECT_EQ(followed.controller.treeReadings() > readings, step.reads);
     }
+}
+
+// An import's saves in quick succession are followed together: those that come just after the tree
+// followed one are followed after it, and the tree ends as a new reading shows it.
+TEST_F(MainViewControllerTest, SavesComingJustAfterTheTreeFollowedOneAreFollowedToo)
+{
+    Following followed(library->moc());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return followed.counted(); }, 20000));
+    const std::string before = snapshot(followed.model.roots());
+    saveAsImport([&](ManagedObjectContext& c) { make(c, at(2024, 8, 1), false); });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return snapshot(followed.model.roots()) != before; }, 20000));
+    // Right after: a document in a new year, another confirmed, one more unconfirmed.
+    saveAsImport([&](ManagedObjectContext& c) { make(c, at(2026, 1, 5), false); });
+    saveAsImport([&](ManagedObjectContext& c) { set(c, first, "confirmed", true); });
+    saveAsImport([&](ManagedObjectContext& c) { make(c, at(2023, 3, 1), false); });
+    EXPECT_TRUE(showsWhatANewReadingShows(followed));
 }

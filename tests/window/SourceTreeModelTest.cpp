@@ -35,6 +35,40 @@ TEST(SourceTreeModel, AnUnchangedTreeIsNotTakenOverUnlessForced)
     EXPECT_EQ(resets.count(), 2);
 }
 
+// After a count only the rows whose badges changed are drawn again, each as often as it changed;
+// the badges a new tree came with count as drawn.
+TEST(SourceTreeModel, OnlyRowsWhoseBadgeChangedAreDrawnAgain)
+{
+    SourceTreeModel model;
+    QList<QYTreeObjectPtr> roots = tree();
+    roots[1]->setBadge(QStringLiteral("3"));
+    model.setRoots(roots);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const auto changedUids = [&] {
+        QStringList uids;
+        for (const QList<QVariant>& change : std::as_const(changes)) {
+            EXPECT_EQ(change[0].toModelIndex(), change[1].toModelIndex());
+            uids.append(model.data(change[0].toModelIndex(), SourceTreeModel::UidRole).toString());
+        }
+        changes.clear();
+        return uids;
+    };
+    model.badgesChanged();
+    EXPECT_EQ(changedUids(), QStringList());
+
+    const QYTreeObjectPtr bolt = nodeForUID(model.roots(), QStringLiteral("c2"));
+    ASSERT_TRUE(bolt);
+    bolt->setBadge(QStringLiteral("7"));
+    roots[1]->setBadge(QStringLiteral("4"));
+    model.badgesChanged();
+    EXPECT_EQ(changedUids(), (QStringList{roots[1]->uid(), QStringLiteral("c2")}));
+    model.badgesChanged();
+    EXPECT_EQ(changedUids(), QStringList());
+    bolt->setBadge(QString());
+    model.badgesChanged();
+    EXPECT_EQ(changedUids(), QStringList{QStringLiteral("c2")});
+}
+
 TEST(SourceTreeModel, RowsMirrorTheNodes)
 {
     SourceTreeModel model;
