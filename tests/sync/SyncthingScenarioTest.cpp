@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -57,6 +58,7 @@ int scale()
 }
 
 constexpr int kConvergeTimeoutMs = 180000;
+constexpr int kMostSettleRounds = 3;
 const QString kFolderId = QStringLiteral("library");
 
 // Syncthing's own files, which it keeps per computer.
@@ -283,6 +285,60 @@ protected:
         return m_dir.filePath(m_computers[computer].name + QStringLiteral(".live"));
     }
 
+    // Tells the held drivers what to do next (see the driver's --hold): "settle N" or "print".
+    static bool askHeldDrivers(const QString& flag, const QString& request)
+    {
+        QSaveFile file(flag);
+        return file.open(QIODevice::WriteOnly) && file.write(request.toUtf8()) >= 0 && file.commit();
+    }
+
+    // Ends held drivers whose edits are done. A computer's last read may make it write: a clone that
+    // finds it shares its client switches to one of its own and sends again what it sent as the
+    // shared one, and the other computer may well have read before that arrived. So both read in
+    // rounds, each once the folders are equal, until a round in which neither wrote (at most
+    // kMostSettleRounds), and only then print their records. A real difference outlasts the rounds.
+    // Gives the milliseconds the folders took to become equal before the first round, or -1.
+    qint64 settleHeldDrivers(const QString& flag, Driver* drivers)
+    {
+        const qint64 convergeMs = waitForEqualFolders();
+        for (int round = 1; round <= kMostSettleRounds; ++round) {
+            EXPECT_TRUE(askHeldDrivers(flag, QStringLiteral("settle %1").arg(round)));
+            QList<QVariantMap> answers;
+            const bool answered = testsupport::pumpUntil(
+                [&] {
+                    answers.clear();
+                    for (qsizetype i = 0; i < m_computers.size(); ++i) {
+                        const auto answer = parseJson(readAll(m_computers[i].ackLog + QStringLiteral(".settled")));
+                        const QVariantMap map = answer ? answer->toMap() : QVariantMap();
+                        if (map.value(QStringLiteral("round")).toInt() != round)
+                            return !drivers[i].running(); // a driver that ended answers no more
+                        answers.append(map);
+                    }
+                    return true;
+                },
+                kProcessTimeoutMs);
+            if (!answered || answers.size() != m_computers.size()) {
+                ADD_FAILURE() << "the held drivers did not answer round " << round;
+                return convergeMs;
+            }
+            EXPECT_GE(waitForEqualFolders(), 0) << "the folders did not become equal after round " << round;
+            const bool wrote = std::any_of(answers.cbegin(), answers.cend(), [](const QVariantMap& a) {
+                return a.value(QStringLiteral("published")).toLongLong() > 0
+                       || a.value(QStringLiteral("clientChanged")).toBool();
+            });
+            std::printf("settle round %d:", round);
+            for (qsizetype i = 0; i < answers.size(); ++i)
+                std::printf(" %s wrote %lld%s", qPrintable(m_computers[i].name),
+                            answers[i].value(QStringLiteral("published")).toLongLong(),
+                            answers[i].value(QStringLiteral("clientChanged")).toBool() ? " as a new client" : "");
+            std::printf("\n");
+            if (!wrote)
+                break;
+        }
+        EXPECT_TRUE(askHeldDrivers(flag, QStringLiteral("print")));
+        return convergeMs;
+    }
+
     // The records that the held drivers printed before they closed: the same on every computer,
     // every acknowledged change there.
     void expectConvergedWhileRunning(const QString& scenario, qint64 convergeMs)
@@ -366,10 +422,7 @@ TEST_F(SyncthingScenarioTest, ClonedComputerStartedWithItsOriginal)
                       });
         },
         kProcessTimeoutMs));
-    const qint64 convergeMs = waitForEqualFolders();
-    QFile flag(dumpNow);
-    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
-    flag.close();
+    const qint64 convergeMs = settleHeldDrivers(dumpNow, drivers);
     for (int i = 0; i < 2; ++i)
         expectFinished(drivers[i], i);
     expectConvergedWhileRunning(QStringLiteral("clone started with its original, running"), convergeMs);

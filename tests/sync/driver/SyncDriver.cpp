@@ -6,8 +6,11 @@
 //               [--hold FLAG] <package> <data folder> <seed> <operations> <ack log>
 //
 // With --hold the driver stays open after its edits (it says so with the file "<ack log>.done")
-// until the file FLAG exists, then reads everything and prints its records as --dump does, without
-// the start that --dump is.
+// and ends in rounds that the file FLAG asks for, without the start that --dump is. Each time FLAG
+// holds a new text: "settle N" reads everything, waits for its own writes to be in the package and
+// answers with "<ack log>.settled" ({"round": N, "published": transactions written since the last
+// round or since the edits, "clientChanged": whether it writes as another client now}); "print"
+// prints the records as they are, without reading again, and ends.
 //
 // A package that a cloud folder is still delivering (transactions there, its identity not yet) is
 // waited for, as long as --wait-ms allows.
@@ -17,6 +20,7 @@
 #include "DriverWorkload.h"
 #include "RecordDump.h"
 
+#include "sync/SyncDataObserverCRDT.h"
 #include "sync/SyncDeviceId.h"
 
 #include "model/SyncServices.h"
@@ -24,6 +28,7 @@
 #include "support/MainLoop.h"
 
 #include "foundation/Decimal.h"
+#include "foundation/JsonWriter.h"
 #include "foundation/MuraLog.h"
 
 #include <QCommandLineParser>
@@ -32,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <memory>
@@ -54,6 +60,16 @@ void useDataFolder(const char* folder)
     qputenv("XDG_CACHE_HOME", base + "/xdg-cache");
 }
 
+// Prints the library's records as they are.
+void printRecords(DriverLibrary& library)
+{
+    QByteArray text;
+    library.moc().performAndWait([&] { text = recorddump::dumpLibrary(library.moc()); });
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 // Reads until everything is read and prints the library's records.
 int dumpEverything(DriverLibrary& library)
 {
@@ -61,12 +77,64 @@ int dumpEverything(DriverLibrary& library)
         std::fprintf(stderr, "sync_driver: the package could not be read completely\n");
         return 4;
     }
-    QByteArray text;
-    library.moc().performAndWait([&] { text = recorddump::dumpLibrary(library.moc()); });
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    printRecords(library);
     return 0;
+}
+
+// What FLAG says, trimmed; empty while it does not exist.
+QString flagText(const QString& flag)
+{
+    QFile file(flag);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+// The held end: rounds of reading on request, each answered with what this computer wrote in it,
+// until FLAG says "print". A read may make the computer write (a clone that finds it shares its
+// client sends again, as a client of its own, what it sent as the shared one), so the test asks for
+// rounds until no computer writes any more and only then for the records.
+int settleAndPrint(DriverLibrary& library, const QString& flag, const QString& answer)
+{
+    SyncStatus before = library.engine().statusCopy();
+    QString handled;
+    for (;;) {
+        QString text;
+        if (!testsupport::pumpUntil(
+                [&] {
+                    text = flagText(flag);
+                    return !text.isEmpty() && text != handled;
+                },
+                600000))
+            return 4;
+        handled = text;
+        if (text == u"print") {
+            printRecords(library);
+            return 0;
+        }
+        bool ok = false;
+        const int round = text.startsWith(u"settle ") ? text.mid(7).toInt(&ok) : 0;
+        if (!ok) {
+            std::fprintf(stderr, "sync_driver: unknown request %s\n", qPrintable(text));
+            return 2;
+        }
+        if (!library.readAll(50, 300000) || !library.waitForWrites(300000)) {
+            std::fprintf(stderr, "sync_driver: round %d did not end\n", round);
+            return 4;
+        }
+        const SyncStatus after = library.engine().statusCopy();
+        const bool clientChanged = after.localClientId != before.localClientId;
+        const qint64 published = clientChanged ? after.localIndex : after.localIndex - before.localIndex;
+        before = after;
+        QSaveFile file(answer);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(jsonData(QVariantMap{{QStringLiteral("round"), round},
+                                               {QStringLiteral("published"), published},
+                                               {QStringLiteral("clientChanged"), clientChanged}}))
+                   < 0
+            || !file.commit()) {
+            std::fprintf(stderr, "sync_driver: cannot write %s\n", qPrintable(answer));
+            return 3;
+        }
+    }
 }
 
 // The engine's log lines of this run, down to `info`, appended to "<ack log>.log" with the time and
@@ -191,8 +259,7 @@ int main(int argc, char** argv)
         QFile said(args[4] + QStringLiteral(".done"));
         (void)said.open(QIODevice::WriteOnly);
         said.close();
-        const QString flag = parser.value(hold);
-        result = testsupport::pumpUntil([&] { return QFileInfo::exists(flag); }, 600000) ? dumpEverything(library) : 4;
+        result = settleAndPrint(library, parser.value(hold), args[4] + QStringLiteral(".settled"));
     }
     library.close();
     return result;
